@@ -1,0 +1,68 @@
+#pragma once
+// INI files with the semantics of the Win32 private-profile functions, which the program
+// file, the settings file and the dictionary were always read and written with.
+//
+// Reading: section and key names match without regard to case; blanks around names and
+// values are trimmed; one pair of enclosing quotes (same character at both ends of a value
+// of two or more characters) is removed from a single key's value; the first of duplicate
+// sections and keys wins; a key splits at the first '='; a line without '=' is no key; only
+// ';' at the start of a line makes a comment; CR LF, LF and CR end lines; lines before the
+// first section belong to no section; a missing file reads as empty.
+//
+// Writing one key edits the file in place and keeps every other byte.
+#include <QByteArray>
+#include <QString>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ziv {
+
+using IniLine = std::pair<std::string, std::string>; // name, value
+
+class TIniFile {
+public:
+    TIniFile() = default;
+    // Reads the whole file once; a missing or unreadable file reads as empty.
+    explicit TIniFile(const QString& path);
+    static TIniFile FromBytes(const QByteArray& bytes);
+
+    // Value of one key, or def when the section or the key is missing.
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) const;
+    // Integer key: decimal (or 0x hexadecimal when hexAllowed); missing, empty or not a
+    // whole number gives def.
+    int ReadInteger(const std::string& section, const std::string& key, int def,
+                    bool hexAllowed = false) const;
+    bool KeyExists(const std::string& section, const std::string& key) const;
+    // Every key=value line of the first section of that name, in file order (names and
+    // values trimmed, quotes kept, duplicates kept).
+    std::vector<IniLine> ReadSection(const std::string& section) const;
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<IniLine> lines;
+    };
+    const Section* FindSection(const std::string& section) const;
+    std::vector<Section> sections_;
+};
+
+// Writes one key into the file at path, in place: an existing key's line becomes
+// key=value (CR LF), a new key goes after the last key line of the first matching section,
+// a new section is appended at the end. The value is written as given. The file is
+// replaced atomically, so a failed write leaves it as it was. On failure returns false and
+// sets error to "Impossible d'écrire dans <path>".
+bool WriteIniString(const QString& path, const std::string& section, const std::string& key,
+                    const std::string& value, QString* error = nullptr);
+
+// The same edit on bytes in memory.
+QByteArray SetIniKey(const QByteArray& content, const std::string& section,
+                     const std::string& key, const std::string& value);
+
+// Writes data to path through a temporary file next to it and a rename: on failure the
+// target is unchanged, no temporary file remains, and error holds
+// "Impossible d'écrire dans <path>".
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+} // namespace ziv

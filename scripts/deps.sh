@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the tool needs to build, test and run (as root, or
+# through sudo), skipping those already installed.
+set -euo pipefail
+packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev
+          libgl1-mesa-dev xvfb xauth fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installation des paquets : ${missing[*]}" >&2
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
