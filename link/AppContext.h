@@ -1,0 +1,35 @@
+#pragma once
+// What the windows of every mode share: the one program, the configuration, the serial
+// link (null while there is none; replaced when the serial settings change), and the
+// user-interface services. Owned by the main window; tests build their own.
+#include "link/Host.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace ziv {
+
+class TProgramme;
+class TConfigSysteme;
+class TRS232;
+
+// Gives a window's controls their texts from the dictionary.
+class ITranslator {
+public:
+    virtual ~ITranslator() = default;
+    virtual void TranslateControls(QWidget* window) = 0;
+};
+
+struct TAppContext {
+    TProgramme* Programme = nullptr;
+    TConfigSysteme* Config = nullptr;
+    TRS232* Link = nullptr; // null: the tool runs without a link
+    ILinkHost* Host = nullptr;
+    IPrompt* Prompt = nullptr;
+    ITranslator* Translator = nullptr;
+    QString ExeDir;       // folder of the executable, where Dico.ini and Pictos/ stand
+    QString SettingsPath; // the settings file named after the executable (.INI)
+};
+
+} // namespace ziv
