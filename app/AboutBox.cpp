@@ -1,0 +1,99 @@
+#include "app/AboutBox.h"
+
+#include "app/Pictures.h"
+#include "link/Host.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace ziv {
+
+TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      prompt_(prompt)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("A propos"));
+    setFixedSize(400, 253);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(166, 202, 240));
+    setPalette(pal);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(8, 8, 385, 169);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAutoFillBackground(true);
+    QPalette green = panel->palette();
+    green.setColor(QPalette::Window, QColor(192, 220, 192));
+    panel->setPalette(green);
+
+    auto* productImage = new QLabel(panel);
+    productImage->setObjectName(QStringLiteral("ProgramIcon"));
+    productImage->setGeometry(6, 8, 159, 127);
+    productImage->setScaledContents(true);
+    productImage->setPixmap(LoadOptionalPicture(exeDir, picto::Produit));
+
+    auto* productName = new QLabel(QStringLiteral("Paramétrage des ZIV8O5"), panel);
+    productName->setObjectName(QStringLiteral("ProductName"));
+    productName->move(176, 8);
+    productName->adjustSize();
+
+    auto* version = new QLabel(QStringLiteral("Version 1.21"), panel);
+    version->setObjectName(QStringLiteral("Version"));
+    version->move(176, 24);
+    version->adjustSize();
+
+    auto* details = new QLabel(panel);
+    details->setObjectName(QStringLiteral("Comments"));
+    details->setGeometry(173, 40, 205, 95);
+    details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    details->setWordWrap(true);
+    details->setText(QStringLiteral("Atelier Exemple Électronique\n"
+                                    "12 rue de l'Exemple\n"
+                                    "00000 Exempleville\n"
+                                    "Tél. : 00 00 00 00 00\n"
+                                    "contact@example.org"));
+
+    label1_ = new QLabel(QString::fromLatin1(MakerUrlText), panel);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->move(32, 144);
+    QFont f = label1_->font();
+    f.setUnderline(true);
+    label1_->setFont(f);
+    QPalette blue = label1_->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label1_->setPalette(blue);
+    label1_->setCursor(Qt::PointingHandCursor);
+    label1_->adjustSize();
+    label1_->installEventFilter(this);
+
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("OKButton"));
+    okButton_->setGeometry(8, 192, 385, 49);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::Label1Click()
+{
+    if (prompt_)
+        prompt_->OpenUrl(QString::fromLatin1(MakerUrl));
+}
+
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == label1_ && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Label1Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace ziv

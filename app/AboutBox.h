@@ -1,0 +1,35 @@
+#pragma once
+// The about box: the product's name and version, the maker's details and web page.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace ziv {
+
+class IPrompt;
+
+// The maker's web page, shown in the main window and in the about box.
+inline constexpr const char* MakerUrl = "http://www.example.org/ziv8o5";
+inline constexpr const char* MakerUrlText = "www.example.org";
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent = nullptr);
+
+    QLabel* Label1() const { return label1_; }
+    QPushButton* OKButton() const { return okButton_; }
+
+    void Label1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    IPrompt* prompt_;
+    QLabel* label1_;
+    QPushButton* okButton_;
+};
+
+} // namespace ziv

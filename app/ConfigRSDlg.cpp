@@ -1,0 +1,141 @@
+#include "app/ConfigRSDlg.h"
+
+#include "app/LinkFactory.h"
+#include "link/Host.h"
+#include "model/IniFile.h"
+#include "model/Text.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPortInfo>
+
+namespace ziv {
+
+namespace {
+
+constexpr int kRowTop = 10;
+constexpr int kRowStep = 28;
+
+} // namespace
+
+QStringList TConfigRSDlg::PortChoices()
+{
+    QStringList ports{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                      QStringLiteral("COM4")};
+    QStringList found;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        found << info.systemLocation();
+    found.sort();
+    for (const QString& p : found)
+        if (!ports.contains(p))
+            ports << p;
+    const QString virtualPort = VirtualBlockPortName();
+    if (!virtualPort.isEmpty() && !ports.contains(virtualPort))
+        ports << virtualPort;
+    return ports;
+}
+
+TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), settingsPath_(settingsPath),
+      prompt_(prompt)
+{
+    setObjectName(QStringLiteral("ConfigRSDlg"));
+    setWindowTitle(QStringLiteral("Config RS232"));
+    setFixedSize(161, 250);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(166, 202, 240));
+    setPalette(pal);
+
+    const TIniFile ini(settingsPath_);
+    auto value = [&ini](const char* key, const char* def) {
+        return FromCp1252(ini.ReadString("RS232", key, def));
+    };
+    // Read in this order: PORT, VITESSE, BITSDONNEES, PARITE, BITSARRET.
+    const QString port = value("PORT", "COM1");
+    const QString vitesse = value("VITESSE", "9600");
+    const QString bitsDonnees = value("BITSDONNEES", "7");
+    const QString parite = value("PARITE", "Paire");
+    const QString bitsArret = value("BITSARRET", "1");
+
+    cbPort_ = AddField("cbPort", QStringLiteral("Port :"), 0, PortChoices(), port);
+    cbVitesse_ = AddField("cbVitesse", QStringLiteral("Vitesse :"), 1,
+                          {"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800",
+                           "7200", "9600", "14400", "19200", "38400", "57600", "115200"},
+                          vitesse);
+    cbBitsDonnees_ = AddField("cbBitsDonnees", QStringLiteral("Bits de donées :"), 2,
+                              {"4", "5", "6", "7", "8"}, bitsDonnees);
+    cbParite_ = AddField("cbParite", QStringLiteral("Parité :"), 3,
+                         {"Paire", "Impaire", "Aucune", "Marque", "Espace"}, parite);
+    cbBitsArret_ = AddField("cbBitsArret", QStringLiteral("Bits d'arrêt :"), 4, {"1", "1.5", "2"},
+                            bitsArret);
+    // The port list may hold long device paths: let it open wider than the field.
+    cbPort_->view()->setMinimumWidth(160);
+
+    pbAnnuler_ = new QPushButton(QStringLiteral("Annuler"), this);
+    pbAnnuler_->setObjectName(QStringLiteral("pbAnnuler"));
+    pbAnnuler_->setGeometry(8, 152, 145, 41);
+    pbAnnuler_->setAutoDefault(false);
+    connect(pbAnnuler_, &QPushButton::clicked, this, &TConfigRSDlg::pbAnnulerClick);
+
+    pbOk_ = new QPushButton(QStringLiteral("OK"), this);
+    pbOk_->setObjectName(QStringLiteral("pbOk"));
+    pbOk_->setGeometry(8, 200, 145, 41);
+    pbOk_->setDefault(true);
+    connect(pbOk_, &QPushButton::clicked, this, &TConfigRSDlg::pbOkClick);
+}
+
+QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int row,
+                                  const QStringList& choices, const QString& value)
+{
+    const int top = kRowTop + row * kRowStep;
+    auto* caption = new QLabel(label, this);
+    caption->setGeometry(8, top + 2, 80, 17);
+
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QLatin1String(name));
+    combo->setGeometry(88, top, 65, 21);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(choices);
+    // The value stands in the field as read, whether or not it is one of the choices.
+    combo->setEditText(value);
+    caption->setBuddy(combo);
+    return combo;
+}
+
+void TConfigRSDlg::pbOkClick()
+{
+    const std::pair<const char*, QComboBox*> fields[] = {
+        {"PORT", cbPort_},
+        {"VITESSE", cbVitesse_},
+        {"BITSDONNEES", cbBitsDonnees_},
+        {"PARITE", cbParite_},
+        {"BITSARRET", cbBitsArret_},
+    };
+    for (const auto& [key, combo] : fields) {
+        QString error;
+        if (!WriteIniString(settingsPath_, "RS232", key, ToCp1252(combo->currentText()), &error)) {
+            // The keys after the first failure are not written; the caller reopens the link
+            // from what the file holds.
+            if (prompt_)
+                prompt_->MessageBox(QStringLiteral("Config RS232"), error, BoxStyle::Error);
+            break;
+        }
+    }
+    accept();
+}
+
+void TConfigRSDlg::pbAnnulerClick()
+{
+    QDialog::reject();
+}
+
+void TConfigRSDlg::reject()
+{
+    pbAnnulerClick();
+}
+
+} // namespace ziv

@@ -1,0 +1,85 @@
+#include "app/Dico.h"
+
+#include "editor/LabeledEdit.h"
+#include "model/Text.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+namespace ziv {
+
+int ReadLangue(const TIniFile& settings)
+{
+    return settings.ReadInteger("LANGUE", "PAYS", 0, true);
+}
+
+void TDico::LoadDico(const QString& path, int langue)
+{
+    LoadDico(TIniFile(path), langue);
+}
+
+void TDico::LoadDico(const TIniFile& file, int langue)
+{
+    entries_ = file.ReadSection("LANGUE" + std::to_string(langue));
+}
+
+std::string TDico::LookupText(const std::string& key) const
+{
+    for (const auto& [name, text] : entries_)
+        if (EqualsNoCase1252(name, key))
+            return text;
+    return {};
+}
+
+QString TDico::Text(const char* key) const
+{
+    return FromCp1252(LookupText(key));
+}
+
+namespace {
+
+// Sets the displayed text of one control; false for a widget that shows no text of its own.
+void SetControlText(QWidget* w, const QString& text)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentText(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->setPlainText(text);
+}
+
+} // namespace
+
+void TTranslator::TranslateControls(QWidget* window)
+{
+    if (!window || !dico_)
+        return;
+    // findChildren walks the window's components depth first, in creation order.
+    const auto controls = window->findChildren<QWidget*>();
+    for (QWidget* w : controls) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        const std::string text = dico_->LookupText(name.toStdString());
+        if (auto* le = qobject_cast<TLabeledEdit*>(w)) {
+            le->SetLabelText(FromCp1252(text));
+            continue;
+        }
+        if (!text.empty())
+            SetControlText(w, FromCp1252(text));
+    }
+}
+
+} // namespace ziv

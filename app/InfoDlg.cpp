@@ -1,0 +1,124 @@
+#include "app/InfoDlg.h"
+
+#include "app/Pictures.h"
+#include "model/Text.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace ziv {
+
+TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("InfoDlg"));
+    setWindowTitle(QStringLiteral("Information :"));
+    setFixedSize(504, 117);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(166, 202, 240));
+    setPalette(pal);
+
+    panel1_ = new QFrame(this);
+    panel1_->setObjectName(QStringLiteral("Panel1"));
+    panel1_->setGeometry(8, 8, 487, 33);
+    panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel1_->setAutoFillBackground(true);
+    QPalette green = panel1_->palette();
+    green.setColor(QPalette::Window, QColor(192, 220, 192));
+    panel1_->setPalette(green);
+
+    stMessage_ = new QLabel(QStringLiteral("Message..."), panel1_);
+    stMessage_->setObjectName(QStringLiteral("stMessage"));
+    QFont f = stMessage_->font();
+    f.setBold(true);
+    f.setPixelSize(19);
+    stMessage_->setFont(f);
+    stMessage_->move(1, 1);
+    stMessage_->resize(485, 31);
+
+    pbAbandonner_ = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAbandonner_->setObjectName(QStringLiteral("pbAbandonner"));
+    pbAbandonner_->setGeometry(191, 64, 135, 41);
+    pbAbandonner_->setFlat(true);
+    pbAbandonner_->setCheckable(true);
+    pbAbandonner_->setAutoDefault(false);
+    const QPixmap glyph = LoadOptionalPicture(exeDir, picto::Abandonner);
+    if (!glyph.isNull()) {
+        pbAbandonner_->setIcon(glyph);
+        pbAbandonner_->setIconSize(glyph.size());
+    }
+    // A toggle that a second click does not raise: once down it is the abort request.
+    connect(pbAbandonner_, &QPushButton::clicked, this, [this] { pbAbandonner_->setChecked(true); });
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(500);
+    connect(timer1_, &QTimer::timeout, this, &TInfoDlg::Timer1Timer);
+    timer1_->start();
+}
+
+TInfoDlg::~TInfoDlg() = default;
+
+void TInfoDlg::Timer1Timer()
+{
+    stMessage_->setHidden(!stMessage_->isHidden());
+}
+
+void TInfoDlg::SetMessage(const std::string& text)
+{
+    stMessage_->setText(FromCp1252(text));
+}
+
+void TInfoDlg::HideAbort()
+{
+    pbAbandonner_->hide();
+}
+
+void TInfoDlg::Show()
+{
+    if (!isVisible())
+        show();
+}
+
+bool TInfoDlg::IsShown() const
+{
+    return isVisible();
+}
+
+bool TInfoDlg::AbortDown() const
+{
+    return pbAbandonner_->isChecked();
+}
+
+void TInfoDlg::Close()
+{
+    closing_ = true;
+    FormClose();
+    hide();
+}
+
+void TInfoDlg::FormClose()
+{
+    timer1_->stop();
+}
+
+void TInfoDlg::reject()
+{
+    // No way out for the user: the procedure that showed the window closes it.
+}
+
+void TInfoDlg::closeEvent(QCloseEvent* event)
+{
+    if (!closing_) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+} // namespace ziv

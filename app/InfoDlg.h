@@ -1,0 +1,52 @@
+#pragma once
+// The information window that the link procedures show while they work with the block:
+// one blinking message and an "ABANDONNER" toggle that stays down once pressed. It has
+// no close box; only its user closes it.
+#include "link/Host.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace ziv {
+
+class TInfoDlg : public QDialog, public IWaitWindow {
+    Q_OBJECT
+public:
+    explicit TInfoDlg(QWidget* owner = nullptr, const QString& exeDir = {});
+    ~TInfoDlg() override;
+
+    // IWaitWindow
+    void SetMessage(const std::string& text) override; // Windows-1252
+    void HideAbort() override;
+    void Show() override;
+    bool IsShown() const override;
+    bool AbortDown() const override;
+    void Close() override;
+
+    QLabel* stMessage() const { return stMessage_; }
+    QPushButton* pbAbandonner() const { return pbAbandonner_; }
+    QTimer* Timer1() const { return timer1_; }
+
+    void Timer1Timer();
+
+public slots:
+    void reject() override; // Escape does not close the window
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormClose();
+
+    QFrame* panel1_;
+    QLabel* stMessage_;
+    QPushButton* pbAbandonner_;
+    QTimer* timer1_;
+    bool closing_ = false;
+};
+
+} // namespace ziv

@@ -1,0 +1,45 @@
+#include "app/Pictures.h"
+
+#include <QBitmap>
+#include <QDir>
+#include <QImage>
+#include <stdexcept>
+
+namespace ziv {
+
+QString PicturePath(const QString& exeDir, const QString& name)
+{
+    return QDir(exeDir).filePath(QStringLiteral("Pictos/") + name);
+}
+
+namespace {
+
+QPixmap Transparent(const QImage& image)
+{
+    QPixmap pixmap = QPixmap::fromImage(image);
+    const QColor background = image.pixelColor(0, image.height() - 1);
+    pixmap.setMask(pixmap.createMaskFromColor(background, Qt::MaskInColor));
+    return pixmap;
+}
+
+} // namespace
+
+QPixmap LoadTransparentPicture(const QString& exeDir, const QString& name)
+{
+    const QString path = PicturePath(exeDir, name);
+    QImage image;
+    if (!image.load(path) || image.isNull())
+        throw std::runtime_error("Impossible d'ouvrir le fichier "
+                                 + QDir::toNativeSeparators(path).toStdString());
+    return Transparent(image);
+}
+
+QPixmap LoadOptionalPicture(const QString& exeDir, const QString& name)
+{
+    QImage image;
+    if (!image.load(PicturePath(exeDir, name)) || image.isNull())
+        return {};
+    return Transparent(image);
+}
+
+} // namespace ziv

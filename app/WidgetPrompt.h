@@ -1,0 +1,25 @@
+#pragma once
+// Message boxes, file dialogs, the input box and the web browser, with Qt's own windows.
+#include "link/Host.h"
+
+class QWidget;
+
+namespace ziv {
+
+class TWidgetPrompt : public IPrompt {
+public:
+    // Boxes are owned by no window unless an owner is set.
+    explicit TWidgetPrompt(QWidget* owner = nullptr) : owner_(owner) {}
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+
+    BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) override;
+    QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString InputText(const QString& title, const QString& label, const QString& def, bool* ok) override;
+    void OpenUrl(const QString& url) override;
+
+private:
+    QWidget* owner_;
+};
+
+} // namespace ziv

@@ -1,0 +1,36 @@
+#pragma once
+// An edit with a caption label attached, placed on the edit's left. The dictionary
+// translation sets the label's caption (never the edit's text) from the edit's name.
+#include <QLabel>
+#include <QLineEdit>
+
+namespace ziv {
+
+class TLabeledEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // The label is a sibling of the edit (same parent), so that it can stand outside the
+    // edit's own rectangle.
+    explicit TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel(parent))
+    {
+        label_->setBuddy(this);
+    }
+    QLabel* EditLabel() const { return label_; }
+    // Places the edit and puts its label at its left, vertically centred on it.
+    void PlaceWithLabel(int left, int top, int width, int height, int spacing = 4)
+    {
+        setGeometry(left, top, width, height);
+        label_->adjustSize();
+        label_->move(left - spacing - label_->width(), top + (height - label_->height()) / 2);
+    }
+    void SetLabelText(const QString& text)
+    {
+        label_->setText(text);
+        PlaceWithLabel(x(), y(), width(), height());
+    }
+
+private:
+    QLabel* label_;
+};
+
+} // namespace ziv

@@ -1,0 +1,187 @@
+#include "tester/TesterFrame.h"
+
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace ziv {
+
+namespace {
+
+const QColor clSkyBlue(166, 202, 240);
+const QColor clCream(255, 251, 240);
+const QColor clLime(0, 255, 0);
+const QColor clBlue(0, 0, 255);
+
+void Fill(QWidget* w, const QColor& colour)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+}
+
+QToolButton* ToolButton(QWidget* bar, const char* name, const QString& caption)
+{
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    b->setFixedHeight(27);
+    bar->layout()->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
+{
+    setObjectName(QStringLiteral("TesterFrame"));
+    resize(792, 600);
+    Fill(this, clSkyBlue);
+
+    toolbar_ = new QFrame(this);
+    toolbar_->setObjectName(QStringLiteral("tbTester"));
+    toolbar_->setGeometry(0, 0, 792, 29);
+    auto* layout = new QHBoxLayout(toolbar_);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->setSpacing(2);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    pbFermer1_ = new QToolButton(toolbar_);
+    pbFermer1_->setObjectName(QStringLiteral("pbFermer1"));
+    pbFermer1_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    pbFermer1_->setToolTip(QStringLiteral("Fermer"));
+    pbFermer1_->setAutoRaise(true);
+    pbFermer1_->setFixedSize(27, 27);
+    layout->addWidget(pbFermer1_);
+    connect(pbFermer1_, &QToolButton::clicked, this, &TTesterFrame::pbFermer1Click);
+
+    pbOuvrirProg_ = ToolButton(toolbar_, "pbOuvrirProg", QStringLiteral("Ouvrir"));
+    pbUploadProg_ = ToolButton(toolbar_, "pbUploadProg", QStringLiteral("Lire le bloc"));
+
+    // The run button: a flat toggle without caption that stays down until pressed again.
+    pbRun_ = new QToolButton(toolbar_);
+    pbRun_->setObjectName(QStringLiteral("pbRun"));
+    pbRun_->setCheckable(true);
+    pbRun_->setAutoRaise(true);
+    pbRun_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    pbRun_->setFixedSize(27, 27);
+    QFont runFont = pbRun_->font();
+    runFont.setBold(true);
+    pbRun_->setFont(runFont);
+    QPalette runPal = pbRun_->palette();
+    runPal.setColor(QPalette::ButtonText, clLime);
+    pbRun_->setPalette(runPal);
+    pbRun_->setEnabled(false);
+    layout->addWidget(pbRun_);
+
+    EtatConnexion_ = new QLabel(toolbar_);
+    EtatConnexion_->setObjectName(QStringLiteral("EtatConnexion"));
+    EtatConnexion_->setFixedSize(25, 23);
+    layout->addWidget(EtatConnexion_);
+
+    tcEquation_ = new QTabBar(this);
+    tcEquation_->setObjectName(QStringLiteral("tcEquation"));
+    tcEquation_->setGeometry(3, 34, 787, 23);
+    tcEquation_->setExpanding(false);
+    tcEquation_->setDrawBase(false);
+    QPalette tabPal = tcEquation_->palette();
+    tabPal.setColor(QPalette::WindowText, clBlue);
+    tcEquation_->setPalette(tabPal);
+
+    dgEquation_ = new QTableWidget(8, 10, this);
+    dgEquation_->setObjectName(QStringLiteral("dgEquation"));
+    dgEquation_->setGeometry(3, 56, 786, 407);
+    dgEquation_->horizontalHeader()->hide();
+    dgEquation_->verticalHeader()->hide();
+    dgEquation_->horizontalHeader()->setMinimumSectionSize(1);
+    dgEquation_->verticalHeader()->setMinimumSectionSize(1);
+    dgEquation_->horizontalHeader()->setDefaultSectionSize(75);
+    dgEquation_->verticalHeader()->setDefaultSectionSize(100);
+    dgEquation_->setShowGrid(false);
+    dgEquation_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette gridPal = dgEquation_->palette();
+    gridPal.setColor(QPalette::Base, Qt::white);
+    dgEquation_->setPalette(gridPal);
+
+    pBas_ = new QFrame(this);
+    pBas_->setObjectName(QStringLiteral("pBas"));
+    pBas_->setGeometry(4, 470, 785, 113);
+    Fill(pBas_, clCream);
+
+    gbTensionBat_ = new QGroupBox(QStringLiteral("Tension batterie"), pBas_);
+    gbTensionBat_->setObjectName(QStringLiteral("gbTensionBat"));
+    gbTensionBat_->setGeometry(8, 8, 201, 97);
+    eTensionBat_ = new QLineEdit(QStringLiteral("0"), gbTensionBat_);
+    eTensionBat_->setObjectName(QStringLiteral("eTensionBat"));
+    eTensionBat_->setReadOnly(true);
+    eTensionBat_->setGeometry(16, 32, 121, 37);
+    eTensionBat_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont vf = eTensionBat_->font();
+    vf.setBold(true);
+    vf.setPixelSize(24);
+    eTensionBat_->setFont(vf);
+    QPalette vp = eTensionBat_->palette();
+    vp.setColor(QPalette::Base, Qt::black);
+    vp.setColor(QPalette::Text, clLime);
+    eTensionBat_->setPalette(vp);
+    auto* unit = new QLabel(QStringLiteral("V"), gbTensionBat_);
+    unit->setObjectName(QStringLiteral("lbUniteTension"));
+    unit->setFont(vf);
+    unit->setGeometry(144, 32, 33, 37);
+
+    ScruteEtatBit_ = new QTimer(this);
+    ScruteEtatBit_->setObjectName(QStringLiteral("ScruteEtatBit"));
+    ScruteEtatBit_->setInterval(250);
+
+    if (ctx_.Translator)
+        ctx_.Translator->TranslateControls(this);
+    if (!ctx_.Link)
+        pbUploadProg_->hide();
+    hide();
+}
+
+TTesterFrame::~TTesterFrame() = default;
+
+void TTesterFrame::RebuildTabs()
+{
+    while (tcEquation_->count() > 0)
+        tcEquation_->removeTab(tcEquation_->count() - 1);
+    if (!ctx_.Programme)
+        return;
+    for (int i = 0; i < ctx_.Programme->GetNbEquation(); ++i)
+        tcEquation_->addTab(FromCp1252(ctx_.Programme->GetEquation(i)->GetNom()));
+}
+
+void TTesterFrame::RefreshSheet()
+{
+    dgEquation_->viewport()->update();
+}
+
+void TTesterFrame::WithdrawTransferButtons()
+{
+    pbUploadProg_->hide();
+    pbRun_->setChecked(false);
+    pbRun_->setEnabled(false);
+}
+
+void TTesterFrame::pbFermer1Click()
+{
+    hide();
+    emit FrameClosed();
+}
+
+} // namespace ziv
