@@ -5,6 +5,7 @@
 #include "model/IniFile.h"
 #include "model/Text.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -41,7 +41,8 @@ private:
 // key is absent.
 class TTranslator : public ITranslator {
 public:
-    explicit TTranslator(const TDico* dico) : dico_(dico) {}
+    explicit TTranslator(const TDico* dico = nullptr) : dico_(dico) {}
+    void SetDico(const TDico* dico) { dico_ = dico; }
     void TranslateControls(QWidget* window) override;
 
 private:

@@ -1,0 +1,87 @@
+#include "app/Application.h"
+
+#include "app/AboutBox.h"
+#include "link/Host.h"
+#include "tester/EtalonBatDlg.h"
+#include "tester/FlasherDlg.h"
+
+#include <QDialog>
+#include <exception>
+
+namespace ziv {
+
+TApplicationWindows::TApplicationWindows() = default;
+TApplicationWindows::TApplicationWindows(TApplicationWindows&&) noexcept = default;
+TApplicationWindows& TApplicationWindows::operator=(TApplicationWindows&&) noexcept = default;
+
+TApplicationWindows::~TApplicationWindows()
+{
+    EtalonBat.reset();
+    Flasher.reset();
+    AboutBox.reset();
+    ChoixTypeEquation.reset();
+    Principale.reset();
+}
+
+std::unique_ptr<QDialog> CreateTypeChooser(const QString& exeDir, QWidget* parent)
+{
+    // The equation type chooser comes with the program's dialogs; until then there is none.
+    (void)exeDir;
+    (void)parent;
+    return nullptr;
+}
+
+TApplicationWindows CreateApplicationWindows(const TPrincipaleOptions& options)
+{
+    TApplicationWindows w;
+    w.Principale = std::make_unique<TPrincipaleDlg>(options);
+    TAppContext& ctx = w.Principale->Context();
+    w.ChoixTypeEquation = CreateTypeChooser(ctx.ExeDir, nullptr);
+    if (options.Trace)
+        options.Trace(QStringLiteral("TChoixTypeEquationDlg"));
+    w.AboutBox = std::make_unique<TAboutBox>(options.Prompt, ctx.ExeDir);
+    if (options.Trace)
+        options.Trace(QStringLiteral("TAboutBox"));
+    w.Flasher = std::make_unique<TFlasherDlg>(ctx);
+    if (options.Trace)
+        options.Trace(QStringLiteral("TFlasherDlg"));
+    w.EtalonBat = std::make_unique<TEtalonBatDlg>(ctx);
+    if (options.Trace)
+        options.Trace(QStringLiteral("TEtalonBatDlg"));
+    w.Principale->SetDialogs(w.AboutBox.get(), w.Flasher.get(), w.EtalonBat.get());
+    return w;
+}
+
+QString CurrentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Erreur inconnue");
+    }
+}
+
+bool DeliverGuarded(const std::function<bool()>& deliver, IPrompt* prompt)
+{
+    try {
+        return deliver();
+    } catch (...) {
+        const QString text = CurrentErrorText();
+        if (prompt)
+            prompt->MessageBox(QStringLiteral("Erreur"), text, BoxStyle::Error);
+        else
+            qWarning("%s", qPrintable(text));
+        return false;
+    }
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, prompt_);
+}
+
+} // namespace ziv

@@ -1,0 +1,451 @@
+#include "app/PrincipaleDlg.h"
+
+#include "app/AboutBox.h"
+#include "app/ConfigRSDlg.h"
+#include "app/InfoDlg.h"
+#include "app/LinkFactory.h"
+#include "app/Pictures.h"
+#include "editor/DevelopperFrame.h"
+#include "link/RS232.h"
+#include "model/ConfigSysteme.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+#include "tester/TesterFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+
+namespace ziv {
+
+QString SettingsPathOf(const QString& exePath)
+{
+    const QFileInfo exe(exePath);
+    return QDir(exe.absolutePath()).filePath(exe.completeBaseName() + QStringLiteral(".INI"));
+}
+
+namespace {
+
+constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+constexpr Qt::WindowFlags kCloseBoxFlags = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
+TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
+    : QWidget(nullptr, kBaseFlags | kCloseBoxFlags), options_(options)
+{
+    exeDir_ = QFileInfo(options_.ExePath).absolutePath();
+    ctx_.ExeDir = exeDir_;
+    ctx_.SettingsPath = SettingsPathOf(options_.ExePath);
+    ctx_.Host = this;
+    ctx_.Prompt = options_.Prompt;
+    ctx_.Translator = &translator_;
+
+    // 1. The window and its controls.
+    BuildControls();
+
+    // 2. The system configuration; 3. the addressing table and the language.
+    config_ = std::make_unique<TConfigSysteme>();
+    ctx_.Config = config_.get();
+    {
+        const TIniFile settings(ctx_.SettingsPath);
+        config_->LoadAdressage(settings);
+        Trace(QStringLiteral("Adressage"));
+        langue_ = ReadLangue(settings);
+        Trace(QStringLiteral("Langue"));
+    }
+
+    // 4. The dictionary of that language.
+    dico_ = std::make_unique<TDico>();
+    dico_->LoadDico(QDir(exeDir_).filePath(QStringLiteral("Dico.ini")), langue_);
+    translator_.SetDico(dico_.get());
+    Trace(QStringLiteral("Dico"));
+
+    // 5. The link, before the frames: a frame created without a link hides its transfer buttons.
+    OpenSerialLink();
+
+    // 6. The LED pictures; a missing one ends the creation.
+    LoadLedPictures();
+
+    // 7. The two mode frames, not shown yet.
+    developperFrame_ = new TDevelopperFrame(ctx_, this);
+    connect(developperFrame_, &TDevelopperFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
+    Trace(QStringLiteral("TDevelopperFrame"));
+    testerFrame_ = new TTesterFrame(ctx_, this);
+    connect(testerFrame_, &TTesterFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
+    Trace(QStringLiteral("TTesterFrame"));
+
+    // 8. The one program.
+    programme_ = std::make_unique<TProgramme>();
+    ctx_.Programme = programme_.get();
+    Trace(QStringLiteral("TProgramme"));
+
+    // 9. The captions from the dictionary.
+    translator_.TranslateControls(this);
+    Trace(QStringLiteral("TranslateControls"));
+}
+
+TPrincipaleDlg::~TPrincipaleDlg()
+{
+    // The frames hold the context: they go before what it points to.
+    delete developperFrame_;
+    delete testerFrame_;
+}
+
+void TPrincipaleDlg::Trace(const QString& step) const
+{
+    if (options_.Trace)
+        options_.Trace(step);
+}
+
+void TPrincipaleDlg::BuildControls()
+{
+    setObjectName(QStringLiteral("PrincipaleDlg"));
+    setWindowTitle(QStringLiteral("Parametrage des ZIV8O5"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    image_ = new QLabel(this);
+    image_->setObjectName(QStringLiteral("Image"));
+    image_->setGeometry(0, 32, 722, 457);
+    image_->setAlignment(Qt::AlignCenter);
+    const QPixmap bloc = LoadOptionalPicture(exeDir_, picto::Bloc);
+    if (!bloc.isNull())
+        image_->setPixmap(bloc.scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    logo_ = new QLabel(this);
+    logo_->setObjectName(QStringLiteral("Logo"));
+    logo_->setGeometry(-8, 0, 273, 81);
+    logo_->setPixmap(LoadOptionalPicture(exeDir_, picto::Logo));
+
+    label2_ = new QLabel(QString::fromLatin1(MakerUrlText), this);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    label2_->move(0, 80);
+    QFont linkFont = label2_->font();
+    linkFont.setUnderline(true);
+    label2_->setFont(linkFont);
+    QPalette blue = label2_->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label2_->setPalette(blue);
+    label2_->setCursor(Qt::PointingHandCursor);
+    label2_->adjustSize();
+    label2_->installEventFilter(this);
+
+    // The staircase of the three modes, rising to the right.
+    pbDevelopper_ = ModeButton("pbDevelopper", QStringLiteral("DEVELOPPER "), picto::Developper, 392, 408, 265, 65);
+    pbTester_ = ModeButton("pbTester", QStringLiteral("TESTER "), picto::Tester, 496, 328, 225, 65);
+    pbFlasher_ = ModeButton("pbFlasher", QStringLiteral("FLASHER "), picto::Flasher, 592, 248, 193, 65);
+    connect(pbDevelopper_, &QPushButton::clicked, this, &TPrincipaleDlg::pbDevelopperClick);
+    connect(pbTester_, &QPushButton::clicked, this, &TPrincipaleDlg::pbTesterClick);
+    connect(pbFlasher_, &QPushButton::clicked, this, &TPrincipaleDlg::pbFlasherClick);
+
+    pbConfigPort_ = PictureButton("pbConfigPort", picto::ConfigPort, QStringLiteral("Liaison série"), 696, 8);
+    pbHelp_ = PictureButton("pbHelp", picto::Aide, QStringLiteral("A propos"), 744, 8);
+    pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", picto::EtalonnageBat,
+                                     QStringLiteral("Etalonnage batterie"), 744, 120);
+    connect(pbConfigPort_, &QPushButton::clicked, this, &TPrincipaleDlg::pbConfigPortClick);
+    connect(pbHelp_, &QPushButton::clicked, this, &TPrincipaleDlg::pbHelpClick);
+    connect(pbEtalonnageBat_, &QPushButton::clicked, this, &TPrincipaleDlg::pbEtalonnageBatClick);
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setGeometry(0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight);
+    QPalette barPal = statusBar_->palette();
+    barPal.setColor(QPalette::Window, QColor(240, 240, 240));
+    statusBar_->setPalette(barPal);
+    statusBar_->setAutoFillBackground(true);
+
+    // Centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+    }
+}
+
+QPushButton* TPrincipaleDlg::ModeButton(const char* name, const QString& caption, const char* picture,
+                                        int left, int top, int width, int height)
+{
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(left, top, width, height);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    QFont f(QStringLiteral("Comic Sans MS"), 18);
+    f.setItalic(true);
+    b->setFont(f);
+    const QPixmap glyph = LoadOptionalPicture(exeDir_, QLatin1String(picture));
+    if (!glyph.isNull()) {
+        b->setIcon(glyph);
+        b->setIconSize(glyph.size().boundedTo(QSize(height - 8, height - 8)));
+    }
+    return b;
+}
+
+QPushButton* TPrincipaleDlg::PictureButton(const char* name, const char* picture, const QString& hint,
+                                           int left, int top)
+{
+    auto* b = new QPushButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(left, top, 41, 41);
+    b->setToolTip(hint);
+    const QPixmap glyph = LoadOptionalPicture(exeDir_, QLatin1String(picture));
+    if (!glyph.isNull()) {
+        b->setIcon(glyph);
+        b->setIconSize(QSize(33, 33));
+    }
+    return b;
+}
+
+void TPrincipaleDlg::SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* etalonBat)
+{
+    aboutBox_ = aboutBox;
+    flasher_ = flasher;
+    etalonBat_ = etalonBat;
+}
+
+// ---- The serial link and the pictures ----
+
+void TPrincipaleDlg::OpenSerialLink()
+{
+    Trace(QStringLiteral("OpenSerialLink"));
+    const TLinkSettings settings = ReadLinkSettings(TIniFile(ctx_.SettingsPath));
+    QString reason;
+    link_ = OpenLink(this, settings, &reason);
+    ctx_.Link = link_.get();
+    if (link_)
+        return;
+
+    if (options_.Prompt)
+        options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess1") : QString(),
+                                    dico_ ? dico_->Text("Mess1") : QString(), BoxStyle::Warning);
+    // Without a link the home screen offers only the developer mode and the about box,
+    // for the rest of the run.
+    pbConfigPort_->hide();
+    pbFlasher_->hide();
+    pbTester_->hide();
+    pbEtalonnageBat_->hide();
+    // Frames created before this point (the link was reopened) lose what needs the link.
+    if (developperFrame_)
+        developperFrame_->WithdrawTransferButtons();
+    if (testerFrame_)
+        testerFrame_->WithdrawTransferButtons();
+
+    QString status = QStringLiteral("Pas de liaison avec le bloc sur ") + FromCp1252(settings.Port);
+    if (!reason.isEmpty())
+        status += QStringLiteral(" : ") + reason;
+    statusBar_->showMessage(status);
+}
+
+void TPrincipaleDlg::LoadLedPictures()
+{
+    Trace(QStringLiteral("LoadLedPictures"));
+    static const char* const files[4] = {"LedRouge.bmp", "LedVerte.bmp", "LedOrange.bmp", "LedRougeEteint.bmp"};
+    for (int i = 0; i < 4; ++i)
+        leds_[i] = LoadTransparentPicture(exeDir_, QLatin1String(files[i]));
+}
+
+// ---- The modes ----
+
+bool TPrincipaleDlg::HasCloseBox() const
+{
+    return windowFlags().testFlag(Qt::WindowCloseButtonHint);
+}
+
+void TPrincipaleDlg::SetCloseBox(bool on)
+{
+    if (HasCloseBox() == on)
+        return;
+    const bool visible = isVisible();
+    const QPoint where = pos();
+    setWindowFlag(Qt::WindowCloseButtonHint, on);
+    setWindowFlag(Qt::WindowSystemMenuHint, on);
+    // Changing the flags of a top-level window hides it.
+    if (visible) {
+        move(where);
+        show();
+    }
+}
+
+bool TPrincipaleDlg::FrameShown() const
+{
+    return (developperFrame_ && !developperFrame_->isHidden()) || (testerFrame_ && !testerFrame_->isHidden());
+}
+
+void TPrincipaleDlg::pbDevelopperClick()
+{
+    SetCloseBox(false);
+    developperFrame_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
+    developperFrame_->RebuildTabs();
+    developperFrame_->gbConfiguration()->show();
+    developperFrame_->gbInfoProgEnCours()->show();
+    developperFrame_->tbEquation()->setVisible(programme_->GetNbEquation() > 0);
+    developperFrame_->pbNouveauProg()->show();
+    developperFrame_->show();
+    developperFrame_->raise();
+    developperFrame_->RefreshSheet();
+}
+
+void TPrincipaleDlg::pbTesterClick()
+{
+    SetCloseBox(false);
+    testerFrame_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
+    testerFrame_->RebuildTabs();
+    testerFrame_->pbRun()->setEnabled(programme_->GetNbEquation() > 0);
+    testerFrame_->show();
+    testerFrame_->raise();
+    testerFrame_->RefreshSheet();
+}
+
+void TPrincipaleDlg::FrameClosed()
+{
+    if (!FrameShown())
+        SetCloseBox(true);
+}
+
+void TPrincipaleDlg::pbFlasherClick()
+{
+    if (flasher_)
+        flasher_->exec();
+}
+
+void TPrincipaleDlg::pbEtalonnageBatClick()
+{
+    if (etalonBat_)
+        etalonBat_->exec();
+}
+
+void TPrincipaleDlg::pbHelpClick()
+{
+    if (aboutBox_)
+        aboutBox_->exec();
+}
+
+void TPrincipaleDlg::Label2Click()
+{
+    if (options_.Prompt)
+        options_.Prompt->OpenUrl(QString::fromLatin1(MakerUrl));
+}
+
+void TPrincipaleDlg::pbConfigPortClick()
+{
+    auto dialog = std::make_unique<TConfigRSDlg>(ctx_.SettingsPath, options_.Prompt, this);
+    if (dialog->exec() == QDialog::Accepted) {
+        // Close the current port before the new one opens: it may be the same port.
+        ctx_.Link = nullptr;
+        link_.reset();
+        OpenSerialLink();
+    }
+}
+
+// ---- Closing ----
+
+void TPrincipaleDlg::closeEvent(QCloseEvent* event)
+{
+    // While a mode frame is shown the window has no close box: it cannot be closed.
+    if (FrameShown()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TPrincipaleDlg::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    translator_.SetDico(nullptr);
+    dico_.reset();
+    Trace(QStringLiteral("Dico"));
+    ctx_.Link = nullptr;
+    link_.reset();
+    Trace(QStringLiteral("TRS232"));
+    ctx_.Programme = nullptr;
+    programme_.reset();
+    Trace(QStringLiteral("TProgramme"));
+    ctx_.Config = nullptr;
+    config_.reset();
+    Trace(QStringLiteral("TConfigSysteme"));
+    static const char* const names[4] = {"LedRouge", "LedVerte", "LedOrange", "LedRougeEteint"};
+    for (int i = 0; i < 4; ++i) {
+        leds_[i] = QPixmap();
+        Trace(QLatin1String(names[i]));
+    }
+}
+
+bool TPrincipaleDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == label2_ && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Label2Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- What the link procedures and the editor use ----
+
+void TPrincipaleDlg::SetStatus(const std::string& text)
+{
+    statusBar_->showMessage(FromCp1252(text));
+}
+
+void TPrincipaleDlg::SetCaption(const std::string& text)
+{
+    setWindowTitle(FromCp1252(text));
+}
+
+std::string TPrincipaleDlg::LookupText(const std::string& key)
+{
+    return dico_ ? dico_->LookupText(key) : std::string();
+}
+
+std::unique_ptr<IWaitWindow> TPrincipaleDlg::CreateWaitWindow()
+{
+    // Owned by the modal dialog in front, if any, so that its "ABANDONNER" button can be
+    // pressed while that dialog blocks the other windows.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = this;
+    return std::make_unique<TInfoDlg>(owner, exeDir_);
+}
+
+void TPrincipaleDlg::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TPrincipaleDlg::Pause(int ms)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0)
+            break;
+        // Wait in an event loop so that the windows stay drawn and their buttons answer.
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace ziv

@@ -1,0 +1,144 @@
+#pragma once
+// The main window: the home screen with the picture of the block, the three mode buttons
+// and three small picture buttons; the shared status bar and caption; the owner of the
+// objects that every mode shares (configuration, dictionary, link, program, frames).
+#include "app/Dico.h"
+#include "link/AppContext.h"
+#include "link/Host.h"
+
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+
+namespace ziv {
+
+class TConfigSysteme;
+class TDevelopperFrame;
+class TProgramme;
+class TRS232;
+class TTesterFrame;
+
+struct TPrincipaleOptions {
+    QString ExePath;            // full path of the executable: the settings file and Dico.ini are beside it
+    IPrompt* Prompt = nullptr;  // every message box of the windows
+    // Called with the name of each creation and release step as it runs.
+    std::function<void(const QString& step)> Trace;
+};
+
+class TPrincipaleDlg : public QWidget, public ILinkHost {
+    Q_OBJECT
+public:
+    // Creates the window and everything it owns. Throws std::runtime_error (UTF-8 text)
+    // when a picture file cannot be read.
+    explicit TPrincipaleDlg(const TPrincipaleOptions& options);
+    ~TPrincipaleDlg() override;
+
+    // The long-lived dialogs the home screen opens (created after the main window).
+    void SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* etalonBat);
+
+    // ILinkHost
+    void SetStatus(const std::string& text) override;
+    void SetCaption(const std::string& text) override;
+    std::string LookupText(const std::string& key) override;
+    std::unique_ptr<IWaitWindow> CreateWaitWindow() override;
+    void ProcessEvents() override;
+    void Pause(int ms) override;
+
+    void OpenSerialLink();
+    void LoadLedPictures();
+
+    void pbDevelopperClick();
+    void pbTesterClick();
+    void pbFlasherClick();
+    void pbConfigPortClick();
+    void pbHelpClick();
+    void pbEtalonnageBatClick();
+    void Label2Click();
+    void FormClose();
+
+    TAppContext& Context() { return ctx_; }
+    const TDico* Dico() const { return dico_.get(); }
+    int Langue() const { return langue_; }
+    QString SettingsPath() const { return ctx_.SettingsPath; }
+    bool HasCloseBox() const;
+
+    QLabel* Image() const { return image_; }
+    QLabel* Logo() const { return logo_; }
+    QLabel* Label2() const { return label2_; }
+    QPushButton* pbDevelopper() const { return pbDevelopper_; }
+    QPushButton* pbTester() const { return pbTester_; }
+    QPushButton* pbFlasher() const { return pbFlasher_; }
+    QPushButton* pbConfigPort() const { return pbConfigPort_; }
+    QPushButton* pbHelp() const { return pbHelp_; }
+    QPushButton* pbEtalonnageBat() const { return pbEtalonnageBat_; }
+    QStatusBar* StatusBar() const { return statusBar_; }
+    TDevelopperFrame* DevelopperFrame() const { return developperFrame_; }
+    TTesterFrame* TesterFrame() const { return testerFrame_; }
+
+    const QPixmap& LedRouge() const { return leds_[0]; }
+    const QPixmap& LedVerte() const { return leds_[1]; }
+    const QPixmap& LedOrange() const { return leds_[2]; }
+    const QPixmap& LedRougeEteint() const { return leds_[3]; }
+
+    // Client area of the home screen, and the part the mode frames cover.
+    static constexpr int ClientWidth = 792;
+    static constexpr int ClientHeight = 574;
+    static constexpr int StatusBarHeight = 21;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void SetCloseBox(bool on);
+    void FrameClosed();
+    bool FrameShown() const;
+    void Trace(const QString& step) const;
+    QPushButton* ModeButton(const char* name, const QString& caption, const char* picture,
+                            int left, int top, int width, int height);
+    QPushButton* PictureButton(const char* name, const char* picture, const QString& hint,
+                               int left, int top);
+
+    TPrincipaleOptions options_;
+    TAppContext ctx_;
+    QString exeDir_;
+
+    std::unique_ptr<TConfigSysteme> config_;
+    int langue_ = 0;
+    std::unique_ptr<TDico> dico_;
+    TTranslator translator_{nullptr};
+    std::unique_ptr<TRS232> link_;
+    QPixmap leds_[4];
+    TDevelopperFrame* developperFrame_ = nullptr;
+    TTesterFrame* testerFrame_ = nullptr;
+    std::unique_ptr<TProgramme> programme_;
+    bool closed_ = false;
+
+    QDialog* aboutBox_ = nullptr;
+    QDialog* flasher_ = nullptr;
+    QDialog* etalonBat_ = nullptr;
+
+    QLabel* image_ = nullptr;
+    QLabel* logo_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QPushButton* pbDevelopper_ = nullptr;
+    QPushButton* pbTester_ = nullptr;
+    QPushButton* pbFlasher_ = nullptr;
+    QPushButton* pbConfigPort_ = nullptr;
+    QPushButton* pbHelp_ = nullptr;
+    QPushButton* pbEtalonnageBat_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+};
+
+// The settings file of an executable: its full path with the extension replaced by ".INI".
+QString SettingsPathOf(const QString& exePath);
+
+} // namespace ziv

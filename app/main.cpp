@@ -1,0 +1,43 @@
+// Paramétrage des ZIV8O5: start-up of the tool.
+#include "app/Application.h"
+#include "app/WidgetPrompt.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer started;
+    started.start();
+
+    ziv::TApplication app(argc, argv);
+    ziv::TWidgetPrompt prompt;
+    app.SetPrompt(&prompt);
+
+    ziv::TPrincipaleOptions options;
+    options.ExePath = QCoreApplication::applicationFilePath();
+    options.Prompt = &prompt;
+
+    ziv::TApplicationWindows windows;
+    try {
+        windows = ziv::CreateApplicationWindows(options);
+    } catch (...) {
+        // An error while the windows are created ends the tool before anything is shown.
+        prompt.MessageBox(QStringLiteral("Parametrage des ZIV8O5"), ziv::CurrentErrorText(),
+                          ziv::BoxStyle::Error);
+        return 1;
+    }
+
+    windows.Principale->show();
+
+    // For the start-up benchmark: report the time to the main window shown, then quit.
+    if (qEnvironmentVariableIntValue("ZIV_EXIT_WHEN_SHOWN") == 1) {
+        QTimer::singleShot(0, &app, [&] {
+            std::fprintf(stderr, "startup_ms=%lld\n", static_cast<long long>(started.elapsed()));
+            windows.Principale->close();
+            QCoreApplication::quit();
+        });
+    }
+    return app.exec();
+}
