@@ -1,0 +1,127 @@
+#include "app/ConfigRSDlg.h"
+#include "app/LinkFactory.h"
+#include "common/TestRegistry.h"
+#include "Fixture.h"
+
+#include <QComboBox>
+#include <QFileDevice>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+QStringList Fields(const TConfigRSDlg& d)
+{
+    return {d.cbPort()->currentText(), d.cbVitesse()->currentText(), d.cbBitsDonnees()->currentText(),
+            d.cbParite()->currentText(), d.cbBitsArret()->currentText()};
+}
+
+} // namespace
+
+class ConfigRSDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layout()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Config RS232"));
+        QCOMPARE(d.size(), QSize(161, 250));
+        QCOMPARE(d.pbAnnuler()->geometry(), QRect(8, 152, 145, 41));
+        QCOMPARE(d.pbOk()->geometry(), QRect(8, 200, 145, 41));
+        QCOMPARE(d.cbPort()->x(), 88);
+        QCOMPARE(d.cbPort()->width(), 65);
+        QVERIFY(d.cbPort()->y() < d.cbVitesse()->y());
+        QVERIFY(d.cbParite()->y() < d.cbBitsArret()->y());
+        QVERIFY(d.cbBitsArret()->geometry().bottom() < 152);
+        QStringList ports;
+        for (int i = 0; i < d.cbPort()->count(); ++i)
+            ports << d.cbPort()->itemText(i);
+        QCOMPARE(ports.mid(0, 4), QStringList({"COM1", "COM2", "COM3", "COM4"}));
+        QCOMPARE(ports.last(), VirtualBlockPortName());
+        QCOMPARE(d.cbVitesse()->count(), 17);
+        QCOMPARE(d.cbParite()->itemText(0), QStringLiteral("Paire"));
+    }
+
+    void noFileCancelWritesNothing()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        QCOMPARE(Fields(d), QStringList({"COM1", "9600", "7", "Paire", "1"}));
+        d.show();
+        QTest::mouseClick(d.pbAnnuler(), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(inst.SettingsPath()));
+        // Escape is Cancel too.
+        TConfigRSDlg again(inst.SettingsPath(), &prompt);
+        again.show();
+        QTest::keyClick(&again, Qt::Key_Escape);
+        QCOMPARE(again.result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(inst.SettingsPath()));
+    }
+
+    void noFileOkCreatesTheSection()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        d.show();
+        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Installation::Read(inst.SettingsPath()),
+                 QByteArray("[RS232]\r\nPORT=COM1\r\nVITESSE=9600\r\nBITSDONNEES=7\r\nPARITE=Paire\r\nBITSARRET=1\r\n"));
+        // The link reads the parity just saved.
+        QCOMPARE(ReadLinkSettings(TIniFile(inst.SettingsPath())).Parite, std::string("Paire"));
+    }
+
+    // OK rewrites the five keys in place and keeps every other byte; values not among the
+    // choices are shown and written back as they are; a typed speed is saved as typed.
+    void okKeepsTheRestOfTheFile()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        const QByteArray before = "; r\xE9glages\r\n[LANGUE]\r\nPAYS=0\r\n\r\n[rs232]\r\nport = COM9\r\n"
+                                  "Vitesse=9600\r\n; commentaire\r\nPARITE=Impaire\r\n\r\n[ADRESSAGE]\r\n"
+                                  "pow1=00\r\nBpow1=80\r\n";
+        inst.WriteSettings(before);
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        QCOMPARE(Fields(d), QStringList({"COM9", "9600", "7", "Impaire", "1"}));
+        d.show();
+        d.cbVitesse()->lineEdit()->selectAll();
+        QTest::keyClicks(d.cbVitesse()->lineEdit(), QStringLiteral("31250"));
+        QTest::keyClick(d.cbVitesse()->lineEdit(), Qt::Key_Return); // Enter presses OK
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const QByteArray after = "; r\xE9glages\r\n[LANGUE]\r\nPAYS=0\r\n\r\n[rs232]\r\nport=COM9\r\n"
+                                 "Vitesse=31250\r\n; commentaire\r\nPARITE=Impaire\r\nBITSDONNEES=7\r\n"
+                                 "BITSARRET=1\r\n\r\n[ADRESSAGE]\r\npow1=00\r\nBpow1=80\r\n";
+        QCOMPARE(Installation::Read(inst.SettingsPath()), after);
+        QVERIFY(prompt.Boxes.empty());
+    }
+
+    void unwritableFileIsReported()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings("[RS232]\r\nPORT=COM2\r\n");
+        QFile::setPermissions(inst.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        d.show();
+        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QFile::setPermissions(inst.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (prompt.Boxes.empty())
+            QSKIP("the folder stays writable (tests run as root)");
+        QCOMPARE(prompt.Boxes.size(), size_t(1)); // the first failure stops the writing
+        QVERIFY(prompt.Boxes[0].Text.contains(inst.SettingsPath()));
+        QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Error);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(Installation::Read(inst.SettingsPath()), QByteArray("[RS232]\r\nPORT=COM2\r\n"));
+    }
+};
+
+ZIV_TEST(ConfigRSDlgTest)
+#include "ConfigRSDlgTest.moc"

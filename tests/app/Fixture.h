@@ -1,0 +1,105 @@
+#pragma once
+// Test helpers of the shell: a scripted prompt that records every box, and a temporary
+// installation folder (executable path, settings file, Dico.ini, Pictos).
+#include "app/PrincipaleDlg.h"
+#include "link/Host.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <vector>
+
+namespace ziv::test {
+
+struct ShownBox {
+    QString Title;
+    QString Text;
+    BoxStyle Style;
+};
+
+class ScriptedPrompt : public IPrompt {
+public:
+    BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) override
+    {
+        Boxes.push_back({title, text, style});
+        if (style != BoxStyle::Question)
+            return BoxAnswer::Ok;
+        if (Answers.empty())
+            return BoxAnswer::No;
+        const BoxAnswer a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    QString OpenFileName(const QString&, const QString&, const QString&) override { return FileName; }
+    QString SaveFileName(const QString&, const QString&, const QString&) override { return FileName; }
+    QString InputText(const QString&, const QString&, const QString& def, bool* ok) override
+    {
+        if (ok)
+            *ok = true;
+        return def;
+    }
+    void OpenUrl(const QString& url) override { Urls << url; }
+
+    std::vector<ShownBox> Boxes;
+    std::deque<BoxAnswer> Answers;
+    QString FileName;
+    QStringList Urls;
+};
+
+// A folder laid out as the tool's installation: <dir>/ParamZIV8O5, its .INI, Dico.ini, Pictos.
+class Installation {
+public:
+    Installation()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("Pictos"));
+        for (const char* led : {"LedRouge.bmp", "LedVerte.bmp", "LedOrange.bmp", "LedRougeEteint.bmp"})
+            WritePicture(QLatin1String(led));
+    }
+    QString ExePath() const { return dir.filePath(QStringLiteral("ParamZIV8O5")); }
+    QString SettingsPath() const { return dir.filePath(QStringLiteral("ParamZIV8O5.INI")); }
+    QString DicoPath() const { return dir.filePath(QStringLiteral("Dico.ini")); }
+    QString PicturePath(const QString& name) const { return dir.filePath(QStringLiteral("Pictos/") + name); }
+
+    void WritePicture(const QString& name) const
+    {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int i = 4; i < 12; ++i)
+            for (int j = 4; j < 12; ++j)
+                image.setPixelColor(i, j, Qt::red);
+        image.save(PicturePath(name), "BMP");
+    }
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll();
+    }
+    void WriteSettings(const QByteArray& bytes) const { Write(SettingsPath(), bytes); }
+    void WriteDico(const QByteArray& bytes) const { Write(DicoPath(), bytes); }
+
+    TPrincipaleOptions Options(IPrompt* prompt, QStringList* trace = nullptr) const
+    {
+        TPrincipaleOptions o;
+        o.ExePath = ExePath();
+        o.Prompt = prompt;
+        if (trace)
+            o.Trace = [trace](const QString& step) { *trace << step; };
+        return o;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace ziv::test

@@ -1,0 +1,90 @@
+#include "app/AboutBox.h"
+#include "app/InfoDlg.h"
+#include "common/TestRegistry.h"
+#include "model/Text.h"
+#include "Fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace ziv;
+using namespace ziv::test;
+
+class InfoDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void abortToggleStaysDown()
+    {
+        TInfoDlg d;
+        d.Show();
+        QVERIFY(d.IsShown());
+        QVERIFY(!d.AbortDown());
+        QTest::mouseClick(d.pbAbandonner(), Qt::LeftButton);
+        QVERIFY(d.AbortDown());
+        QTest::mouseClick(d.pbAbandonner(), Qt::LeftButton);
+        QVERIFY(d.AbortDown());
+        QVERIFY(d.pbAbandonner()->isChecked());
+        d.HideAbort();
+        QVERIFY(!d.pbAbandonner()->isVisible());
+    }
+
+    void messageBlinks()
+    {
+        TInfoDlg d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("Information :"));
+        QCOMPARE(d.size(), QSize(504, 117));
+        QCOMPARE(d.stMessage()->text(), QStringLiteral("Message..."));
+        QCOMPARE(d.Timer1()->interval(), 500);
+        QVERIFY(d.Timer1()->isActive()); // from creation, before it is shown
+        d.Show();
+        d.SetMessage(Cp1252("Écriture du programme..."));
+        QCOMPARE(d.stMessage()->text(), QString::fromUtf8("Écriture du programme..."));
+        const bool shown = d.stMessage()->isVisible();
+        QTRY_COMPARE_WITH_TIMEOUT(d.stMessage()->isVisible(), !shown, 800);
+        QTRY_COMPARE_WITH_TIMEOUT(d.stMessage()->isVisible(), shown, 800);
+        // A new message takes the place of the old one and goes on blinking.
+        d.SetMessage("Lecture du bloc");
+        QCOMPARE(d.stMessage()->text(), QStringLiteral("Lecture du bloc"));
+        const bool now = d.stMessage()->isVisible();
+        QTRY_COMPARE_WITH_TIMEOUT(d.stMessage()->isVisible(), !now, 800);
+        d.Close();
+        QVERIFY(!d.Timer1()->isActive());
+        QVERIFY(!d.IsShown());
+    }
+
+    void userCannotCloseIt()
+    {
+        TInfoDlg d;
+        d.Show();
+        QVERIFY(!d.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!d.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!d.close());
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(d.IsShown());
+        QVERIFY(d.Timer1()->isActive());
+    }
+
+    void aboutBox()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        TAboutBox box(&prompt, inst.dir.path());
+        QCOMPARE(box.windowTitle(), QStringLiteral("A propos"));
+        QCOMPARE(box.size(), QSize(400, 253));
+        QVERIFY(box.findChild<QLabel*>(QStringLiteral("ProductName"))->text() == QString::fromUtf8("Paramétrage des ZIV8O5"));
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Version"))->text(), QStringLiteral("Version 1.21"));
+        QCOMPARE(box.OKButton()->geometry(), QRect(8, 192, 385, 49));
+        QVERIFY(box.OKButton()->isDefault());
+        box.show();
+        QTest::mouseClick(static_cast<QWidget*>(box.Label1()), Qt::LeftButton);
+        QCOMPARE(prompt.Urls, QStringList{QString::fromLatin1(MakerUrl)});
+        QVERIFY(box.isVisible());
+        QTest::mouseClick(box.OKButton(), Qt::LeftButton);
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+    }
+};
+
+ZIV_TEST(InfoDlgTest)
+#include "InfoDlgTest.moc"

@@ -1,0 +1,342 @@
+#include "app/AboutBox.h"
+#include "app/Application.h"
+#include "app/ConfigRSDlg.h"
+#include "app/LinkFactory.h"
+#include "app/PrincipaleDlg.h"
+#include "common/TestRegistry.h"
+#include "editor/DevelopperFrame.h"
+#include "model/ConfigSysteme.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+#include "tester/TesterFrame.h"
+#include "Fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+QByteArray VirtualPortSettings()
+{
+    return "[RS232]\r\nPORT=" + VirtualBlockPortName().toLatin1() + "\r\nVITESSE=9600\r\n"
+           "BITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
+}
+
+const QByteArray kAbsentPortSettings = "[RS232]\r\nPORT=/dev/ziv-port-absent\r\n";
+
+const QByteArray kDico = "[LANGUE0]\r\nTitreMess1=Liaison\r\nMess1=Pas de port\r\n"
+                         "[LANGUE2]\r\nTitreMess1=Link\r\nMess1=No port\r\npbTester=TEST\r\n";
+
+void AddEquation(TProgramme& p, int type, const char* nom)
+{
+    auto* e = new TEquation;
+    e->SetType(type);
+    e->SetNom(nom);
+    p.AddEquation(e);
+}
+
+// Clicks the button of the modal dialog that opens next.
+void ClickInNextModal(const char* buttonName, std::function<void(QWidget*)> before = {})
+{
+    QTimer::singleShot(0, [=] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (before)
+            before(modal);
+        if (auto* b = modal->findChild<QPushButton*>(QLatin1String(buttonName)))
+            QTest::mouseClick(b, Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class PrincipaleDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void creationAndReleaseOrder()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        QStringList trace;
+        {
+            TApplicationWindows windows = CreateApplicationWindows(inst.Options(&prompt, &trace));
+            QCOMPARE(trace, QStringList({"Adressage", "Langue", "Dico", "OpenSerialLink", "LoadLedPictures",
+                                         "TDevelopperFrame", "TTesterFrame", "TProgramme", "TranslateControls",
+                                         "TChoixTypeEquationDlg", "TAboutBox", "TFlasherDlg", "TEtalonBatDlg"}));
+            trace.clear();
+            windows.Principale->show();
+            QVERIFY(windows.Principale->close());
+            QCOMPARE(trace, QStringList({"Dico", "TRS232", "TProgramme", "TConfigSysteme", "LedRouge",
+                                         "LedVerte", "LedOrange", "LedRougeEteint"}));
+            QVERIFY(windows.Principale->LedVerte().isNull());
+            QVERIFY(windows.Principale->Context().Link == nullptr);
+        }
+        QVERIFY(prompt.Boxes.empty());
+    }
+
+    void startWithoutSettingsFile()
+    {
+        // Defaults of the link when the file says nothing.
+        const TLinkSettings s = ReadLinkSettings(TIniFile());
+        QCOMPARE(s.Port, std::string("COM1"));
+        QCOMPARE(s.Vitesse, std::string("9600"));
+        QCOMPARE(s.BitsDonnees, std::string("7"));
+        QCOMPARE(s.Parite, std::string("Aucune"));
+        QCOMPARE(s.BitsArret, std::string("1"));
+
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(kDico);
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QCOMPARE(w.Langue(), 0);
+        QCOMPARE(w.Context().Config->Adressage.Count(), 0);
+        QCOMPARE(w.LookupText("Mess1"), std::string("Pas de port"));
+        QVERIFY(!QFile::exists(inst.SettingsPath())); // nothing written at start
+    }
+
+    void languageFromSettings()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(kDico);
+        inst.WriteSettings("[LANGUE]\r\nPAYS=2\r\n[ADRESSAGE]\r\npow1=00\r\nBpow1=80\r\n" + VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QCOMPARE(w.Langue(), 2);
+        QCOMPARE(w.LookupText("mess1"), std::string("No port"));
+        QCOMPARE(w.pbTester()->text(), QStringLiteral("TEST"));
+        QCOMPARE(w.Context().Config->Adressage.Value("POW1"), std::string("00"));
+        QCOMPARE(w.Context().Config->Adressage.Count(), 2);
+    }
+
+    void portThatCannotBeOpened()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(kDico);
+        inst.WriteSettings(kAbsentPortSettings);
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        QCOMPARE(prompt.Boxes[0].Title, QStringLiteral("Liaison"));
+        QCOMPARE(prompt.Boxes[0].Text, QStringLiteral("Pas de port"));
+        QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
+        QVERIFY(w.Context().Link == nullptr);
+        QVERIFY(w.pbDevelopper()->isVisible());
+        QVERIFY(w.pbHelp()->isVisible());
+        for (QPushButton* b : {w.pbTester(), w.pbFlasher(), w.pbConfigPort(), w.pbEtalonnageBat()})
+            QVERIFY2(!b->isVisible(), qPrintable(b->objectName()));
+        // The status bar says which port and why.
+        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-port-absent")));
+        QVERIFY(w.StatusBar()->currentMessage().size() > QStringLiteral("Pas de liaison avec le bloc sur /dev/ziv-port-absent").size());
+        // The frames were created without a link.
+        QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
+        QVERIFY(w.DevelopperFrame()->pbUploadProg()->isHidden());
+        QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
+        w.pbDevelopperClick();
+        QVERIFY(!w.DevelopperFrame()->pbDownloadProg()->isVisible());
+        QVERIFY(w.DevelopperFrame()->pbOuvrirProg()->isVisible());
+        QCOMPARE(prompt.Boxes.size(), size_t(1)); // warned once
+    }
+
+    void framesWithLink()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        QVERIFY(w.Context().Link != nullptr);
+        QVERIFY(prompt.Boxes.empty());
+        for (QPushButton* b : {w.pbDevelopper(), w.pbTester(), w.pbFlasher(), w.pbConfigPort(), w.pbHelp(),
+                               w.pbEtalonnageBat()})
+            QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+
+        // Developer mode on an empty program: no tab, no equation toolbar, no close box.
+        QTest::mouseClick(w.pbDevelopper(), Qt::LeftButton);
+        TDevelopperFrame* dev = w.DevelopperFrame();
+        QVERIFY(dev->isVisible());
+        QCOMPARE(dev->geometry(), QRect(0, 0, 792, 553));
+        QCOMPARE(dev->tcEquation()->count(), 0);
+        QVERIFY(!dev->tbEquation()->isVisible());
+        QVERIFY(dev->pbDownloadProg()->isVisible());
+        QVERIFY(!dev->pbDownloadProg()->isEnabled());
+        QVERIFY(!w.HasCloseBox());
+        QVERIFY(!w.close()); // the title bar cannot close it now
+        QVERIFY(w.isVisible());
+        QTest::mouseClick(dev->pbfermer1(), Qt::LeftButton);
+        QVERIFY(!dev->isVisible());
+        QVERIFY(w.HasCloseBox());
+        QVERIFY(w.isVisible());
+
+        // Three equations: three tabs named after them, in program order.
+        TProgramme& p = *w.Context().Programme;
+        AddEquation(p, 9, "pow1");
+        AddEquation(p, 0, "Eclairage");
+        AddEquation(p, 3, "pow3");
+        QTest::mouseClick(w.pbDevelopper(), Qt::LeftButton);
+        QCOMPARE(dev->tcEquation()->count(), 3);
+        QCOMPARE(dev->tcEquation()->tabText(0), QStringLiteral("pow1"));
+        QCOMPARE(dev->tcEquation()->tabText(1), QStringLiteral("Eclairage"));
+        QCOMPARE(dev->tcEquation()->tabText(2), QStringLiteral("pow3"));
+        QVERIFY(dev->tbEquation()->isVisible());
+        QTest::mouseClick(dev->pbfermer1(), Qt::LeftButton);
+
+        // Tester mode: pbRun follows the program.
+        QTest::mouseClick(w.pbTester(), Qt::LeftButton);
+        TTesterFrame* tester = w.TesterFrame();
+        QVERIFY(tester->isVisible());
+        QCOMPARE(tester->tcEquation()->count(), 3);
+        QVERIFY(tester->pbRun()->isEnabled());
+        QVERIFY(tester->pbUploadProg()->isVisible());
+        QVERIFY(!w.HasCloseBox());
+        QVERIFY(!w.close());
+        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QVERIFY(w.HasCloseBox());
+        p.Reset();
+        QTest::mouseClick(w.pbTester(), Qt::LeftButton);
+        QCOMPARE(tester->tcEquation()->count(), 0);
+        QVERIFY(!tester->pbRun()->isEnabled());
+        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QVERIFY(w.close());
+    }
+
+    void missingLedPictureStopsTheStart()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        QVERIFY(QFile::remove(inst.PicturePath(QStringLiteral("LedVerte.bmp"))));
+        QStringList trace;
+        try {
+            CreateApplicationWindows(inst.Options(&prompt, &trace));
+            QFAIL("the start went on without LedVerte.bmp");
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(text.startsWith(QStringLiteral("Impossible d'ouvrir le fichier ")), qPrintable(text));
+            QVERIFY2(text.endsWith(QDir::toNativeSeparators(inst.PicturePath("LedVerte.bmp"))), qPrintable(text));
+        }
+        QCOMPARE(trace.last(), QStringLiteral("LoadLedPictures"));
+        QVERIFY(!trace.contains(QStringLiteral("TDevelopperFrame")));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TPrincipaleDlg*>(w) || !w->isVisible());
+    }
+
+    // After the serial settings: OK reopens the link at once; a link that cannot be
+    // reopened withdraws every button that would reach it. Cancel changes nothing.
+    void serialSettingsReopenTheLink()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(kDico);
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        TRS232* first = w.Context().Link;
+        QVERIFY(first);
+
+        ClickInNextModal("pbAnnuler");
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QCOMPARE(w.Context().Link, first);
+        QCOMPARE(Installation::Read(inst.SettingsPath()), VirtualPortSettings());
+
+        ClickInNextModal("pbOk");
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(w.Context().Link != nullptr);
+        QVERIFY(prompt.Boxes.empty());
+
+        ClickInNextModal("pbOk", [](QWidget* dlg) {
+            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(QStringLiteral("/dev/ziv-port-absent"));
+        });
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(w.Context().Link == nullptr);
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        QCOMPARE(prompt.Boxes[0].Text, QStringLiteral("Pas de port"));
+        QVERIFY(!w.pbConfigPort()->isVisible());
+        QVERIFY(!w.pbTester()->isVisible());
+        QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
+        QVERIFY(w.DevelopperFrame()->pbUploadProg()->isHidden());
+        QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
+        QVERIFY(!w.TesterFrame()->pbRun()->isEnabled());
+        QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), std::string("/dev/ziv-port-absent"));
+    }
+
+    void labelOpensTheWebPage()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        QTest::mouseClick(static_cast<QWidget*>(w.Label2()), Qt::LeftButton);
+        QCOMPARE(prompt.Urls, QStringList{QString::fromLatin1(MakerUrl)});
+    }
+
+    void statusAndCaption()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Parametrage des ZIV8O5"));
+        QCOMPARE(w.size(), QSize(792, 574));
+        w.SetStatus(Cp1252("Vérification..."));
+        w.SetCaption(Cp1252("Programme : réseau.KRV"));
+        QCOMPARE(w.StatusBar()->currentMessage(), QString::fromUtf8("Vérification..."));
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
+        QCOMPARE(w.StatusBar()->geometry(), QRect(0, 553, 792, 21));
+    }
+
+    void pauseKeepsEventsFlowing()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        bool fired = false;
+        QTimer::singleShot(20, [&] { fired = true; });
+        QElapsedTimer clock;
+        clock.start();
+        w.Pause(150);
+        QVERIFY(clock.elapsed() >= 150);
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(fired);
+    }
+
+    // An error raised while an event is handled is shown with its text; the tool goes on.
+    void errorInEventHandler()
+    {
+        ScriptedPrompt prompt;
+        QPushButton button;
+        QObject::connect(&button, &QPushButton::clicked, [] {
+            throw std::runtime_error("Impossible d'écrire dans /tmp/x.KRV");
+        });
+        bool delivered = true;
+        const bool result = DeliverGuarded([&] {
+            QTest::mouseClick(&button, Qt::LeftButton);
+            return delivered;
+        }, &prompt);
+        QVERIFY(!result);
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        QCOMPARE(prompt.Boxes[0].Text, QString::fromUtf8("Impossible d'écrire dans /tmp/x.KRV"));
+        QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Error);
+        // Without an error the result goes through and nothing is shown.
+        QVERIFY(DeliverGuarded([] { return true; }, &prompt));
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+    }
+};
+
+ZIV_TEST(PrincipaleDlgTest)
+#include "PrincipaleDlgTest.moc"
