@@ -18,7 +18,7 @@ TLinkSettings ReadLinkSettings(const TIniFile& settings)
 std::unique_ptr<TRS232> OpenLink(ILinkHost* host, const TLinkSettings& s, QString* reason)
 {
     // The link takes its texts in this order: port, parity, speed, data bits, stop bits.
-    auto link = std::make_unique<TRS232>(host, s.Port, s.Parite, s.Vitesse, s.BitsDonnees, s.BitsArret);
+    auto link = std::make_unique<TRS232>(*host, s.Port, s.Parite, s.Vitesse, s.BitsDonnees, s.BitsArret);
     if (link->Valid)
         return link;
     if (reason)

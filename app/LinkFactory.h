@@ -24,7 +24,7 @@ TLinkSettings ReadLinkSettings(const TIniFile& settings);
 
 // Opens the link with these settings. Returns null when the port cannot be opened or
 // configured; reason then says why in plain words.
-std::unique_ptr<TRS232> OpenLink(ILinkHost* host, const TLinkSettings& settings, QString* reason);
+std::unique_ptr<TRS232> OpenLink(ILinkHost* host /* not null */, const TLinkSettings& settings, QString* reason);
 
 // The port name under which the link reaches the virtual block, in process.
 QString VirtualBlockPortName();

@@ -437,9 +437,10 @@ void TPrincipaleDlg::Pause(int ms)
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        if (left <= 0)
+        const auto now = clock::now();
+        if (now >= deadline)
             break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         // Wait in an event loop so that the windows stay drawn and their buttons answer.
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
