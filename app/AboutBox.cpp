@@ -54,11 +54,10 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     details->setGeometry(173, 40, 205, 95);
     details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     details->setWordWrap(true);
-    details->setText(QStringLiteral("Atelier Exemple Électronique\n"
-                                    "12 rue de l'Exemple\n"
-                                    "00000 Exempleville\n"
-                                    "Tél. : 00 00 00 00 00\n"
-                                    "contact@example.org"));
+    details->setText(QString::fromUtf8(MakerName) + QStringLiteral("\n"
+                                                                   "Service technique\n"
+                                                                   "Tél. : 00 00 00 00 00\n"
+                                                                   "contact@brenvaux.example.org"));
 
     label1_ = new QLabel(QString::fromLatin1(MakerUrlText), panel);
     label1_->setObjectName(QStringLiteral("Label1"));

@@ -9,9 +9,10 @@ namespace ziv {
 
 class IPrompt;
 
-// The maker's web page, shown in the main window and in the about box.
-inline constexpr const char* MakerUrl = "http://www.example.org/ziv8o5";
-inline constexpr const char* MakerUrlText = "www.example.org";
+// The maker, its web page and the address shown for it (the same as the logo's).
+inline constexpr const char* MakerName = "Atelier Brenvaux Électronique"; // UTF-8
+inline constexpr const char* MakerUrl = "http://www.brenvaux.example.org";
+inline constexpr const char* MakerUrlText = "www.brenvaux.example.org";
 
 class TAboutBox : public QDialog {
     Q_OBJECT

@@ -31,10 +31,15 @@ int main(int argc, char** argv)
 
     windows.Principale->show();
 
-    // For the start-up benchmark: report the time to the main window shown, then quit.
-    if (qEnvironmentVariableIntValue("ZIV_EXIT_WHEN_SHOWN") == 1) {
+    // For the start-up benchmark and the screenshots (scripts/): once the main window is
+    // shown, report the time since start (ZIV_EXIT_WHEN_SHOWN=1) or save a picture of the
+    // window (ZIV_SCREENSHOT=file.png), then quit.
+    const QString screenshot = qEnvironmentVariable("ZIV_SCREENSHOT");
+    if (qEnvironmentVariableIntValue("ZIV_EXIT_WHEN_SHOWN") == 1 || !screenshot.isEmpty()) {
         QTimer::singleShot(0, &app, [&] {
             std::fprintf(stderr, "startup_ms=%lld\n", static_cast<long long>(started.elapsed()));
+            if (!screenshot.isEmpty())
+                windows.Principale->grab().save(screenshot);
             windows.Principale->close();
             QCoreApplication::quit();
         });

@@ -1,3 +1,4 @@
+#include "app/AboutBox.h"
 #include "app/Dico.h"
 #include "app/LinkFactory.h"
 #include "app/PrincipaleDlg.h"
@@ -66,7 +67,7 @@ private slots:
         QCOMPARE(empty.Dico()->Count(), 0);
         QCOMPARE(empty.pbDevelopper()->text(), QStringLiteral("DEVELOPPER "));
         QCOMPARE(empty.pbTester()->text(), QStringLiteral("TESTER "));
-        QCOMPARE(empty.Label2()->text(), QStringLiteral("www.example.org"));
+        QCOMPARE(empty.Label2()->text(), QString::fromLatin1(MakerUrlText));
         TDevelopperFrame* frame = empty.DevelopperFrame();
         QCOMPARE(frame->pbDownloadProg()->text(), QStringLiteral("Flasher le bloc"));
         QCOMPARE(frame->gbInfoProgEnCours()->title(), QStringLiteral("Infos sur le programme en cours"));
