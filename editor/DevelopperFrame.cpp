@@ -4,7 +4,10 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 
+#include <QBitmap>
 #include <QComboBox>
+#include <QDir>
+#include <QIcon>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,12 +50,24 @@ QToolButton* ToolButton(QWidget* bar, const char* name, const QString& caption)
     return b;
 }
 
-QToolButton* GlyphButton(QWidget* bar, const char* name, QStyle::StandardPixmap glyph,
-                         const QString& hint)
+
+// A toolbar glyph from the Pictos folder, its white background left out; the style's own
+// icon when the picture is not there.
+QIcon Glyph(const QString& exeDir, const char* file, QStyle::StandardPixmap fallback, const QStyle* style)
+{
+    QPixmap pixmap(QDir(exeDir).filePath(QStringLiteral("Pictos/") + QLatin1String(file)));
+    if (pixmap.isNull())
+        return style->standardIcon(fallback);
+    pixmap.setMask(pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
+    return QIcon(pixmap);
+}
+
+QToolButton* GlyphButton(QWidget* bar, const char* name, const QIcon& glyph, const QString& hint)
 {
     auto* b = new QToolButton(bar);
     b->setObjectName(QLatin1String(name));
-    b->setIcon(bar->style()->standardIcon(glyph));
+    b->setIcon(glyph);
+    b->setIconSize(QSize(24, 24));
     b->setToolTip(hint);
     b->setAutoRaise(true);
     b->setFixedSize(27, 27);
@@ -91,7 +106,7 @@ TLabeledEdit* CounterEdit(QWidget* parent, const char* name, const QString& labe
     QFont lf = e->EditLabel()->font();
     lf.setBold(true);
     lf.setPixelSize(16);
-    e->EditLabel()->setFont(lf);
+    e->SetLabelFont(lf);
     e->EditLabel()->setText(label);
     e->PlaceWithLabel(left, top, 57, 29);
     return e;
@@ -125,7 +140,8 @@ TDevelopperFrame::~TDevelopperFrame() = default;
 void TDevelopperFrame::BuildProgrammeToolbar()
 {
     tbProgramme_ = Toolbar(this, "tbProgramme", 0, 800);
-    pbfermer1_ = GlyphButton(tbProgramme_, "pbfermer1", QStyle::SP_DialogCloseButton,
+    pbfermer1_ = GlyphButton(tbProgramme_, "pbfermer1",
+                             Glyph(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()),
                              QStringLiteral("Fermer"));
     connect(pbfermer1_, &QToolButton::clicked, this, &TDevelopperFrame::pbfermer1Click);
     pbNouveauProg_ = ToolButton(tbProgramme_, "pbNouveauProg", QStringLiteral("Nouveau"));
@@ -146,12 +162,15 @@ void TDevelopperFrame::BuildProgrammeToolbar()
 void TDevelopperFrame::BuildEquationToolbar()
 {
     tbEquation_ = Toolbar(this, "tbEquation", 29, 800);
-    pbNewEquation_ = GlyphButton(tbEquation_, "pbNewEquation", QStyle::SP_FileDialogNewFolder,
+    pbNewEquation_ = GlyphButton(tbEquation_, "pbNewEquation",
+                                 Glyph(ctx_.ExeDir, "AjoutEquation.bmp", QStyle::SP_FileDialogNewFolder, style()),
                                  QStringLiteral("Ajouter une équation"));
-    pbSuppEquation_ = GlyphButton(tbEquation_, "pbSuppEquation", QStyle::SP_TrashIcon,
+    pbSuppEquation_ = GlyphButton(tbEquation_, "pbSuppEquation",
+                                  Glyph(ctx_.ExeDir, "SuppEquation.bmp", QStyle::SP_TrashIcon, style()),
                                   QStringLiteral("Supprimer l'équation"));
     pbSuppEquation_->setEnabled(false);
-    pbInverseBit_ = GlyphButton(tbEquation_, "pbInverseBit", QStyle::SP_BrowserReload,
+    pbInverseBit_ = GlyphButton(tbEquation_, "pbInverseBit",
+                                Glyph(ctx_.ExeDir, "InverseBit.bmp", QStyle::SP_BrowserReload, style()),
                                 QStringLiteral("Inverser l'opérande"));
     pbInverseBit_->hide();
     tbEquation_->hide();

@@ -13,24 +13,41 @@ public:
     // edit's own rectangle.
     explicit TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel(parent))
     {
+        labelFont_ = label_->font();
         label_->setBuddy(this);
     }
     QLabel* EditLabel() const { return label_; }
+    // The label's font at its full size.
+    void SetLabelFont(const QFont& font)
+    {
+        labelFont_ = font;
+        label_->setFont(font);
+    }
     // Places the edit and puts its label at its left, vertically centred on it.
     void PlaceWithLabel(int left, int top, int width, int height, int spacing = 4)
     {
         setGeometry(left, top, width, height);
         label_->adjustSize();
+        // A caption too long for the room left of the edit is drawn smaller, never cut.
+        const int room = left - spacing - 2;
+        QFont f = label_->font();
+        while (label_->width() > room && f.pixelSize() > 9) {
+            f.setPixelSize(f.pixelSize() - 1);
+            label_->setFont(f);
+            label_->adjustSize();
+        }
         label_->move(left - spacing - label_->width(), top + (height - label_->height()) / 2);
     }
     void SetLabelText(const QString& text)
     {
+        label_->setFont(labelFont_);
         label_->setText(text);
         PlaceWithLabel(x(), y(), width(), height());
     }
 
 private:
     QLabel* label_;
+    QFont labelFont_;
 };
 
 } // namespace ziv

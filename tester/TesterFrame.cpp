@@ -3,7 +3,10 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 
+#include <QBitmap>
+#include <QDir>
 #include <QFrame>
+#include <QIcon>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +17,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <tuple>
 
 namespace ziv {
 
@@ -30,6 +34,17 @@ void Fill(QWidget* w, const QColor& colour)
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colour);
     w->setPalette(pal);
+}
+
+// A toolbar glyph from the Pictos folder, its white background left out; the style's own
+// icon when the picture is not there.
+QIcon Glyph(const QString& exeDir, const char* file, QStyle::StandardPixmap fallback, const QStyle* style)
+{
+    QPixmap pixmap(QDir(exeDir).filePath(QStringLiteral("Pictos/") + QLatin1String(file)));
+    if (pixmap.isNull())
+        return style->standardIcon(fallback);
+    pixmap.setMask(pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
+    return QIcon(pixmap);
 }
 
 QToolButton* ToolButton(QWidget* bar, const char* name, const QString& caption)
@@ -62,7 +77,8 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
 
     pbFermer1_ = new QToolButton(toolbar_);
     pbFermer1_->setObjectName(QStringLiteral("pbFermer1"));
-    pbFermer1_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    pbFermer1_->setIcon(Glyph(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()));
+    pbFermer1_->setIconSize(QSize(24, 24));
     pbFermer1_->setToolTip(QStringLiteral("Fermer"));
     pbFermer1_->setAutoRaise(true);
     pbFermer1_->setFixedSize(27, 27);
@@ -77,7 +93,17 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     pbRun_->setObjectName(QStringLiteral("pbRun"));
     pbRun_->setCheckable(true);
     pbRun_->setAutoRaise(true);
-    pbRun_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    // Four pictures: up, disabled, pressed, down.
+    QIcon run = Glyph(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
+    for (const auto& [file, mode, state] : {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off},
+                                           std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::On},
+                                           std::tuple{"RunAppui.bmp", QIcon::Active, QIcon::On},
+                                           std::tuple{"RunBas.bmp", QIcon::Normal, QIcon::On}}) {
+        const QIcon picture = Glyph(ctx_.ExeDir, file, QStyle::SP_MediaPlay, style());
+        run.addPixmap(picture.pixmap(24, 24), mode, state);
+    }
+    pbRun_->setIcon(run);
+    pbRun_->setIconSize(QSize(24, 24));
     pbRun_->setFixedSize(27, 27);
     QFont runFont = pbRun_->font();
     runFont.setBold(true);
@@ -104,7 +130,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
 
     dgEquation_ = new QTableWidget(8, 10, this);
     dgEquation_->setObjectName(QStringLiteral("dgEquation"));
-    dgEquation_->setGeometry(3, 56, 786, 407);
+    dgEquation_->setGeometry(3, 56, 786, 371);
     dgEquation_->horizontalHeader()->hide();
     dgEquation_->verticalHeader()->hide();
     dgEquation_->horizontalHeader()->setMinimumSectionSize(1);
@@ -119,7 +145,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
 
     pBas_ = new QFrame(this);
     pBas_->setObjectName(QStringLiteral("pBas"));
-    pBas_->setGeometry(4, 470, 785, 113);
+    pBas_->setGeometry(4, 432, 785, 113);
     Fill(pBas_, clCream);
 
     gbTensionBat_ = new QGroupBox(QStringLiteral("Tension batterie"), pBas_);
