@@ -42,7 +42,11 @@ int RowTop(int pin)
 void PinLabel(QWidget* group, Side side, int pin, const char* text, Pin kind)
 {
     auto* l = new QLabel(QString::fromUtf8(text), group);
-    l->setGeometry(side == Side::A ? 8 : 312, RowTop(pin), 126, 21);
+    l->setGeometry(side == Side::A ? 8 : 312, RowTop(pin), 127, 21);
+    // The longest pin names just fit their column in a narrower face.
+    QFont f = l->font();
+    f.setStretch(QFont::SemiCondensed);
+    l->setFont(f);
     if (kind != Pin::Other) {
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, kind == Pin::Output ? clTeal : clMaroon);
@@ -50,14 +54,15 @@ void PinLabel(QWidget* group, Side side, int pin, const char* text, Pin kind)
     }
 }
 
-QLineEdit* Field(QWidget* group, Side side, int pin, const char* name, bool readOnly = false)
+// An input's field leaves room on its right for the input's wiring list.
+QLineEdit* Field(QWidget* group, Side side, int pin, const char* name, bool readOnly = false, bool input = false)
 {
     auto* e = new QLineEdit(NC, group);
     e->setObjectName(name);
     if (side == Side::A)
-        e->setGeometry(136, RowTop(pin), 164, 21);
+        e->setGeometry(136, RowTop(pin), input ? 88 : 168, 21);
     else
-        e->setGeometry(440, RowTop(pin), 145, 21);
+        e->setGeometry(440, RowTop(pin), input ? 68 : 145, 21);
     if (readOnly) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
@@ -75,7 +80,10 @@ QComboBox* WiringList(QWidget* group, Side side, int pin, const char* name)
     cb->addItems({QStringLiteral("- Bat."), QStringLiteral("+Bat."), QStringLiteral("+ou- Bat.")});
     cb->setEditable(false);
     cb->setCurrentIndex(0);
-    cb->setGeometry(side == Side::A ? 68 : 372, RowTop(pin), 64, 21);
+    cb->setGeometry(side == Side::A ? 228 : 512, RowTop(pin), 78, 21);
+    QFont f = cb->font();
+    f.setStretch(QFont::SemiCondensed);
+    cb->setFont(f);
     return cb;
 }
 
@@ -124,11 +132,11 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent) : QDialog(parent
     PinLabel(gbJ2, Side::A, 5, "A5 - Sortie + POW4 :", Pin::Output);
     eJ2A5 = Field(gbJ2, Side::A, 5, "eJ2A5");
     PinLabel(gbJ2, Side::A, 6, "A6 - Ent1 :", Pin::Input);
+    eJ2A6 = Field(gbJ2, Side::A, 6, "eJ2A6", false, true);
     cbJ2A6CxTension = WiringList(gbJ2, Side::A, 6, "cbJ2A6CxTension");
-    eJ2A6 = Field(gbJ2, Side::A, 6, "eJ2A6");
     PinLabel(gbJ2, Side::A, 7, "A7 - Ent2 :", Pin::Input);
+    eJ2A7 = Field(gbJ2, Side::A, 7, "eJ2A7", false, true);
     cbJ2A7CxTension = WiringList(gbJ2, Side::A, 7, "cbJ2A7CxTension");
-    eJ2A7 = Field(gbJ2, Side::A, 7, "eJ2A7");
     PinLabel(gbJ2, Side::B, 1, "B1 - moins POW1 :", Pin::Output);
     eJ2B1 = Field(gbJ2, Side::B, 1, "eJ2B1", true);
     PinLabel(gbJ2, Side::B, 2, "B2 - moins POW2 :", Pin::Output);
@@ -136,13 +144,13 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent) : QDialog(parent
     PinLabel(gbJ2, Side::B, 3, "B3 - moins POW3 :", Pin::Output);
     eJ2B3 = Field(gbJ2, Side::B, 3, "eJ2B3", true);
     PinLabel(gbJ2, Side::B, 4, "B4 - Ent4 :", Pin::Input);
+    eJ2B4 = Field(gbJ2, Side::B, 4, "eJ2B4", false, true);
     cbJ2B4CxTension = WiringList(gbJ2, Side::B, 4, "cbJ2B4CxTension");
-    eJ2B4 = Field(gbJ2, Side::B, 4, "eJ2B4");
     PinLabel(gbJ2, Side::B, 5, "B5 - moins POW4 :", Pin::Output);
     eJ2B5 = Field(gbJ2, Side::B, 5, "eJ2B5", true);
     PinLabel(gbJ2, Side::B, 6, "B6 - Ent3 :", Pin::Input);
+    eJ2B6 = Field(gbJ2, Side::B, 6, "eJ2B6", false, true);
     cbJ2B6CxTension = WiringList(gbJ2, Side::B, 6, "cbJ2B6CxTension");
-    eJ2B6 = Field(gbJ2, Side::B, 6, "eJ2B6");
     PinLabel(gbJ2, Side::B, 7, "B7 - moins batterie", Pin::Other);
 
     // J3, black: POW5..POW12 and the analogue input.

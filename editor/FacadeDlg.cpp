@@ -121,10 +121,10 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
 
     pbAbort = new QPushButton(QStringLiteral("Abandon"), this);
     pbAbort->setObjectName("pbAbort");
-    pbAbort->setGeometry(8, 372, 135, 44);
+    pbAbort->setGeometry(8, 400, 135, 44);
     pbOk = new QPushButton(QStringLiteral("VALIDER"), this);
     pbOk->setObjectName("pbOk");
-    pbOk->setGeometry(155, 372, 135, 44);
+    pbOk->setGeometry(155, 400, 135, 44);
     // Enter confirms a key name; it never closes the dialog.
     pbAbort->setAutoDefault(false);
     pbOk->setAutoDefault(false);
@@ -135,6 +135,7 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     StatusBar->setObjectName("StatusBar");
     StatusBar->setGeometry(0, 458, 800, 22);
     StatusBar->setSizeGripEnabled(false);
+    Paint(StatusBar, QColor(212, 208, 200));
 }
 
 bool TFacadeDlg::SixTouches() const
