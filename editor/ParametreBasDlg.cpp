@@ -5,6 +5,7 @@
 #include "model/Text.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,8 +48,8 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 60, int h
     return l;
 }
 
-// The two signals the block produces, each a square wave whose high and low times are
-// the parameters beside the picture.
+// Stand-in for the shipped picture of the two signals the block produces, each a square
+// wave whose high and low times are the parameters beside the picture.
 QPixmap SignalsPicture()
 {
     QPixmap pix(200, 50);
@@ -87,7 +88,7 @@ QPixmap SignalsPicture()
 
 } // namespace
 
-TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* parent)
+TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* parent, const QString& exeDir)
     : QDialog(parent), prog_(prog), prompt_(prompt)
 {
     setObjectName("ParametreBasDlg");
@@ -152,7 +153,9 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     auto* imSignaux = new QLabel(gbSignaux);
     imSignaux->setObjectName("imSignaux");
     imSignaux->setGeometry(105, 98, 200, 50);
-    imSignaux->setPixmap(SignalsPicture());
+    const QPixmap shipped((exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : exeDir) +
+                          QStringLiteral("/Pictos/Signaux.bmp"));
+    imSignaux->setPixmap(shipped.isNull() ? SignalsPicture() : shipped);
 
     QGroupBox* gbSeuils = Group(this, "Seuils :", QRect(8, 422, 200, 122), clCream);
     gbSeuils->setObjectName("gbSeuils");

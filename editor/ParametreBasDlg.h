@@ -18,7 +18,9 @@ class IPrompt;
 class TParametreBasDlg : public QDialog {
     Q_OBJECT
 public:
-    TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* parent = nullptr);
+    // The signals picture is exeDir + "/Pictos/Signaux.bmp" (exeDir defaults to the
+    // executable's folder); without it the dialog draws its own.
+    TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* parent = nullptr, const QString& exeDir = {});
 
     // Writes the controls into the program and closes with the OK result, or, when a
     // field is empty or above 255, names it in a message, gives it the focus and writes

@@ -5,6 +5,9 @@
 #include "model/Text.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -230,6 +233,25 @@ private slots:
         QCOMPARE(prompt.boxes.size(), 1);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(prog.Parametre("K04"), std::string("C8"));
+    }
+
+    void signalsPictureShippedOrDrawn()
+    {
+        QTemporaryDir exeDir;
+        QDir(exeDir.path()).mkpath("Pictos");
+        QImage shipped(200, 50, QImage::Format_RGB32);
+        shipped.fill(Qt::red);
+        QVERIFY(shipped.save(exeDir.path() + "/Pictos/Signaux.bmp", "BMP"));
+        TProgramme prog = SampleProgramme();
+        RecordingPrompt prompt;
+        TParametreBasDlg withFile(prog, prompt, nullptr, exeDir.path());
+        const QPixmap fromFile = withFile.findChild<QLabel*>("imSignaux")->pixmap();
+        QCOMPARE(fromFile.size(), QSize(200, 50));
+        QCOMPARE(fromFile.toImage().pixelColor(100, 25), QColor(Qt::red));
+        QTemporaryDir empty;
+        TParametreBasDlg drawn(prog, prompt, nullptr, empty.path());
+        QCOMPARE(drawn.findChild<QLabel*>("imSignaux")->pixmap().size(), QSize(200, 50));
+        QVERIFY(prompt.boxes.isEmpty());
     }
 
     void abandonWritesNothing()
