@@ -62,11 +62,10 @@ TDescriptifDlg::TDescriptifDlg(TProgramme& prog, QWidget* parent) : QDialog(pare
     CoupureAuto = Memo(this, "CoupureAuto", "gbCoupureAuto", "Marche / Arret :", 406);
 
     // Escape presses ABANDONNER (the dialog's reject); Enter, outside the multi-line
-    // fields, presses VALIDER.
+    // fields, presses VALIDER, or ABANDONNER while that button has the focus.
     pbAnnuler = new QPushButton(QStringLiteral("ABANDONNER"), this);
     pbAnnuler->setObjectName("pbAnnuler");
     pbAnnuler->setGeometry(8, 529, 233, 65);
-    pbAnnuler->setAutoDefault(false);
     pbOk = new QPushButton(QStringLiteral("VALIDER"), this);
     pbOk->setObjectName("pbOk");
     pbOk->setGeometry(298, 529, 233, 65);
