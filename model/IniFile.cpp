@@ -1,0 +1,250 @@
+#include "model/IniFile.h"
+
+#include "model/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace ziv {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// One physical line of a file: its text without the line end, and the line end itself.
+struct RawLine {
+    std::string text;
+    std::string eol; // "\r\n", "\n", "\r" or "" for a last line without one
+};
+
+std::vector<RawLine> SplitLines(const QByteArray& bytes)
+{
+    std::vector<RawLine> lines;
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == '\r' || p[i] == '\n') {
+            RawLine line{std::string(p + start, size_t(i - start)), std::string(1, p[i])};
+            if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') {
+                line.eol = "\r\n";
+                ++i;
+            }
+            lines.push_back(std::move(line));
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.push_back({std::string(p + start, size_t(n - start)), ""});
+    return lines;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string name;  // section or key name, trimmed
+    std::string value; // key value, trimmed
+};
+
+ParsedLine Parse(const std::string& raw)
+{
+    ParsedLine out;
+    const std::string line = Trim(raw);
+    if (line.empty() || line[0] == ';')
+        return out;
+    if (line[0] == '[') {
+        size_t close = line.find(']');
+        out.kind = LineKind::Section;
+        out.name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        return out;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return out;
+    out.kind = LineKind::Key;
+    out.name = Trim(line.substr(0, eq));
+    out.value = Trim(line.substr(eq + 1));
+    return out;
+}
+
+QString WriteError(const QString& path)
+{
+    return QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString& path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        *this = FromBytes(f.readAll());
+}
+
+TIniFile TIniFile::FromBytes(const QByteArray& bytes)
+{
+    TIniFile ini;
+    Section* current = nullptr; // lines before the first section belong to none
+    for (const RawLine& raw : SplitLines(bytes)) {
+        ParsedLine line = Parse(raw.text);
+        if (line.kind == LineKind::Section) {
+            ini.sections_.push_back({line.name, {}});
+            current = &ini.sections_.back();
+        } else if (line.kind == LineKind::Key && current) {
+            current->lines.emplace_back(std::move(line.name), std::move(line.value));
+        }
+    }
+    return ini;
+}
+
+const TIniFile::Section* TIniFile::FindSection(const std::string& section) const
+{
+    for (const Section& s : sections_)
+        if (EqualsNoCase1252(s.name, section))
+            return &s;
+    return nullptr;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const
+{
+    const Section* s = FindSection(section);
+    if (!s)
+        return def;
+    for (const IniLine& line : s->lines) {
+        if (!EqualsNoCase1252(line.first, key))
+            continue;
+        const std::string& v = line.second;
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            return v.substr(1, v.size() - 2);
+        return v;
+    }
+    return def;
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def,
+                          bool hexAllowed) const
+{
+    const std::string text = ReadString(section, key, std::string());
+    if (text.empty())
+        return def;
+    bool ok = false;
+    QByteArray bytes = QByteArray::fromStdString(text);
+    int value = 0;
+    if (hexAllowed && (bytes.startsWith("0x") || bytes.startsWith("0X")))
+        value = bytes.mid(2).toInt(&ok, 16);
+    else
+        value = bytes.toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+bool TIniFile::KeyExists(const std::string& section, const std::string& key) const
+{
+    const Section* s = FindSection(section);
+    if (!s)
+        return false;
+    for (const IniLine& line : s->lines)
+        if (EqualsNoCase1252(line.first, key))
+            return true;
+    return false;
+}
+
+std::vector<IniLine> TIniFile::ReadSection(const std::string& section) const
+{
+    const Section* s = FindSection(section);
+    return s ? s->lines : std::vector<IniLine>{};
+}
+
+QByteArray SetIniKey(const QByteArray& content, const std::string& section, const std::string& key,
+                     const std::string& value)
+{
+    std::vector<RawLine> lines = SplitLines(content);
+    const std::string newLine = key + "=" + value;
+
+    // Find the first section of that name, the key in it, and its last key line.
+    int header = -1, found = -1, lastKey = -1;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        ParsedLine p = Parse(lines[i].text);
+        if (p.kind == LineKind::Section) {
+            if (header >= 0)
+                break; // end of the first matching section
+            if (EqualsNoCase1252(p.name, section))
+                header = i;
+        } else if (p.kind == LineKind::Key && header >= 0) {
+            if (found < 0 && EqualsNoCase1252(p.name, key))
+                found = i;
+            lastKey = i;
+        }
+    }
+
+    auto join = [&lines]() {
+        QByteArray out;
+        for (const RawLine& l : lines) {
+            out.append(l.text.data(), qsizetype(l.text.size()));
+            out.append(l.eol.data(), qsizetype(l.eol.size()));
+        }
+        return out;
+    };
+
+    if (found >= 0) {
+        // The existing key keeps the spelling of its name.
+        lines[found].text = Parse(lines[found].text).name + "=" + value;
+        lines[found].eol = "\r\n";
+        return join();
+    }
+    if (header >= 0) {
+        int after = lastKey >= 0 ? lastKey : header;
+        if (lines[after].eol.empty())
+            lines[after].eol = "\r\n";
+        lines.insert(lines.begin() + after + 1, RawLine{newLine, "\r\n"});
+        return join();
+    }
+    QByteArray out = content;
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+        out.append("\r\n");
+    out.append(QByteArray::fromStdString("[" + section + "]\r\n" + newLine + "\r\n"));
+    return out;
+}
+
+bool WriteIniString(const QString& path, const std::string& section, const std::string& key,
+                    const std::string& value, QString* error)
+{
+    QByteArray content;
+    QFile f(path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = WriteError(path);
+            return false;
+        }
+        content = f.readAll();
+        f.close();
+    }
+    return WriteFileAtomically(path, SetIniKey(content, section, key, value), error);
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    file.cancelWriting();
+    if (error)
+        *error = WriteError(path);
+    return false;
+}
+
+} // namespace ziv
