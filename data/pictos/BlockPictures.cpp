@@ -141,8 +141,8 @@ void Dimension(QPainter& p, QPointF a, QPointF b, QPointF offset, const QString&
     p.translate(m);
     if (a.x() == b.x())
         p.rotate(-90);
-    p.fillRect(QRectF(-30, -9, 60, 18), Background);
-    p.drawText(QRectF(-30, -9, 60, 18), Qt::AlignCenter, text);
+    p.fillRect(QRectF(-32, -9, 64, 18), Background);
+    p.drawText(QRectF(-32, -9, 64, 18), Qt::AlignCenter, text);
     p.restore();
 }
 
@@ -156,17 +156,17 @@ QImage DrawBlock()
     const QRectF front(34, 150, 390, 190);
     DrawBox(p, front, 52, true);
     Dimension(p, front.bottomLeft(), front.bottomRight(), QPointF(0, 28), QStringLiteral("260 mm"));
-    Dimension(p, front.topLeft(), front.bottomLeft(), QPointF(-22, 0), QStringLiteral("120"));
+    Dimension(p, front.topLeft(), front.bottomLeft(), QPointF(-22, 0), QStringLiteral("120 mm"));
 
     // Title block in the free upper right corner.
-    const QRectF box(488, 70, 222, 104);
+    const QRectF box(484, 70, 230, 104);
     p.setPen(InkPen(1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
     p.setPen(InkPen(1, Line));
     p.drawLine(QPointF(box.left(), box.top() + 40), QPointF(box.right(), box.top() + 40));
     p.drawLine(QPointF(box.left(), box.top() + 72), QPointF(box.right(), box.top() + 72));
-    p.drawLine(QPointF(box.left() + 110, box.top() + 72), QPointF(box.left() + 110, box.bottom()));
+    p.drawLine(QPointF(box.left() + 122, box.top() + 72), QPointF(box.left() + 122, box.bottom()));
     p.setPen(Accent);
     p.setFont(DraftFont(24, true));
     p.drawText(QRectF(box.left() + 10, box.top(), box.width() - 20, 40), Qt::AlignVCenter | Qt::AlignLeft,
@@ -176,8 +176,8 @@ QImage DrawBlock()
     p.drawText(QRectF(box.left() + 10, box.top() + 40, box.width() - 20, 32), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("Bloc de puissance paramétrable"));
     p.setFont(DraftFont(10));
-    p.drawText(QRectF(box.left() + 8, box.top() + 72, 100, 32), Qt::AlignCenter, QStringLiteral("12 sorties · 4 entrées"));
-    p.drawText(QRectF(box.left() + 112, box.top() + 72, 108, 32), Qt::AlignCenter, QStringLiteral("2 × MIC 13 voies"));
+    p.drawText(QRectF(box.left() + 2, box.top() + 72, 118, 32), Qt::AlignCenter, QStringLiteral("12 sorties · 4 entrées"));
+    p.drawText(QRectF(box.left() + 124, box.top() + 72, 96, 32), Qt::AlignCenter, QStringLiteral("2 × MIC 13 voies"));
     p.end();
     return image;
 }
@@ -187,7 +187,7 @@ QImage DrawProduct()
     QImage image = NewPicture(Produit);
     QPainter p;
     Begin(p, image);
-    DrawBox(p, QRectF(6, 42, 122, 70), 22, false);
+    DrawBox(p, QRectF(6, 38, 122, 70), 22, false);
     p.end();
     return image;
 }

@@ -113,7 +113,13 @@ QImage DrawConnector(bool black)
         CalloutFromBelow(p, {0.5, 92.4}, SmallHeight, PinB(4));
         CalloutFromBelow(p, {0.5, 100.3}, SmallHeight, PinA(6));
         CalloutFromBelow(p, {0.5, 108.2}, SmallHeight, PinB(6));
-        CalloutFromBelow(p, {39.4, 116.2}, SmallHeight, PinA(7));
+        // The black connector's picture covers this one below 118.6 mm on the page: the
+        // last name has its shelf above it.
+        const QPointF a7(39.4, 116.2);
+        p.setPen(InkPen(0.22));
+        p.drawLine(QPointF(a7.x(), a7.y() - 0.6), QPointF(PinA(7).x(), a7.y() - 0.6));
+        p.drawLine(QPointF(PinA(7).x(), a7.y() - 0.6), PinA(7) + QPointF(0, PinRadius));
+        Dot(p, QPointF(PinA(7).x(), a7.y() - 0.6), Ink);
     } else {
         CalloutFromAbove(p, {40.0, 12.1}, PinA(1));
         CalloutFromAbove(p, {59.5, 24.0}, PinA(2));

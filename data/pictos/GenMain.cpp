@@ -17,12 +17,11 @@ struct Job {
     int width;
     int height;
     std::function<QImage()> draw;
-    bool indexed = false; // few colours: stored with a palette, much smaller
 };
 
-Job Make(const PictureFile& file, std::function<QImage()> draw, bool indexed = false)
+Job Make(const PictureFile& file, std::function<QImage()> draw)
 {
-    return {QString::fromUtf8(file.name), file.width, file.height, std::move(draw), indexed};
+    return {QString::fromUtf8(file.name), file.width, file.height, std::move(draw)};
 }
 
 std::vector<Job> AllJobs()
@@ -38,10 +37,10 @@ std::vector<Job> AllJobs()
         Make(Logo, DrawLogo),
         Make(Produit, DrawProduct),
         Make(Signaux, DrawSignals),
-        Make(ConnecteurJ2, [] { return DrawConnector(false); }, true),
-        Make(ConnecteurJ3, [] { return DrawConnector(true); }, true),
-        Make(FacadeImp6t, [] { return DrawPrintPanel(6); }, true),
-        Make(FacadeImp8t, [] { return DrawPrintPanel(8); }, true),
+        Make(ConnecteurJ2, [] { return DrawConnector(false); }),
+        Make(ConnecteurJ3, [] { return DrawConnector(true); }),
+        Make(FacadeImp6t, [] { return DrawPrintPanel(6); }),
+        Make(FacadeImp8t, [] { return DrawPrintPanel(8); }),
     };
     for (const PictureFile& f : {Developper, Tester, Flasher})
         jobs.push_back(Make(f, [f] { return DrawModeGlyph(f); }));
@@ -75,8 +74,6 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        if (job.indexed)
-            image = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
         const QString path = out.filePath(job.name);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, "BMP")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

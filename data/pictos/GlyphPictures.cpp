@@ -93,25 +93,22 @@ QImage DrawButtonGlyph(const PictureFile& file)
     const qreal s = file.width;
     if (Is(file, ConfigPort)) {
         // Serial connector (9 ways) with its cable.
-        QPolygonF shell({{3, 9}, {29, 9}, {26, 23}, {6, 23}});
+        QPolygonF shell({{3, 5}, {29, 5}, {26, 19}, {6, 19}});
         p.setPen(InkPen(1.4));
         p.setBrush(Body);
         p.drawPolygon(shell);
         p.setBrush(Ink);
         p.setPen(Qt::NoPen);
         for (int k = 0; k < 5; ++k)
-            p.drawEllipse(QPointF(8 + k * 4, 13.5), 1.3, 1.3);
+            p.drawEllipse(QPointF(8 + k * 4, 9.5), 1.3, 1.3);
         for (int k = 0; k < 4; ++k)
-            p.drawEllipse(QPointF(10 + k * 4, 18.5), 1.3, 1.3);
+            p.drawEllipse(QPointF(10 + k * 4, 14.5), 1.3, 1.3);
         p.setPen(InkPen(3, Accent));
         p.setBrush(Qt::NoBrush);
         QPainterPath cable;
-        cable.moveTo(16, 23);
-        cable.cubicTo(16, 29, 26, 26, 29, 30);
+        cable.moveTo(16, 19);
+        cable.cubicTo(16, 27, 26, 24, 29, 30);
         p.drawPath(cable);
-        p.setPen(InkPen(1.2, Ink));
-        p.drawLine(QPointF(12, 4), QPointF(20, 4));
-        p.drawLine(QPointF(16, 2), QPointF(16, 9));
     } else if (Is(file, Aide)) {
         p.setPen(InkPen(1.2, Accent.darker(130)));
         p.setBrush(Accent);
@@ -120,21 +117,23 @@ QImage DrawButtonGlyph(const PictureFile& file)
         p.setFont(DraftFont(22, true));
         p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("?"));
     } else if (Is(file, EtalonnageBat)) {
-        // Battery with a gauge.
+        // Battery, its charge, and a measuring scale with its pointer.
         p.setPen(InkPen(1.4));
         p.setBrush(BodyLight);
-        p.drawRoundedRect(QRectF(3, 9, 24, 15), 2, 2);
+        p.drawRoundedRect(QRectF(2.5, 4.5, 24, 14), 2, 2);
         p.setBrush(Ink);
-        p.drawRect(QRectF(27, 13, 3, 7));
+        p.drawRect(QRectF(26.5, 8.5, 3, 6));
         p.setPen(Qt::NoPen);
         p.setBrush(Green);
-        p.drawRect(QRectF(5.5, 11.5, 14, 10));
-        p.setPen(InkPen(1, Ink));
-        for (int k = 0; k <= 4; ++k)
-            p.drawLine(QPointF(6 + k * 4.5, 24), QPointF(6 + k * 4.5, k % 2 ? 27 : 29));
-        p.setPen(Ink);
-        p.setFont(DraftFont(9, true));
-        p.drawText(QRectF(0, 0, s, 9), Qt::AlignCenter, QStringLiteral("V"));
+        for (int k = 0; k < 3; ++k)
+            p.drawRect(QRectF(5 + k * 6.5, 7, 5, 9));
+        p.setPen(InkPen(1.2, Ink));
+        p.drawLine(QPointF(3, 27), QPointF(29, 27));
+        for (int k = 0; k <= 5; ++k)
+            p.drawLine(QPointF(3.5 + k * 5, 27), QPointF(3.5 + k * 5, k % 5 ? 24.5 : 23));
+        p.setPen(InkPen(1, Red.darker(140)));
+        p.setBrush(Red);
+        p.drawPolygon(QPolygonF({{19, 27.5}, {16, 31.5}, {22, 31.5}}));
     } else if (Is(file, Fermer)) {
         p.setPen(InkPen(1, Red.darker(140)));
         p.setBrush(Red);
@@ -253,15 +252,13 @@ QImage DrawSignals()
         wave << QPointF(x0, base);
         qreal x = x0 + 10;
         wave << QPointF(x, base);
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 2; ++k) {
             wave << QPointF(x, high) << QPointF(x + hi, high) << QPointF(x + hi, base);
             x += hi;
-            const qreal end = qMin(x + lo, 198.0);
-            wave << QPointF(end, base);
-            x = end;
-            if (x >= 198)
-                break;
+            x += lo;
+            wave << QPointF(x, base);
         }
+        wave << QPointF(198, base);
         p.setPen(InkPen(1.6, s == 0 ? Accent : QColor(150, 40, 120)));
         p.drawPolyline(wave);
         // "H" over the first high time and "L" over the first low time.

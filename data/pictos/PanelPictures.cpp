@@ -115,11 +115,13 @@ struct MmPainter {
 constexpr qreal TextHeight = 4.0; // a 10-point name and the shelf under it
 constexpr qreal ShelfLength = 22; // room for a 10-character name
 
-// A name's shelf: the line under the printed text whose box starts at (x, y), and the
+// A name's shelf: the line along the printed text whose box starts at (x, y), and the
 // leader from the shelf to the part it names.
+// A name standing below its part has its shelf above it, so that no leader crosses a text.
 void Callout(QPainter& p, qreal x, qreal y, QPointF target, bool horizontalFirst = false)
 {
-    const qreal shelfY = y + TextHeight;
+    const bool below = !horizontalFirst && y > target.y();
+    const qreal shelfY = below ? y - 0.6 : y + TextHeight;
     p.setPen(InkPen(0.22, Ink));
     p.drawLine(QPointF(x, shelfY), QPointF(x + ShelfLength, shelfY));
     QPainterPath leader;
@@ -242,11 +244,10 @@ QImage DrawPrintPanel(int keys)
         p.setPen(Ink);
         for (int k = 0; k < 6; ++k) {
             const QPointF led(52 + (k % 2) * 4.5, tops[k] + TextHeight);
-            QPainterPath leader;
             p.setPen(InkPen(0.22));
             p.drawLine(QPointF(0, led.y()), led);
             DrawLed(p, led, 1.1, QColor(250, 150, 20), false);
-            mm.Text(led.x() + 1.8 + (k % 2 ? 0 : 4.5), led.y() - 1.6, 2.4, QStringLiteral("T%1").arg(k + 2), true);
+            mm.Text(60.5, led.y() - 1.4, 2.4, QStringLiteral("T%1").arg(k + 2), true);
         }
     }
     p.end();
