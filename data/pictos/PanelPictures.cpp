@@ -42,9 +42,9 @@ void DrawKey(QPainter& p, const QRectF& r, int number, bool upper)
     p.drawText(r.adjusted(0, 0, -8, 0), Qt::AlignCenter, QString::number(number));
 }
 
-// Keys numbered from the right in pairs, odd above even; columns[k] is the X centre of pair k
+// Keys numbered from the right in pairs, odd above even; centres[k] is the X centre of pair k
 // counted from the right.
-void DrawKeyColumns(QPainter& p, const std::vector<qreal>& centres, qreal keySize, int height)
+void DrawKeyColumns(QPainter& p, const std::vector<qreal>& centres, qreal keySize)
 {
     const qreal gap = 8; // between the two rows, around the row limit
     for (size_t k = 0; k < centres.size(); ++k) {
@@ -54,7 +54,6 @@ void DrawKeyColumns(QPainter& p, const std::vector<qreal>& centres, qreal keySiz
         DrawKey(p, upper, odd, true);
         DrawKey(p, lower, odd + 1, false);
     }
-    Q_UNUSED(height);
 }
 
 } // namespace
@@ -66,7 +65,7 @@ QImage DrawPanel6()
     Begin(p, image);
     DrawPanelBody(p, QRectF(1.5, 1.5, Boitier6t.width - 3, Boitier6t.height - 3));
     // Columns: 5/6 in [0, 75), 3/4 in [75, 130), 1/2 in [130, 190).
-    DrawKeyColumns(p, {159, 102.5, 47}, 42, Boitier6t.height);
+    DrawKeyColumns(p, {159, 102.5, 47}, 42);
     p.end();
     return image;
 }
@@ -78,7 +77,7 @@ QImage DrawPanel8()
     Begin(p, image);
     DrawPanelBody(p, QRectF(1.5, 1.5, Boitier8t.width - 3, Boitier8t.height - 3));
     // Columns: 7/8 in [65, 110), 5/6 in [110, 160), 3/4 in [160, 208), 1/2 in [208, 260).
-    DrawKeyColumns(p, {232, 184, 135, 87.5}, 38, Boitier8t.height);
+    DrawKeyColumns(p, {232, 184, 135, 87.5}, 38);
     // Indicator LEDs T2 to T7 left of the keys.
     p.setPen(InkPen(1, BodyDark));
     p.drawLine(QPointF(60, 14), QPointF(60, Boitier8t.height - 14));
