@@ -1,0 +1,173 @@
+#include "common/TestRegistry.h"
+#include "model/IniFile.h"
+
+#include <QTemporaryDir>
+
+using namespace ziv;
+
+class IniTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readKey_data();
+    void readKey();
+    void readSection_data();
+    void readSection();
+    void writeKey_data();
+    void writeKey();
+    void writeKeyToMissingFile();
+    void readInteger_data();
+    void readInteger();
+};
+
+void IniTest::readKey_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // "<def>" when the default comes back
+
+    QTest::newRow("plain") << QByteArray("[S]\r\nk=v\r\n") << "S" << "k" << "v";
+    QTest::newRow("section and key case") << QByteArray("[Sect]\nKey=v\n") << "SECT" << "kEY" << "v";
+    QTest::newRow("blanks trimmed") << QByteArray("  [ S ]  \n  k  =  a b  \n") << "S" << "k" << "a b";
+    QTest::newRow("double quotes removed") << QByteArray("[S]\nk=\"a b\"\n") << "S" << "k" << "a b";
+    QTest::newRow("single quotes removed") << QByteArray("[S]\nk='x'\n") << "S" << "k" << "x";
+    QTest::newRow("one pair only") << QByteArray("[S]\nk=\"\"x\"\"\n") << "S" << "k" << "\"x\"";
+    QTest::newRow("unmatched quotes kept") << QByteArray("[S]\nk=\"x'\n") << "S" << "k" << "\"x'";
+    QTest::newRow("lone quote kept") << QByteArray("[S]\nk=\"\n") << "S" << "k" << "\"";
+    QTest::newRow("split at first equals") << QByteArray("[S]\nk=a=b\n") << "S" << "k" << "a=b";
+    QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << "S" << "k" << "";
+    QTest::newRow("first duplicate key") << QByteArray("[S]\nk=1\nk=2\n") << "S" << "k" << "1";
+    QTest::newRow("first duplicate section") << QByteArray("[S]\na=1\n[s]\nk=2\n") << "S" << "k" << "<def>";
+    QTest::newRow("line without equals") << QByteArray("[S]\nk\n") << "S" << "k" << "<def>";
+    QTest::newRow("semicolon comment") << QByteArray("[S]\n;k=1\nk=2\n") << "S" << "k" << "2";
+    QTest::newRow("indented comment") << QByteArray("[S]\n  ;k=1\n") << "S" << "k" << "<def>";
+    QTest::newRow("hash is no comment") << QByteArray("[S]\n#k=1\n") << "S" << "#k" << "1";
+    QTest::newRow("CR line ends") << QByteArray("[S]\rk=v\r") << "S" << "k" << "v";
+    QTest::newRow("no final line end") << QByteArray("[S]\nk=v") << "S" << "k" << "v";
+    QTest::newRow("before any section") << QByteArray("k=v\n[S]\n") << "S" << "k" << "<def>";
+    QTest::newRow("missing section") << QByteArray("[T]\nk=v\n") << "S" << "k" << "<def>";
+    QTest::newRow("accented bytes kept") << QByteArray("[S]\nk=D\xe9tection\n") << "S" << "k" << QString::fromLatin1("D\xe9tection");
+    QTest::newRow("empty file") << QByteArray() << "S" << "k" << "<def>";
+}
+
+void IniTest::readKey()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    const TIniFile ini = TIniFile::FromBytes(content);
+    const std::string got = ini.ReadString(section.toStdString(), key.toStdString(), "<def>");
+    QCOMPARE(QString::fromLatin1(got.c_str()), expected);
+}
+
+void IniTest::readSection_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("file order, trimmed, quotes kept, duplicates kept")
+        << QByteArray("[A]\r\n b = 1 \r\n;c=2\r\nnot a key\r\na=\"3\"\r\nb=4\r\n[B]\r\nz=9\r\n")
+        << QStringList{"b=1", "a=\"3\"", "b=4"};
+    QTest::newRow("first of duplicate sections") << QByteArray("[a]\nx=1\n[A]\ny=2\n") << QStringList{"x=1"};
+    QTest::newRow("missing") << QByteArray("[B]\nx=1\n") << QStringList{};
+}
+
+void IniTest::readSection()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, lines);
+    QStringList got;
+    for (const IniLine& l : TIniFile::FromBytes(content).ReadSection("A"))
+        got << QString::fromStdString(l.first + "=" + l.second);
+    QCOMPARE(got, lines);
+}
+
+void IniTest::writeKey_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("replace keeps everything else")
+        << QByteArray("; comment\n[RS232]\n\nPort = COM1\nVITESSE=9600\n[X]\nPORT=z\n") << "rs232" << "PORT" << "COM3"
+        << QByteArray("; comment\n[RS232]\n\nPort=COM3\r\nVITESSE=9600\n[X]\nPORT=z\n");
+    QTest::newRow("new key after last key of the section")
+        << QByteArray("[A]\r\nx=1\r\n; note\r\n\r\n[B]\r\ny=2\r\n") << "A" << "k" << "v"
+        << QByteArray("[A]\r\nx=1\r\nk=v\r\n; note\r\n\r\n[B]\r\ny=2\r\n");
+    QTest::newRow("new key in an empty section")
+        << QByteArray("[A]\n[B]\n") << "A" << "k" << "v" << QByteArray("[A]\nk=v\r\n[B]\n");
+    QTest::newRow("first of duplicate sections")
+        << QByteArray("[A]\nx=1\n[A]\nk=old\n") << "A" << "k" << "v" << QByteArray("[A]\nx=1\nk=v\r\n[A]\nk=old\n");
+    QTest::newRow("new section appended after a line end")
+        << QByteArray("[A]\nx=1") << "B" << "k" << "v" << QByteArray("[A]\nx=1\r\n[B]\r\nk=v\r\n");
+    QTest::newRow("value written as given")
+        << QByteArray() << "A" << "k" << " \"q\" ;x" << QByteArray("[A]\r\nk= \"q\" ;x\r\n");
+    QTest::newRow("key at end without line end")
+        << QByteArray("[A]\nx=1") << "A" << "k" << "v" << QByteArray("[A]\nx=1\r\nk=v\r\n");
+}
+
+void IniTest::writeKey()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    QCOMPARE(SetIniKey(before, section.toStdString(), key.toStdString(), value.toStdString()), after);
+
+    // The same through the file, which must hold nothing else afterwards.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(before);
+    f.close();
+    QVERIFY(WriteIniString(path, section.toStdString(), key.toStdString(), value.toStdString()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), after);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.ini"});
+}
+
+void IniTest::writeKeyToMissingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.ini");
+    QVERIFY(WriteIniString(path, "RS232", "PORT", "COM1"));
+    QVERIFY(WriteIniString(path, "RS232", "VITESSE", "9600"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[RS232]\r\nPORT=COM1\r\nVITESSE=9600\r\n"));
+
+    QString error;
+    QVERIFY(!WriteIniString(dir.filePath("missing/x.ini"), "A", "k", "v", &error));
+    QVERIFY(error.startsWith(QString::fromUtf8("Impossible d'écrire dans ")));
+}
+
+void IniTest::readInteger_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << QByteArray("12") << false << 12;
+    QTest::newRow("blank around") << QByteArray(" 8 ") << false << 8;
+    QTest::newRow("negative") << QByteArray("-3") << false << -3;
+    QTest::newRow("not a number") << QByteArray("6a") << false << 99;
+    QTest::newRow("empty") << QByteArray("") << false << 99;
+    QTest::newRow("hex refused") << QByteArray("0x10") << false << 99;
+    QTest::newRow("hex allowed") << QByteArray("0x1F") << true << 31;
+    QTest::newRow("bad hex") << QByteArray("0xZZ") << true << 99;
+}
+
+void IniTest::readInteger()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, hex);
+    QFETCH(int, expected);
+    const TIniFile ini = TIniFile::FromBytes("[S]\nk=" + value + "\n");
+    QCOMPARE(ini.ReadInteger("S", "k", 99, hex), expected);
+}
+
+ZIV_TEST(IniTest)
+#include "IniTest.moc"

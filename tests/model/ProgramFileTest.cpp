@@ -1,0 +1,362 @@
+#include "common/TestRegistry.h"
+#include "model/EquationShapes.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+using namespace ziv;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A program using all 23 types, every text field and accented Windows-1252 names.
+TProgramme FullProgram()
+{
+    TProgramme p;
+    p.Reset();
+    for (int i = 0; i < NbParametres; ++i)
+        p.Parametres[size_t(i)] = Hex2(i * 13);
+    p.NbTouches = 8;
+    for (int i = 0; i < NbFacade; ++i)
+        p.Facade[size_t(i)] = Cp1252("Touche_é") + std::to_string(i);
+    for (int i = 0; i < NbMic; ++i)
+        p.Mic[size_t(i)] = Cp1252("Pompe à eau ") + std::to_string(i);
+    p.Resume = Cp1252("Résumé : délestage € œ");
+    p.Fonctionnement = {Cp1252("Première ligne"), "", "x=y; [pas une section]"};
+    p.ChargesOuvertes = {"a"};
+    p.CoupureAuto = {Cp1252("Arrêt"), "b"};
+    for (int t = 0; t < NbEquationTypes; ++t) {
+        auto* e = new TEquation;
+        e->SetNom(Cp1252("Équation ") + std::to_string(t));
+        e->SetType(t);
+        for (int k = 1; k <= e->GetNbBits(); ++k)
+            e->SetBit(k, k % 3 == 0 ? "Bpow" + std::to_string(k) : (k % 3 == 1 ? Cp1252("entrée") : "V"));
+        p.AddEquation(e);
+    }
+    return p;
+}
+
+void ComparePrograms(const TProgramme& a, const TProgramme& b)
+{
+    QCOMPARE(a.GetNbEquation(), b.GetNbEquation());
+    for (int i = 0; i < a.GetNbEquation(); ++i) {
+        const TEquation& x = *a.GetEquation(i);
+        const TEquation& y = *b.GetEquation(i);
+        QCOMPARE(x.GetNom(), y.GetNom());
+        QCOMPARE(x.GetType(), y.GetType());
+        QCOMPARE(x.Bits, y.Bits);
+    }
+    QVERIFY(a.Parametres == b.Parametres);
+    QVERIFY(a.Facade == b.Facade);
+    QVERIFY(a.Mic == b.Mic);
+    QCOMPARE(a.NbTouches, b.NbTouches);
+    QCOMPARE(a.Fonctionnement, b.Fonctionnement);
+    QCOMPARE(a.ChargesOuvertes, b.ChargesOuvertes);
+    QCOMPARE(a.Delestage, b.Delestage);
+    QCOMPARE(a.CoupureAuto, b.CoupureAuto);
+    QCOMPARE(a.Resume, b.Resume);
+    QCOMPARE(a.NoSerie, b.NoSerie);
+}
+
+// Makes a folder unwritable, also for root (immutable attribute), when the system allows it.
+bool MakeUnwritable(const QString& dir)
+{
+    if (geteuid() == 0) {
+        if (QProcess::execute("chattr", {"+i", dir}) != 0)
+            return false;
+    } else if (!QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner)) {
+        return false;
+    }
+    QFile probe(dir + "/probe");
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+
+void MakeWritable(const QString& dir)
+{
+    if (geteuid() == 0)
+        QProcess::execute("chattr", {"-i", dir});
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+class ProgramFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripIsByteIdentical();
+    void writtenLayout();
+    void loadsLegacyFile();
+    void readingRules_data();
+    void readingRules();
+    void typeWithoutShapeIsReported();
+    void emptyNameSurvivesSaveAndLoad();
+    void targetName_data();
+    void targetName();
+    void overwriteLeavesNoSurplus();
+    void failedSaveChangesNothing();
+};
+
+void ProgramFileTest::roundTripIsByteIdentical()
+{
+    QTemporaryDir dir;
+    TProgramme p = FullProgram();
+    QVERIFY(p.SaveToFile(dir.filePath("Pompe.txt")));
+    QCOMPARE(p.NoSerie, std::string("Pompe"));
+    const QByteArray first = ReadAll(dir.filePath("Pompe.KRV"));
+    QVERIFY(!first.isEmpty());
+
+    TProgramme q;
+    QVERIFY(q.LoadFromFile(dir.filePath("Pompe.KRV")).isEmpty());
+    ComparePrograms(q, p);
+    QVERIFY(q.SaveToFile(dir.filePath("Pompe.KRV")));
+    QCOMPARE(ReadAll(dir.filePath("Pompe.KRV")), first);
+    QVERIFY(first.contains("Nom=\xc9quation 3\r\n")); // bytes of the code page, not UTF-8
+}
+
+void ProgramFileTest::writtenLayout()
+{
+    TProgramme p;
+    p.Reset();
+    auto* e = new TEquation;
+    e->SetNom("sortie");
+    e->SetType(9);
+    e->SetBit(1, "Bent1p");
+    e->SetBit(2, "pow1");
+    p.AddEquation(e);
+    const QByteArray bytes = p.ToFileBytes();
+    QVERIFY(bytes.startsWith("[BLOC]\r\nNO_SERIE=xxxxxxxx\r\nRESUME=\r\n"));
+    QVERIFY(bytes.contains("[PARAMETRES]\r\nK00=\r\n"));
+    QVERIFY(bytes.contains("K09=\r\nK0A=\r\n"));
+    QVERIFY(bytes.contains("[FACADE]\r\nTYPE=6\r\nBP1=NA\r\n"));
+    QVERIFY(bytes.contains("LEDBP8=NA\r\nLEDT2=NA\r\n"));
+    QVERIFY(bytes.contains("[MIC]\r\nPOW1=NC\r\n"));
+    QVERIFY(bytes.contains("ENT4P=NC\r\nENT1M=NC\r\n"));
+    QVERIFY(bytes.contains("[COUPURE_AUTO]\r\nNB_LIGNE=0\r\n"));
+    QVERIFY(bytes.endsWith("[EQUATION0]\r\nNom=sortie\r\nType=9\r\nBit1=Bent1p\r\nBit2=pow1\r\n"));
+    const int order[] = {int(bytes.indexOf("[BLOC]")), int(bytes.indexOf("[PARAMETRES]")), int(bytes.indexOf("[FACADE]")),
+                         int(bytes.indexOf("[MIC]")), int(bytes.indexOf("[FONCTIONNEMENT]")),
+                         int(bytes.indexOf("[CHARGES_OUVERTES]")), int(bytes.indexOf("[DELESTAGE]")),
+                         int(bytes.indexOf("[COUPURE_AUTO]")), int(bytes.indexOf("[EQUATION0]"))};
+    QVERIFY(std::is_sorted(std::begin(order), std::end(order)) && order[0] == 0);
+}
+
+// A file as the earlier Windows tool wrote it: CR LF, mixed-case keys, accented names.
+void ProgramFileTest::loadsLegacyFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Bloc.KRV");
+    WriteAll(path, "[bloc]\r\nno_serie=12345678\r\nResume=Chauffage cabine \xe9t\xe9\r\n"
+                   "[Parametres]\r\nk00=01\r\nK0a=FF\r\n"
+                   "[facade]\r\ntype=8\r\nbp1=Feux\r\nLedBp1=Feux\r\n"
+                   "[Mic]\r\nPow1=Pompe \xe0 eau\r\nEnt2p=Contact\r\n"
+                   "[Fonctionnement]\r\nNb_Ligne=2\r\nLigne0=Mise en marche\r\nligne1=Arr\xeat\r\n"
+                   "[equation0]\r\nnom=Pompe \xe0 eau\r\ntype=9\r\nbit1=Contact+\r\nBIT2=Pompe \xe0 eau\r\n");
+    TProgramme p;
+    QVERIFY(p.LoadFromFile(path).isEmpty());
+    QCOMPARE(p.NoSerie, std::string("12345678"));
+    QCOMPARE(p.Resume, std::string("Chauffage cabine \xe9t\xe9"));
+    QCOMPARE(p.Parametre("K00"), std::string("01"));
+    QCOMPARE(p.Parametre("K0A"), std::string("FF"));
+    QCOMPARE(p.Parametre("K11"), std::string("0"));
+    QCOMPARE(p.NbTouches, 8);
+    QCOMPARE(p.FacadeText("BP1"), std::string("Feux"));
+    QCOMPARE(p.FacadeText("BP2"), std::string("NA"));
+    QCOMPARE(p.MicText("POW1"), std::string("Pompe \xe0 eau"));
+    QCOMPARE(p.MicText("ENT2P"), std::string("Contact"));
+    QCOMPARE(p.Fonctionnement, (std::vector<std::string>{"Mise en marche", "Arr\xeat"}));
+    QCOMPARE(p.GetNbEquation(), 1);
+    QCOMPARE(p.GetEquation(0)->GetNom(), std::string("Pompe \xe0 eau"));
+    QCOMPARE(p.GetEquation(0)->Bits, (std::vector<std::string>{"Contact+", "Pompe \xe0 eau"}));
+
+    QVERIFY(p.SaveToFile(dir.filePath("Copie.KRV")));
+    TProgramme q;
+    q.LoadFromFile(dir.filePath("Copie.KRV"));
+    p.NoSerie = "Copie";
+    ComparePrograms(q, p);
+}
+
+void ProgramFileTest::readingRules_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("names");     // equations loaded
+    QTest::addColumn<int>("firstSlots");        // slots of the first equation, -1 when none
+    QTest::addColumn<int>("nbTouches");
+    QTest::addColumn<int>("descriptionLines");
+
+    QTest::newRow("no equation") << QByteArray("[BLOC]\n") << QStringList{} << -1 << 6 << 0;
+    QTest::newRow("gap ends the list")
+        << QByteArray("[EQUATION0]\nNom=a\nType=9\n[EQUATION2]\nNom=c\nType=9\n") << QStringList{"a"} << 2 << 6 << 0;
+    QTest::newRow("missing type gives type 0")
+        << QByteArray("[EQUATION0]\nNom=a\nBit11=out\n") << QStringList{"a"} << 11 << 6 << 0;
+    QTest::newRow("non-numeric type gives type 0")
+        << QByteArray("[EQUATION0]\nNom=a\nType=x\n") << QStringList{"a"} << 11 << 6 << 0;
+    QTest::newRow("section without Nom nor Type ends the list")
+        << QByteArray("[EQUATION0]\nNom=a\nType=12\n[EQUATION1]\nBit1=x\n[EQUATION2]\nNom=c\nType=9\n")
+        << QStringList{"a"} << 3 << 6 << 0;
+    QTest::newRow("TYPE 8") << QByteArray("[FACADE]\nTYPE=8\n") << QStringList{} << -1 << 8 << 0;
+    QTest::newRow("TYPE empty") << QByteArray("[FACADE]\nTYPE=\n") << QStringList{} << -1 << 6 << 0;
+    QTest::newRow("TYPE other number kept") << QByteArray("[FACADE]\nTYPE=7\n") << QStringList{} << -1 << 7 << 0;
+    QTest::newRow("NB_LIGNE beyond the keys")
+        << QByteArray("[FONCTIONNEMENT]\nNB_LIGNE=3\nLIGNE0=a\n") << QStringList{} << -1 << 6 << 3;
+    QTest::newRow("NB_LIGNE below the keys")
+        << QByteArray("[FONCTIONNEMENT]\nNB_LIGNE=1\nLIGNE0=a\nLIGNE1=b\n") << QStringList{} << -1 << 6 << 1;
+}
+
+void ProgramFileTest::readingRules()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, names);
+    QFETCH(int, firstSlots);
+    QFETCH(int, nbTouches);
+    QFETCH(int, descriptionLines);
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("p.KRV"), content);
+    TProgramme p;
+    p.LoadFromFile(dir.filePath("p.KRV"));
+    QStringList got;
+    for (int i = 0; i < p.GetNbEquation(); ++i)
+        got << QString::fromStdString(p.GetEquation(i)->GetNom());
+    QCOMPARE(got, names);
+    if (firstSlots >= 0)
+        QCOMPARE(p.GetEquation(0)->GetNbBits(), firstSlots);
+    QCOMPARE(p.NbTouches, nbTouches);
+    QCOMPARE(int(p.Fonctionnement.size()), descriptionLines);
+}
+
+// An equation type that has no shape is left out and reported; the equations after it load.
+void ProgramFileTest::typeWithoutShapeIsReported()
+{
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("p.KRV"), "[EQUATION0]\nNom=a\nType=9\n[EQUATION1]\nNom=bad\nType=23\nBit1=x\n"
+                                    "[EQUATION2]\nNom=c\nType=12\n[EQUATION3]\nNom=neg\nType=-4\n");
+    TProgramme p;
+    const QStringList problems = p.LoadFromFile(dir.filePath("p.KRV"));
+    QCOMPARE(problems.size(), 2);
+    QVERIFY(problems[0].contains("EQUATION1") && problems[0].contains("23") && problems[0].contains("bad"));
+    QVERIFY(problems[1].contains("EQUATION3"));
+    QCOMPARE(p.GetNbEquation(), 2);
+    QCOMPARE(p.GetEquation(1)->GetNom(), std::string("c"));
+}
+
+// An equation named after an output that has no name (read back from a block) has an
+// empty name; saving and loading must not lose it nor the ones after it.
+void ProgramFileTest::emptyNameSurvivesSaveAndLoad()
+{
+    QTemporaryDir dir;
+    TProgramme p;
+    p.Reset();
+    for (const char* n : {"a", "", "c"}) {
+        auto* e = new TEquation;
+        e->SetNom(n);
+        e->SetType(9);
+        p.AddEquation(e);
+    }
+    QVERIFY(p.SaveToFile(dir.filePath("p.KRV")));
+    TProgramme q;
+    QVERIFY(q.LoadFromFile(dir.filePath("p.KRV")).isEmpty());
+    QCOMPARE(q.GetNbEquation(), 3);
+    QCOMPARE(q.GetEquation(1)->GetNom(), std::string());
+    QCOMPARE(q.GetEquation(2)->GetNom(), std::string("c"));
+}
+
+void ProgramFileTest::targetName_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("noSerie");
+    QTest::newRow("no extension") << "Pompe" << "Pompe.KRV" << "Pompe";
+    QTest::newRow("two dots") << "x.y.txt" << "x.y.KRV" << "x.y";
+    QTest::newRow("lower-case krv") << "Bloc.krv" << "Bloc.KRV" << "Bloc";
+    QTest::newRow("accented") << QString::fromUtf8("Élévateur.KRV") << QString::fromUtf8("Élévateur.KRV")
+                              << QString::fromUtf8("Élévateur");
+}
+
+void ProgramFileTest::targetName()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, written);
+    QFETCH(QString, noSerie);
+    QTemporaryDir dir;
+    TProgramme p;
+    p.Reset();
+    QVERIFY(p.SaveToFile(dir.filePath(given)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(FromCp1252(p.NoSerie), noSerie);
+}
+
+void ProgramFileTest::overwriteLeavesNoSurplus()
+{
+    QTemporaryDir dir;
+    TProgramme big = FullProgram();
+    QVERIFY(big.SaveToFile(dir.filePath("p.KRV")));
+    TProgramme small;
+    small.Reset();
+    auto* e = new TEquation;
+    e->SetNom("seule");
+    e->SetType(12);
+    small.AddEquation(e);
+    QVERIFY(small.SaveToFile(dir.filePath("p.KRV")));
+    TProgramme back;
+    back.LoadFromFile(dir.filePath("p.KRV"));
+    ComparePrograms(back, small);
+    QVERIFY(!ReadAll(dir.filePath("p.KRV")).contains("EQUATION1"));
+}
+
+// A save that fails leaves the target and the program untouched, leaves no temporary
+// file and says where it could not write.
+void ProgramFileTest::failedSaveChangesNothing()
+{
+    QTemporaryDir dir;
+    TProgramme p = FullProgram();
+    p.NoSerie = "avant";
+    QString error;
+
+    QVERIFY(!p.SaveToFile(dir.filePath("absent/p.KRV"), &error));
+    QCOMPARE(error, QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(dir.filePath("absent/p.KRV"))));
+    QCOMPARE(p.NoSerie, std::string("avant"));
+
+    QVERIFY(QDir(dir.path()).mkdir("folder.KRV")); // the target is a folder
+    QVERIFY(!p.SaveToFile(dir.filePath("folder.KRV"), &error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+
+    const QString locked = dir.filePath("locked");
+    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    WriteAll(locked + "/old.KRV", "[BLOC]\r\nNO_SERIE=ancien\r\n");
+    if (!MakeUnwritable(locked)) {
+        MakeWritable(locked);
+        QSKIP("cannot make a folder unwritable here");
+    }
+    const bool intoFolder = p.SaveToFile(locked + "/new.KRV", &error);
+    const bool overFile = p.SaveToFile(locked + "/old.KRV", &error);
+    const QStringList left = QDir(locked).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray old = ReadAll(locked + "/old.KRV");
+    MakeWritable(locked);
+    QVERIFY(!intoFolder);
+    QVERIFY(!overFile);
+    QVERIFY(error.endsWith(QDir::toNativeSeparators(locked + "/old.KRV")));
+    QCOMPARE(left, QStringList{"old.KRV"});
+    QCOMPARE(old, QByteArray("[BLOC]\r\nNO_SERIE=ancien\r\n"));
+    QCOMPARE(p.NoSerie, std::string("avant"));
+}
+
+ZIV_TEST(ProgramFileTest)
+#include "ProgramFileTest.moc"
