@@ -1,0 +1,50 @@
+#pragma once
+// The serial port as the link uses it: opened with the five settings texts of the [RS232]
+// section, a blocking write, a read of up to n bytes within a time limit, and a purge of
+// what has been received. One implementation drives a real port through QSerialPort, one
+// serves the in-process virtual block; tests script their own.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ziv {
+
+// The five texts of the [RS232] section (Windows-1252), as the settings file holds them.
+struct TLineSettings {
+    std::string Port = "COM1";
+    std::string Parity = "Aucune";  // "Aucune", "Paire", "Impaire"; any other text keeps the port's own
+    std::string Speed = "9600";     // decimal
+    std::string DataBits = "7";     // decimal, 5 to 8
+    std::string StopBits = "1";     // "1", "1.5", "2"; any other text keeps the port's own
+};
+
+class ISerialPort {
+public:
+    virtual ~ISerialPort() = default;
+    virtual bool IsOpen() const = 0;
+    // Hands the whole of data to the line; returns when it has left the port's buffers.
+    virtual void Write(const QByteArray& data) = 0;
+    // Up to maxBytes bytes: returns as soon as at least one byte is there, or empty once
+    // timeoutMs has passed without any.
+    virtual QByteArray Read(int maxBytes, int timeoutMs) = 0;
+    // Discards every byte received and not read yet.
+    virtual void PurgeReceive() = 0;
+};
+
+// Name of the port that reaches the in-process virtual block instead of a device.
+inline constexpr const char* VirtualPortName = "BLOC-VIRTUEL";
+
+// Opens the port of the settings. On failure returns null and sets error to a French
+// sentence that says why in plain words (no such port, access refused, port busy,
+// settings refused or not numbers).
+std::unique_ptr<ISerialPort> OpenSerialPort(const TLineSettings& settings, QString* error);
+
+// Extra port names that open something else than a device (the virtual block registers
+// itself this way). A factory returns null and sets error when it cannot open.
+using PortFactory = std::function<std::unique_ptr<ISerialPort>(const TLineSettings&, QString* error)>;
+void RegisterPortFactory(const std::string& portName, PortFactory factory);
+void UnregisterPortFactory(const std::string& portName);
+
+} // namespace ziv

@@ -1,0 +1,72 @@
+#pragma once
+// The serial link to the block: every command wrapped in a checked frame, one reply read
+// per frame, the identification loop and the three retrying exchanges on which every
+// command of the block is built, and the three small command wrappers that report on the
+// main window's status bar.
+//
+// Texts are Windows-1252 bytes. All calls run on the user-interface thread; Identify lets
+// the interface process its pending events between attempts (through ILinkHost).
+#include "link/Host.h"
+#include "link/Port.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+
+namespace ziv {
+
+class TRS232 {
+public:
+    // Opens the port from the five texts of the [RS232] section. Valid tells whether it
+    // opened; when it did not, OpenError says why in French and every exchange fails
+    // without waiting.
+    TRS232(ILinkHost& host, const std::string& port, const std::string& parity, const std::string& speed,
+           const std::string& dataBits, const std::string& stopBits);
+    // Over a port opened elsewhere (a test's scripted port, the virtual block). A null
+    // port gives a link that is not Valid.
+    TRS232(ILinkHost& host, const std::string& portName, std::unique_ptr<ISerialPort> port);
+    ~TRS232();
+    TRS232(const TRS232&) = delete;
+    TRS232& operator=(const TRS232&) = delete;
+
+    // Purges what has been received, then writes STX command ETX and the checksum.
+    void SendFrame(const std::string& command);
+    // The payload of one reply of payload length p, or "": the read ends when p + 5 bytes
+    // have come, when a reply begun with ACK STX has shown its ETX and checksum, or after
+    // ReadTimeoutMs; what came is then purged.
+    std::string ReadReply(int p);
+    // Sends "M" until the reply holds "ROZI8Z" (true), or until the waiting window's
+    // "ABANDONNER" is down (false). The window, with the "Texte1" text, is shown after the
+    // first unanswered attempt.
+    bool Identify();
+    // Up to Attempts tries each; see the command set.
+    bool WriteLine(const std::string& command);   // reply holds "]"
+    bool SendCommand(const std::string& command); // reply holds "I"
+    std::string ReadValue(const std::string& command); // echo of the 3 first characters, then 2 characters
+
+    // Battery voltage, two hexadecimal digits in tenths of a volt, or "".
+    std::string ReadTensionBat();
+    // Calibrates the voltage to value (decimal text, tenths of a volt). A text that is not
+    // a whole number from 0 up is refused without sending anything.
+    bool SetTensionBat(const std::string& value);
+    // The block's 8-character serial number, or "" when it gives none that holds a
+    // non-zero number.
+    std::string ReadNoSerie();
+
+    ILinkHost& Host() const { return host_; }
+    ISerialPort* PortDevice() const { return port_.get(); }
+
+    std::string Port; // the port name given at construction
+    bool Valid = true;
+    QString OpenError; // why the port did not open, in French; empty when Valid
+
+    // Read time-out of one reply and attempts of one exchange (tests shorten them).
+    int ReadTimeoutMs = 500;
+    int Attempts = 10;
+
+private:
+    ILinkHost& host_;
+    std::unique_ptr<ISerialPort> port_;
+};
+
+} // namespace ziv

@@ -1,0 +1,187 @@
+// The port layer on QSerialPort, and the table of port names that open something else.
+#include "link/Port.h"
+#include "link/VirtualPort.h"
+#include "model/Text.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <map>
+
+namespace ziv {
+
+namespace {
+
+std::map<std::string, PortFactory>& Factories()
+{
+    static std::map<std::string, PortFactory> factories;
+    return factories;
+}
+
+bool ParseDecimal(const std::string& text, int* value)
+{
+    bool ok = false;
+    const int v = QString::fromLatin1(text.c_str()).trimmed().toInt(&ok, 10);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+class TQtSerialPort final : public ISerialPort {
+public:
+    bool Open(const TLineSettings& s, QString* error);
+
+    bool IsOpen() const override { return port_.isOpen(); }
+
+    void Write(const QByteArray& data) override
+    {
+        if (!port_.isOpen())
+            return;
+        port_.write(data);
+        // A blocking write: wait until everything has gone to the driver and out.
+        QElapsedTimer t;
+        t.start();
+        while (port_.bytesToWrite() > 0 && t.elapsed() < 5000)
+            if (!port_.waitForBytesWritten(100))
+                break;
+        port_.flush();
+    }
+
+    QByteArray Read(int maxBytes, int timeoutMs) override
+    {
+        if (!port_.isOpen() || maxBytes <= 0)
+            return {};
+        if (port_.bytesAvailable() == 0 && timeoutMs > 0)
+            port_.waitForReadyRead(timeoutMs);
+        return port_.read(maxBytes);
+    }
+
+    void PurgeReceive() override
+    {
+        if (!port_.isOpen())
+            return;
+        port_.clear(QSerialPort::Input);
+        port_.readAll();
+    }
+
+    ~TQtSerialPort() override
+    {
+        if (port_.isOpen()) {
+            port_.clear(QSerialPort::AllDirections);
+            port_.close();
+        }
+    }
+
+private:
+    QSerialPort port_;
+};
+
+QString OpenFailure(const QSerialPort& port, const QString& name)
+{
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return QString::fromUtf8("Le port série « %1 » n'existe pas sur cet ordinateur.").arg(name);
+    case QSerialPort::PermissionError: {
+        const QSerialPortInfo info(name);
+        const QFileInfo file(info.systemLocation());
+        if (file.exists() && (!file.isReadable() || !file.isWritable()))
+#ifdef Q_OS_LINUX
+            return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
+                                     "l'ouvrir (il doit être membre du groupe dialout ; se reconnecter "
+                                     "après l'y avoir ajouté).").arg(name);
+#else
+            return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
+                                     "l'ouvrir.").arg(name);
+#endif
+        return QString::fromUtf8("Le port série « %1 » est occupé : un autre programme l'utilise déjà.")
+            .arg(name);
+    }
+    case QSerialPort::OpenError:
+        return QString::fromUtf8("Le port série « %1 » est déjà ouvert.").arg(name);
+    default:
+        return QString::fromUtf8("Le port série « %1 » ne peut pas être ouvert : %2")
+            .arg(name, port.errorString());
+    }
+}
+
+bool TQtSerialPort::Open(const TLineSettings& s, QString* error)
+{
+    const QString name = FromCp1252(s.Port);
+    int speed = 0, dataBits = 0;
+    if (!ParseDecimal(s.Speed, &speed) || speed <= 0) {
+        *error = QString::fromUtf8("La vitesse « %1 » du port série n'est pas un nombre valable.")
+                     .arg(FromCp1252(s.Speed));
+        return false;
+    }
+    if (!ParseDecimal(s.DataBits, &dataBits) || dataBits < 5 || dataBits > 8) {
+        *error = QString::fromUtf8("Le nombre de bits de données « %1 » n'est pas valable (5 à 8).")
+                     .arg(FromCp1252(s.DataBits));
+        return false;
+    }
+    port_.setPortName(name);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        *error = OpenFailure(port_, name);
+        return false;
+    }
+    bool ok = port_.setBaudRate(speed) && port_.setDataBits(static_cast<QSerialPort::DataBits>(dataBits));
+    if (s.Parity == "Aucune")
+        ok = ok && port_.setParity(QSerialPort::NoParity);
+    else if (s.Parity == "Paire")
+        ok = ok && port_.setParity(QSerialPort::EvenParity);
+    else if (s.Parity == "Impaire")
+        ok = ok && port_.setParity(QSerialPort::OddParity);
+    if (s.StopBits == "1")
+        ok = ok && port_.setStopBits(QSerialPort::OneStop);
+    else if (s.StopBits == "1.5")
+        ok = ok && port_.setStopBits(QSerialPort::OneAndHalfStop);
+    else if (s.StopBits == "2")
+        ok = ok && port_.setStopBits(QSerialPort::TwoStop);
+    ok = ok && port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        *error = QString::fromUtf8("Le port série « %1 » refuse les réglages demandés (%2 bauds, %3 bits, "
+                                   "parité %4, %5 bit(s) d'arrêt) : %6")
+                     .arg(name, FromCp1252(s.Speed), FromCp1252(s.DataBits), FromCp1252(s.Parity),
+                          FromCp1252(s.StopBits), port_.errorString());
+        port_.close();
+        return false;
+    }
+    // DTR and RTS held on. A pseudo-terminal has no modem lines and refuses them: that
+    // costs nothing, since the block never looks at them there.
+    port_.setDataTerminalReady(true);
+    port_.setRequestToSend(true);
+    port_.clearError();
+    port_.clear(QSerialPort::AllDirections);
+    return true;
+}
+
+} // namespace
+
+void RegisterPortFactory(const std::string& portName, PortFactory factory)
+{
+    Factories()[portName] = std::move(factory);
+}
+
+void UnregisterPortFactory(const std::string& portName)
+{
+    Factories().erase(portName);
+}
+
+std::unique_ptr<ISerialPort> OpenSerialPort(const TLineSettings& settings, QString* error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    error->clear();
+    const auto it = Factories().find(settings.Port);
+    if (it != Factories().end())
+        return it->second(settings, error);
+    if (settings.Port == VirtualPortName)
+        return OpenVirtualBlockPort(settings, error);
+    auto port = std::make_unique<TQtSerialPort>();
+    if (!port->Open(settings, error))
+        return nullptr;
+    return port;
+}
+
+} // namespace ziv

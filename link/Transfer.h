@@ -1,0 +1,62 @@
+#pragma once
+// Writing a program into the block and checking it, and reading a program back.
+//
+// These procedures run on the user-interface thread and keep it alive through the host
+// (ProcessEvents between exchanges, Pause for the fixed waits). They assume the block
+// has been identified and, for the download, that the caller has checked IsComplete;
+// status texts go to host.SetStatus, messages for boxes come back to the caller.
+#include "link/Host.h"
+#include "link/RS232.h"
+#include "model/ConfigSysteme.h"
+#include "model/Programme.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ziv {
+
+struct TTransferOptions {
+    int ResetPauseMs = 2000;       // after "R"
+    int WritePauseMs = 4000;       // before the first poll of the status byte
+    int StatusPollLimitMs = 30000; // the poll gives up ("Erreur de transfert !") after this
+    QString LogPath;               // "" : DefaultLogPath()
+};
+
+// Where the record list of the last download is written: EnvoiKRV.txt in the folder
+// ParamZIV8O5 of the user's data folder (GenericDataLocation: ~/.local/share/ParamZIV8O5
+// on Linux, %LOCALAPPDATA%\ParamZIV8O5 on Windows).
+QString DefaultLogPath();
+
+// Writes the record list, CR LF after each line, replacing the file; creates its folder.
+bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, QString* error);
+
+// Resets the block, sends the program's record list and verifies it. Returns true when
+// every record was acknowledged and the read-back matched.
+// Before anything is sent, a program that cannot be sent as it stands
+// (DownloadRefusal) or a log file that cannot be written makes it return false with
+// refusal set to the reason, in French; nothing reaches the block then. After a failed
+// transfer refusal stays empty, the status bar shows "Erreur de transfert !" and detail
+// (when given) says where the verification stopped.
+bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
+                  QString* refusal = nullptr, const TTransferOptions& options = {}, QString* detail = nullptr);
+
+// Waits for the block to end its write (status byte 0x7A, bit 6), identifies it again
+// and reads back every equation byte of the record list, comparing each with the record.
+// Ten mismatches in all, a status bit that stays set past StatusPollLimitMs, or a block
+// not found again fail it; detail then says which.
+bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
+                const TTransferOptions& options = {}, QString* detail = nullptr);
+
+// Resets programme and reads it back from the block: the 18 parameters, the serial
+// number when readSerial, then K01 equations; onEquation is called after each equation
+// has been appended (the frames add its tab there). Returns true when every value came;
+// problems lists, in French, the values the block did not give and why the parse ended
+// early (a type above 22, the end of program memory).
+bool UploadProg(TRS232& link, ILinkHost& host, TProgramme& programme, const TAdressage& adressage,
+                bool readSerial, const std::function<void(const TEquation&)>& onEquation = {},
+                QStringList* problems = nullptr);
+
+} // namespace ziv

@@ -1,0 +1,44 @@
+#pragma once
+// The in-process virtual block behind a port: what the link writes reaches the block at
+// once, and the block's replies become readable at the times an emulated line would
+// deliver them (the block's TLineTiming; instantly when its Baud is 0).
+//
+// The port name VirtualPortName ("BLOC-VIRTUEL") opens the one block of the process,
+// SharedVirtualBlock(), so that the tool runs without hardware and that closing and
+// opening the link again (new serial settings) finds the same block with its program.
+#include "link/Port.h"
+#include "sim/VirtualBlock.h"
+
+#include <deque>
+#include <memory>
+
+namespace ziv {
+
+class TVirtualBlockPort final : public ISerialPort {
+public:
+    explicit TVirtualBlockPort(std::shared_ptr<sim::TVirtualBlock> block);
+
+    bool IsOpen() const override { return true; }
+    void Write(const QByteArray& data) override;
+    QByteArray Read(int maxBytes, int timeoutMs) override;
+    void PurgeReceive() override;
+
+    sim::TVirtualBlock& Block() { return *block_; }
+    // Puts bytes on the receiving side as if the line had brought them now.
+    void InjectIncoming(const QByteArray& bytes);
+
+private:
+    struct Byte {
+        char value;
+        sim::Clock::time_point at;
+    };
+    std::shared_ptr<sim::TVirtualBlock> block_;
+    std::deque<Byte> incoming_;
+    sim::Clock::time_point lineFree_{};
+};
+
+// The block behind the port name VirtualPortName, created on first use.
+std::shared_ptr<sim::TVirtualBlock> SharedVirtualBlock();
+std::unique_ptr<ISerialPort> OpenVirtualBlockPort(const TLineSettings& settings, QString* error);
+
+} // namespace ziv

@@ -1,0 +1,149 @@
+#pragma once
+// Test doubles for the link: a host that records what the procedures show, and a port
+// that plays scripted replies and records what is sent.
+#include "link/Host.h"
+#include "link/Port.h"
+#include "model/Text.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace ziv::test {
+
+struct TRecordedWindow {
+    std::string message;
+    bool shown = false;
+    bool abortHidden = false;
+    bool closed = false;
+    int showCount = 0;
+};
+
+class TTestWaitWindow final : public IWaitWindow {
+public:
+    TTestWaitWindow(TRecordedWindow* rec, std::function<bool()> abort)
+        : rec_(rec), abort_(std::move(abort)) {}
+    void SetMessage(const std::string& text) override { rec_->message = text; }
+    void HideAbort() override { rec_->abortHidden = true; }
+    void Show() override { rec_->shown = true; ++rec_->showCount; }
+    bool IsShown() const override { return rec_->shown; }
+    bool AbortDown() const override { return abort_ && abort_(); }
+    void Close() override { rec_->closed = true; }
+
+private:
+    TRecordedWindow* rec_;
+    std::function<bool()> abort_;
+};
+
+class TRecordingHost final : public ILinkHost {
+public:
+    void SetStatus(const std::string& text) override { statuses.push_back(text); }
+    void SetCaption(const std::string& text) override { captions.push_back(text); }
+    std::string LookupText(const std::string& key) override { return "<" + key + ">"; }
+    std::unique_ptr<IWaitWindow> CreateWaitWindow() override
+    {
+        windows.emplace_back();
+        return std::make_unique<TTestWaitWindow>(&windows.back(), abortWhen);
+    }
+    void ProcessEvents() override
+    {
+        ++events;
+        if (onEvents)
+            onEvents();
+    }
+    void Pause(int ms) override
+    {
+        pauses.push_back(ms);
+        if (realPauses)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+
+    std::vector<std::string> statuses, captions;
+    std::deque<TRecordedWindow> windows;
+    std::function<bool()> abortWhen; // the wait window's "ABANDONNER"
+    std::function<void()> onEvents;
+    std::vector<int> pauses;
+    bool realPauses = false;
+    int events = 0;
+
+    bool HasStatus(const std::string& utf8) const
+    {
+        const std::string s = Cp1252(utf8.c_str());
+        for (const auto& t : statuses)
+            if (t == s)
+                return true;
+        return false;
+    }
+};
+
+// Each frame written takes the next scripted reply (a list of chunks that the reads hand
+// out one by one); an exhausted script answers nothing. Reads with nothing to give wait
+// their whole time limit, as a silent line does.
+class TScriptedPort final : public ISerialPort {
+public:
+    struct Reply {
+        std::vector<QByteArray> chunks;
+    };
+    bool IsOpen() const override { return true; }
+    void Write(const QByteArray& data) override
+    {
+        log.push_back("W:" + data);
+        writes.push_back(data);
+        pending.clear();
+        if (!replies.empty()) {
+            for (const auto& c : replies.front().chunks)
+                pending.push_back(c);
+            replies.pop_front();
+        }
+    }
+    QByteArray Read(int maxBytes, int timeoutMs) override
+    {
+        log.push_back("R");
+        if (pending.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            return {};
+        }
+        QByteArray& c = pending.front();
+        const QByteArray out = c.left(maxBytes);
+        c.remove(0, out.size());
+        if (c.isEmpty())
+            pending.pop_front();
+        return out;
+    }
+    void PurgeReceive() override
+    {
+        log.push_back("P");
+        pending.clear();
+        ++purges;
+    }
+
+    void Script(std::initializer_list<QByteArray> chunks) { replies.push_back({chunks}); }
+    void Silence() { replies.push_back({}); }
+
+    std::deque<Reply> replies;
+    std::deque<QByteArray> pending;
+    std::vector<QByteArray> writes;
+    std::vector<QByteArray> log;
+    int purges = 0;
+};
+
+// ACK STX payload ETX checksum.
+inline QByteArray ReplyBytes(const std::string& payload)
+{
+    QByteArray r;
+    r.append('\x06');
+    r.append('\x02');
+    r.append(payload.c_str());
+    r.append('\x03');
+    unsigned char x = 0;
+    for (char c : payload)
+        x ^= static_cast<unsigned char>(c);
+    r.append(Hex2(x).c_str());
+    return r;
+}
+
+} // namespace ziv::test

@@ -1,0 +1,271 @@
+// The exchanges of the link over a scripted port: retries, echoes, the purge before each
+// frame, identification and the three command wrappers; opening failures.
+#include "LinkTestSupport.h"
+#include "common/TestRegistry.h"
+#include "link/Frame.h"
+#include "link/RS232.h"
+
+#include <QTemporaryDir>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+struct Fixture {
+    TRecordingHost host;
+    TScriptedPort* port = nullptr;
+    std::unique_ptr<TRS232> link;
+    explicit Fixture(int timeoutMs = 20)
+    {
+        auto p = std::make_unique<TScriptedPort>();
+        port = p.get();
+        link = std::make_unique<TRS232>(host, "test", std::move(p));
+        link->ReadTimeoutMs = timeoutMs;
+    }
+    int FramesSent() const { return static_cast<int>(port->writes.size()); }
+};
+} // namespace
+
+class RS232Test : public QObject {
+    Q_OBJECT
+private slots:
+    void retryingExchanges_data();
+    void retryingExchanges();
+    void staleReplyIsPurgedBeforeEachFrame();
+    void silenceCostsTheReadTimeOut();
+    void identify();
+    void identifyAbortsOnSilence();
+    void readTensionBat();
+    void setTensionBat_data();
+    void setTensionBat();
+    void readNoSerie_data();
+    void readNoSerie();
+    void openFailures_data();
+    void openFailures();
+};
+
+void RS232Test::retryingExchanges_data()
+{
+    QTest::addColumn<QString>("op");       // W(riteLine), S(endCommand), V(alue)
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("payloads"); // one per attempt; "-" is silence
+    QTest::addColumn<QString>("result");   // "true"/"false" or the value
+    QTest::addColumn<int>("frames");
+
+    QTest::newRow("command acked at once") << "S" << "I00" << QStringList{"I"} << "true" << 1;
+    QTest::newRow("command ack anywhere") << "S" << "R" << QStringList{"xxIxx"} << "true" << 1;
+    QTest::newRow("command acked at third") << "S" << "CO" << QStringList{"-", "E", "II0000"} << "true" << 3;
+    QTest::newRow("command never acked") << "S" << "R" << QStringList{} << "false" << 10;
+    QTest::newRow("line acked") << "W" << "]:00000001FF" << QStringList{"]OK000"} << "true" << 1;
+    QTest::newRow("line: I is no ack") << "W" << "]:00000001FF" << QStringList{"I", "]"} << "true" << 2;
+    QTest::newRow("line never acked") << "W" << "]:00000001FF" << QStringList{} << "false" << 10;
+    QTest::newRow("value") << "V" << "K00" << QStringList{"K0012"} << "12" << 1;
+    QTest::newRow("value of program byte") << "V" << "\\7F" << QStringList{"\\7F2B"} << "2B" << 1;
+    QTest::newRow("echo mismatch then good") << "V" << "K00" << QStringList{"K0112", "K0034"} << "34" << 2;
+    QTest::newRow("two-character reply fails") << "V" << "K00" << QStringList{"K0", "K0"} << "" << 10;
+    QTest::newRow("echo only gives empty value") << "V" << "a7A" << QStringList{"a7A"} << "" << 1;
+    QTest::newRow("one character value") << "V" << "a7A" << QStringList{"a7A4"} << "4" << 1;
+    QTest::newRow("never answered") << "V" << "a20" << QStringList{} << "" << 10;
+}
+
+void RS232Test::retryingExchanges()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, command);
+    QFETCH(QStringList, payloads);
+    QFETCH(QString, result);
+    QFETCH(int, frames);
+    Fixture f;
+    for (const QString& p : payloads) {
+        if (p == "-")
+            f.port->Silence();
+        else
+            f.port->Script({ReplyBytes(p.toStdString())});
+    }
+    const std::string cmd = command.toStdString();
+    QString got;
+    if (op == "W")
+        got = f.link->WriteLine(cmd) ? "true" : "false";
+    else if (op == "S")
+        got = f.link->SendCommand(cmd) ? "true" : "false";
+    else
+        got = QString::fromStdString(f.link->ReadValue(cmd));
+    QCOMPARE(got, result);
+    QCOMPARE(f.FramesSent(), frames);
+    for (const auto& w : f.port->writes)
+        QCOMPARE(w, BuildFrame(cmd));
+    QVERIFY(f.host.statuses.empty()); // the exchanges show nothing
+}
+
+void RS232Test::staleReplyIsPurgedBeforeEachFrame()
+{
+    Fixture f;
+    // A reply "]" that came late for an earlier exchange waits in the receive buffer; the
+    // block refuses this record. It must not pass for an acknowledgement.
+    f.port->Script({ReplyBytes("?ERR00")});
+    f.port->pending.push_back(ReplyBytes("]OK000"));
+    f.port->Script({ReplyBytes("?ERR00")});
+    QVERIFY(!f.link->WriteLine("]:0201BF000000"));
+    // Every frame is preceded by a purge.
+    for (size_t i = 0; i < f.port->log.size(); ++i)
+        if (f.port->log[i].startsWith("W:"))
+            QCOMPARE(f.port->log[i - 1], QByteArray("P"));
+}
+
+void RS232Test::silenceCostsTheReadTimeOut()
+{
+    Fixture f(500);
+    QElapsedTimer t;
+    t.start();
+    f.link->SendFrame("M");
+    QCOMPARE(f.link->ReadReply(6), std::string());
+    const qint64 ms = t.elapsed();
+    QVERIFY2(ms >= 495 && ms < 700, qPrintable(QString::number(ms)));
+}
+
+void RS232Test::identify()
+{
+    {
+        // Answered at once: the window is never shown.
+        Fixture f;
+        f.port->Script({ReplyBytes("ROZI8Z")});
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.host.windows.size(), size_t(1));
+        QVERIFY(!f.host.windows[0].shown);
+        QVERIFY(f.host.windows[0].closed);
+        QCOMPARE(f.FramesSent(), 1);
+    }
+    {
+        // Silence, a foreign reply, then the marker inside a longer payload.
+        Fixture f;
+        f.port->Silence();
+        f.port->Script({ReplyBytes("ZZZZZZ")});
+        f.port->Silence();
+        f.port->Script({ReplyBytes("xROZI8Z")});
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.FramesSent(), 4);
+        QVERIFY(f.host.windows[0].shown);
+        QCOMPARE(f.host.windows[0].showCount, 1);
+        QCOMPARE(f.host.windows[0].message, std::string("<Texte1>"));
+        QCOMPARE(f.host.events, 4);
+    }
+}
+
+void RS232Test::identifyAbortsOnSilence()
+{
+    Fixture f;
+    int passes = 0;
+    f.host.onEvents = [&] { ++passes; };
+    f.host.abortWhen = [&] { return passes >= 3; };
+    QVERIFY(!f.link->Identify());
+    QCOMPARE(f.FramesSent(), 3);
+    QVERIFY(f.host.windows[0].closed);
+}
+
+void RS232Test::readTensionBat()
+{
+    Fixture f;
+    f.port->Script({ReplyBytes("B007E")});
+    f.port->Script({ReplyBytes("A007E")});
+    QCOMPARE(f.link->ReadTensionBat(), std::string("7E"));
+    QCOMPARE(f.FramesSent(), 2);
+    QCOMPARE(f.host.statuses, (std::vector<std::string>{"Lire tension batterie", "A = 7E"}));
+
+    Fixture silent;
+    QCOMPARE(silent.link->ReadTensionBat(), std::string());
+    QCOMPARE(silent.FramesSent(), 10);
+    QCOMPARE(silent.host.statuses, (std::vector<std::string>{"Lire tension batterie"}));
+}
+
+void RS232Test::setTensionBat_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reply"); // "" : silence
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("126") << "126" << "1" << "O0007E" << true;
+    QTest::newRow("256") << "256" << "2" << "O000100" << true;
+    QTest::newRow("0 wants 0") << "0" << "0" << "O00000" << true;
+    QTest::newRow("0 refused on 1") << "0" << "1" << "O00000" << false;
+    QTest::newRow("silent") << "126" << "" << "O0007E" << false;
+}
+
+void RS232Test::setTensionBat()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, reply);
+    QFETCH(QString, command);
+    QFETCH(bool, ok);
+    Fixture f;
+    for (int i = 0; i < 10 && !reply.isEmpty(); ++i)
+        f.port->Script({ReplyBytes(reply.toStdString())});
+    QCOMPARE(f.link->SetTensionBat(value.toStdString()), ok);
+    QCOMPARE(f.port->writes.front(), BuildFrame(command.toStdString()));
+    QCOMPARE(f.host.statuses.front(), std::string("Set tension batterie"));
+}
+
+void RS232Test::readNoSerie_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("caption"); // "-" : caption untouched
+    QTest::newRow("good") << "N01234567" << "01234567" << "<Texte7>01234567";
+    QTest::newRow("short") << "N1234" << "" << "<Texte7>";
+    QTest::newRow("zeros") << "N00000000" << "" << "<Texte7>00000000";
+    QTest::newRow("letters") << "NABCDEFGH" << "" << "<Texte7>ABCDEFGH";
+    QTest::newRow("leading zeros kept") << "N00012345" << "00012345" << "<Texte7>00012345";
+    QTest::newRow("sign and blank") << "N -000012" << " -000012" << "<Texte7> -000012";
+    QTest::newRow("number then letters") << "N12AB0000" << "12AB0000" << "<Texte7>12AB0000";
+    QTest::newRow("silent") << "" << "" << "-";
+}
+
+void RS232Test::readNoSerie()
+{
+    QFETCH(QString, payload);
+    QFETCH(QString, serial);
+    QFETCH(QString, caption);
+    Fixture f;
+    if (!payload.isEmpty())
+        f.port->Script({ReplyBytes(payload.toStdString())});
+    QCOMPARE(QString::fromStdString(f.link->ReadNoSerie()), serial);
+    if (caption == "-") {
+        QVERIFY(f.host.captions.empty());
+        QCOMPARE(f.host.statuses, (std::vector<std::string>{"Lire No de Serie"}));
+    } else {
+        QCOMPARE(QString::fromStdString(f.host.captions.back()), caption);
+        QCOMPARE(QString::fromStdString(f.host.statuses.back()), "<Texte6>" + caption.mid(8));
+    }
+}
+
+void RS232Test::openFailures_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("bits");
+    QTest::addColumn<QString>("reason"); // part of OpenError
+    QTest::newRow("no such port") << "/dev/ziv-nothing-here" << "9600" << "7" << "n'existe pas";
+    QTest::newRow("speed not a number") << "/dev/null" << "96OO" << "7" << "vitesse";
+    QTest::newRow("data bits not a number") << "/dev/null" << "9600" << "sept" << "bits de données";
+    QTest::newRow("data bits out of range") << "/dev/null" << "9600" << "9" << "bits de données";
+}
+
+void RS232Test::openFailures()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, speed);
+    QFETCH(QString, bits);
+    QFETCH(QString, reason);
+    TRecordingHost host;
+    TRS232 link(host, port.toStdString(), "Paire", speed.toStdString(), bits.toStdString(), "1");
+    QVERIFY(!link.Valid);
+    QVERIFY2(link.OpenError.contains(reason, Qt::CaseInsensitive), qPrintable(link.OpenError));
+    QCOMPARE(link.Port, port.toStdString());
+    // Nothing is used afterwards: an exchange on the unopened link fails at once.
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!link.SendCommand("R"));
+    QVERIFY(t.elapsed() < 100);
+}
+
+ZIV_TEST(RS232Test)
+#include "RS232Test.moc"
