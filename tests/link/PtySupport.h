@@ -1,0 +1,46 @@
+#pragma once
+// Starts the virtual block's executable on a pseudo-terminal for the duration of a test.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace ziv::test {
+
+class TBlockProcess {
+public:
+    explicit TBlockProcess(const QStringList& args = {})
+    {
+        process_.setProgram(QStringLiteral(ZIV_BIN_DIR "/ziv_virtual_block"));
+        process_.setArguments(args);
+        process_.start();
+        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
+            path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    ~TBlockProcess()
+    {
+        process_.write("quitter\n");
+        if (!process_.waitForFinished(2000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+    const QString& Path() const { return path_; }
+    // Sends one line to the block's standard input and returns its answer line.
+    QString Ask(const QString& line)
+    {
+        process_.write((line + "\n").toLocal8Bit());
+        process_.waitForReadyRead(2000);
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    void Tell(const QString& line)
+    {
+        process_.write((line + "\n").toLocal8Bit());
+        process_.waitForBytesWritten(1000);
+    }
+
+private:
+    QProcess process_;
+    QString path_;
+};
+
+} // namespace ziv::test

@@ -1,0 +1,113 @@
+// The real serial code over a real pseudo-terminal against the virtual block's executable.
+#include "LinkTestSupport.h"
+#include "PtySupport.h"
+#include "common/TestRegistry.h"
+#include "link/Transfer.h"
+#include "sim/VirtualBlock.h"
+
+#include <QTemporaryDir>
+#include <thread>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+TEquation* Eq(int type, std::vector<std::string> bits)
+{
+    auto* e = new TEquation;
+    e->SetType(type);
+    for (size_t k = 0; k < bits.size(); ++k)
+        e->SetBit(static_cast<int>(k) + 1, bits[k]);
+    e->SetNom(bits.back());
+    return e;
+}
+} // namespace
+
+class PtyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void downloadVerifyUploadOverPty();
+    void portBusy();
+    void blockRunsItsProgram();
+};
+
+void PtyTest::downloadVerifyUploadOverPty()
+{
+    TBlockProcess block({"--busy-ms", "100", "--serial", "00004321"});
+    QVERIFY(!block.Path().isEmpty());
+    TRecordingHost host;
+    TRS232 link(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
+    QVERIFY2(link.Valid, qPrintable(link.OpenError));
+    QVERIFY(link.Identify());
+
+    TProgramme p;
+    p.Reset();
+    for (int i = 0; i < NbParametres; ++i)
+        p.Parametres[static_cast<size_t>(i)] = Hex2(0x20 + i);
+    p.Parametres[1] = "02";
+    p.AddEquation(Eq(9, {"ent1p", "pow1"}));
+    p.AddEquation(Eq(17, {"V", "signal_bp2", "Bent2m", "mem4", "led_b2"}));
+    const TAdressage table = sim::TVirtualBlock::ShippedAddressing();
+    QTemporaryDir dir;
+    TTransferOptions options;
+    options.LogPath = dir.path() + "/EnvoiKRV.txt";
+    options.ResetPauseMs = 0;
+    options.WritePauseMs = 0;
+    QString refusal, detail;
+    QVERIFY2(DownloadProg(link, host, p, table, &refusal, options, &detail), qPrintable(refusal + detail));
+
+    TProgramme back;
+    QStringList problems;
+    QVERIFY2(UploadProg(link, host, back, table, true, {}, &problems), qPrintable(problems.join('\n')));
+    QCOMPARE(back.NoSerie, std::string("00004321"));
+    QCOMPARE(back.Parametres, p.Parametres);
+    QCOMPARE(back.GetNbEquation(), 2);
+    QCOMPARE(back.GetEquation(1)->Bits, p.GetEquation(1)->Bits);
+    QCOMPARE(link.ReadTensionBat(), std::string("7E"));
+}
+
+void PtyTest::portBusy()
+{
+    TBlockProcess block;
+    TRecordingHost host;
+    TRS232 first(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
+    QVERIFY2(first.Valid, qPrintable(first.OpenError));
+    TRS232 second(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
+    QVERIFY(!second.Valid);
+    QVERIFY2(second.OpenError.contains(QString::fromUtf8("occupé")), qPrintable(second.OpenError));
+}
+
+void PtyTest::blockRunsItsProgram()
+{
+    // pow1 := ent1p; led_b2 := V . (signal_bp2 + not ent2m + mem4): set the inputs from
+    // outside and watch the working bits through the tester's reads.
+    TBlockProcess block({"--busy-ms", "0"});
+    TRecordingHost host;
+    TRS232 link(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
+    QVERIFY(link.Valid);
+    TProgramme p;
+    p.Reset();
+    for (auto& k : p.Parametres)
+        k = "00";
+    p.Parametres[1] = "01";
+    p.AddEquation(Eq(9, {"ent1p", "pow1"}));
+    TTransferOptions options;
+    QTemporaryDir dir;
+    options.LogPath = dir.path() + "/EnvoiKRV.txt";
+    options.ResetPauseMs = options.WritePauseMs = 0;
+    QVERIFY(DownloadProg(link, host, p, sim::TVirtualBlock::ShippedAddressing(), nullptr, options));
+    const auto pow1 = [&] { return HexToInt(link.ReadValue("a20")) & 1; };
+    QCOMPARE(pow1(), 0);
+    block.Tell("entree ent1p 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QCOMPARE(HexToInt(link.ReadValue("a22")) >> 4 & 1, 1); // ent1p is code 14
+    QCOMPARE(pow1(), 1);
+    QCOMPARE(block.Ask("bit pow1"), QString("1"));
+    block.Tell("entree ent1p 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QCOMPARE(pow1(), 0);
+    QCOMPARE(HexToInt(link.ReadValue("a2F")) >> 7, 1); // V, code 7F, always on
+}
+
+ZIV_TEST(PtyTest)
+#include "PtyTest.moc"
