@@ -1,5 +1,7 @@
 #pragma once
 // The about box: the product's name and version, the maker's details and web page.
+#include "data/pictos/PictureNames.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -10,9 +12,9 @@ namespace ziv {
 class IPrompt;
 
 // The maker, its web page and the address shown for it (the same as the logo's).
-inline constexpr const char* MakerName = "Atelier Brenvaux Électronique"; // UTF-8
-inline constexpr const char* MakerUrl = "http://www.brenvaux.example.org";
-inline constexpr const char* MakerUrlText = "www.brenvaux.example.org";
+inline constexpr const char* MakerName = pictos::MakerName; // UTF-8
+inline constexpr const char* MakerUrl = pictos::MakerWebAddress;
+inline constexpr const char* MakerUrlText = pictos::MakerWebText;
 
 class TAboutBox : public QDialog {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #pragma once
 // The picture files in the Pictos folder beside the executable.
+#include "data/pictos/PictureNames.h"
+
 #include <QPixmap>
 #include <QString>
 
@@ -18,16 +20,16 @@ QPixmap LoadOptionalPicture(const QString& exeDir, const QString& name);
 
 // Decorative pictures of the shell's windows (file names under Pictos).
 namespace picto {
-inline constexpr const char* Bloc = "Bloc.bmp";
-inline constexpr const char* Logo = "Logo.bmp";
-inline constexpr const char* Developper = "Developper.bmp";
-inline constexpr const char* Tester = "Tester.bmp";
-inline constexpr const char* Flasher = "Flasher.bmp";
-inline constexpr const char* ConfigPort = "ConfigPort.bmp";
-inline constexpr const char* Aide = "Aide.bmp";
-inline constexpr const char* EtalonnageBat = "EtalonnageBat.bmp";
-inline constexpr const char* Abandonner = "Abandonner.bmp";
-inline constexpr const char* Produit = "Produit.bmp";
+inline constexpr const char* Bloc = pictos::Bloc.name;
+inline constexpr const char* Logo = pictos::Logo.name;
+inline constexpr const char* Developper = pictos::Developper.name;
+inline constexpr const char* Tester = pictos::Tester.name;
+inline constexpr const char* Flasher = pictos::Flasher.name;
+inline constexpr const char* ConfigPort = pictos::ConfigPort.name;
+inline constexpr const char* Aide = pictos::Aide.name;
+inline constexpr const char* EtalonnageBat = pictos::EtalonnageBat.name;
+inline constexpr const char* Abandonner = pictos::Abandonner.name;
+inline constexpr const char* Produit = pictos::Produit.name;
 } // namespace picto
 
 } // namespace ziv
