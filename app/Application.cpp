@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AboutBox.h"
+#include "editor/ChoixTypeEquationDlg.h"
 #include "link/Host.h"
 #include "tester/EtalonBatDlg.h"
 #include "tester/FlasherDlg.h"
@@ -23,20 +24,12 @@ TApplicationWindows::~TApplicationWindows()
     Principale.reset();
 }
 
-std::unique_ptr<QDialog> CreateTypeChooser(const QString& exeDir, QWidget* parent)
-{
-    // The equation type chooser comes with the program's dialogs; until then there is none.
-    (void)exeDir;
-    (void)parent;
-    return nullptr;
-}
-
 TApplicationWindows CreateApplicationWindows(const TPrincipaleOptions& options)
 {
     TApplicationWindows w;
     w.Principale = std::make_unique<TPrincipaleDlg>(options);
     TAppContext& ctx = w.Principale->Context();
-    w.ChoixTypeEquation = CreateTypeChooser(ctx.ExeDir, nullptr);
+    w.ChoixTypeEquation = std::make_unique<TChoixTypeEquationDlg>(ctx.ExeDir);
     if (options.Trace)
         options.Trace(QStringLiteral("TChoixTypeEquationDlg"));
     w.AboutBox = std::make_unique<TAboutBox>(options.Prompt, ctx.ExeDir);

@@ -13,13 +13,14 @@ namespace ziv {
 
 class IPrompt;
 class TAboutBox;
+class TChoixTypeEquationDlg;
 class TEtalonBatDlg;
 class TFlasherDlg;
 
 // Created in this order, released in the reverse order.
 struct TApplicationWindows {
     std::unique_ptr<TPrincipaleDlg> Principale;
-    std::unique_ptr<QDialog> ChoixTypeEquation; // null until the type chooser exists
+    std::unique_ptr<TChoixTypeEquationDlg> ChoixTypeEquation;
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TFlasherDlg> Flasher;
     std::unique_ptr<TEtalonBatDlg> EtalonBat;
@@ -34,9 +35,6 @@ struct TApplicationWindows {
 // the calibration dialog. Throws std::runtime_error (UTF-8 text) when one of them cannot
 // be created (a picture file that cannot be read...).
 TApplicationWindows CreateApplicationWindows(const TPrincipaleOptions& options);
-
-// The equation type chooser, which lives for the run.
-std::unique_ptr<QDialog> CreateTypeChooser(const QString& exeDir, QWidget* parent);
 
 // Runs deliver; an exception it throws is shown in an error box with its text and
 // swallowed. Returns what deliver returned, false after an exception.

@@ -4,7 +4,7 @@
 #include "Fixture.h"
 
 #include <QComboBox>
-#include <QFileDevice>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -103,23 +103,22 @@ private slots:
         QVERIFY(prompt.Boxes.empty());
     }
 
+    // A settings file that cannot be written: the error names the file, the keys after
+    // the failure are not tried, and the dialog still ends with OK.
     void unwritableFileIsReported()
     {
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteSettings("[RS232]\r\nPORT=COM2\r\n");
-        QFile::setPermissions(inst.dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY(QDir().mkpath(inst.SettingsPath())); // a folder where the file should be
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        QCOMPARE(Fields(d), QStringList({"COM1", "9600", "7", "Paire", "1"}));
         d.show();
         QTest::mouseClick(d.pbOk(), Qt::LeftButton);
-        QFile::setPermissions(inst.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (prompt.Boxes.empty())
-            QSKIP("the folder stays writable (tests run as root)");
-        QCOMPARE(prompt.Boxes.size(), size_t(1)); // the first failure stops the writing
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
         QVERIFY(prompt.Boxes[0].Text.contains(inst.SettingsPath()));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Error);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(Installation::Read(inst.SettingsPath()), QByteArray("[RS232]\r\nPORT=COM2\r\n"));
+        QVERIFY(QFileInfo(inst.SettingsPath()).isDir());
     }
 };
 

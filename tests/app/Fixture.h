@@ -55,9 +55,11 @@ class Installation {
 public:
     Installation()
     {
-        QDir(dir.path()).mkpath(QStringLiteral("Pictos"));
+        QDir(dir.path()).mkpath(QStringLiteral("Pictos/FormeEquations"));
         for (const char* led : {"LedRouge.bmp", "LedVerte.bmp", "LedOrange.bmp", "LedRougeEteint.bmp"})
             WritePicture(QLatin1String(led));
+        for (int t = 0; t <= 22; ++t)
+            WritePicture(QStringLiteral("FormeEquations/Type%1.bmp").arg(t));
     }
     QString ExePath() const { return dir.filePath(QStringLiteral("ParamZIV8O5")); }
     QString SettingsPath() const { return dir.filePath(QStringLiteral("ParamZIV8O5.INI")); }

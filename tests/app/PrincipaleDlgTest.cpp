@@ -213,25 +213,35 @@ private slots:
         QVERIFY(w.close());
     }
 
-    void missingLedPictureStopsTheStart()
+    // A picture that cannot be read ends the start with a message naming the file, before
+    // anything is shown.
+    void missingPictureStopsTheStart_data()
     {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("lastStep");
+        QTest::newRow("LED") << "LedVerte.bmp" << "LoadLedPictures";
+        QTest::newRow("equation type") << "FormeEquations/Type7.bmp" << "TranslateControls";
+    }
+    void missingPictureStopsTheStart()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, lastStep);
         ScriptedPrompt prompt;
         Installation inst;
         inst.WriteSettings(VirtualPortSettings());
-        QVERIFY(QFile::remove(inst.PicturePath(QStringLiteral("LedVerte.bmp"))));
+        QVERIFY(QFile::remove(inst.PicturePath(picture)));
         QStringList trace;
         try {
             CreateApplicationWindows(inst.Options(&prompt, &trace));
-            QFAIL("the start went on without LedVerte.bmp");
+            QFAIL("the start went on without the picture");
         } catch (const std::runtime_error& e) {
             const QString text = QString::fromUtf8(e.what());
             QVERIFY2(text.startsWith(QStringLiteral("Impossible d'ouvrir le fichier ")), qPrintable(text));
-            QVERIFY2(text.endsWith(QDir::toNativeSeparators(inst.PicturePath("LedVerte.bmp"))), qPrintable(text));
+            QVERIFY2(text.endsWith(QDir::toNativeSeparators(inst.PicturePath(picture))), qPrintable(text));
         }
-        QCOMPARE(trace.last(), QStringLiteral("LoadLedPictures"));
-        QVERIFY(!trace.contains(QStringLiteral("TDevelopperFrame")));
+        QCOMPARE(trace.last(), lastStep);
         for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TPrincipaleDlg*>(w) || !w->isVisible());
+            QVERIFY(!qobject_cast<TPrincipaleDlg*>(w));
     }
 
     // After the serial settings: OK reopens the link at once; a link that cannot be
