@@ -246,10 +246,10 @@ void TPrincipaleDlg::OpenSerialLink()
     if (testerFrame_)
         testerFrame_->WithdrawTransferButtons();
 
-    QString status = QStringLiteral("Pas de liaison avec le bloc sur ") + FromCp1252(settings.Port);
-    if (!reason.isEmpty())
-        status += QStringLiteral(" : ") + reason;
-    statusBar_->showMessage(status);
+    // Say why in plain words (the reason names the port).
+    statusBar_->showMessage(reason.isEmpty()
+                                ? QStringLiteral("Pas de liaison avec le bloc sur ") + FromCp1252(settings.Port)
+                                : QStringLiteral("Pas de liaison avec le bloc : ") + reason);
 }
 
 void TPrincipaleDlg::LoadLedPictures()

@@ -140,7 +140,7 @@ private slots:
             QVERIFY2(!b->isVisible(), qPrintable(b->objectName()));
         // The status bar says which port and why.
         QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-port-absent")));
-        QVERIFY(w.StatusBar()->currentMessage().size() > QStringLiteral("Pas de liaison avec le bloc sur /dev/ziv-port-absent").size());
+        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("n'existe pas")));
         // The frames were created without a link.
         QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
         QVERIFY(w.DevelopperFrame()->pbUploadProg()->isHidden());
