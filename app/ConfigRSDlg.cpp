@@ -7,6 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,6 +95,13 @@ QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int ro
 {
     const int top = kRowTop + row * kRowStep;
     auto* caption = new QLabel(label, this);
+    // The labels have 80 pixels before the fields: a font too wide for that is drawn smaller.
+    QFont f = caption->font();
+    const int fullSize = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    for (int size = fullSize; size > 8 && QFontMetrics(f).horizontalAdvance(label) > 78; --size) {
+        f.setPixelSize(size - 1);
+        caption->setFont(f);
+    }
     caption->setGeometry(8, top + 2, 80, 17);
 
     auto* combo = new QComboBox(this);
@@ -103,6 +112,10 @@ QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int ro
     combo->addItems(choices);
     // The value stands in the field as read, whether or not it is one of the choices.
     combo->setEditText(value);
+    // A long name (a device path) shows from its start in the narrow field.
+    combo->lineEdit()->setCursorPosition(0);
+    combo->setToolTip(value);
+    connect(combo, &QComboBox::currentTextChanged, combo, &QComboBox::setToolTip);
     caption->setBuddy(combo);
     return combo;
 }
