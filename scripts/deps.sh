@@ -2,7 +2,7 @@
 # Installs the Debian packages the tool needs to build, test and run (as root, or
 # through sudo), skipping those already installed.
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev
+packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
           libgl1-mesa-dev xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

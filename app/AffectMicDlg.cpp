@@ -1,0 +1,338 @@
+#include "app/AffectMicDlg.h"
+
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+namespace ziv {
+
+namespace {
+
+const QColor clSkyBlue(166, 202, 240);
+const QColor clCream(255, 251, 240);
+const QColor clTeal(0, 128, 128);
+const QColor clMaroon(128, 0, 0);
+const QColor ReadOnlyGrey(224, 224, 224);
+const QString NC = QStringLiteral("NC");
+
+enum class Pin { Output, Input, Other };
+enum class Side { A, B };
+
+void Paint(QWidget* w, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(role, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+int RowTop(int pin)
+{
+    return 32 + (pin - 1) * 24;
+}
+
+void PinLabel(QWidget* group, Side side, int pin, const char* text, Pin kind)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), group);
+    l->setGeometry(side == Side::A ? 8 : 312, RowTop(pin), 127, 21);
+    // The longest pin names just fit their column in a narrower face.
+    QFont f = l->font();
+    f.setStretch(QFont::SemiCondensed);
+    l->setFont(f);
+    if (kind != Pin::Other) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, kind == Pin::Output ? clTeal : clMaroon);
+        l->setPalette(pal);
+    }
+}
+
+// An input's field leaves room on its right for the input's wiring list.
+QLineEdit* Field(QWidget* group, Side side, int pin, const char* name, bool readOnly = false, bool input = false)
+{
+    auto* e = new QLineEdit(NC, group);
+    e->setObjectName(name);
+    if (side == Side::A)
+        e->setGeometry(136, RowTop(pin), input ? 88 : 168, 21);
+    else
+        e->setGeometry(440, RowTop(pin), input ? 68 : 145, 21);
+    if (readOnly) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, ReadOnlyGrey);
+        e->setPalette(pal);
+    }
+    return e;
+}
+
+QComboBox* WiringList(QWidget* group, Side side, int pin, const char* name)
+{
+    auto* cb = new QComboBox(group);
+    cb->setObjectName(name);
+    cb->addItems({QStringLiteral("- Bat."), QStringLiteral("+Bat."), QStringLiteral("+ou- Bat.")});
+    cb->setEditable(false);
+    cb->setCurrentIndex(0);
+    cb->setGeometry(side == Side::A ? 228 : 512, RowTop(pin), 78, 21);
+    QFont f = cb->font();
+    f.setStretch(QFont::SemiCondensed);
+    cb->setFont(f);
+    return cb;
+}
+
+bool Contains(const std::vector<QLineEdit*>& list, const QObject* o)
+{
+    return std::find(list.begin(), list.end(), o) != list.end();
+}
+
+} // namespace
+
+TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent) : QDialog(parent), prog_(prog)
+{
+    setObjectName("AffectMicDlg");
+    setWindowTitle(QStringLiteral("Affectation des connecteurs"));
+    setFixedSize(609, 622);
+    Paint(this, QPalette::Window, clSkyBlue);
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+
+    auto* title = new QLabel(QStringLiteral("Connecteurs MIC 13 voies"), this);
+    title->setObjectName("lTitre");
+    QFont bold = small;
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    title->setFont(bold);
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(8, 8, 593, 26);
+
+    auto* gbJ2 = new QGroupBox(QStringLiteral("J2MIC 13 VOIES BLANC"), this);
+    gbJ2->setObjectName("gbJ2");
+    gbJ2->setGeometry(8, 44, 593, 212);
+    Paint(gbJ2, QPalette::Window, clCream);
+    auto* gbJ3 = new QGroupBox(QStringLiteral("J3MIC 13 VOIES NOIR"), this);
+    gbJ3->setObjectName("gbJ3");
+    gbJ3->setGeometry(8, 272, 593, 212);
+    Paint(gbJ3, QPalette::Window, clCream);
+
+    // J2, white: POW1..POW4 and the four logic inputs. Built in Tab order, A column first.
+    PinLabel(gbJ2, Side::A, 1, "A1 - Sortie + POW1 :", Pin::Output);
+    eJ2A1 = Field(gbJ2, Side::A, 1, "eJ2A1");
+    PinLabel(gbJ2, Side::A, 2, "A2 - Sortie + POW2 :", Pin::Output);
+    eJ2A2 = Field(gbJ2, Side::A, 2, "eJ2A2");
+    PinLabel(gbJ2, Side::A, 3, "A3 - Sortie + POW3 :", Pin::Output);
+    eJ2A3 = Field(gbJ2, Side::A, 3, "eJ2A3");
+    PinLabel(gbJ2, Side::A, 5, "A5 - Sortie + POW4 :", Pin::Output);
+    eJ2A5 = Field(gbJ2, Side::A, 5, "eJ2A5");
+    PinLabel(gbJ2, Side::A, 6, "A6 - Ent1 :", Pin::Input);
+    eJ2A6 = Field(gbJ2, Side::A, 6, "eJ2A6", false, true);
+    cbJ2A6CxTension = WiringList(gbJ2, Side::A, 6, "cbJ2A6CxTension");
+    PinLabel(gbJ2, Side::A, 7, "A7 - Ent2 :", Pin::Input);
+    eJ2A7 = Field(gbJ2, Side::A, 7, "eJ2A7", false, true);
+    cbJ2A7CxTension = WiringList(gbJ2, Side::A, 7, "cbJ2A7CxTension");
+    PinLabel(gbJ2, Side::B, 1, "B1 - moins POW1 :", Pin::Output);
+    eJ2B1 = Field(gbJ2, Side::B, 1, "eJ2B1", true);
+    PinLabel(gbJ2, Side::B, 2, "B2 - moins POW2 :", Pin::Output);
+    eJ2B2 = Field(gbJ2, Side::B, 2, "eJ2B2", true);
+    PinLabel(gbJ2, Side::B, 3, "B3 - moins POW3 :", Pin::Output);
+    eJ2B3 = Field(gbJ2, Side::B, 3, "eJ2B3", true);
+    PinLabel(gbJ2, Side::B, 4, "B4 - Ent4 :", Pin::Input);
+    eJ2B4 = Field(gbJ2, Side::B, 4, "eJ2B4", false, true);
+    cbJ2B4CxTension = WiringList(gbJ2, Side::B, 4, "cbJ2B4CxTension");
+    PinLabel(gbJ2, Side::B, 5, "B5 - moins POW4 :", Pin::Output);
+    eJ2B5 = Field(gbJ2, Side::B, 5, "eJ2B5", true);
+    PinLabel(gbJ2, Side::B, 6, "B6 - Ent3 :", Pin::Input);
+    eJ2B6 = Field(gbJ2, Side::B, 6, "eJ2B6", false, true);
+    cbJ2B6CxTension = WiringList(gbJ2, Side::B, 6, "cbJ2B6CxTension");
+    PinLabel(gbJ2, Side::B, 7, "B7 - moins batterie", Pin::Other);
+
+    // J3, black: POW5..POW12 and the analogue input.
+    PinLabel(gbJ3, Side::A, 1, "A1 - Sortie + POW5 :", Pin::Output);
+    eJ3A1 = Field(gbJ3, Side::A, 1, "eJ3A1");
+    PinLabel(gbJ3, Side::A, 2, "A2 - Sortie + POW6 :", Pin::Output);
+    eJ3A2 = Field(gbJ3, Side::A, 2, "eJ3A2");
+    PinLabel(gbJ3, Side::A, 3, "A3 - Sortie + POW7 :", Pin::Output);
+    eJ3A3 = Field(gbJ3, Side::A, 3, "eJ3A3");
+    PinLabel(gbJ3, Side::A, 5, "A5 - Sortie + POW8 :", Pin::Output);
+    eJ3A5 = Field(gbJ3, Side::A, 5, "eJ3A5");
+    PinLabel(gbJ3, Side::A, 6, "A6 - Sortie POW10 (CO) :", Pin::Output);
+    eJ3A6 = Field(gbJ3, Side::A, 6, "eJ3A6");
+    PinLabel(gbJ3, Side::A, 7, "A7 - Entrée analog :", Pin::Input);
+    eJ3A7 = Field(gbJ3, Side::A, 7, "eJ3A7");
+    PinLabel(gbJ3, Side::B, 1, "B1 - moins POW5 :", Pin::Output);
+    eJ3B1 = Field(gbJ3, Side::B, 1, "eJ3B1", true);
+    PinLabel(gbJ3, Side::B, 2, "B2 - moins POW6 :", Pin::Output);
+    eJ3B2 = Field(gbJ3, Side::B, 2, "eJ3B2", true);
+    PinLabel(gbJ3, Side::B, 3, "B3 - moins POW7 :", Pin::Output);
+    eJ3B3 = Field(gbJ3, Side::B, 3, "eJ3B3", true);
+    PinLabel(gbJ3, Side::B, 4, "B4 - Sortie POW9 (C0) :", Pin::Output);
+    eJ3B4 = Field(gbJ3, Side::B, 4, "eJ3B4");
+    PinLabel(gbJ3, Side::B, 5, "B5 - moins POW8 :", Pin::Output);
+    eJ3B5 = Field(gbJ3, Side::B, 5, "eJ3B5", true);
+    PinLabel(gbJ3, Side::B, 6, "B6 - Sortie POW11 (CO) :", Pin::Output);
+    eJ3B6 = Field(gbJ3, Side::B, 6, "eJ3B6");
+    PinLabel(gbJ3, Side::B, 7, "B7 - Sortie POW12 (CO) :", Pin::Output);
+    eJ3B7 = Field(gbJ3, Side::B, 7, "eJ3B7");
+
+    pbAbandonner = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAbandonner->setObjectName("pbAbandonner");
+    pbAbandonner->setGeometry(128, 512, 97, 41);
+    pbValider = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbValider->setObjectName("pbValider");
+    pbValider->setGeometry(384, 512, 97, 41);
+    pbAbandonner->setAutoDefault(false);
+    pbValider->setAutoDefault(false);
+    connect(pbAbandonner, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pbValider, &QPushButton::clicked, this, &TAffectMicDlg::pbValiderClick);
+
+    // eJ2A1Change ... eJ3A5Change: the negative pin of an output bears its name.
+    const std::pair<QLineEdit*, QLineEdit*> follows[] = {
+        {eJ2A1, eJ2B1}, {eJ2A2, eJ2B2}, {eJ2A3, eJ2B3}, {eJ2A5, eJ2B5},
+        {eJ3A1, eJ3B1}, {eJ3A2, eJ3B2}, {eJ3A3, eJ3B3}, {eJ3A5, eJ3B5},
+    };
+    for (const auto& [a, b] : follows) {
+        QLineEdit* target = b;
+        connect(a, &QLineEdit::textChanged, target, &QLineEdit::setText);
+    }
+
+    compared_ = {eJ2A1, eJ2A2, eJ2A3, eJ2A5, eJ3A1, eJ3A2, eJ3A3, eJ3A5, eJ2A6, eJ2A7, eJ2B4, eJ2B6};
+    spaceFiltered_ = {eJ2A1, eJ2A2, eJ2A3, eJ2A5, eJ3A1, eJ3A2, eJ3A3, eJ3A5, eJ3A6, eJ3A7, eJ3B4, eJ3B6, eJ3B7};
+    editable_ = compared_;
+    editable_.insert(editable_.end(), {eJ3A6, eJ3A7, eJ3B4, eJ3B6, eJ3B7});
+    for (QLineEdit* e : editable_)
+        e->installEventFilter(this);
+    inputs_ = {{cbJ2A6CxTension, eJ2A6, 1}, {cbJ2A7CxTension, eJ2A7, 2}, {cbJ2B6CxTension, eJ2B6, 3},
+               {cbJ2B4CxTension, eJ2B4, 4}};
+}
+
+void TAffectMicDlg::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TAffectMicDlg::FormShow()
+{
+    auto text = [this](int index) { return FromCp1252(prog_.Mic[index]); };
+    eJ2A1->setText(text(MicPOW(1)));
+    eJ2A2->setText(text(MicPOW(2)));
+    eJ2A3->setText(text(MicPOW(3)));
+    eJ2A5->setText(text(MicPOW(4)));
+    eJ3A1->setText(text(MicPOW(5)));
+    eJ3A2->setText(text(MicPOW(6)));
+    eJ3A3->setText(text(MicPOW(7)));
+    eJ3A5->setText(text(MicPOW(8)));
+    eJ3B4->setText(text(MicPOW(9)));
+    eJ3A6->setText(text(MicPOW(10)));
+    eJ3B6->setText(text(MicPOW(11)));
+    eJ3B7->setText(text(MicPOW(12)));
+    eJ3A7->setText(text(MicENTANA));
+
+    // The wiring of each input, told by which of its two texts hold a name.
+    for (const Input& in : inputs_) {
+        const QString m = text(MicENTM(in.number));
+        const QString p = text(MicENTP(in.number));
+        if (m != NC && p != NC) {
+            in.list->setCurrentIndex(2);
+            in.field->setText(m);
+        } else {
+            if (m != NC) {
+                in.list->setCurrentIndex(0);
+                in.field->setText(m);
+            }
+            if (p != NC) {
+                in.list->setCurrentIndex(1);
+                in.field->setText(p);
+            }
+        }
+    }
+}
+
+bool TAffectMicDlg::CheckUnique(const QLineEdit* field, const QString& text) const
+{
+    if (text == NC)
+        return true;
+    for (const QLineEdit* other : compared_)
+        if (other != field && other->text() == text)
+            return false;
+    return true;
+}
+
+void TAffectMicDlg::eExit(QLineEdit* field)
+{
+    if (!CheckUnique(field, field->text()))
+        field->setText(NC);
+    if (field->text().isEmpty())
+        field->setText(NC);
+}
+
+bool TAffectMicDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && Contains(spaceFiltered_, watched)) {
+        // EditKeyPress
+        if (static_cast<QKeyEvent*>(event)->text() == QStringLiteral(" ")) {
+            static_cast<QLineEdit*>(watched)->insert(QStringLiteral("_"));
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && Contains(editable_, watched)) {
+        // Leaving the whole window is not leaving the field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            eExit(static_cast<QLineEdit*>(watched));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAffectMicDlg::pbValiderClick()
+{
+    // A field still holding the focus (VALIDER reached from the keyboard) is dealt with
+    // as if it had been left.
+    if (auto* focused = qobject_cast<QLineEdit*>(focusWidget()); focused && Contains(editable_, focused))
+        eExit(focused);
+
+    auto set = [this](int index, const QLineEdit* field) { prog_.Mic[index] = ToCp1252(field->text()); };
+    set(MicPOW(1), eJ2A1);
+    set(MicPOW(2), eJ2A2);
+    set(MicPOW(3), eJ2A3);
+    set(MicPOW(4), eJ2A5);
+    set(MicPOW(5), eJ3A1);
+    set(MicPOW(6), eJ3A2);
+    set(MicPOW(7), eJ3A3);
+    set(MicPOW(8), eJ3A5);
+    set(MicPOW(9), eJ3B4);
+    set(MicPOW(10), eJ3A6);
+    set(MicPOW(11), eJ3B6);
+    set(MicPOW(12), eJ3B7);
+    set(MicENTANA, eJ3A7);
+    const std::string nc = "NC";
+    for (const Input& in : inputs_) {
+        const std::string name = ToCp1252(in.field->text());
+        std::string& m = prog_.Mic[MicENTM(in.number)];
+        std::string& p = prog_.Mic[MicENTP(in.number)];
+        switch (in.list->currentIndex()) {
+        case 1:
+            p = name;
+            m = nc;
+            break;
+        case 2:
+            m = name;
+            p = name;
+            break;
+        default:
+            m = name;
+            p = nc;
+            break;
+        }
+    }
+    accept();
+}
+
+} // namespace ziv

@@ -1,0 +1,58 @@
+#pragma once
+// The connector assignment dialog: what is wired to each pin of the two 13-way MIC
+// connectors, J2 (white) and J3 (black). The names are the program's 21 connector texts;
+// a connection without a name holds "NC".
+#include <QDialog>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace ziv {
+
+class TProgramme;
+
+class TAffectMicDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAffectMicDlg(TProgramme& prog, QWidget* parent = nullptr);
+
+    // False when text, other than "NC" itself, is already held by one of the twelve
+    // compared fields (outputs POW1..POW8 and the four logic inputs) other than field.
+    bool CheckUnique(const QLineEdit* field, const QString& text) const;
+
+    void pbValiderClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One logic input: its wiring list, its field and its two connector texts.
+    struct Input {
+        QComboBox* list;
+        QLineEdit* field;
+        int number; // 1..4
+    };
+
+    void FormShow();
+    void eExit(QLineEdit* field);
+
+    TProgramme& prog_;
+
+    QLineEdit *eJ2A1, *eJ2A2, *eJ2A3, *eJ2A5, *eJ2A6, *eJ2A7;
+    QLineEdit *eJ2B1, *eJ2B2, *eJ2B3, *eJ2B4, *eJ2B5, *eJ2B6;
+    QLineEdit *eJ3A1, *eJ3A2, *eJ3A3, *eJ3A5, *eJ3A6, *eJ3A7;
+    QLineEdit *eJ3B1, *eJ3B2, *eJ3B3, *eJ3B4, *eJ3B5, *eJ3B6, *eJ3B7;
+    QComboBox *cbJ2A6CxTension, *cbJ2A7CxTension, *cbJ2B4CxTension, *cbJ2B6CxTension;
+    QPushButton* pbAbandonner = nullptr;
+    QPushButton* pbValider = nullptr;
+
+    std::vector<QLineEdit*> compared_; // the twelve fields a name is compared with
+    std::vector<QLineEdit*> editable_; // the 17 name fields the user types into
+    std::vector<QLineEdit*> spaceFiltered_; // the 13 fields where a space becomes "_"
+    std::vector<Input> inputs_;
+};
+
+} // namespace ziv

@@ -1,0 +1,132 @@
+#include "app/DescriptifDlg.h"
+
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace ziv {
+
+namespace {
+
+const QColor clSkyBlue(166, 202, 240);
+const QColor clCream(255, 251, 240);
+
+QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry)
+{
+    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+    g->setObjectName(name);
+    g->setGeometry(geometry);
+    QPalette pal = g->palette();
+    pal.setColor(QPalette::Window, clCream);
+    g->setPalette(pal);
+    g->setAutoFillBackground(true);
+    return g;
+}
+
+QPlainTextEdit* Memo(QWidget* parent, const char* name, const char* groupName, const char* title, int top)
+{
+    QGroupBox* g = Group(parent, groupName, title, QRect(8, top, 523, 112));
+    auto* m = new QPlainTextEdit(g);
+    m->setObjectName(name);
+    m->setGeometry(8, 18, 507, 88);
+    // Long lines wrap on screen only; Enter starts a new line, Tab leaves the field.
+    m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m->setTabChangesFocus(true);
+    return m;
+}
+
+} // namespace
+
+TDescriptifDlg::TDescriptifDlg(TProgramme& prog, QWidget* parent) : QDialog(parent), prog_(prog)
+{
+    setObjectName("DescriptifDlg");
+    setWindowTitle(QStringLiteral("Descriptif de fonctionnement du bloc"));
+    setFixedSize(539, 600);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, clSkyBlue);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    QGroupBox* gbResume = Group(this, "gbResume", "Resumé :", QRect(8, 4, 523, 50));
+    eResume = new QLineEdit(gbResume);
+    eResume->setObjectName("eResume");
+    eResume->setGeometry(8, 20, 507, 22);
+    Fonctionnement = Memo(this, "Fonctionnement", "gbFonctionnement", "Fonctionnement :", 58);
+    ChargesOuvertes = Memo(this, "ChargesOuvertes", "gbChargesOuvertes", "Détection de charges ouvertes :", 174);
+    Delestage = Memo(this, "Delestage", "gbDelestage", "Délestage :", 290);
+    CoupureAuto = Memo(this, "CoupureAuto", "gbCoupureAuto", "Marche / Arret :", 406);
+
+    // Escape presses ABANDONNER (the dialog's reject); Enter, outside the multi-line
+    // fields, presses VALIDER, or ABANDONNER while that button has the focus.
+    pbAnnuler = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAnnuler->setObjectName("pbAnnuler");
+    pbAnnuler->setGeometry(8, 529, 233, 65);
+    pbOk = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbOk->setObjectName("pbOk");
+    pbOk->setGeometry(298, 529, 233, 65);
+    pbOk->setAutoDefault(false);
+    pbOk->setDefault(true);
+    connect(pbAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pbOk, &QPushButton::clicked, this, &TDescriptifDlg::pbOkClick);
+}
+
+std::vector<std::string> TDescriptifDlg::LinesOf(const QString& text)
+{
+    std::vector<std::string> lines;
+    if (text.isEmpty())
+        return lines;
+    QStringList parts = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        parts.removeLast();
+    for (QString part : parts) {
+        if (part.endsWith(QLatin1Char('\r')))
+            part.chop(1);
+        lines.push_back(ToCp1252(part));
+    }
+    return lines;
+}
+
+QString TDescriptifDlg::TextOf(const std::vector<std::string>& lines)
+{
+    QString text;
+    for (const std::string& line : lines)
+        text += FromCp1252(line) + QLatin1Char('\n');
+    return text;
+}
+
+void TDescriptifDlg::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TDescriptifDlg::FormShow()
+{
+    Fonctionnement->clear();
+    ChargesOuvertes->clear();
+    Delestage->clear();
+    CoupureAuto->clear();
+    eResume->setText(FromCp1252(prog_.Resume));
+    Fonctionnement->setPlainText(TextOf(prog_.Fonctionnement));
+    ChargesOuvertes->setPlainText(TextOf(prog_.ChargesOuvertes));
+    Delestage->setPlainText(TextOf(prog_.Delestage));
+    CoupureAuto->setPlainText(TextOf(prog_.CoupureAuto));
+}
+
+void TDescriptifDlg::pbOkClick()
+{
+    prog_.Fonctionnement = LinesOf(Fonctionnement->toPlainText());
+    prog_.ChargesOuvertes = LinesOf(ChargesOuvertes->toPlainText());
+    prog_.Delestage = LinesOf(Delestage->toPlainText());
+    prog_.CoupureAuto = LinesOf(CoupureAuto->toPlainText());
+    prog_.Resume = ToCp1252(eResume->text());
+    accept();
+}
+
+} // namespace ziv

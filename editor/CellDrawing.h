@@ -1,0 +1,56 @@
+#pragma once
+// Drawing of one cell of a ladder sheet, shared by the developer's sheet, the tester's sheet
+// and the pictures of the equation types. A cell is 75 x 100 pixels; the rung runs along
+// y = 75 of each row and the rails of parallel branches along x = 25 of their column.
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace ziv {
+
+class TEquation;
+
+constexpr int CellWidth = 75;
+constexpr int CellHeight = 100;
+
+// One line drawn through its points in order, in cell coordinates (relative to L, T).
+using SymbolStroke = std::vector<QPoint>;
+
+// The strokes of a symbol code; none for Empty or a code outside 0..11.
+const std::vector<SymbolStroke>& SymbolStrokes(int code);
+
+// Draws the shape of a symbol code in the cell whose top-left corner is (L, T), with the
+// painter's current pen. The contact's right lead reaches 25 pixels into the next cell.
+void DrawSymbol(QPainter& p, int code, int L, int T);
+
+// Operand text of the slot that the cell (column, row) shows; "" for a cell without a slot,
+// outside the grid or for an equation type without shape.
+std::string CellOperand(const TEquation& e, int column, int row);
+
+// The symbol a cell is drawn with: the shape's symbol, turned into the inverted contact or
+// coil by an operand beginning with "B", into the inverted contact by "V" (whatever the
+// symbol) and into the plain contact by "F". Empty for a cell outside the grid or an
+// equation type without shape.
+int EffectiveSymbol(const TEquation& e, int column, int row);
+
+// How an operand text is written on the sheet: without one leading "B" (the inversion is
+// shown by the symbol). Windows-1252 bytes in, display text out.
+QString OperandLabel(const std::string& operand);
+
+// Offset from the cell top of an operand's name: 30 in even columns, 20 in odd ones, so the
+// names of neighbouring columns are staggered.
+inline int OperandTextOffset(int column) { return column % 2 == 0 ? 30 : 20; }
+
+// Writes the operand names of the whole equation with the painter's current font and pen:
+// column by column, each name with its left edge at the cell's left and its top at
+// OperandTextOffset below the cell's top. cellRect gives the rectangle of a cell
+// (column, row) in the painter's coordinates. Texts are not clipped to their cell.
+void DrawOperandTexts(QPainter& p, const TEquation& e,
+                      const std::function<QRect(int column, int row)>& cellRect);
+
+} // namespace ziv

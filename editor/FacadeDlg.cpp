@@ -1,0 +1,267 @@
+#include "editor/FacadeDlg.h"
+
+#include "link/Host.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace ziv {
+
+namespace {
+
+const QColor clSkyBlue(166, 202, 240);
+const QColor clCream(255, 251, 240);
+const QColor clMoneyGreen(192, 220, 192);
+
+void Paint(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry, const QColor& colour)
+{
+    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+    g->setObjectName(name);
+    g->setGeometry(geometry);
+    Paint(g, colour);
+    return g;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, int h = 21)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, h);
+    return l;
+}
+
+QLineEdit* NameEdit(QWidget* parent, const QString& name, int x, int y, int w)
+{
+    auto* e = new QLineEdit(QStringLiteral("NA"), parent);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, 21);
+    e->setMaxLength(10);
+    return e;
+}
+
+bool IsEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt, QWidget* parent)
+    : QDialog(parent), prog_(prog), exeDir_(exeDir), prompt_(prompt)
+{
+    setObjectName("FacadeDlg");
+    setWindowTitle(QStringLiteral("FacadeDlg"));
+    setFixedSize(800, 480);
+    Paint(this, clSkyBlue);
+
+    gbTypeFacade = Group(this, "gbTypeFacade", "Type de facade", QRect(8, 8, 282, 236), clCream);
+    Image = new QLabel(gbTypeFacade);
+    Image->setObjectName("Image");
+    Image->setGeometry(5, 24, 260, 140);
+    Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image->installEventFilter(this);
+
+    rgNbTouches = Group(gbTypeFacade, "rgNbTouches", "Nombre de touches", QRect(5, 176, 272, 52), clMoneyGreen);
+    rb6Touches = new QRadioButton(QStringLiteral("6 touches"), rgNbTouches);
+    rb6Touches->setObjectName("rb6Touches");
+    rb6Touches->setGeometry(16, 24, 110, 21);
+    rb8Touches = new QRadioButton(QStringLiteral("8 touches"), rgNbTouches);
+    rb8Touches->setObjectName("rb8Touches");
+    rb8Touches->setGeometry(144, 24, 110, 21);
+    auto* items = new QButtonGroup(rgNbTouches);
+    items->addButton(rb6Touches, 0);
+    items->addButton(rb8Touches, 1);
+    rb6Touches->setChecked(true);
+    // rgNbTouchesClick: whatever selects an item, by mouse or keyboard.
+    connect(items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            ShowFacadeType();
+    });
+
+    gbParametrage = Group(this, "gbParametrage", "Parametrage", QRect(298, 8, 481, 296), clCream);
+    gbTouches = Group(gbParametrage, "gbTouches", "Touches et leds associées", QRect(8, 20, 265, 265), clMoneyGreen);
+    Label(gbTouches, QStringLiteral("Touche"), 30, 18, 100);
+    Label(gbTouches, QStringLiteral("Led"), 162, 18, 95);
+    for (int n = 1; n <= 8; ++n) {
+        const int y = 40 + (n - 1) * 28;
+        lRow[n - 1] = Label(gbTouches, QStringLiteral("%1 :").arg(n), 8, y, 22);
+        lRow[n - 1]->setObjectName(QStringLiteral("lTouche%1").arg(n));
+        eTouche[n - 1] = NameEdit(gbTouches, QStringLiteral("eTouche%1").arg(n), 30, y, 100);
+        Label(gbTouches, QStringLiteral("led_"), 134, y, 28);
+        eLedTouche[n - 1] = NameEdit(gbTouches, QStringLiteral("eLedTouche%1").arg(n), 162, y, 95);
+        eTouche[n - 1]->installEventFilter(this);
+        eLedTouche[n - 1]->installEventFilter(this);
+    }
+
+    gbLedsTemoins = Group(gbParametrage, "gbLedsTemoins", "Leds témoins", QRect(281, 20, 192, 265), clMoneyGreen);
+    for (int n = 1; n <= 6; ++n) {
+        const int y = 34 + (n - 1) * 36;
+        Label(gbLedsTemoins, QStringLiteral("Led %1 : ledt_").arg(n), 8, y, 84);
+        leLed[n - 1] = NameEdit(gbLedsTemoins, QStringLiteral("leLed%1").arg(n), 92, y, 92);
+        leLed[n - 1]->installEventFilter(this);
+    }
+
+    pbAbort = new QPushButton(QStringLiteral("Abandon"), this);
+    pbAbort->setObjectName("pbAbort");
+    pbAbort->setGeometry(8, 400, 135, 44);
+    pbOk = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbOk->setObjectName("pbOk");
+    pbOk->setGeometry(155, 400, 135, 44);
+    // Enter confirms a key name; it never closes the dialog.
+    pbAbort->setAutoDefault(false);
+    pbOk->setAutoDefault(false);
+    connect(pbAbort, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pbOk, &QPushButton::clicked, this, &TFacadeDlg::pbOkClick);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setGeometry(0, 458, 800, 22);
+    StatusBar->setSizeGripEnabled(false);
+    Paint(StatusBar, QColor(212, 208, 200));
+}
+
+bool TFacadeDlg::SixTouches() const
+{
+    return rb6Touches->isChecked();
+}
+
+void TFacadeDlg::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFacadeDlg::FormShow()
+{
+    {
+        const QSignalBlocker block(rb6Touches->group());
+        if (prog_.NbTouches == 6)
+            rb6Touches->setChecked(true);
+        else if (prog_.NbTouches == 8)
+            rb8Touches->setChecked(true);
+    }
+    ShowFacadeType();
+}
+
+void TFacadeDlg::ShowFacadeType()
+{
+    const bool six = rb6Touches->isChecked();
+    prog_.NbTouches = six ? 6 : 8;
+    const QString path = exeDir_ + (six ? QStringLiteral("/Pictos/Boitier6t.bmp") : QStringLiteral("/Pictos/Boitier8t.bmp"));
+    QPixmap picture(path);
+    if (picture.isNull()) {
+        prompt_.MessageBox(QStringLiteral("Erreur"), QStringLiteral("Impossible d'ouvrir le fichier ") + path,
+                           BoxStyle::Error);
+        return;
+    }
+    eTouche[6]->setVisible(!six);
+    eTouche[7]->setVisible(!six);
+    lRow[6]->setVisible(!six);
+    lRow[7]->setVisible(!six);
+    gbParametrage->resize(six ? 281 : 481, gbParametrage->height());
+    gbTouches->resize(gbTouches->width(), six ? 204 : 265);
+    gbLedsTemoins->setVisible(!six);
+    ModeFacade = six ? 0 : 1;
+
+    Image->setPixmap(picture);
+    Image->resize(picture.size());
+    for (int n = 1; n <= 8; ++n) {
+        eTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeBP(n)]));
+        eLedTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDBP(n)]));
+    }
+    for (int n = 1; n <= 6; ++n)
+        leLed[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDT(n + 1)]));
+}
+
+void TFacadeDlg::CopyKeyName(QLineEdit* edit)
+{
+    for (int n = 0; n < 8; ++n)
+        if (eTouche[n] == edit)
+            eLedTouche[n]->setText(edit->text());
+}
+
+QString TFacadeDlg::KeyAt(int modeFacade, int x, int y)
+{
+    // Keys numbered from the right in pairs, the odd one in the upper row.
+    static const int limits6[] = {130, 75, 0};
+    static const int limits8[] = {208, 160, 110, 65};
+    const int* limits = modeFacade == 0 ? limits6 : limits8;
+    const int count = modeFacade == 0 ? 3 : 4;
+    for (int i = 0; i < count; ++i)
+        if (x >= limits[i])
+            return QStringLiteral("Bouton %1").arg(2 * i + (y <= 70 ? 1 : 2));
+    return {};
+}
+
+void TFacadeDlg::ImageMouseUp(int x, int y)
+{
+    const QString key = KeyAt(ModeFacade, x, y);
+    if (!key.isEmpty())
+        StatusBar->showMessage(key);
+}
+
+bool TFacadeDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Image) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            ImageMouseUp(pos.x(), pos.y());
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        // eToucheKeyPress and LedTKeyPress: a space becomes "_"; Enter in a key's edit
+        // gives the key's name to its LED.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text() == QStringLiteral(" ")) {
+            edit->insert(QStringLiteral("_"));
+            return true;
+        }
+        if (IsEnter(key)) {
+            CopyKeyName(edit);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        // eToucheExit; leaving the whole window is not leaving the edit.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            CopyKeyName(edit);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFacadeDlg::pbOkClick()
+{
+    // All 22, hidden edits included.
+    for (int n = 1; n <= 8; ++n) {
+        prog_.Facade[FacadeBP(n)] = ToCp1252(eTouche[n - 1]->text());
+        prog_.Facade[FacadeLEDBP(n)] = ToCp1252(eLedTouche[n - 1]->text());
+    }
+    for (int n = 1; n <= 6; ++n)
+        prog_.Facade[FacadeLEDT(n + 1)] = ToCp1252(leLed[n - 1]->text());
+    accept();
+}
+
+} // namespace ziv

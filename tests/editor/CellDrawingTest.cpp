@@ -1,0 +1,237 @@
+#include "common/TestRegistry.h"
+
+#include "editor/CellDrawing.h"
+#include "model/EquationShapes.h"
+#include "model/Programme.h"
+
+#include <QImage>
+#include <QPainter>
+
+using namespace ziv;
+
+namespace {
+
+constexpr int L = 10;
+constexpr int T = 20;
+
+QImage Blank()
+{
+    QImage image(L + 2 * CellWidth + 10, T + CellHeight + 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+QImage DrawnSymbol(int code)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setPen(QPen(Qt::black, 1));
+    DrawSymbol(p, code, L, T);
+    return image;
+}
+
+bool IsInk(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 128;
+}
+
+// Bounding box of the ink of an image; null when there is none.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsInk(image, x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+using Points = QList<QPoint>;
+
+} // namespace
+
+class CellDrawingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Points on and off each shape, read from the symbol table (cell coordinates).
+    void drawSymbol_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<Points>("ink");
+        QTest::addColumn<Points>("paper");
+        QTest::newRow("BranchTee") << 1 << Points{{25, 0}, {25, 50}, {25, 99}, {50, 75}, {74, 75}}
+                                   << Points{{10, 75}, {50, 50}};
+        QTest::newRow("Contact") << 2
+                                 << Points{{0, 75}, {16, 75}, {17, 51}, {17, 99}, {33, 51}, {33, 99}, {60, 75}, {99, 75}}
+                                 << Points{{25, 75}, {17, 49}, {33, 49}, {25, 60}, {102, 75}};
+        QTest::newRow("ContactInverted") << 3 << Points{{17, 51}, {33, 99}, {20, 97}, {25, 75}, {30, 53}, {99, 75}}
+                                         << Points{{25, 55}, {25, 95}};
+        QTest::newRow("Wire") << 4 << Points{{0, 75}, {37, 75}, {74, 75}} << Points{{37, 74}, {37, 76}, {80, 75}};
+        QTest::newRow("BranchClose") << 5 << Points{{0, 75}, {25, 75}, {25, 40}, {25, 0}}
+                                     << Points{{50, 75}, {25, 90}};
+        QTest::newRow("BranchOpen") << 6 << Points{{25, 0}, {25, 75}, {50, 75}, {74, 75}}
+                                    << Points{{10, 75}, {25, 90}};
+        QTest::newRow("Coil") << 7
+                              << Points{{0, 75}, {12, 75}, {16, 51}, {16, 99}, {32, 51}, {36, 76}, {32, 99}, {36, 75}, {74, 75}}
+                              << Points{{24, 75}, {20, 75}, {30, 75}, {24, 50}};
+        QTest::newRow("CoilInverted") << 8 << Points{{12, 75}, {36, 76}, {19, 97}, {24, 76}, {29, 55}}
+                                      << Points{{24, 60}, {24, 95}};
+        QTest::newRow("Split") << 9 << Points{{0, 75}, {74, 75}, {25, 90}, {25, 99}} << Points{{25, 60}, {50, 90}};
+        QTest::newRow("BranchJoin") << 10 << Points{{25, 0}, {25, 99}, {10, 75}} << Points{{50, 75}, {40, 75}};
+        QTest::newRow("Rail") << 11 << Points{{25, 0}, {25, 50}, {25, 99}} << Points{{10, 75}, {50, 75}};
+    }
+
+    void drawSymbol()
+    {
+        QFETCH(int, code);
+        QFETCH(Points, ink);
+        QFETCH(Points, paper);
+        const QImage image = DrawnSymbol(code);
+        for (const QPoint& q : ink)
+            QVERIFY2(IsInk(image, L + q.x(), T + q.y()), qPrintable(QString("no ink at %1,%2").arg(q.x()).arg(q.y())));
+        for (const QPoint& q : paper)
+            QVERIFY2(!IsInk(image, L + q.x(), T + q.y()), qPrintable(QString("ink at %1,%2").arg(q.x()).arg(q.y())));
+        // Nothing is drawn above or left of the cell.
+        const QRect box = InkBox(image);
+        QVERIFY(box.left() >= L);
+        QVERIFY(box.top() >= T);
+    }
+
+    void drawSymbolNothing_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("Empty") << 0;
+        QTest::newRow("negative") << -1;
+        QTest::newRow("beyond the table") << 12;
+    }
+
+    void drawSymbolNothing()
+    {
+        QFETCH(int, code);
+        QVERIFY(InkBox(DrawnSymbol(code)).isNull());
+    }
+
+    // Type 9: contact of slot 1 in (0, 0), wires in columns 1 to 8, coil of slot 2 in (9, 0).
+    void effectiveSymbol_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("operand");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("contact, empty") << 0 << "" << 2;
+        QTest::newRow("contact, name") << 0 << "Marche" << 2;
+        QTest::newRow("contact, inverted name") << 0 << "BMarche" << 3;
+        QTest::newRow("contact, B alone") << 0 << "B" << 3;
+        QTest::newRow("contact, V") << 0 << "V" << 3;
+        QTest::newRow("contact, F") << 0 << "F" << 2;
+        QTest::newRow("contact, v is a name") << 0 << "v" << 2;
+        QTest::newRow("contact, V begins a name") << 0 << "Vanne" << 2;
+        QTest::newRow("contact, b is not an inversion") << 0 << "bouton" << 2;
+        QTest::newRow("coil, empty") << 9 << "" << 7;
+        QTest::newRow("coil, name") << 9 << "Sortie" << 7;
+        QTest::newRow("coil, inverted name") << 9 << "BSortie" << 8;
+        QTest::newRow("coil, V") << 9 << "V" << 3;
+        QTest::newRow("coil, F") << 9 << "F" << 2;
+        QTest::newRow("wire") << 4 << "" << 4;
+    }
+
+    void effectiveSymbol()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, operand);
+        QFETCH(int, expected);
+        TEquation e;
+        e.SetType(9);
+        if (column == 0 || column == 9)
+            e.SetBit(column == 0 ? 1 : 2, operand.toStdString());
+        QCOMPARE(EffectiveSymbol(e, column, 0), expected);
+    }
+
+    void effectiveSymbolFollowsTheShape()
+    {
+        // Every cell of every type without operands shows its table symbol.
+        for (int t = 0; t < NbEquationTypes; ++t) {
+            TEquation e;
+            e.SetType(t);
+            for (int j = 0; j < ShapeRows; ++j)
+                for (int i = 0; i < ShapeColumns; ++i)
+                    QCOMPARE(EffectiveSymbol(e, i, j), EquationShapes[t].Symbol[j][i]);
+        }
+        // The operand of a lower row reaches its own cell: type 0, slot 8 is in (4, 2).
+        TEquation e;
+        e.SetType(0);
+        e.SetBit(8, "BArret");
+        QCOMPARE(EffectiveSymbol(e, 4, 2), 3);
+        QCOMPARE(EffectiveSymbol(e, 4, 0), 2);
+        QCOMPARE(CellOperand(e, 4, 2), std::string("BArret"));
+    }
+
+    void outsideTheGridOrWithoutShape()
+    {
+        TEquation e;
+        e.SetType(9);
+        e.SetBit(1, "BX");
+        QCOMPARE(EffectiveSymbol(e, -1, 0), 0);
+        QCOMPARE(EffectiveSymbol(e, 10, 0), 0);
+        QCOMPARE(EffectiveSymbol(e, 0, 8), 0);
+        QCOMPARE(CellOperand(e, 0, -1), std::string());
+        TEquation unknown;
+        unknown.SetType(40);
+        QCOMPARE(EffectiveSymbol(unknown, 0, 0), 0);
+        QCOMPARE(CellOperand(unknown, 9, 0), std::string());
+    }
+
+    void operandLabel_data()
+    {
+        QTest::addColumn<QByteArray>("operand");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("name") << QByteArray("Marche") << "Marche";
+        QTest::newRow("inverted") << QByteArray("BMarche") << "Marche";
+        QTest::newRow("one B only") << QByteArray("BBus") << "Bus";
+        QTest::newRow("B alone") << QByteArray("B") << "";
+        QTest::newRow("constant") << QByteArray("V") << "V";
+        QTest::newRow("8-bit text") << QByteArray("B\xE9t\xE9") << QString::fromUtf8("été");
+    }
+
+    void operandLabel()
+    {
+        QFETCH(QByteArray, operand);
+        QFETCH(QString, label);
+        QCOMPARE(OperandLabel(operand.toStdString()), label);
+    }
+
+    // Names stand 30 pixels below the cell top in even columns and 20 in odd ones; an
+    // inverted operand is written without its "B".
+    void operandTexts()
+    {
+        const auto cellRect = [](int i, int j) { return QRect(i * CellWidth, j * CellHeight, CellWidth, CellHeight); };
+        const auto render = [&](const char* first, const char* second) {
+            TEquation e;
+            e.SetType(12); // contacts of slots 1 and 2 in (0, 0) and (1, 0)
+            e.SetBit(1, first);
+            e.SetBit(2, second);
+            QImage image(10 * CellWidth, 2 * CellHeight, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setPen(Qt::black);
+            DrawOperandTexts(p, e, cellRect);
+            return image;
+        };
+        const QImage even = render("XYZ", "");
+        const QRect evenBox = InkBox(even);
+        QVERIFY(!evenBox.isNull());
+        QVERIFY(evenBox.top() >= 30 && evenBox.top() < 45);
+        QVERIFY(evenBox.left() >= 0 && evenBox.left() < 5);
+
+        const QRect oddBox = InkBox(render("", "XYZ"));
+        QVERIFY(!oddBox.isNull());
+        QCOMPARE(oddBox.top(), evenBox.top() - 10);
+        QCOMPARE(oddBox.left(), evenBox.left() + CellWidth);
+
+        QCOMPARE(render("BXYZ", ""), even);
+        QVERIFY(InkBox(render("", "")).isNull());
+    }
+};
+
+ZIV_TEST(CellDrawingTest)
+#include "CellDrawingTest.moc"
