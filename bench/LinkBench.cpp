@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <thread>
 
@@ -178,6 +180,30 @@ TFlashFigures Flash(std::unique_ptr<ISerialPort> port, double byteMs)
     return f;
 }
 
+// Spread of single exchanges at the emulated speed: the median shows the link's own
+// overhead, the tail the scheduler of a busy machine.
+void ExchangeSpread(const char* title, std::unique_ptr<ISerialPort> port, double byteMs)
+{
+    TBenchHost host;
+    TRS232 link(host, "bench", std::move(port));
+    std::vector<double> v;
+    const int n = 300;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        link.ReadValue("\\00");
+        v.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    const double line = 17 * byteMs; // 7-byte frame, 10-byte reply
+    std::printf("   %s, one exchange (line time %.3f ms): median %.3f ms (ratio %.4f), mean %.3f ms (%.4f), "
+                "90%% under %.3f ms, longest %.3f ms\n",
+                title, line, v[n / 2], v[n / 2] / line, sum / n, sum / n / line, v[n * 9 / 10], v.back());
+}
+
 void Report(const char* title, const TFlashFigures& f)
 {
     std::printf("   %s: %s\n", title, f.ok ? "image written, verified and read back" : "FAILED");
@@ -210,12 +236,14 @@ void FlashCost()
             return;
         }
         Report("over a pseudo-terminal", Flash(std::move(port), byteMs));
+        ExchangeSpread("over a pseudo-terminal", OpenSerialPort(s, &error), byteMs);
     }
     {
         auto block = std::make_shared<sim::TVirtualBlock>();
         block->Line = line;
         block->BusyMs = 1000;
         Report("in process", Flash(std::make_unique<TVirtualBlockPort>(block), byteMs));
+        ExchangeSpread("in process", std::make_unique<TVirtualBlockPort>(block), byteMs);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <thread>
 
 // The built-in copy of the shipped settings file (a resource of this static library).
 static void InitSimResources()
@@ -49,6 +50,15 @@ std::string Pad(std::string text, size_t n, char fill)
 }
 
 } // namespace
+
+void SleepUntilPrecisely(Clock::time_point t)
+{
+    const auto margin = std::chrono::microseconds(400);
+    if (t - Clock::now() > margin)
+        std::this_thread::sleep_until(t - margin);
+    while (Clock::now() < t)
+        std::this_thread::yield();
+}
 
 std::chrono::nanoseconds TLineTiming::ByteTime() const
 {

@@ -162,7 +162,7 @@ int main(int argc, char** argv)
                 lineFree = received;
                 auto replies = block.Feed(QByteArray(buf, static_cast<int>(r)), received);
                 if (!replies.empty() && byteTime.count() > 0)
-                    std::this_thread::sleep_until(received);
+                    SleepUntilPrecisely(received);
                 auto at = received;
                 for (const TReply& reply : replies) {
                     at = std::max(at, received + std::chrono::milliseconds(reply.DelayMs));
@@ -172,10 +172,14 @@ int main(int argc, char** argv)
                         WriteAll(master, reply.Bytes.constData(), static_cast<size_t>(reply.Bytes.size()));
                         continue;
                     }
-                    for (char c : reply.Bytes) {
+                    for (int i = 0; i < reply.Bytes.size(); ++i) {
                         at += byteTime;
-                        std::this_thread::sleep_until(at);
-                        WriteAll(master, &c, 1);
+                        // Only the last byte's moment sets the length of the exchange.
+                        if (i + 1 == reply.Bytes.size())
+                            SleepUntilPrecisely(at);
+                        else
+                            std::this_thread::sleep_until(at);
+                        WriteAll(master, reply.Bytes.constData() + i, 1);
                     }
                 }
             }
