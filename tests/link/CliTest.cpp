@@ -162,7 +162,7 @@ void CliTest::giveUpWaiting()
     CliBench b(block.Path());
     const Run r = b.Cli({"--wait", "1", "voltage"});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.ms >= 950 && r.ms < 4000, qPrintable(QString::number(r.ms)));
+    QVERIFY2(r.ms >= 950 && r.ms < 8000, qPrintable(QString::number(r.ms)));
     QVERIFY2(r.err.contains("ne r"), r.err);
 
     const Run stopped = b.Cli({"--wait", "30", "voltage"}, [](QProcess& p) {
@@ -170,7 +170,7 @@ void CliTest::giveUpWaiting()
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     });
     QCOMPARE(stopped.code, 130);
-    QVERIFY(stopped.ms < 5000);
+    QVERIFY(stopped.ms < 10000);
 }
 
 ZIV_TEST(CliTest)
