@@ -77,6 +77,23 @@ private:
     QSerialPort port_;
 };
 
+// The speed and data-bits texts must be decimal numbers, whatever the port.
+bool CheckNumbers(const TLineSettings& s, QString* error)
+{
+    int speed = 0, dataBits = 0;
+    if (!ParseDecimal(s.Speed, &speed) || speed <= 0) {
+        *error = QString::fromUtf8("La vitesse « %1 » du port série n'est pas un nombre valable.")
+                     .arg(FromCp1252(s.Speed));
+        return false;
+    }
+    if (!ParseDecimal(s.DataBits, &dataBits) || dataBits < 5 || dataBits > 8) {
+        *error = QString::fromUtf8("Le nombre de bits de données « %1 » n'est pas valable (5 à 8).")
+                     .arg(FromCp1252(s.DataBits));
+        return false;
+    }
+    return true;
+}
+
 QString OpenFailure(const QSerialPort& port, const QString& name)
 {
     switch (port.error()) {
@@ -109,16 +126,8 @@ bool TQtSerialPort::Open(const TLineSettings& s, QString* error)
 {
     const QString name = FromCp1252(s.Port);
     int speed = 0, dataBits = 0;
-    if (!ParseDecimal(s.Speed, &speed) || speed <= 0) {
-        *error = QString::fromUtf8("La vitesse « %1 » du port série n'est pas un nombre valable.")
-                     .arg(FromCp1252(s.Speed));
-        return false;
-    }
-    if (!ParseDecimal(s.DataBits, &dataBits) || dataBits < 5 || dataBits > 8) {
-        *error = QString::fromUtf8("Le nombre de bits de données « %1 » n'est pas valable (5 à 8).")
-                     .arg(FromCp1252(s.DataBits));
-        return false;
-    }
+    ParseDecimal(s.Speed, &speed);
+    ParseDecimal(s.DataBits, &dataBits);
     port_.setPortName(name);
     if (!port_.open(QIODevice::ReadWrite)) {
         *error = OpenFailure(port_, name);
@@ -173,6 +182,8 @@ std::unique_ptr<ISerialPort> OpenSerialPort(const TLineSettings& settings, QStri
     if (!error)
         error = &dummy;
     error->clear();
+    if (!CheckNumbers(settings, error))
+        return nullptr;
     const auto it = Factories().find(settings.Port);
     if (it != Factories().end())
         return it->second(settings, error);

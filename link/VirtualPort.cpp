@@ -41,8 +41,13 @@ QByteArray TVirtualBlockPort::Read(int maxBytes, int timeoutMs)
         }
         if (!out.isEmpty() || maxBytes <= 0 || now >= deadline)
             return out;
-        const auto next = incoming_.empty() ? deadline : std::min(deadline, incoming_.front().at);
-        std::this_thread::sleep_until(next);
+        if (incoming_.empty() || incoming_.front().at > deadline) {
+            std::this_thread::sleep_until(deadline);
+            continue;
+        }
+        // Hand out at once every byte already due, and wait for the next precisely: on
+        // an emulated line the wake-up delay would otherwise add to every exchange.
+        sim::SleepUntilPrecisely(incoming_.front().at);
     }
 }
 

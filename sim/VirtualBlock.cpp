@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <thread>
 
 // The built-in copy of the shipped settings file (a resource of this static library).
 static void InitSimResources()
@@ -49,6 +50,15 @@ std::string Pad(std::string text, size_t n, char fill)
 }
 
 } // namespace
+
+void SleepUntilPrecisely(Clock::time_point t)
+{
+    const auto margin = std::chrono::microseconds(400);
+    if (t - Clock::now() > margin)
+        std::this_thread::sleep_until(t - margin);
+    while (Clock::now() < t)
+        std::this_thread::yield();
+}
 
 std::chrono::nanoseconds TLineTiming::ByteTime() const
 {
@@ -185,25 +195,6 @@ void TVirtualBlock::RunCycle(Clock::time_point now)
     };
     forceFixed();
 
-    static const std::array<std::chrono::milliseconds, 4> unit = {
-        std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(1000),
-        std::chrono::milliseconds(60000)};
-    for (int k = 0; k < 4; ++k) {
-        const int cmd = CodeOf("tempo" + std::to_string(k + 1));
-        const int fin = CodeOf("fin_tempo" + std::to_string(k + 1));
-        bool done = false;
-        if (cmd >= 0 && Bit(cmd)) {
-            if (!timerOn_[k]) {
-                timerOn_[k] = true;
-                timerStart_[k] = now;
-            }
-            done = now - timerStart_[k] >= unit[k] * Parametres[4 + k];
-        } else {
-            timerOn_[k] = false;
-        }
-        SetBit(fin, done);
-    }
-
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const auto blink = [ms](int high, int low) {
@@ -226,6 +217,26 @@ void TVirtualBlock::RunCycle(Clock::time_point now)
         SetBit(codes[rung.output - 1], on);
         i += 2 + static_cast<size_t>(n);
     }
+    // Timers follow their command as the equations have just set it.
+    static const std::array<std::chrono::milliseconds, 4> unit = {
+        std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(1000),
+        std::chrono::milliseconds(60000)};
+    for (int k = 0; k < 4; ++k) {
+        const int cmd = CodeOf("tempo" + std::to_string(k + 1));
+        const int fin = CodeOf("fin_tempo" + std::to_string(k + 1));
+        bool done = false;
+        if (cmd >= 0 && Bit(cmd)) {
+            if (!timerOn_[k]) {
+                timerOn_[k] = true;
+                timerStart_[k] = now;
+            }
+            done = now - timerStart_[k] >= unit[k] * Parametres[4 + k];
+        } else {
+            timerOn_[k] = false;
+        }
+        SetBit(fin, done);
+    }
+
     forceFixed();
 }
 

@@ -58,6 +58,10 @@ struct TFaultRule {
     int LateMs = 0;
 };
 
+// Waits until t: sleeps, then spins the last fraction of a millisecond, so that emulated
+// line times do not take the scheduler's wake-up delay on top.
+void SleepUntilPrecisely(Clock::time_point t);
+
 // One reply, to be sent DelayMs after the frame that asked for it has been received.
 struct TReply {
     QByteArray Bytes;

@@ -3,11 +3,11 @@
 //
 //   ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]
 //                     [--stop-bits N] [--busy-ms N] [--serial XXXXXXXX] [--voltage N]
-//                     [--link PATH]
+//                     [--link PATH] [--silent]
 //
 // --baud and the three settings after it emulate the time of the bytes on such a line
 // (the pseudo-terminal itself carries 8 data bits without parity); --link also makes
-// PATH a symbolic link to the terminal. On standard input, one command a line:
+// PATH a symbolic link to the terminal; --silent makes a block that never answers. On standard input, one command a line:
 //   entree NOM 0|1    sets an input (ent1p, signal_bp3...)
 //   bit NOM           prints 0 or 1
 //   quitter           ends
@@ -35,7 +35,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage : ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]\n"
                  "                          [--stop-bits N] [--busy-ms N] [--serial XXXXXXXX] [--voltage N]\n"
-                 "                          [--link CHEMIN]\n");
+                 "                          [--link CHEMIN] [--silent]\n");
 }
 
 void WriteAll(int fd, const char* data, size_t n)
@@ -103,6 +103,10 @@ int main(int argc, char** argv)
             block.TrueVoltage = v.toInt(&ok);
         else if (a == "--link" && hasValue)
             linkPath = v.toStdString();
+        else if (a == "--silent") {
+            block.Silent = true;
+            --i; // no value
+        }
         else {
             Usage();
             return 2;
@@ -158,7 +162,7 @@ int main(int argc, char** argv)
                 lineFree = received;
                 auto replies = block.Feed(QByteArray(buf, static_cast<int>(r)), received);
                 if (!replies.empty() && byteTime.count() > 0)
-                    std::this_thread::sleep_until(received);
+                    SleepUntilPrecisely(received);
                 auto at = received;
                 for (const TReply& reply : replies) {
                     at = std::max(at, received + std::chrono::milliseconds(reply.DelayMs));
@@ -168,10 +172,14 @@ int main(int argc, char** argv)
                         WriteAll(master, reply.Bytes.constData(), static_cast<size_t>(reply.Bytes.size()));
                         continue;
                     }
-                    for (char c : reply.Bytes) {
+                    for (int i = 0; i < reply.Bytes.size(); ++i) {
                         at += byteTime;
-                        std::this_thread::sleep_until(at);
-                        WriteAll(master, &c, 1);
+                        // Only the last byte's moment sets the length of the exchange.
+                        if (i + 1 == reply.Bytes.size())
+                            SleepUntilPrecisely(at);
+                        else
+                            std::this_thread::sleep_until(at);
+                        WriteAll(master, reply.Bytes.constData() + i, 1);
                     }
                 }
             }

@@ -111,9 +111,9 @@ void FrameTest::reply()
         const std::string got = link.ReadReply(p);
         const qint64 ms = t.elapsed();
         QCOMPARE(QByteArray::fromStdString(got), payload);
-        if (early)
-            QVERIFY2(ms < 60, qPrintable(QString("read took %1 ms").arg(ms)));
-        else
+        // An early read never waits on an empty line; the others run to the time-out.
+        QCOMPARE(raw->emptyReads == 0, early);
+        if (!early)
             QVERIFY2(ms >= 110, qPrintable(QString("read ended after %1 ms").arg(ms)));
         QCOMPARE(raw->log.back(), QByteArray("P")); // what is left is purged
     }

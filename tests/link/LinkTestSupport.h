@@ -104,6 +104,7 @@ public:
     {
         log.push_back("R");
         if (pending.empty()) {
+            ++emptyReads;
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
             return {};
         }
@@ -129,6 +130,7 @@ public:
     std::vector<QByteArray> writes;
     std::vector<QByteArray> log;
     int purges = 0;
+    int emptyReads = 0; // reads that found nothing and waited out their time
 };
 
 // ACK STX payload ETX checksum.

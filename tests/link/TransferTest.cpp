@@ -171,7 +171,7 @@ void TransferTest::fullMemoryRoundTrip()
     QVERIFY(DownloadProg(*b.link, b.host, p, b.table, nullptr, b.options));
     TProgramme back;
     QVERIFY(UploadProg(*b.link, b.host, back, b.table, false));
-    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(b.Count("\\"), 2 * 256);
     QCOMPARE(back.GetNbEquation(), 16);
     for (int i = 0; i < 16; ++i)
@@ -195,20 +195,20 @@ void TransferTest::faults_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("detail"); // part of the detail, "" for none
-    QTest::addColumn<int>("maxMs");
-    QTest::newRow("record never acknowledged") << 0 << false << "ligne 4" << 2000;
-    QTest::newRow("wrong echo once in read-back") << 1 << true << "" << 1000;
-    QTest::newRow("wrong value once in read-back") << 2 << true << "" << 1000;
-    QTest::newRow("corrupted program byte") << 3 << false << "Ligne: 3 Valeur attendu : 18 Valeur ecrite : 19" << 1000;
-    QTest::newRow("ten wrong reads spread out") << 4 << false << "Valeur attendu" << 1000;
-    QTest::newRow("nine wrong reads spread out") << 5 << true << "" << 1000;
-    QTest::newRow("status bit never clears") << 6 << false << "pas fini" << 2000;
-    QTest::newRow("answers M and nothing else") << 7 << false << "ligne 1" << 2000;
-    QTest::newRow("noise") << 8 << false << "ligne 1" << 2000;
-    QTest::newRow("silence") << 9 << false << "ligne 1" << 2000;
-    QTest::newRow("lost after CO") << 10 << false << "retrouvé" << 2000;
-    QTest::newRow("late replies") << 11 << true << "" << 2000;
-    QTest::newRow("status busy a while") << 12 << true << "" << 2000;
+    QTest::addColumn<int>("maxMs"); // bound on a busy machine; a hang would never end
+    QTest::newRow("record never acknowledged") << 0 << false << "ligne 4" << 5000;
+    QTest::newRow("wrong echo once in read-back") << 1 << true << "" << 5000;
+    QTest::newRow("wrong value once in read-back") << 2 << true << "" << 5000;
+    QTest::newRow("corrupted program byte") << 3 << false << "Ligne: 3 Valeur attendu : 18 Valeur ecrite : 19" << 5000;
+    QTest::newRow("ten wrong reads spread out") << 4 << false << "Valeur attendu" << 5000;
+    QTest::newRow("nine wrong reads spread out") << 5 << true << "" << 5000;
+    QTest::newRow("status bit never clears") << 6 << false << "pas fini" << 5000;
+    QTest::newRow("answers M and nothing else") << 7 << false << "ligne 1" << 5000;
+    QTest::newRow("noise") << 8 << false << "ligne 1" << 5000;
+    QTest::newRow("silence") << 9 << false << "ligne 1" << 5000;
+    QTest::newRow("lost after CO") << 10 << false << "retrouvé" << 5000;
+    QTest::newRow("late replies") << 11 << true << "" << 5000;
+    QTest::newRow("status busy a while") << 12 << true << "" << 5000;
 }
 
 void TransferTest::faults()

@@ -1,0 +1,343 @@
+// ziv8o5: the block's programs from the command line, on the same link code as the tool.
+//
+//   ziv8o5 records FICHIER.KRV   prints the record list as the download log holds it
+//   ziv8o5 flash FICHIER.KRV     identifies the block, reads its serial number, checks,
+//                                writes and verifies the program, and keeps the copy
+//                                <serial>.KRV beside the file
+//   ziv8o5 read SORTIE.KRV       reads the block's program and saves it
+//   ziv8o5 voltage               prints the battery voltage
+//
+// Options: --port NOM, --settings FICHIER.INI (default: ParamZIV8O5.INI beside the
+// executable), --wait SECONDES (identification, default 10), --log FICHIER (the record
+// list, default the user's data folder), --pauses RAZ,ECRITURE (the download's fixed
+// pauses in ms, default 2000,4000; shorter only for the virtual block).
+// Progress goes to standard error; the exit status is 0 only on success (1 failure,
+// 2 wrong use, 130 interrupted).
+#include "link/ProgramImage.h"
+#include "link/RS232.h"
+#include "link/Transfer.h"
+#include "model/ConfigSysteme.h"
+#include "model/IniFile.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+using namespace ziv;
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
+{
+    if (g_interrupted)
+        _exit(130);
+    g_interrupted = 1;
+}
+
+void Err(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void Out(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+class TCliWaitWindow final : public IWaitWindow {
+public:
+    TCliWaitWindow(int waitSeconds, bool* timedOut)
+        : wait_(waitSeconds), timedOut_(timedOut)
+    {
+        clock_.start();
+    }
+    void SetMessage(const std::string& text) override { message_ = text; }
+    void HideAbort() override {}
+    void Show() override
+    {
+        if (shown_)
+            return;
+        shown_ = true;
+        Err(FromCp1252(message_) + QString::fromUtf8(" (abandon après %1 s ou Ctrl-C)").arg(wait_));
+    }
+    bool IsShown() const override { return shown_; }
+    bool AbortDown() const override
+    {
+        if (clock_.elapsed() >= qint64(wait_) * 1000) {
+            *timedOut_ = true;
+            return true;
+        }
+        return g_interrupted != 0;
+    }
+    void Close() override {}
+
+private:
+    int wait_;
+    bool* timedOut_;
+    QElapsedTimer clock_;
+    std::string message_;
+    bool shown_ = false;
+};
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Status texts on standard error; the dictionary beside the executable when there is one.
+class TCliHost final : public ILinkHost {
+public:
+    TCliHost(const QString& settingsPath, const QString& exeDir, int waitSeconds)
+        : wait_(waitSeconds)
+    {
+        texts_ = {{"texte1", Cp1252("Recherche du bloc ...")},
+                  {"texte6", Cp1252("Bloc n° ")},
+                  {"texte7", Cp1252("Bloc n° ")}};
+        const TIniFile settings(settingsPath);
+        const int langue = settings.ReadInteger("LANGUE", "PAYS", 0, true);
+        const TIniFile dico(exeDir + "/Dico.ini");
+        std::map<std::string, std::string> fromDico;
+        for (const auto& [key, text] : dico.ReadSection("LANGUE" + std::to_string(langue)))
+            fromDico.emplace(Lower(key), text); // the first of duplicate keys wins
+        for (const auto& [key, text] : fromDico)
+            texts_[key] = text;
+        tty_ = isatty(2);
+    }
+    void SetStatus(const std::string& text) override
+    {
+        const QString s = FromCp1252(text);
+        // The byte-by-byte texts overwrite each other on a terminal.
+        const bool transient = s.startsWith("Relecture") || s.startsWith("Ecriture");
+        if (tty_) {
+            std::fprintf(stderr, "\r\033[K%s%s", s.toLocal8Bit().constData(), transient ? "" : "\n");
+            std::fflush(stderr);
+        } else {
+            Err(s);
+        }
+    }
+    void SetCaption(const std::string& text) override { SetStatus(text); }
+    std::string LookupText(const std::string& key) override
+    {
+        const auto it = texts_.find(Lower(key));
+        return it == texts_.end() ? std::string() : it->second;
+    }
+    std::unique_ptr<IWaitWindow> CreateWaitWindow() override
+    {
+        return std::make_unique<TCliWaitWindow>(wait_, &timedOut);
+    }
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    void Pause(int ms) override
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, ms - t.elapsed())));
+        }
+    }
+    bool timedOut = false;
+
+private:
+    int wait_;
+    bool tty_ = false;
+    std::map<std::string, std::string> texts_;
+};
+
+int Usage()
+{
+    Err(QString::fromUtf8(
+        "usage : ziv8o5 [options] records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage\n"
+        "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  --pauses RAZ,ECRITURE"));
+    return 2;
+}
+
+bool LoadProgram(const QString& path, TProgramme& programme)
+{
+    if (!QFileInfo(path).isFile()) {
+        Err(QString::fromUtf8("Ce fichier n'existe pas! (%1)").arg(path));
+        return false;
+    }
+    programme.Reset();
+    for (const QString& problem : programme.LoadFromFile(path))
+        Err(QString::fromUtf8("Attention : %1").arg(problem));
+    return true;
+}
+
+// Identification with the messages of the command line; false after a message.
+bool FindBlock(TRS232& link, int wait)
+{
+    if (link.Identify())
+        return true;
+    if (g_interrupted)
+        Err(QString::fromUtf8("Abandon demandé : le bloc n'a pas été trouvé."));
+    else
+        Err(QString::fromUtf8("Le bloc ne répond pas sur le port %1 (abandon après %2 s).")
+                .arg(FromCp1252(link.Port))
+                .arg(wait));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    QString settingsPath = exeDir + "/ParamZIV8O5.INI";
+    QString port, logPath;
+    int wait = 10;
+    TTransferOptions options;
+    QStringList rest;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--help" || a == "-h")
+            return Usage();
+        if (a == "--port" && hasValue)
+            port = args[++i];
+        else if (a == "--settings" && hasValue)
+            settingsPath = args[++i];
+        else if (a == "--log" && hasValue)
+            logPath = args[++i];
+        else if (a == "--wait" && hasValue) {
+            bool ok = false;
+            wait = args[++i].toInt(&ok);
+            if (!ok || wait < 0)
+                return Usage();
+        } else if (a == "--pauses" && hasValue) {
+            const QStringList p = args[++i].split(',');
+            bool ok1 = false, ok2 = false;
+            if (p.size() != 2)
+                return Usage();
+            options.ResetPauseMs = p[0].toInt(&ok1);
+            options.WritePauseMs = p[1].toInt(&ok2);
+            if (!ok1 || !ok2)
+                return Usage();
+        } else if (a.startsWith("--"))
+            return Usage();
+        else
+            rest << a;
+    }
+    if (rest.isEmpty())
+        return Usage();
+    const QString command = rest[0];
+    const bool needsFile = command == "records" || command == "flash" || command == "read";
+    if ((needsFile && rest.size() != 2) || (!needsFile && (command != "voltage" || rest.size() != 1)))
+        return Usage();
+    options.LogPath = logPath;
+
+    const TIniFile settings(settingsPath);
+    TConfigSysteme config;
+    config.LoadAdressage(settings);
+
+    if (command == "records") {
+        TProgramme programme;
+        if (!LoadProgram(rest[1], programme))
+            return 1;
+        const QString refusal = DownloadRefusal(programme, config.Adressage);
+        if (!refusal.isEmpty()) {
+            Err(refusal);
+            return 1;
+        }
+        QByteArray text;
+        for (const std::string& line : BuildRecordList(programme, config.Adressage))
+            text += QByteArray::fromStdString(line) + "\r\n";
+        Out(text);
+        return 0;
+    }
+
+    std::signal(SIGINT, OnInterrupt);
+    TCliHost host(settingsPath, exeDir, wait);
+    const std::string portName = port.isEmpty() ? settings.ReadString("RS232", "PORT", "COM1") : ToCp1252(port);
+    TRS232 link(host, portName, settings.ReadString("RS232", "PARITE", "Aucune"),
+                settings.ReadString("RS232", "VITESSE", "9600"), settings.ReadString("RS232", "BITSDONNEES", "7"),
+                settings.ReadString("RS232", "BITSARRET", "1"));
+    if (!link.Valid) {
+        Err(link.OpenError);
+        return 1;
+    }
+
+    if (command == "voltage") {
+        if (!FindBlock(link, wait))
+            return g_interrupted ? 130 : 1;
+        const std::string v = link.ReadTensionBat();
+        if (v.empty()) {
+            Err(QString::fromUtf8("Le bloc n'a pas donné sa tension de batterie."));
+            return 1;
+        }
+        const int tenths = HexToInt(v);
+        Out(QString::fromUtf8("%1,%2 V\n").arg(tenths / 10).arg(tenths % 10).toUtf8());
+        return 0;
+    }
+
+    if (command == "read") {
+        if (!FindBlock(link, wait))
+            return g_interrupted ? 130 : 1;
+        TProgramme programme;
+        QStringList problems;
+        host.SetStatus("Lecture du bloc ...");
+        const bool complete = UploadProg(link, host, programme, config.Adressage, true, {}, &problems);
+        for (const QString& p : problems)
+            Err(QString::fromUtf8("Attention : %1").arg(p));
+        QString error;
+        if (!programme.SaveToFile(rest[1], &error)) {
+            Err(error);
+            return 1;
+        }
+        Err(QString::fromUtf8("Programme du bloc enregistré dans %1 (%2 équation(s)).")
+                .arg(TProgramme::KrvTarget(rest[1]))
+                .arg(programme.GetNbEquation()));
+        return complete ? 0 : 1;
+    }
+
+    // flash
+    TProgramme programme;
+    if (!LoadProgram(rest[1], programme))
+        return 1;
+    if (!FindBlock(link, wait))
+        return g_interrupted ? 130 : 1;
+    const std::string serial = link.ReadNoSerie();
+    if (serial.empty()) {
+        Err(QString::fromUtf8("Le numéro de série du bloc est illisible ou nul : le programme n'est pas envoyé."));
+        return 1;
+    }
+    if (!programme.IsComplete()) {
+        Err(QString::fromUtf8("Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        return 1;
+    }
+    host.SetStatus("Download en cours ...");
+    QString refusal, detail;
+    if (!DownloadProg(link, host, programme, config.Adressage, &refusal, options, &detail)) {
+        if (!refusal.isEmpty())
+            Err(refusal + QString::fromUtf8(" Rien n'est envoyé."));
+        else if (!detail.isEmpty())
+            Err(detail);
+        return 1;
+    }
+    host.SetStatus(Cp1252("Flashage terminé ..."));
+    const QString copy = QFileInfo(rest[1]).absolutePath() + "/" + FromCp1252(serial);
+    QString error;
+    if (!programme.SaveToFile(copy, &error)) {
+        Err(error);
+        return 1;
+    }
+    Err(QString::fromUtf8("Copie enregistrée : %1").arg(TProgramme::KrvTarget(copy)));
+    host.SetStatus("Download terminer correctement !");
+    return 0;
+}

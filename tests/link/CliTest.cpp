@@ -1,0 +1,177 @@
+// The command-line front end to end: the executable against the virtual block's
+// executable over a pseudo-terminal.
+#include "PtySupport.h"
+#include "common/TestRegistry.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <thread>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QByteArray out, err;
+    qint64 ms = 0;
+};
+
+class CliBench {
+public:
+    explicit CliBench(const QString& ptyPath)
+    {
+        QFile shipped(ZIV_BIN_DIR "/ParamZIV8O5.INI");
+        shipped.open(QIODevice::ReadOnly);
+        QByteArray s = shipped.readAll();
+        s.replace("PORT=BLOC-VIRTUEL", "PORT=" + ptyPath.toLocal8Bit());
+        s.replace("BITSDONNEES=7", "BITSDONNEES=8");
+        s.replace("PARITE=Paire", "PARITE=Aucune");
+        QFile out(Path("settings.INI"));
+        out.open(QIODevice::WriteOnly);
+        out.write(s);
+    }
+    QString Path(const QString& name) const { return dir.path() + "/" + name; }
+    void Write(const QString& name, const QByteArray& content) const
+    {
+        QFile f(Path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+    }
+    Run Cli(QStringList args, const std::function<void(QProcess&)>& during = {}) const
+    {
+        args = QStringList{"--settings", Path("settings.INI"), "--log", Path("EnvoiKRV.txt"), "--pauses", "0,0"} + args;
+        QProcess p;
+        QElapsedTimer t;
+        t.start();
+        p.start(ZIV_BIN_DIR "/ziv8o5", args);
+        p.waitForStarted();
+        if (during)
+            during(p);
+        p.waitForFinished(20000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+                p.readAllStandardError(), t.elapsed()};
+    }
+    QTemporaryDir dir;
+};
+
+const QByteArray Program = "[PARAMETRES]\r\nK00=07\r\nK01=02\r\nK0D=7\r\n"
+                           "[EQUATION0]\r\nNom=Pompe\r\nType=9\r\nBit1=ent1p\r\nBit2=pow1\r\n"
+                           "[EQUATION1]\r\nNom=x\r\nType=12\r\nBit1=V\r\nBit2=Bent2m\r\nBit3=led_b1\r\n";
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+private slots:
+    void records();
+    void flashThenRead();
+    void flashRefusals();
+    void voltage();
+    void giveUpWaiting();
+};
+
+void CliTest::records()
+{
+    CliBench b("unused");
+    b.Write("p.KRV", Program);
+    const Run r = b.Cli({"records", b.Path("p.KRV")});
+    QCOMPARE(r.code, 0);
+    // Missing parameters read as "0" and K0D as "7": they go as two digits.
+    QCOMPARE(r.out, QByteArray("]:1001AF00" "0702" "0000000000000000000000" "07" "0000" "\r\n"
+                               "]:0201BF000000\r\n]:03000000091400\r\n]:040003000C7F9120\r\n]:00000001FF\r\n"));
+    b.Write("bad.KRV", Program + "[EQUATION2]\r\nType=9\r\nBit1=inconnu\r\nBit2=pow2\r\n");
+    const Run bad = b.Cli({"records", b.Path("bad.KRV")});
+    QCOMPARE(bad.code, 1);
+    QVERIFY(bad.out.isEmpty());
+    QVERIFY2(bad.err.contains("inconnu"), bad.err);
+    QCOMPARE(b.Cli({"records", b.Path("none.KRV")}).code, 1);
+    QCOMPARE(b.Cli({"records"}).code, 2);
+}
+
+void CliTest::flashThenRead()
+{
+    TBlockProcess block({"--busy-ms", "50", "--serial", "00001234"});
+    CliBench b(block.Path());
+    b.Write("p.KRV", Program);
+    const Run flash = b.Cli({"flash", b.Path("p.KRV")});
+    QVERIFY2(flash.code == 0, flash.err);
+    QVERIFY(flash.err.contains("Download terminer correctement !"));
+    TProgramme copy;
+    copy.LoadFromFile(b.Path("00001234.KRV"));
+    QCOMPARE(copy.NoSerie, std::string("00001234"));
+    QCOMPARE(copy.GetNbEquation(), 2);
+    QFile log(b.Path("EnvoiKRV.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), b.Cli({"records", b.Path("p.KRV")}).out);
+
+    const Run read = b.Cli({"read", b.Path("back.KRV")});
+    QVERIFY2(read.code == 0, read.err);
+    TProgramme back;
+    back.LoadFromFile(b.Path("back.KRV"));
+    QCOMPARE(back.Parametres[0], std::string("07"));
+    QCOMPARE(back.Parametres[1], std::string("02"));
+    QCOMPARE(back.Parametres[2], std::string("00"));    // "0" in the file
+    QCOMPARE(back.Parametres[0x0D], std::string("07")); // "7" in the file
+    QCOMPARE(back.GetEquation(0)->Bits, copy.GetEquation(0)->Bits);
+    QCOMPARE(back.GetEquation(1)->Bits, copy.GetEquation(1)->Bits);
+    QCOMPARE(back.GetEquation(0)->GetNom(), std::string("pow1"));
+}
+
+void CliTest::flashRefusals()
+{
+    {
+        TBlockProcess block({"--serial", "00000000"});
+        CliBench b(block.Path());
+        b.Write("p.KRV", Program);
+        const Run r = b.Cli({"flash", b.Path("p.KRV")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(Cp1252("numéro de série").c_str()) || r.err.contains("numéro de série"), r.err);
+        QVERIFY(!QFile::exists(b.Path("00000000.KRV")));
+        QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
+    }
+    {
+        TBlockProcess block;
+        CliBench b(block.Path());
+        b.Write("inc.KRV", "[PARAMETRES]\r\nK01=01\r\n[EQUATION0]\r\nType=9\r\nBit1=ent1p\r\n");
+        const Run r = b.Cli({"flash", b.Path("inc.KRV")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("incomplet"), r.err);
+    }
+}
+
+void CliTest::voltage()
+{
+    TBlockProcess block({"--voltage", "118"});
+    CliBench b(block.Path());
+    const Run r = b.Cli({"voltage"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("11,8 V\n"));
+    const Run noPort = b.Cli({"--port", "/dev/ziv-nothing-here", "voltage"});
+    QCOMPARE(noPort.code, 1);
+    QVERIFY(noPort.err.contains("n'existe pas"));
+}
+
+void CliTest::giveUpWaiting()
+{
+    TBlockProcess block({"--silent"});
+    CliBench b(block.Path());
+    const Run r = b.Cli({"--wait", "1", "voltage"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.ms >= 950 && r.ms < 8000, qPrintable(QString::number(r.ms)));
+    QVERIFY2(r.err.contains("ne r"), r.err);
+
+    const Run stopped = b.Cli({"--wait", "30", "voltage"}, [](QProcess& p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    });
+    QCOMPARE(stopped.code, 130);
+    QVERIFY(stopped.ms < 10000);
+}
+
+ZIV_TEST(CliTest)
+#include "CliTest.moc"
