@@ -1,6 +1,7 @@
 #include "app/AboutBox.h"
+#include "editor/WindowStyle.h"
 
-#include "app/Pictures.h"
+#include "editor/Pictures.h"
 #include "link/Host.h"
 
 #include <QEvent>
@@ -19,19 +20,13 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("A propos"));
     setFixedSize(400, 253);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));
-    setPalette(pal);
+    FillBackground(this, clSkyBlue);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setGeometry(8, 8, 385, 169);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setAutoFillBackground(true);
-    QPalette green = panel->palette();
-    green.setColor(QPalette::Window, QColor(192, 220, 192));
-    panel->setPalette(green);
+    FillBackground(panel, clMoneyGreen);
 
     auto* productImage = new QLabel(panel);
     productImage->setObjectName(QStringLiteral("ProgramIcon"));
@@ -62,14 +57,7 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     label1_ = new QLabel(QString::fromLatin1(MakerUrlText), panel);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->move(32, 144);
-    QFont f = label1_->font();
-    f.setUnderline(true);
-    label1_->setFont(f);
-    QPalette blue = label1_->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    label1_->setPalette(blue);
-    label1_->setCursor(Qt::PointingHandCursor);
-    label1_->adjustSize();
+    StyleAsLink(label1_);
     label1_->installEventFilter(this);
 
     okButton_ = new QPushButton(QStringLiteral("OK"), this);

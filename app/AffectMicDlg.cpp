@@ -1,4 +1,5 @@
 #include "app/AffectMicDlg.h"
+#include "editor/WindowStyle.h"
 
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -16,23 +17,11 @@ namespace ziv {
 
 namespace {
 
-const QColor clSkyBlue(166, 202, 240);
-const QColor clCream(255, 251, 240);
-const QColor clTeal(0, 128, 128);
-const QColor clMaroon(128, 0, 0);
 const QColor ReadOnlyGrey(224, 224, 224);
 const QString NC = QStringLiteral("NC");
 
 enum class Pin { Output, Input, Other };
 enum class Side { A, B };
-
-void Paint(QWidget* w, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(role, colour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 
 int RowTop(int pin)
 {
@@ -99,7 +88,7 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent) : QDialog(parent
     setObjectName("AffectMicDlg");
     setWindowTitle(QStringLiteral("Affectation des connecteurs"));
     setFixedSize(609, 622);
-    Paint(this, QPalette::Window, clSkyBlue);
+    SetColour(this, QPalette::Window, clSkyBlue);
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
@@ -116,11 +105,11 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent) : QDialog(parent
     auto* gbJ2 = new QGroupBox(QStringLiteral("J2MIC 13 VOIES BLANC"), this);
     gbJ2->setObjectName("gbJ2");
     gbJ2->setGeometry(8, 44, 593, 212);
-    Paint(gbJ2, QPalette::Window, clCream);
+    SetColour(gbJ2, QPalette::Window, clCream);
     auto* gbJ3 = new QGroupBox(QStringLiteral("J3MIC 13 VOIES NOIR"), this);
     gbJ3->setObjectName("gbJ3");
     gbJ3->setGeometry(8, 272, 593, 212);
-    Paint(gbJ3, QPalette::Window, clCream);
+    SetColour(gbJ3, QPalette::Window, clCream);
 
     // J2, white: POW1..POW4 and the four logic inputs. Built in Tab order, A column first.
     PinLabel(gbJ2, Side::A, 1, "A1 - Sortie + POW1 :", Pin::Output);

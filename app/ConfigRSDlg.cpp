@@ -1,4 +1,5 @@
 #include "app/ConfigRSDlg.h"
+#include "editor/WindowStyle.h"
 
 #include "app/LinkFactory.h"
 #include "link/Host.h"
@@ -47,10 +48,7 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     setObjectName(QStringLiteral("ConfigRSDlg"));
     setWindowTitle(QStringLiteral("Config RS232"));
     setFixedSize(161, 250);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));
-    setPalette(pal);
+    FillBackground(this, clSkyBlue);
 
     const TIniFile ini(settingsPath_);
     auto value = [&ini](const char* key, const char* def) {

@@ -1,4 +1,5 @@
 #include "app/DescriptifDlg.h"
+#include "editor/WindowStyle.h"
 
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -13,19 +14,10 @@ namespace ziv {
 
 namespace {
 
-const QColor clSkyBlue(166, 202, 240);
-const QColor clCream(255, 251, 240);
 
 QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry)
 {
-    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
-    g->setObjectName(name);
-    g->setGeometry(geometry);
-    QPalette pal = g->palette();
-    pal.setColor(QPalette::Window, clCream);
-    g->setPalette(pal);
-    g->setAutoFillBackground(true);
-    return g;
+    return MakeGroup(parent, name, QString::fromUtf8(title), geometry, clCream);
 }
 
 QPlainTextEdit* Memo(QWidget* parent, const char* name, const char* groupName, const char* title, int top)

@@ -1,6 +1,7 @@
 #include "app/InfoDlg.h"
+#include "editor/WindowStyle.h"
 
-#include "app/Pictures.h"
+#include "editor/Pictures.h"
 #include "model/Text.h"
 
 #include <QCloseEvent>
@@ -17,19 +18,13 @@ TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
     setObjectName(QStringLiteral("InfoDlg"));
     setWindowTitle(QStringLiteral("Information :"));
     setFixedSize(504, 117);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));
-    setPalette(pal);
+    FillBackground(this, clSkyBlue);
 
     panel1_ = new QFrame(this);
     panel1_->setObjectName(QStringLiteral("Panel1"));
     panel1_->setGeometry(8, 8, 487, 33);
     panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel1_->setAutoFillBackground(true);
-    QPalette green = panel1_->palette();
-    green.setColor(QPalette::Window, QColor(192, 220, 192));
-    panel1_->setPalette(green);
+    FillBackground(panel1_, clMoneyGreen);
 
     stMessage_ = new QLabel(QStringLiteral("Message..."), panel1_);
     stMessage_->setObjectName(QStringLiteral("stMessage"));

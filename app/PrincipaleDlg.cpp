@@ -1,10 +1,11 @@
 #include "app/PrincipaleDlg.h"
+#include "editor/WindowStyle.h"
 
 #include "app/AboutBox.h"
 #include "app/ConfigRSDlg.h"
 #include "app/InfoDlg.h"
 #include "app/LinkFactory.h"
-#include "app/Pictures.h"
+#include "editor/Pictures.h"
 #include "editor/DevelopperFrame.h"
 #include "link/RS232.h"
 #include "model/ConfigSysteme.h"
@@ -136,14 +137,7 @@ void TPrincipaleDlg::BuildControls()
     label2_ = new QLabel(QString::fromLatin1(MakerUrlText), this);
     label2_->setObjectName(QStringLiteral("Label2"));
     label2_->move(0, 80);
-    QFont linkFont = label2_->font();
-    linkFont.setUnderline(true);
-    label2_->setFont(linkFont);
-    QPalette blue = label2_->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    label2_->setPalette(blue);
-    label2_->setCursor(Qt::PointingHandCursor);
-    label2_->adjustSize();
+    StyleAsLink(label2_);
     label2_->installEventFilter(this);
 
     // The staircase of the three modes, rising to the right.

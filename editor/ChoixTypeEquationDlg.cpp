@@ -1,4 +1,5 @@
 #include "editor/ChoixTypeEquationDlg.h"
+#include "editor/Pictures.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -78,17 +79,9 @@ private:
 
 TChoixTypeEquationDlg::TChoixTypeEquationDlg(const QString& exeDir, QWidget* parent) : QDialog(parent)
 {
-    // Each picture is drawn transparently: the colour of its bottom-left pixel is its
-    // background and is not painted.
-    for (int t = 0; t < NbTypes; ++t) {
-        const QString path = exeDir + QStringLiteral("/Pictos/FormeEquations/Type%1.bmp").arg(t);
-        QImage image(path);
-        if (image.isNull())
-            throw std::runtime_error(("Impossible d'ouvrir le fichier " + path).toStdString());
-        QPixmap pix = QPixmap::fromImage(image);
-        pix.setMask(pix.createMaskFromColor(image.pixelColor(0, image.height() - 1), Qt::MaskInColor));
-        pictures_[t] = pix;
-    }
+    // Each picture is drawn transparently: its background colour is not painted.
+    for (int t = 0; t < NbTypes; ++t)
+        pictures_[t] = LoadTransparentPicture(exeDir, QStringLiteral("FormeEquations/Type%1.bmp").arg(t));
     TypeChoisi = 0;
 
     setObjectName("ChoixTypeEquationDlg");

@@ -1,4 +1,7 @@
 #include "editor/DevelopperFrame.h"
+#include "editor/LadderSheet.h"
+#include "editor/Pictures.h"
+#include "editor/WindowStyle.h"
 
 #include "editor/LabeledEdit.h"
 #include "model/Programme.h"
@@ -24,43 +27,7 @@ namespace ziv {
 
 namespace {
 
-const QColor clSkyBlue(166, 202, 240);
-const QColor clCream(255, 251, 240);
-const QColor clMoneyGreen(192, 220, 192);
-const QColor clLime(0, 255, 0);
-const QColor clBlack(0, 0, 0);
 
-void Fill(QWidget* w, const QColor& colour)
-{
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-}
-
-QToolButton* ToolButton(QWidget* bar, const char* name, const QString& caption)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setFixedHeight(27);
-    bar->layout()->addWidget(b);
-    return b;
-}
-
-
-// A toolbar glyph from the Pictos folder, its white background left out; the style's own
-// icon when the picture is not there.
-QIcon Glyph(const QString& exeDir, const char* file, QStyle::StandardPixmap fallback, const QStyle* style)
-{
-    QPixmap pixmap(QDir(exeDir).filePath(QStringLiteral("Pictos/") + QLatin1String(file)));
-    if (pixmap.isNull())
-        return style->standardIcon(fallback);
-    pixmap.setMask(pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
-    return QIcon(pixmap);
-}
 
 QToolButton* GlyphButton(QWidget* bar, const char* name, const QIcon& glyph, const QString& hint)
 {
@@ -118,7 +85,7 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent) : QWidget(
 {
     setObjectName(QStringLiteral("DevelopperFrame"));
     resize(800, 600);
-    Fill(this, clSkyBlue);
+    FillBackground(this, clSkyBlue);
 
     BuildProgrammeToolbar();
     BuildEquationToolbar();
@@ -141,21 +108,21 @@ void TDevelopperFrame::BuildProgrammeToolbar()
 {
     tbProgramme_ = Toolbar(this, "tbProgramme", 0, 800);
     pbfermer1_ = GlyphButton(tbProgramme_, "pbfermer1",
-                             Glyph(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()),
+                             GlyphIcon(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()),
                              QStringLiteral("Fermer"));
     connect(pbfermer1_, &QToolButton::clicked, this, &TDevelopperFrame::pbfermer1Click);
-    pbNouveauProg_ = ToolButton(tbProgramme_, "pbNouveauProg", QStringLiteral("Nouveau"));
-    pbOuvrirProg_ = ToolButton(tbProgramme_, "pbOuvrirProg", QStringLiteral("Ouvrir"));
-    pbEnregistrerProg_ = ToolButton(tbProgramme_, "pbEnregistrerProg", QStringLiteral("Enregistrer"));
+    pbNouveauProg_ = AddToolButton(tbProgramme_, "pbNouveauProg", QStringLiteral("Nouveau"));
+    pbOuvrirProg_ = AddToolButton(tbProgramme_, "pbOuvrirProg", QStringLiteral("Ouvrir"));
+    pbEnregistrerProg_ = AddToolButton(tbProgramme_, "pbEnregistrerProg", QStringLiteral("Enregistrer"));
     pbEnregistrerProg_->setEnabled(false);
-    pbDownloadProg_ = ToolButton(tbProgramme_, "pbDownloadProg", QStringLiteral("Flasher le bloc"));
+    pbDownloadProg_ = AddToolButton(tbProgramme_, "pbDownloadProg", QStringLiteral("Flasher le bloc"));
     pbDownloadProg_->setEnabled(false);
-    pbUploadProg_ = ToolButton(tbProgramme_, "pbUploadProg", QStringLiteral("Lire le bloc"));
+    pbUploadProg_ = AddToolButton(tbProgramme_, "pbUploadProg", QStringLiteral("Lire le bloc"));
     EtatConnexion_ = new QLabel(tbProgramme_);
     EtatConnexion_->setObjectName(QStringLiteral("EtatConnexion"));
     EtatConnexion_->setFixedSize(25, 23);
     tbProgramme_->layout()->addWidget(EtatConnexion_);
-    pbPrint_ = ToolButton(tbProgramme_, "pbPrint", QStringLiteral("Configuration"));
+    pbPrint_ = AddToolButton(tbProgramme_, "pbPrint", QStringLiteral("Configuration"));
     pbPrint_->setEnabled(false);
 }
 
@@ -163,14 +130,14 @@ void TDevelopperFrame::BuildEquationToolbar()
 {
     tbEquation_ = Toolbar(this, "tbEquation", 29, 800);
     pbNewEquation_ = GlyphButton(tbEquation_, "pbNewEquation",
-                                 Glyph(ctx_.ExeDir, "AjoutEquation.bmp", QStyle::SP_FileDialogNewFolder, style()),
+                                 GlyphIcon(ctx_.ExeDir, "AjoutEquation.bmp", QStyle::SP_FileDialogNewFolder, style()),
                                  QStringLiteral("Ajouter une équation"));
     pbSuppEquation_ = GlyphButton(tbEquation_, "pbSuppEquation",
-                                  Glyph(ctx_.ExeDir, "SuppEquation.bmp", QStyle::SP_TrashIcon, style()),
+                                  GlyphIcon(ctx_.ExeDir, "SuppEquation.bmp", QStyle::SP_TrashIcon, style()),
                                   QStringLiteral("Supprimer l'équation"));
     pbSuppEquation_->setEnabled(false);
     pbInverseBit_ = GlyphButton(tbEquation_, "pbInverseBit",
-                                Glyph(ctx_.ExeDir, "InverseBit.bmp", QStyle::SP_BrowserReload, style()),
+                                GlyphIcon(ctx_.ExeDir, "InverseBit.bmp", QStyle::SP_BrowserReload, style()),
                                 QStringLiteral("Inverser l'opérande"));
     pbInverseBit_->hide();
     tbEquation_->hide();
@@ -184,21 +151,7 @@ void TDevelopperFrame::BuildSheet()
     tcEquation_->setExpanding(false);
     tcEquation_->setDrawBase(false);
 
-    dgEquation_ = new QTableWidget(8, 10, this);
-    dgEquation_->setObjectName(QStringLiteral("dgEquation"));
-    dgEquation_->setGeometry(3, 120, 786, 307);
-    dgEquation_->horizontalHeader()->hide();
-    dgEquation_->verticalHeader()->hide();
-    dgEquation_->horizontalHeader()->setMinimumSectionSize(1);
-    dgEquation_->verticalHeader()->setMinimumSectionSize(1);
-    dgEquation_->horizontalHeader()->setDefaultSectionSize(75);
-    dgEquation_->verticalHeader()->setDefaultSectionSize(100);
-    dgEquation_->setShowGrid(false);
-    dgEquation_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dgEquation_->setSelectionMode(QAbstractItemView::SingleSelection);
-    QPalette pal = dgEquation_->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    dgEquation_->setPalette(pal);
+    dgEquation_ = CreateLadderSheet(this, QRect(3, 120, 786, 307));
 
     // The pick list stands on the frame itself, above the grid, over the selected cell.
     cbBit_ = new QComboBox(this);
@@ -219,12 +172,12 @@ void TDevelopperFrame::BuildInformationPanel()
     pInformation_ = new QFrame(this);
     pInformation_->setObjectName(QStringLiteral("pInformation"));
     pInformation_->setGeometry(4, 432, 785, 113);
-    Fill(pInformation_, clCream);
+    FillBackground(pInformation_, clCream);
 
     gbConfiguration_ = new QGroupBox(QStringLiteral("Configuration"), pInformation_);
     gbConfiguration_->setObjectName(QStringLiteral("gbConfiguration"));
     gbConfiguration_->setGeometry(8, 8, 273, 97);
-    Fill(gbConfiguration_, clMoneyGreen);
+    FillBackground(gbConfiguration_, clMoneyGreen);
     auto button = [this](const char* name, const QString& caption, int left, int top) {
         auto* b = new QPushButton(caption, gbConfiguration_);
         b->setObjectName(QLatin1String(name));
@@ -240,7 +193,7 @@ void TDevelopperFrame::BuildInformationPanel()
     gbInfoProgEnCours_ = new QGroupBox(QStringLiteral("Infos sur le programme en cours"), pInformation_);
     gbInfoProgEnCours_->setObjectName(QStringLiteral("gbInfoProgEnCours"));
     gbInfoProgEnCours_->setGeometry(496, 8, 281, 97);
-    Fill(gbInfoProgEnCours_, clMoneyGreen);
+    FillBackground(gbInfoProgEnCours_, clMoneyGreen);
     leNbEquation_ = CounterEdit(gbInfoProgEnCours_, "leNbEquation", QStringLiteral("Nbre d'équations"), 208, 17);
     leNbOctet_ = CounterEdit(gbInfoProgEnCours_, "leNbOctet", QStringLiteral("Nbre d'octets (256 max)"), 208, 57);
 }

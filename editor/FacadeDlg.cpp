@@ -1,4 +1,5 @@
 #include "editor/FacadeDlg.h"
+#include "editor/WindowStyle.h"
 
 #include "link/Host.h"
 #include "model/Programme.h"
@@ -20,25 +21,10 @@ namespace ziv {
 
 namespace {
 
-const QColor clSkyBlue(166, 202, 240);
-const QColor clCream(255, 251, 240);
-const QColor clMoneyGreen(192, 220, 192);
-
-void Paint(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 
 QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry, const QColor& colour)
 {
-    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
-    g->setObjectName(name);
-    g->setGeometry(geometry);
-    Paint(g, colour);
-    return g;
+    return MakeGroup(parent, name, QString::fromUtf8(title), geometry, colour);
 }
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, int h = 21)
@@ -70,7 +56,7 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     setObjectName("FacadeDlg");
     setWindowTitle(QStringLiteral("FacadeDlg"));
     setFixedSize(800, 480);
-    Paint(this, clSkyBlue);
+    FillBackground(this, clSkyBlue);
 
     gbTypeFacade = Group(this, "gbTypeFacade", "Type de facade", QRect(8, 8, 282, 236), clCream);
     Image = new QLabel(gbTypeFacade);
@@ -135,7 +121,7 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     StatusBar->setObjectName("StatusBar");
     StatusBar->setGeometry(0, 458, 800, 22);
     StatusBar->setSizeGripEnabled(false);
-    Paint(StatusBar, QColor(212, 208, 200));
+    FillBackground(StatusBar, QColor(212, 208, 200));
 }
 
 bool TFacadeDlg::SixTouches() const

@@ -1,4 +1,5 @@
 #include "editor/ParametreBasDlg.h"
+#include "editor/WindowStyle.h"
 
 #include "link/Host.h"
 #include "model/Programme.h"
@@ -19,26 +20,12 @@ namespace ziv {
 
 namespace {
 
-const QColor clSkyBlue(166, 202, 240);
-const QColor clCream(255, 251, 240);
-const QColor clMoneyGreen(192, 220, 192);
 
 const char* const Caption = "Paramétrage bas niveau du bloc";
 
-void Paint(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 QGroupBox* Group(QWidget* parent, const char* title, const QRect& geometry, const QColor& colour)
 {
-    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
-    g->setGeometry(geometry);
-    Paint(g, colour);
-    return g;
+    return MakeGroup(parent, nullptr, QString::fromUtf8(title), geometry, colour);
 }
 
 QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 60, int h = 21)
@@ -94,7 +81,7 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     setObjectName("ParametreBasDlg");
     setWindowTitle(QString::fromUtf8(Caption));
     setFixedSize(634, 602);
-    Paint(this, clSkyBlue);
+    FillBackground(this, clSkyBlue);
 
     // Outputs: one row of eight boxes per mask, Pow1 on the left.
     QGroupBox* gbSorties = Group(this, "Sorties :", QRect(8, 4, 618, 252), clCream);

@@ -1,4 +1,5 @@
 #include "tester/EtalonBatDlg.h"
+#include "editor/WindowStyle.h"
 
 #include <QShowEvent>
 
@@ -12,10 +13,7 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("EtalonBatDlg"));
     setWindowTitle(QStringLiteral("Etalonnage batterie"));
     setFixedSize(264, 293);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));
-    setPalette(pal);
+    FillBackground(this, clSkyBlue);
     QFont f = font();
     f.setBold(true);
     setFont(f);

@@ -1,4 +1,7 @@
 #include "tester/TesterFrame.h"
+#include "editor/LadderSheet.h"
+#include "editor/Pictures.h"
+#include "editor/WindowStyle.h"
 
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -21,51 +24,11 @@
 
 namespace ziv {
 
-namespace {
-
-const QColor clSkyBlue(166, 202, 240);
-const QColor clCream(255, 251, 240);
-const QColor clLime(0, 255, 0);
-const QColor clBlue(0, 0, 255);
-
-void Fill(QWidget* w, const QColor& colour)
-{
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-}
-
-// A toolbar glyph from the Pictos folder, its white background left out; the style's own
-// icon when the picture is not there.
-QIcon Glyph(const QString& exeDir, const char* file, QStyle::StandardPixmap fallback, const QStyle* style)
-{
-    QPixmap pixmap(QDir(exeDir).filePath(QStringLiteral("Pictos/") + QLatin1String(file)));
-    if (pixmap.isNull())
-        return style->standardIcon(fallback);
-    pixmap.setMask(pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
-    return QIcon(pixmap);
-}
-
-QToolButton* ToolButton(QWidget* bar, const char* name, const QString& caption)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setFixedHeight(27);
-    bar->layout()->addWidget(b);
-    return b;
-}
-
-} // namespace
-
 TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
 {
     setObjectName(QStringLiteral("TesterFrame"));
     resize(792, 600);
-    Fill(this, clSkyBlue);
+    FillBackground(this, clSkyBlue);
 
     toolbar_ = new QFrame(this);
     toolbar_->setObjectName(QStringLiteral("tbTester"));
@@ -77,7 +40,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
 
     pbFermer1_ = new QToolButton(toolbar_);
     pbFermer1_->setObjectName(QStringLiteral("pbFermer1"));
-    pbFermer1_->setIcon(Glyph(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()));
+    pbFermer1_->setIcon(GlyphIcon(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()));
     pbFermer1_->setIconSize(QSize(24, 24));
     pbFermer1_->setToolTip(QStringLiteral("Fermer"));
     pbFermer1_->setAutoRaise(true);
@@ -85,8 +48,8 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     layout->addWidget(pbFermer1_);
     connect(pbFermer1_, &QToolButton::clicked, this, &TTesterFrame::pbFermer1Click);
 
-    pbOuvrirProg_ = ToolButton(toolbar_, "pbOuvrirProg", QStringLiteral("Ouvrir"));
-    pbUploadProg_ = ToolButton(toolbar_, "pbUploadProg", QStringLiteral("Lire le bloc"));
+    pbOuvrirProg_ = AddToolButton(toolbar_, "pbOuvrirProg", QStringLiteral("Ouvrir"));
+    pbUploadProg_ = AddToolButton(toolbar_, "pbUploadProg", QStringLiteral("Lire le bloc"));
 
     // The run button: a flat toggle without caption that stays down until pressed again.
     pbRun_ = new QToolButton(toolbar_);
@@ -94,12 +57,12 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     pbRun_->setCheckable(true);
     pbRun_->setAutoRaise(true);
     // Four pictures: up, disabled, pressed, down.
-    QIcon run = Glyph(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
+    QIcon run = GlyphIcon(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
     for (const auto& [file, mode, state] : {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off},
                                            std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::On},
                                            std::tuple{"RunAppui.bmp", QIcon::Active, QIcon::On},
                                            std::tuple{"RunBas.bmp", QIcon::Normal, QIcon::On}}) {
-        const QIcon picture = Glyph(ctx_.ExeDir, file, QStyle::SP_MediaPlay, style());
+        const QIcon picture = GlyphIcon(ctx_.ExeDir, file, QStyle::SP_MediaPlay, style());
         run.addPixmap(picture.pixmap(24, 24), mode, state);
     }
     pbRun_->setIcon(run);
@@ -128,25 +91,12 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     tabPal.setColor(QPalette::WindowText, clBlue);
     tcEquation_->setPalette(tabPal);
 
-    dgEquation_ = new QTableWidget(8, 10, this);
-    dgEquation_->setObjectName(QStringLiteral("dgEquation"));
-    dgEquation_->setGeometry(3, 56, 786, 371);
-    dgEquation_->horizontalHeader()->hide();
-    dgEquation_->verticalHeader()->hide();
-    dgEquation_->horizontalHeader()->setMinimumSectionSize(1);
-    dgEquation_->verticalHeader()->setMinimumSectionSize(1);
-    dgEquation_->horizontalHeader()->setDefaultSectionSize(75);
-    dgEquation_->verticalHeader()->setDefaultSectionSize(100);
-    dgEquation_->setShowGrid(false);
-    dgEquation_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QPalette gridPal = dgEquation_->palette();
-    gridPal.setColor(QPalette::Base, Qt::white);
-    dgEquation_->setPalette(gridPal);
+    dgEquation_ = CreateLadderSheet(this, QRect(3, 56, 786, 371));
 
     pBas_ = new QFrame(this);
     pBas_->setObjectName(QStringLiteral("pBas"));
     pBas_->setGeometry(4, 432, 785, 113);
-    Fill(pBas_, clCream);
+    FillBackground(pBas_, clCream);
 
     gbTensionBat_ = new QGroupBox(QStringLiteral("Tension batterie"), pBas_);
     gbTensionBat_->setObjectName(QStringLiteral("gbTensionBat"));

@@ -1,4 +1,4 @@
-#include "app/Pictures.h"
+#include "editor/Pictures.h"
 
 #include <QBitmap>
 #include <QDir>
@@ -40,6 +40,13 @@ QPixmap LoadOptionalPicture(const QString& exeDir, const QString& name)
     if (!image.load(PicturePath(exeDir, name)) || image.isNull())
         return {};
     return Transparent(image);
+}
+
+QIcon GlyphIcon(const QString& exeDir, const QString& name, QStyle::StandardPixmap fallback,
+                const QStyle* style)
+{
+    const QPixmap picture = LoadOptionalPicture(exeDir, name);
+    return picture.isNull() ? style->standardIcon(fallback) : QIcon(picture);
 }
 
 } // namespace ziv

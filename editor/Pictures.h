@@ -2,7 +2,9 @@
 // The picture files in the Pictos folder beside the executable.
 #include "data/pictos/PictureNames.h"
 
+#include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 #include <QString>
 
 namespace ziv {
@@ -17,6 +19,11 @@ QPixmap LoadTransparentPicture(const QString& exeDir, const QString& name);
 
 // The same for pictures that only decorate a window: a missing file gives a null pixmap.
 QPixmap LoadOptionalPicture(const QString& exeDir, const QString& name);
+
+// A button glyph: the picture without its background, or the style's own icon when the
+// picture is not there.
+QIcon GlyphIcon(const QString& exeDir, const QString& name, QStyle::StandardPixmap fallback,
+                const QStyle* style);
 
 // Decorative pictures of the shell's windows (file names under Pictos).
 namespace picto {
