@@ -27,8 +27,6 @@ namespace ziv {
 
 namespace {
 
-
-
 QToolButton* GlyphButton(QWidget* bar, const char* name, const QIcon& glyph, const QString& hint)
 {
     auto* b = new QToolButton(bar);
