@@ -388,8 +388,8 @@ TReply TVirtualBlock::Answer(const std::string& command, Clock::time_point now)
     }
     if (fault && fault->Kind == FaultKind::Drop)
         return {};
-    if (fault && fault->Kind == FaultKind::WrongEcho && payload.size() >= 3) {
-        if (valueRead) {
+    if (fault && fault->Kind == FaultKind::WrongEcho) {
+        if (valueRead && payload.size() >= 3) {
             char& c = payload[2];
             c = c == 'F' ? '0' : c == '9' ? 'A' : static_cast<char>(c + 1);
         } else {

@@ -278,6 +278,8 @@ void VirtualBlockTest::faultRules()
     b.Faults.push_back({"K", FaultKind::WrongEcho});
     b.Faults.push_back({"a", FaultKind::WrongValue, 1});
     b.Faults.push_back({"A", FaultKind::Late, 1, 0, 300});
+    b.Faults.push_back({"O000", FaultKind::WrongEcho, 1}); // a one-character reply too
+    b.Faults.push_back({"M", FaultKind::WrongEcho, 1});
     QCOMPARE(Ask(b, "\\00"), std::string("\\0000"));
     QCOMPARE(Ask(b, "\\01"), std::string());
     QCOMPARE(Ask(b, "\\02"), std::string());
@@ -288,6 +290,10 @@ void VirtualBlockTest::faultRules()
     QCOMPARE(Ask(b, "a21"), std::string("a2100"));
     QCOMPARE(b.Feed(Frame("A")).front().DelayMs, 300);
     QCOMPARE(b.Feed(Frame("A")).front().DelayMs, 0);
+    QCOMPARE(Ask(b, "O0007E"), std::string("?"));
+    QCOMPARE(Ask(b, "O0007E"), std::string("1"));
+    QCOMPARE(Ask(b, "M"), std::string("?00000"));
+    QCOMPARE(Ask(b, "M"), std::string("ROZI8Z"));
     b.Silent = true;
     QCOMPARE(Ask(b, "M"), std::string());
     b.Silent = false;
