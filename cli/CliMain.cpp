@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <csignal>
@@ -36,12 +37,20 @@ using namespace ziv;
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_identifying = 0;
 
 void OnInterrupt(int)
 {
     if (g_interrupted)
         _exit(130);
     g_interrupted = 1;
+    if (!g_identifying) {
+        // Only async-signal-safe calls here.
+        static const char note[] = "\nInterruption : l'op\xC3\xA9ration s'arr\xC3\xAAte au prochain point s\xC3\xBBr "
+                                   "(Ctrl-C encore pour arr\xC3\xAAter net).\n";
+        const ssize_t ignored = ::write(2, note, sizeof note - 1);
+        (void)ignored;
+    }
 }
 
 void Err(const QString& text)
@@ -75,11 +84,16 @@ public:
     bool IsShown() const override { return shown_; }
     bool AbortDown() const override
     {
-        if (clock_.elapsed() >= qint64(wait_) * 1000) {
+        if (g_interrupted)
+            return true;
+        // The first look comes before the first attempt: "--wait 0" still asks once.
+        const bool first = !asked_;
+        asked_ = true;
+        if (!first && clock_.elapsed() >= qint64(wait_) * 1000) {
             *timedOut_ = true;
             return true;
         }
-        return g_interrupted != 0;
+        return false;
     }
     void Close() override {}
 
@@ -89,6 +103,7 @@ private:
     QElapsedTimer clock_;
     std::string message_;
     bool shown_ = false;
+    mutable bool asked_ = false;
 };
 
 std::string Lower(std::string text)
@@ -166,22 +181,71 @@ int Usage()
     return 2;
 }
 
+// Reads the program file to be sent. Whatever would make the block receive something
+// else than the file means (no program at all, an equation the reader had to leave out,
+// an equation count K01 that disagrees with the equations) is refused with a message.
 bool LoadProgram(const QString& path, TProgramme& programme)
 {
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
         Err(QString::fromUtf8("Ce fichier n'existe pas! (%1)").arg(path));
         return false;
     }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Err(QString::fromUtf8("Impossible de lire le fichier %1 : %2").arg(path, file.errorString()));
+        return false;
+    }
+    file.close();
+    if (TIniFile(path).ReadSection("PARAMETRES").empty()) {
+        Err(QString::fromUtf8("%1 n'est pas un programme ZIV8O5 : il n'a pas de section [PARAMETRES]. "
+                              "Rien n'est envoyé.").arg(path));
+        return false;
+    }
     programme.Reset();
-    for (const QString& problem : programme.LoadFromFile(path))
-        Err(QString::fromUtf8("Attention : %1").arg(problem));
+    const QStringList problems = programme.LoadFromFile(path);
+    for (const QString& problem : problems)
+        Err(QString::fromUtf8("Erreur dans %1 : %2").arg(path, problem));
+    if (!problems.isEmpty()) {
+        Err(QString::fromUtf8("Le fichier n'a pas pu être lu en entier : rien n'est envoyé."));
+        return false;
+    }
+    return true;
+}
+
+// The checks of a program before it is sent, in the order the user best mends them;
+// false after a message.
+bool CheckSendable(const TProgramme& programme, const TAdressage& adressage)
+{
+    if (!programme.IsComplete()) {
+        Err(QString::fromUtf8("Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        return false;
+    }
+    const QString refusal = DownloadRefusal(programme, adressage);
+    if (!refusal.isEmpty()) {
+        Err(refusal + QString::fromUtf8(" Rien n'est envoyé."));
+        return false;
+    }
+    // The block reads exactly K01 equations: a count that disagrees would make it run,
+    // and give back, another program than the one sent.
+    if (HexToInt(ParameterByte(programme.Parametres[1])) != programme.GetNbEquation()) {
+        Err(QString::fromUtf8("Le paramètre K01 (nombre d'équations) vaut « %1 » mais le programme a %2 "
+                              "équation(s) : le bloc n'exécuterait pas ce programme. Validez les paramètres "
+                              "dans l'éditeur et enregistrez le programme. Rien n'est envoyé.")
+                .arg(FromCp1252(programme.Parametres[1]))
+                .arg(programme.GetNbEquation()));
+        return false;
+    }
     return true;
 }
 
 // Identification with the messages of the command line; false after a message.
 bool FindBlock(TRS232& link, int wait)
 {
-    if (link.Identify())
+    g_identifying = 1;
+    const bool found = link.Identify();
+    g_identifying = 0;
+    if (found)
         return true;
     if (g_interrupted)
         Err(QString::fromUtf8("Abandon demandé : le bloc n'a pas été trouvé."));
@@ -242,25 +306,35 @@ int main(int argc, char** argv)
         return Usage();
     options.LogPath = logPath;
 
+    if (!QFileInfo(settingsPath).isFile()) {
+        Err(QString::fromUtf8("Le fichier de réglages %1 est introuvable (--settings pour en donner un autre).")
+                .arg(settingsPath));
+        return 1;
+    }
     const TIniFile settings(settingsPath);
     TConfigSysteme config;
     config.LoadAdressage(settings);
+    if (needsFile && config.Adressage.Count() == 0) {
+        Err(QString::fromUtf8("Le fichier de réglages %1 n'a pas de table d'adressage [ADRESSAGE] : les "
+                              "opérandes n'ont pas de code.").arg(settingsPath));
+        return 1;
+    }
 
     if (command == "records") {
         TProgramme programme;
-        if (!LoadProgram(rest[1], programme))
+        if (!LoadProgram(rest[1], programme) || !CheckSendable(programme, config.Adressage))
             return 1;
-        const QString refusal = DownloadRefusal(programme, config.Adressage);
-        if (!refusal.isEmpty()) {
-            Err(refusal);
-            return 1;
-        }
         QByteArray text;
         for (const std::string& line : BuildRecordList(programme, config.Adressage))
             text += QByteArray::fromStdString(line) + "\r\n";
         Out(text);
         return 0;
     }
+
+    // A file to flash is read first: its faults are told before any port is touched.
+    TProgramme programme;
+    if (command == "flash" && (!LoadProgram(rest[1], programme) || !CheckSendable(programme, config.Adressage)))
+        return 1;
 
     std::signal(SIGINT, OnInterrupt);
     TCliHost host(settingsPath, exeDir, wait);
@@ -289,12 +363,24 @@ int main(int argc, char** argv)
     if (command == "read") {
         if (!FindBlock(link, wait))
             return g_interrupted ? 130 : 1;
-        TProgramme programme;
         QStringList problems;
         host.SetStatus("Lecture du bloc ...");
-        const bool complete = UploadProg(link, host, programme, config.Adressage, true, {}, &problems);
+        UploadProg(link, host, programme, config.Adressage, true, {}, &problems);
+        for (int i = 0; i < programme.GetNbEquation(); ++i) {
+            const TEquation& e = *programme.GetEquation(i);
+            for (int k = 1; k <= e.GetNbBits(); ++k)
+                if (e.GetBit(k).empty()) {
+                    problems << QString::fromUtf8("l'équation n° %1 « %2 » a, à la position %3, un code que la "
+                                                  "table d'adressage ne connaît pas ; l'opérande reste vide.")
+                                    .arg(i + 1)
+                                    .arg(FromCp1252(e.GetNom()))
+                                    .arg(k);
+                    break;
+                }
+        }
         for (const QString& p : problems)
             Err(QString::fromUtf8("Attention : %1").arg(p));
+        const bool complete = problems.isEmpty();
         QString error;
         if (!programme.SaveToFile(rest[1], &error)) {
             Err(error);
@@ -306,10 +392,7 @@ int main(int argc, char** argv)
         return complete ? 0 : 1;
     }
 
-    // flash
-    TProgramme programme;
-    if (!LoadProgram(rest[1], programme))
-        return 1;
+    // flash (the program was read before the port was opened)
     if (!FindBlock(link, wait))
         return g_interrupted ? 130 : 1;
     const std::string serial = link.ReadNoSerie();
@@ -317,16 +400,19 @@ int main(int argc, char** argv)
         Err(QString::fromUtf8("Le numéro de série du bloc est illisible ou nul : le programme n'est pas envoyé."));
         return 1;
     }
-    if (!programme.IsComplete()) {
-        Err(QString::fromUtf8("Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
-        return 1;
+    if (g_interrupted) {
+        Err(QString::fromUtf8("Abandon demandé : rien n'est envoyé."));
+        return 130;
     }
     host.SetStatus("Download en cours ...");
     QString refusal, detail;
     if (!DownloadProg(link, host, programme, config.Adressage, &refusal, options, &detail)) {
         if (!refusal.isEmpty())
             Err(refusal + QString::fromUtf8(" Rien n'est envoyé."));
-        else if (!detail.isEmpty())
+        else if (g_interrupted) {
+            Err(QString::fromUtf8("Abandon demandé pendant le transfert : le programme du bloc n'est pas vérifié."));
+            return 130;
+        } else if (!detail.isEmpty())
             Err(detail);
         return 1;
     }

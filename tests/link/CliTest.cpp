@@ -69,6 +69,8 @@ class CliTest : public QObject {
     Q_OBJECT
 private slots:
     void records();
+    void badInputSendsNothing_data();
+    void badInputSendsNothing();
     void flashThenRead();
     void flashRefusals();
     void voltage();
@@ -91,6 +93,51 @@ void CliTest::records()
     QVERIFY2(bad.err.contains("inconnu"), bad.err);
     QCOMPARE(b.Cli({"records", b.Path("none.KRV")}).code, 1);
     QCOMPARE(b.Cli({"records"}).code, 2);
+}
+
+void CliTest::badInputSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("krv");
+    QTest::addColumn<QByteArray>("settings"); // "" : the shipped one; "none" : no such file
+    QTest::addColumn<QString>("mention");
+    QTest::newRow("not a program") << QByteArray("\x7F" "ELF\x01\x01 garbage\n") << QByteArray() << "[PARAMETRES]";
+    QTest::newRow("equation type the reader leaves out")
+        << QByteArray("[PARAMETRES]\r\nK01=01\r\n[EQUATION0]\r\nType=99\r\nBit1=ent1p\r\nBit2=pow1\r\n")
+        << QByteArray() << "type 99";
+    QTest::newRow("K01 missing, one equation")
+        << QByteArray("[PARAMETRES]\r\nK00=07\r\n[EQUATION0]\r\nType=9\r\nBit1=ent1p\r\nBit2=pow1\r\n")
+        << QByteArray() << "K01";
+    QTest::newRow("K01 above the equations") << QByteArray("[PARAMETRES]\r\nK01=03\r\n") << QByteArray() << "K01";
+    QTest::newRow("operand without code") << Program + "[EQUATION2]\r\nType=9\r\nBit1=inconnu\r\nBit2=pow2\r\n"
+                                          << QByteArray() << "inconnu";
+    QTest::newRow("parameter not hexadecimal") << QByteArray("[PARAMETRES]\r\nK01=00\r\nK03=ZZ\r\n")
+                                               << QByteArray() << "K03";
+    QTest::newRow("no settings file") << Program << QByteArray("none") << "introuvable";
+    QTest::newRow("settings without table") << Program << QByteArray("[RS232]\r\nPORT=COM1\r\n") << "[ADRESSAGE]";
+}
+
+// A file or settings that would not give the block the program the file means: a clear
+// message, exit status 1, no record list, no log, and the port is never opened (the
+// port named here does not exist, so its message would show otherwise).
+void CliTest::badInputSendsNothing()
+{
+    QFETCH(QByteArray, krv);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, mention);
+    CliBench b("/dev/ziv-nothing-here");
+    b.Write("p.KRV", krv);
+    if (settings == "none")
+        QFile::remove(b.Path("settings.INI"));
+    else if (!settings.isEmpty())
+        b.Write("settings.INI", settings);
+    for (const char* command : {"records", "flash"}) {
+        const Run r = b.Cli({command, b.Path("p.KRV")});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(r.err).contains(mention), r.err);
+        QVERIFY2(!r.err.contains("n'existe pas sur"), r.err);
+        QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
+    }
 }
 
 void CliTest::flashThenRead()
@@ -120,6 +167,22 @@ void CliTest::flashThenRead()
     QCOMPARE(back.GetEquation(0)->Bits, copy.GetEquation(0)->Bits);
     QCOMPARE(back.GetEquation(1)->Bits, copy.GetEquation(1)->Bits);
     QCOMPARE(back.GetEquation(0)->GetNom(), std::string("pow1"));
+
+    // Read with a table that does not know pow1: the program is kept as read, the empty
+    // operand is named and the read does not pass for a success.
+    QFile shipped(b.Path("settings.INI"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QByteArray s = shipped.readAll();
+    shipped.close();
+    s.replace("\r\npow1=00\r\n", "\r\n");
+    b.Write("settings.INI", s);
+    const Run partial = b.Cli({"read", b.Path("partial.KRV")});
+    QCOMPARE(partial.code, 1);
+    QVERIFY2(partial.err.contains("position 2"), partial.err);
+    TProgramme kept;
+    kept.LoadFromFile(b.Path("partial.KRV"));
+    QCOMPARE(kept.GetNbEquation(), 2);
+    QCOMPARE(kept.GetEquation(0)->GetBit(2), std::string());
 }
 
 void CliTest::flashRefusals()
@@ -151,6 +214,8 @@ void CliTest::voltage()
     const Run r = b.Cli({"voltage"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QByteArray("11,8 V\n"));
+    // No time to wait is still one question.
+    QCOMPARE(b.Cli({"--wait", "0", "voltage"}).code, 0);
     const Run noPort = b.Cli({"--port", "/dev/ziv-nothing-here", "voltage"});
     QCOMPARE(noPort.code, 1);
     QVERIFY(noPort.err.contains("n'existe pas"));
