@@ -419,7 +419,23 @@ std::vector<TReply> TVirtualBlock::Feed(const QByteArray& bytes, Clock::time_poi
         }
         pending_.remove(0, start);
         const int end = pending_.indexOf(char(0x03), 1);
-        if (end < 0 || pending_.size() < end + 3)
+        if (end < 0) {
+            // A frame that lost its ETX: the STX of a later frame starts afresh.
+            const int restart = pending_.lastIndexOf(char(0x02));
+            if (restart > 0)
+                pending_.remove(0, restart);
+            else if (pending_.size() > 4096)
+                pending_.clear(); // noise after an STX: no frame is that long
+            break;
+        }
+        // No command holds an STX: one before the ETX ends a frame that lost its own ETX.
+        const int last = pending_.lastIndexOf(char(0x02), end);
+        if (last > 0) {
+            Received.push_back(std::string(pending_.constData() + 1, static_cast<size_t>(last - 1)));
+            pending_.remove(0, last);
+            continue;
+        }
+        if (pending_.size() < end + 3)
             break;
         const std::string command(pending_.constData() + 1, static_cast<size_t>(end - 1));
         const std::string sum(pending_.constData() + end + 1, 2);

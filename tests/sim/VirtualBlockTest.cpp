@@ -109,6 +109,12 @@ void VirtualBlockTest::damagedFrameGetsNoReply()
     const QByteArray g = QByteArray("\xFF\x41", 2) + Frame("N");
     QVERIFY(b.Feed(g.left(4)).empty());
     QCOMPARE(b.Feed(g.mid(4)).size(), size_t(1));
+    // A frame cut before its ETX does not swallow the frame after it, whole or in pieces.
+    const QByteArray cut = QByteArray("\x02]:0300", 7) + Frame("N");
+    QCOMPARE(b.Feed(cut).size(), size_t(1));
+    QVERIFY(b.Feed(cut.left(5)).empty());
+    QVERIFY(b.Feed(cut.mid(5, 4)).empty());
+    QCOMPARE(b.Feed(cut.mid(9)).size(), size_t(1));
 }
 
 void VirtualBlockTest::storesRecordsOnlyDuringTransfer()
