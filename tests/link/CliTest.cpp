@@ -75,6 +75,7 @@ private slots:
     void flashRefusals();
     void voltage();
     void giveUpWaiting();
+    void interruptDuringFlash();
 };
 
 void CliTest::records()
@@ -236,6 +237,23 @@ void CliTest::giveUpWaiting()
     });
     QCOMPARE(stopped.code, 130);
     QVERIFY(stopped.ms < 10000);
+}
+
+void CliTest::interruptDuringFlash()
+{
+    // Ctrl-C while the block is still writing: the transfer runs to a safe point, no
+    // verification is claimed, no copy is kept, and the status says it was stopped.
+    TBlockProcess block({"--busy-ms", "1500", "--serial", "00001234"});
+    CliBench b(block.Path());
+    b.Write("p.KRV", Program);
+    const Run r = b.Cli({"flash", b.Path("p.KRV")}, [](QProcess& p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    });
+    QCOMPARE(r.code, 130);
+    QVERIFY2(r.err.contains("Interruption"), r.err);
+    QVERIFY2(r.err.contains("pas vérifié"), r.err);
+    QVERIFY(!QFile::exists(b.Path("00001234.KRV")));
 }
 
 ZIV_TEST(CliTest)
