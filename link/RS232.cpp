@@ -142,10 +142,13 @@ bool TRS232::SetTensionBat(const std::string& value)
     if (!ok || v < 0 || value.empty())
         return false;
     const std::string command = "O000" + Hex2(v);
+    // The block answers with the first digit of the value as it counts it ("0126" and
+    // " 126" are 126: it answers "1").
+    const char digit = std::to_string(v)[0];
     for (int i = 0; i < Attempts; ++i) {
         SendFrame(command);
         const std::string r = ReadReply(1);
-        if (!r.empty() && r[0] == value[0])
+        if (!r.empty() && r[0] == digit)
             return true;
     }
     return false;

@@ -190,6 +190,8 @@ void RS232Test::setTensionBat_data()
     QTest::newRow("0 wants 0") << "0" << "0" << "O00000" << true;
     QTest::newRow("0 refused on 1") << "0" << "1" << "O00000" << false;
     QTest::newRow("silent") << "126" << "" << "O0007E" << false;
+    QTest::newRow("leading zero") << "0126" << "1" << "O0007E" << true;
+    QTest::newRow("leading blank") << " 126" << "1" << "O0007E" << true;
 }
 
 void RS232Test::setTensionBat()
