@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QThread>
+#include <algorithm>
 #include <map>
 
 namespace ziv {
@@ -52,8 +54,14 @@ public:
     {
         if (!port_.isOpen() || maxBytes <= 0)
             return {};
-        if (port_.bytesAvailable() == 0 && timeoutMs > 0)
-            port_.waitForReadyRead(timeoutMs);
+        if (port_.bytesAvailable() == 0 && timeoutMs > 0) {
+            QElapsedTimer t;
+            t.start();
+            // A line that has failed (device unplugged, other end hung up) returns at once:
+            // pause a little so that the caller's wait does not turn into a busy loop.
+            if (!port_.waitForReadyRead(timeoutMs) && port_.bytesAvailable() == 0 && t.elapsed() < timeoutMs)
+                QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, timeoutMs - t.elapsed())));
+        }
         return port_.read(maxBytes);
     }
 

@@ -25,6 +25,12 @@ public:
         }
     }
     const QString& Path() const { return path_; }
+    // The block goes away as an unplugged device does.
+    void Kill()
+    {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
     // Sends one line to the block's standard input and returns its answer line.
     QString Ask(const QString& line)
     {

@@ -1,6 +1,7 @@
 // The real serial code over a real pseudo-terminal against the virtual block's executable.
 #include "LinkTestSupport.h"
 #include "PtySupport.h"
+#include <ctime>
 #include "common/TestRegistry.h"
 #include "link/Transfer.h"
 #include "sim/VirtualBlock.h"
@@ -29,6 +30,7 @@ private slots:
     void downloadVerifyUploadOverPty();
     void portBusy();
     void blockRunsItsProgram();
+    void blockGoneCostsTimeNotProcessor();
 };
 
 void PtyTest::downloadVerifyUploadOverPty()
@@ -107,6 +109,24 @@ void PtyTest::blockRunsItsProgram()
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QCOMPARE(pow1(), 0);
     QCOMPARE(HexToInt(link.ReadValue("a2F")) >> 7, 1); // V, code 7F, always on
+}
+
+void PtyTest::blockGoneCostsTimeNotProcessor()
+{
+    TBlockProcess block;
+    TRecordingHost host;
+    TRS232 link(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
+    QVERIFY(link.Valid);
+    QVERIFY(link.Identify());
+    block.Kill();
+    const std::clock_t cpu = std::clock();
+    QElapsedTimer t;
+    t.start();
+    link.SendFrame("M");
+    QCOMPARE(link.ReadReply(6), std::string());
+    const double cpuMs = (std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+    QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(cpuMs < 150, qPrintable(QString("%1 ms of processor").arg(cpuMs)));
 }
 
 ZIV_TEST(PtyTest)
