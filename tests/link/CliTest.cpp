@@ -243,11 +243,11 @@ void CliTest::interruptDuringFlash()
 {
     // Ctrl-C while the block is still writing: the transfer runs to a safe point, no
     // verification is claimed, no copy is kept, and the status says it was stopped.
-    TBlockProcess block({"--busy-ms", "1500", "--serial", "00001234"});
+    TBlockProcess block({"--busy-ms", "1000", "--serial", "00001234"});
     CliBench b(block.Path());
     b.Write("p.KRV", Program);
     const Run r = b.Cli({"flash", b.Path("p.KRV")}, [](QProcess& p) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     });
     QCOMPARE(r.code, 130);
