@@ -107,6 +107,9 @@ QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int ro
     combo->setGeometry(88, top, 65, 21);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // What the user types is saved as typed: no inline completion turning "12" into "1200"
+    // (and taking the Enter meant for OK).
+    combo->setCompleter(nullptr);
     combo->addItems(choices);
     // The value stands in the field as read, whether or not it is one of the choices.
     combo->setEditText(value);
