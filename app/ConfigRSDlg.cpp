@@ -29,8 +29,13 @@ QStringList TConfigRSDlg::PortChoices()
     QStringList ports{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
                       QStringLiteral("COM4")};
     QStringList found;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        found << info.systemLocation();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        found << info.portName(); // "COM5", as the first four are written
+#else
+        found << info.systemLocation(); // "/dev/ttyUSB0"
+#endif
+    }
     found.sort();
     for (const QString& p : found)
         if (!ports.contains(p))
