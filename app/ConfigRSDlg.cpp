@@ -29,8 +29,13 @@ QStringList TConfigRSDlg::PortChoices()
     QStringList ports{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
                       QStringLiteral("COM4")};
     QStringList found;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        found << info.systemLocation();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        found << info.portName(); // "COM5", as the first four are written
+#else
+        found << info.systemLocation(); // "/dev/ttyUSB0"
+#endif
+    }
     found.sort();
     for (const QString& p : found)
         if (!ports.contains(p))
@@ -107,6 +112,9 @@ QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int ro
     combo->setGeometry(88, top, 65, 21);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // What the user types is saved as typed: no inline completion turning "12" into "1200"
+    // (and taking the Enter meant for OK).
+    combo->setCompleter(nullptr);
     combo->addItems(choices);
     // The value stands in the field as read, whether or not it is one of the choices.
     combo->setEditText(value);

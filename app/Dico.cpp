@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <algorithm>
 
 namespace ziv {
 
@@ -48,8 +49,13 @@ void SetControlText(QWidget* w, const QString& text)
 {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(w))
+    else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
+        // A one-line label grows to show a longer text whole, as a label sized to its
+        // text does; it never shrinks below its designed width.
+        if (!l->wordWrap() && l->sizeHint().width() > l->width())
+            l->resize(l->sizeHint().width(), std::max(l->height(), l->sizeHint().height()));
+    }
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(text);
     else if (auto* e = qobject_cast<QLineEdit*>(w))

@@ -4,6 +4,7 @@
 #include "model/Text.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -65,6 +66,44 @@ void Valider(QWidget& dlg)
 class AffectMicDlgTest : public QObject {
     Q_OBJECT
 private slots:
+    // Each connector as its two rows of pins: A fields at 136, B fields at 440, pin n at
+    // 32 + 24 (n - 1) in its group; output labels teal, input labels maroon.
+    void layout()
+    {
+        TProgramme prog = Wired();
+        TAffectMicDlg dlg(prog);
+        const QStringList fields = {"eJ2A1", "eJ2A2", "eJ2A3", "eJ2A5", "eJ2A6", "eJ2A7", "eJ2B1", "eJ2B2",
+                                    "eJ2B3", "eJ2B4", "eJ2B5", "eJ2B6", "eJ3A1", "eJ3A2", "eJ3A3", "eJ3A5",
+                                    "eJ3A6", "eJ3A7", "eJ3B1", "eJ3B2", "eJ3B3", "eJ3B4", "eJ3B5", "eJ3B6", "eJ3B7"};
+        for (const QString& name : fields) {
+            const QLineEdit* e = Edit(dlg, name);
+            const int pin = name.right(1).toInt();
+            QCOMPARE(e->pos(), QPoint(name[3] == 'A' ? 136 : 440, 32 + 24 * (pin - 1)));
+            QCOMPARE(e->parentWidget()->objectName(), name[2] == '2' ? QStringLiteral("gbJ2") : QStringLiteral("gbJ3"));
+        }
+        QVERIFY(!dlg.findChild<QLineEdit*>("eJ2A4"));
+        QVERIFY(!dlg.findChild<QLineEdit*>("eJ3A4"));
+        QCOMPARE(dlg.findChild<QPushButton*>("pbAbandonner")->pos(), QPoint(128, 512));
+        QCOMPARE(dlg.findChild<QPushButton*>("pbValider")->pos(), QPoint(384, 512));
+        const struct {
+            const char* label;
+            QColor colour;
+        } labels[] = {{"A1 - Sortie + POW1 :", QColor(0, 128, 128)},  {"B4 - Ent4 :", QColor(128, 0, 0)},
+                      {"A7 - Entrée analog :", QColor(128, 0, 0)},   {"B4 - Sortie POW9 (C0) :", QColor(0, 128, 128)},
+                      {"B3 - moins POW7 :", QColor(0, 128, 128)},    {"A6 - Ent1 :", QColor(128, 0, 0)}};
+        for (const auto& l : labels) {
+            const QLabel* found = nullptr;
+            for (const QLabel* c : dlg.findChildren<QLabel*>())
+                if (c->text() == QString::fromUtf8(l.label))
+                    found = c;
+            QVERIFY2(found, l.label);
+            QCOMPARE(found->palette().color(QPalette::WindowText), l.colour);
+            // The whole caption fits before its field.
+            QVERIFY2(found->x() + found->fontMetrics().horizontalAdvance(found->text()) <= (found->x() < 300 ? 136 : 440),
+                     l.label);
+        }
+    }
+
     void fieldsFilledAndWrittenBack()
     {
         TProgramme prog = Wired();

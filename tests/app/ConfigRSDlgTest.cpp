@@ -3,6 +3,7 @@
 #include "common/TestRegistry.h"
 #include "Fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -101,6 +102,39 @@ private slots:
                                  "BITSARRET=1\r\n\r\n[ADRESSAGE]\r\npow1=00\r\nBpow1=80\r\n";
         QCOMPARE(Installation::Read(inst.SettingsPath()), after);
         QVERIFY(prompt.Boxes.empty());
+    }
+
+    // A text typed over a field is saved as typed, even when it begins one of the choices,
+    // and Enter right after it presses OK.
+    void typedTextSavedAsTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("speed prefix of 1200") << "cbVitesse" << "VITESSE" << "12";
+        QTest::newRow("parity prefix, other case") << "cbParite" << "PARITE" << "aucu";
+        QTest::newRow("port prefix of COM1") << "cbPort" << "PORT" << "COM";
+        QTest::newRow("stop bits prefix of 1.5") << "cbBitsArret" << "BITSARRET" << "1.";
+    }
+    void typedTextSavedAsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        ScriptedPrompt prompt;
+        Installation inst;
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QLineEdit* edit = d.findChild<QComboBox*>(field)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(TIniFile(inst.SettingsPath()).ReadString("RS232", key.toStdString(), "")),
+                 typed);
     }
 
     // A settings file that cannot be written: the error names the file, the keys after

@@ -3,6 +3,7 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,6 +111,46 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY((prog.ChargesOuvertes == Lines{"ligne 1", "ligne 2"}));
         QCOMPARE(prog.Resume, std::string()); // an empty summary is stored empty
+    }
+
+    // Five cream groups from top to bottom, then ABANDONNER at the bottom left and VALIDER
+    // at the bottom right.
+    void layout()
+    {
+        TProgramme prog;
+        prog.Reset();
+        TDescriptifDlg dlg(prog);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Descriptif de fonctionnement du bloc"));
+        QCOMPARE(dlg.size(), QSize(539, 600));
+        const struct {
+            const char* field;
+            const char* group;
+        } order[] = {{"eResume", "Resumé :"},
+                     {"Fonctionnement", "Fonctionnement :"},
+                     {"ChargesOuvertes", "Détection de charges ouvertes :"},
+                     {"Delestage", "Délestage :"},
+                     {"CoupureAuto", "Marche / Arret :"}};
+        int lastTop = -1;
+        for (const auto& o : order) {
+            auto* field = dlg.findChild<QWidget*>(o.field);
+            QVERIFY2(field, o.field);
+            auto* group = qobject_cast<QGroupBox*>(field->parentWidget());
+            QVERIFY2(group, o.field);
+            QCOMPARE(group->title(), QString::fromUtf8(o.group));
+            QCOMPARE(group->palette().color(QPalette::Window), QColor(255, 251, 240));
+            QVERIFY(group->y() > lastTop);
+            lastTop = group->y();
+            QVERIFY(group->geometry().bottom() < 529);
+        }
+        auto* annuler = dlg.findChild<QPushButton*>("pbAnnuler");
+        auto* ok = dlg.findChild<QPushButton*>("pbOk");
+        QCOMPARE(annuler->text(), QStringLiteral("ABANDONNER"));
+        QCOMPARE(ok->text(), QStringLiteral("VALIDER"));
+        QCOMPARE(annuler->size(), QSize(233, 65));
+        QCOMPARE(ok->size(), QSize(233, 65));
+        QVERIFY(annuler->x() < ok->x());
+        QCOMPARE(ok->geometry().bottom(), annuler->geometry().bottom());
+        QVERIFY(ok->isDefault());
     }
 
     void abandonWritesNothing_data()

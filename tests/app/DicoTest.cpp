@@ -75,7 +75,8 @@ private slots:
         QCOMPARE(frame->leNbOctet()->EditLabel()->text(), QString());
         QCOMPARE(frame->leNbOctet()->text(), QStringLiteral("0"));
 
-        inst.WriteDico("[LANGUE0]\r\npbTester=TESTEUR\r\nleNbOctet=Octets\r\ngbConfiguration=R\xE9glages\r\n");
+        inst.WriteDico("[LANGUE0]\r\npbTester=TESTEUR\r\nleNbOctet=Octets\r\ngbConfiguration=R\xE9glages\r\n"
+                       "Label2=www.un-atelier-au-nom-bien-plus-long.example.org\r\n");
         TPrincipaleDlg filled(inst.Options(&prompt));
         QCOMPARE(filled.pbTester()->text(), QStringLiteral("TESTEUR"));
         QCOMPARE(filled.pbDevelopper()->text(), QStringLiteral("DEVELOPPER "));
@@ -83,6 +84,10 @@ private slots:
         QCOMPARE(filled.DevelopperFrame()->leNbOctet()->text(), QStringLiteral("0"));
         QCOMPARE(filled.DevelopperFrame()->leNbEquation()->EditLabel()->text(), QString());
         QCOMPARE(filled.DevelopperFrame()->gbConfiguration()->title(), QString::fromUtf8("Réglages"));
+        // A translated label shows its whole text.
+        QCOMPARE(filled.Label2()->text(), QStringLiteral("www.un-atelier-au-nom-bien-plus-long.example.org"));
+        QVERIFY(filled.Label2()->width() >= filled.Label2()->sizeHint().width());
+        QCOMPARE(filled.Label2()->pos(), QPoint(0, 80));
         // The label stays left of its edit whatever its length.
         const QLabel* label = filled.DevelopperFrame()->leNbOctet()->EditLabel();
         QVERIFY(label->geometry().right() < filled.DevelopperFrame()->leNbOctet()->x());

@@ -35,6 +35,13 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("Information :"));
         QCOMPARE(d.size(), QSize(504, 117));
         QCOMPARE(d.stMessage()->text(), QStringLiteral("Message..."));
+        QCOMPARE(d.findChild<QWidget*>(QStringLiteral("Panel1"))->geometry(), QRect(8, 8, 487, 33));
+        QCOMPARE(d.stMessage()->pos(), QPoint(1, 1));
+        QVERIFY(d.stMessage()->font().bold());
+        QCOMPARE(d.stMessage()->font().pixelSize(), 19);
+        QCOMPARE(d.pbAbandonner()->geometry(), QRect(191, 64, 135, 41));
+        QCOMPARE(d.pbAbandonner()->text(), QStringLiteral("ABANDONNER"));
+        QVERIFY(d.pbAbandonner()->isFlat());
         QCOMPARE(d.Timer1()->interval(), 500);
         QVERIFY(d.Timer1()->isActive()); // from creation, before it is shown
         d.Show();
@@ -75,6 +82,12 @@ private slots:
         QVERIFY(box.findChild<QLabel*>(QStringLiteral("ProductName"))->text() == QString::fromUtf8("Paramétrage des ZIV8O5"));
         QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Version"))->text(), QStringLiteral("Version 1.21"));
         QCOMPARE(box.OKButton()->geometry(), QRect(8, 192, 385, 49));
+        QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Panel1"))->geometry(), QRect(8, 8, 385, 169));
+        QCOMPARE(box.findChild<QWidget*>(QStringLiteral("ProgramIcon"))->geometry(), QRect(6, 8, 159, 127));
+        QCOMPARE(box.findChild<QWidget*>(QStringLiteral("ProductName"))->pos(), QPoint(176, 8));
+        QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Version"))->pos(), QPoint(176, 24));
+        QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Comments"))->geometry(), QRect(173, 40, 205, 95));
+        QCOMPARE(box.Label1()->pos(), QPoint(32, 144));
         QVERIFY(box.OKButton()->isDefault());
         box.show();
         QTest::mouseClick(static_cast<QWidget*>(box.Label1()), Qt::LeftButton);

@@ -309,6 +309,51 @@ private slots:
         QCOMPARE(w.StatusBar()->geometry(), QRect(0, 553, 792, 21));
     }
 
+    // The home screen: where each control stands, what it says, and the mode buttons' face.
+    void homeScreenControls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Image") << "Image" << QRect(0, 32, 722, 457) << "";
+        QTest::newRow("logo") << "Logo" << QRect(-8, 0, 273, 81) << "";
+        QTest::newRow("pbDevelopper") << "pbDevelopper" << QRect(392, 408, 265, 65) << "DEVELOPPER ";
+        QTest::newRow("pbTester") << "pbTester" << QRect(496, 328, 225, 65) << "TESTER ";
+        QTest::newRow("pbFlasher") << "pbFlasher" << QRect(592, 248, 193, 65) << "FLASHER ";
+        QTest::newRow("pbConfigPort") << "pbConfigPort" << QRect(696, 8, 41, 41) << "";
+        QTest::newRow("pbHelp") << "pbHelp" << QRect(744, 8, 41, 41) << "";
+        QTest::newRow("pbEtalonnageBat") << "pbEtalonnageBat" << QRect(744, 120, 41, 41) << "";
+        QTest::newRow("StatusBar") << "StatusBar" << QRect(0, 553, 792, 21) << "";
+    }
+    void homeScreenControls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(Qt::white));
+        auto* c = w.findChild<QWidget*>(name);
+        QVERIFY(c);
+        QCOMPARE(c->geometry(), geometry);
+        if (auto* b = qobject_cast<QPushButton*>(c)) {
+            QCOMPARE(b->text(), caption);
+            if (!caption.isEmpty()) {
+                QCOMPARE(b->font().family(), QStringLiteral("Comic Sans MS"));
+                QCOMPARE(b->font().pointSize(), 18);
+                QVERIFY(b->font().italic());
+                QVERIFY(b->isFlat());
+            }
+        }
+        // The maker's address: a blue, underlined link text under the logo.
+        QCOMPARE(w.Label2()->pos(), QPoint(0, 80));
+        QCOMPARE(w.Label2()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(w.Label2()->font().underline());
+        QCOMPARE(w.Label2()->cursor().shape(), Qt::PointingHandCursor);
+    }
+
     void pauseKeepsEventsFlowing()
     {
         ScriptedPrompt prompt;

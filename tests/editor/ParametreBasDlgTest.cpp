@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -88,6 +89,48 @@ void Click(QWidget& dlg, const char* button)
 class ParametreBasDlgTest : public QObject {
     Q_OBJECT
 private slots:
+    // The window, its groups and the place of the controls that stand in rows.
+    void layout()
+    {
+        TProgramme prog = SampleProgramme();
+        RecordingPrompt prompt;
+        TParametreBasDlg dlg(prog, prompt);
+        QCOMPARE(dlg.windowTitle(), QString::fromUtf8("Paramétrage bas niveau du bloc"));
+        QCOMPARE(dlg.size(), QSize(634, 602));
+        QCOMPARE(dlg.palette().color(QPalette::Window), QColor(166, 202, 240));
+        QStringList titles;
+        for (const QGroupBox* g : dlg.findChildren<QGroupBox*>()) {
+            titles << g->title();
+            // Outer groups cream, inner ones money green.
+            const bool inner = qobject_cast<QGroupBox*>(g->parentWidget()) != nullptr;
+            QCOMPARE(g->palette().color(QPalette::Window), inner ? QColor(192, 220, 192) : QColor(255, 251, 240));
+        }
+        for (const char* t : {"Sorties :", "Détection de charge ouverte :", "Permanentes :",
+                              "Détection de problème commande :", "Temporisations :", "Signaux :", "Signal 0",
+                              "Signal 1", "Seuils :", "Autres paramètres :", "Informations"})
+            QVERIFY2(titles.contains(QString::fromUtf8(t)), t);
+        for (const char* name : {"eNoProg", "eNbEquation", "eTemp1", "eTemp4", "eSig0H", "eSig1L",
+                                    "eTpsAvCoupure", "eSeuil1", "eSeuil3", "eK11"})
+            QCOMPARE(Edit(dlg, name)->width(), 49);
+        // Pow1 on the left to Pow8 on the right, each box above its label.
+        for (const char* prefix : {"cbDetectCOPow", "cbPermPow", "cbDetectPbPow"}) {
+            for (int k = 1; k < 8; ++k)
+                QVERIFY(Box(dlg, prefix + QString::number(k))->x() < Box(dlg, prefix + QString::number(k + 1))->x());
+            for (int k = 1; k <= 8; ++k) {
+                const QCheckBox* b = Box(dlg, prefix + QString::number(k));
+                const QLabel* label = nullptr;
+                for (const QLabel* l : b->parentWidget()->findChildren<QLabel*>())
+                    if (l->buddy() == b)
+                        label = l;
+                QVERIFY(label);
+                QCOMPARE(label->text(), QStringLiteral("Pow%1").arg(k));
+                QVERIFY(label->y() > b->y());
+            }
+        }
+        QCOMPARE(dlg.findChild<QPushButton*>("pbAbandon")->text(), QStringLiteral("ABANDONNER"));
+        QCOMPARE(dlg.findChild<QPushButton*>("pbValider")->text(), QStringLiteral("VALIDER"));
+    }
+
     void masksSpreadAndWrittenBack_data()
     {
         QTest::addColumn<QString>("key");
