@@ -79,6 +79,15 @@ ParsedLine Parse(const std::string& raw)
     return out;
 }
 
+// Name as compared: letter case folded the way the platform's INI functions ignore it.
+std::string Folded(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        c = FoldCase1252(c);
+    return out;
+}
+
 QString WriteError(const QString& path)
 {
     return QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(path));
@@ -100,9 +109,11 @@ TIniFile TIniFile::FromBytes(const QByteArray& bytes)
     for (const RawLine& raw : SplitLines(bytes)) {
         ParsedLine line = Parse(raw.text);
         if (line.kind == LineKind::Section) {
-            ini.sections_.push_back({line.name, {}});
+            ini.firstSection_.emplace(Folded(line.name), ini.sections_.size()); // first one wins
+            ini.sections_.push_back({line.name, {}, {}});
             current = &ini.sections_.back();
         } else if (line.kind == LineKind::Key && current) {
+            current->firstKey.emplace(Folded(line.name), current->lines.size()); // first one wins
             current->lines.emplace_back(std::move(line.name), std::move(line.value));
         }
     }
@@ -111,27 +122,29 @@ TIniFile TIniFile::FromBytes(const QByteArray& bytes)
 
 const TIniFile::Section* TIniFile::FindSection(const std::string& section) const
 {
-    for (const Section& s : sections_)
-        if (EqualsNoCase1252(s.name, section))
-            return &s;
-    return nullptr;
+    auto it = firstSection_.find(Folded(section));
+    return it == firstSection_.end() ? nullptr : &sections_[it->second];
+}
+
+const IniLine* TIniFile::FindKey(const std::string& section, const std::string& key) const
+{
+    const Section* s = FindSection(section);
+    if (!s)
+        return nullptr;
+    auto it = s->firstKey.find(Folded(key));
+    return it == s->firstKey.end() ? nullptr : &s->lines[it->second];
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const
 {
-    const Section* s = FindSection(section);
-    if (!s)
+    const IniLine* line = FindKey(section, key);
+    if (!line)
         return def;
-    for (const IniLine& line : s->lines) {
-        if (!EqualsNoCase1252(line.first, key))
-            continue;
-        const std::string& v = line.second;
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            return v.substr(1, v.size() - 2);
-        return v;
-    }
-    return def;
+    const std::string& v = line->second;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def,
@@ -152,13 +165,7 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key, in
 
 bool TIniFile::KeyExists(const std::string& section, const std::string& key) const
 {
-    const Section* s = FindSection(section);
-    if (!s)
-        return false;
-    for (const IniLine& line : s->lines)
-        if (EqualsNoCase1252(line.first, key))
-            return true;
-    return false;
+    return FindKey(section, key) != nullptr;
 }
 
 std::vector<IniLine> TIniFile::ReadSection(const std::string& section) const

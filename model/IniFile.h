@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,9 +44,12 @@ private:
     struct Section {
         std::string name;
         std::vector<IniLine> lines;
+        std::unordered_map<std::string, size_t> firstKey; // folded key name -> first line
     };
     const Section* FindSection(const std::string& section) const;
+    const IniLine* FindKey(const std::string& section, const std::string& key) const;
     std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> firstSection_; // folded name -> first section
 };
 
 // Writes one key into the file at path, in place: an existing key's line becomes

@@ -3,6 +3,7 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -113,6 +114,7 @@ private slots:
     void targetName();
     void overwriteLeavesNoSurplus();
     void failedSaveChangesNothing();
+    void manyEquationsLoadInLinearTime();
 };
 
 void ProgramFileTest::roundTripIsByteIdentical()
@@ -356,6 +358,26 @@ void ProgramFileTest::failedSaveChangesNothing()
     QCOMPARE(left, QStringList{"old.KRV"});
     QCOMPARE(old, QByteArray("[BLOC]\r\nNO_SERIE=ancien\r\n"));
     QCOMPARE(p.NoSerie, std::string("avant"));
+}
+
+// Every key is found through an index: a damaged or generated file with a hundred thousand
+// equation sections loads in a fraction of a second, not in minutes.
+void ProgramFileTest::manyEquationsLoadInLinearTime()
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    const int count = 100000;
+    for (int i = 0; i < count; ++i)
+        content += "[EQUATION" + QByteArray::number(i) + "]\r\nNom=e" + QByteArray::number(i) + "\r\nType=9\r\nBit1=a\r\nBit2=b\r\n";
+    WriteAll(dir.filePath("p.KRV"), content);
+    TProgramme p;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(p.LoadFromFile(dir.filePath("p.KRV")).isEmpty());
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(p.GetNbEquation(), count);
+    QCOMPARE(p.GetEquation(count - 1)->GetNom(), std::string("e99999"));
+    QCOMPARE(p.GetEquation(count - 1)->GetBit(2), std::string("b"));
 }
 
 ZIV_TEST(ProgramFileTest)
