@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace ziv {
@@ -97,9 +98,20 @@ QString WriteError(const QString& path)
 
 TIniFile::TIniFile(const QString& path)
 {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return; // a missing file reads as empty
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        *this = FromBytes(f.readAll());
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        readFailed_ = true;
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        readFailed_ = true;
+        return;
+    }
+    *this = FromBytes(bytes);
 }
 
 TIniFile TIniFile::FromBytes(const QByteArray& bytes)

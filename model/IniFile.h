@@ -27,6 +27,9 @@ public:
     // Reads the whole file once; a missing or unreadable file reads as empty.
     explicit TIniFile(const QString& path);
     static TIniFile FromBytes(const QByteArray& bytes);
+    // True when the path names something that exists but could not be read (a folder, a
+    // file without read permission, a read error): it then reads as empty, like a missing file.
+    bool ReadFailed() const { return readFailed_; }
 
     // Value of one key, or def when the section or the key is missing.
     std::string ReadString(const std::string& section, const std::string& key,
@@ -50,6 +53,7 @@ private:
     const IniLine* FindKey(const std::string& section, const std::string& key) const;
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> firstSection_; // folded name -> first section
+    bool readFailed_ = false;
 };
 
 // Writes one key into the file at path, in place: an existing key's line becomes

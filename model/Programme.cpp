@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <stdexcept>
 
 namespace ziv {
@@ -48,6 +49,21 @@ int KeyIndex(const std::array<const char*, N>& keys, const std::string& key)
     throw std::out_of_range("unknown program key " + key);
 }
 
+// Integer key as the reader takes it: a missing, empty or non-numeric value gives def. A
+// whole number too large for an int is a number all the same: it comes back as INT_MAX
+// (INT_MIN when negative), out of every range, instead of passing for a missing value.
+int ReadWholeNumber(const TIniFile& ini, const std::string& section, const std::string& key, int def)
+{
+    const std::string text = ini.ReadString(section, key, "");
+    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const bool digits = i < text.size() && text.find_first_not_of("0123456789", i) == std::string::npos;
+    bool fits = false;
+    QByteArray::fromStdString(text).toInt(&fits);
+    if (digits && !fits)
+        return text[0] == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return ini.ReadInteger(section, key, def);
+}
+
 // A value must stay on its own line in the file.
 std::string OneLine(const std::string& text)
 {
@@ -62,16 +78,18 @@ std::string OneLine(const std::string& text)
 
 int HexToInt(const std::string& text)
 {
-    int result = 0;
+    // Unsigned arithmetic: a text longer than eight digits wraps around instead of
+    // overflowing a signed integer.
+    unsigned result = 0;
     int previous = 0;
     for (char c : text) {
         int d = DigitValue(c);
         if (d < 0)
             d = previous;
         previous = d;
-        result = result * 16 + d;
+        result = result * 16u + unsigned(d);
     }
-    return result;
+    return static_cast<int>(result);
 }
 
 // --- TEquation ------------------------------------------------------------------------
@@ -196,6 +214,8 @@ QStringList TProgramme::LoadFromFile(const QString& path)
 {
     QStringList problems;
     const TIniFile ini(path);
+    if (ini.ReadFailed())
+        problems << QString::fromUtf8("Impossible d'ouvrir le fichier %1").arg(QDir::toNativeSeparators(path));
     Reset();
     NoSerie = ini.ReadString("BLOC", "NO_SERIE", "xxxxxxxx");
     Resume = ini.ReadString("BLOC", "RESUME", "");
@@ -209,11 +229,11 @@ QStringList TProgramme::LoadFromFile(const QString& path)
 
     std::vector<std::string>* lists[4] = {&Fonctionnement, &ChargesOuvertes, &Delestage, &CoupureAuto};
     for (int d = 0; d < 4; ++d) {
-        int n = ini.ReadInteger(kDescriptionSections[d], "NB_LIGNE", 0);
+        int n = ReadWholeNumber(ini, kDescriptionSections[d], "NB_LIGNE", 0);
         if (n > kMaxDescriptionLines) {
             problems << QString::fromUtf8("%1 : NB_LIGNE=%2 est hors limites, seules les %3 premières lignes sont lues.")
                             .arg(QString::fromLatin1(kDescriptionSections[d]))
-                            .arg(n)
+                            .arg(FromCp1252(ini.ReadString(kDescriptionSections[d], "NB_LIGNE", "")))
                             .arg(kMaxDescriptionLines);
             n = kMaxDescriptionLines;
         }
@@ -228,11 +248,11 @@ QStringList TProgramme::LoadFromFile(const QString& path)
         if (!ini.KeyExists(section, "Nom") && !ini.KeyExists(section, "Type"))
             break;
         const std::string nom = ini.ReadString(section, "Nom", "");
-        const int type = ini.ReadInteger(section, "Type", 0);
+        const int type = ReadWholeNumber(ini, section, "Type", 0);
         if (!IsValidEquationType(type)) {
             problems << QString::fromUtf8("%1 : le type %2 n'existe pas (0 à 22), l'équation « %3 » n'est pas chargée.")
                             .arg(QString::fromLatin1(section.c_str()))
-                            .arg(type)
+                            .arg(FromCp1252(ini.ReadString(section, "Type", "")))
                             .arg(FromCp1252(nom));
             continue;
         }
