@@ -80,6 +80,14 @@ ParsedLine Parse(const std::string& raw)
     return out;
 }
 
+// A file saved by a text editor as UTF-8 starts with this mark. Its texts are then read as
+// the code page holds them, as the platform's INI functions do with such a file.
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+std::string Utf8ToCp1252(const QByteArray& utf8) { return ToCp1252(QString::fromUtf8(utf8)); }
+
+QByteArray Cp1252ToUtf8(const std::string& bytes) { return FromCp1252(bytes).toUtf8(); }
+
 // Name as compared: letter case folded the way the platform's INI functions ignore it.
 std::string Folded(const std::string& name)
 {
@@ -114,8 +122,10 @@ TIniFile::TIniFile(const QString& path)
     *this = FromBytes(bytes);
 }
 
-TIniFile TIniFile::FromBytes(const QByteArray& bytes)
+TIniFile TIniFile::FromBytes(const QByteArray& content)
 {
+    const QByteArray bytes =
+        content.startsWith(kUtf8Mark) ? QByteArray::fromStdString(Utf8ToCp1252(content.mid(kUtf8Mark.size()))) : content;
     TIniFile ini;
     Section* current = nullptr; // lines before the first section belong to none
     for (const RawLine& raw : SplitLines(bytes)) {
@@ -189,8 +199,15 @@ std::vector<IniLine> TIniFile::ReadSection(const std::string& section) const
 QByteArray SetIniKey(const QByteArray& content, const std::string& section, const std::string& key,
                      const std::string& value)
 {
-    std::vector<RawLine> lines = SplitLines(content);
-    const std::string newLine = key + "=" + value;
+    // A file that starts with the UTF-8 mark keeps it and its encoding: names are compared
+    // as the code page reads them, and the new text is written in UTF-8.
+    const bool utf8 = content.startsWith(kUtf8Mark);
+    const QByteArray body = utf8 ? content.mid(kUtf8Mark.size()) : content;
+    auto asRead = [utf8](const std::string& name) { return utf8 ? Utf8ToCp1252(QByteArray::fromStdString(name)) : name; };
+    auto asWritten = [utf8](const std::string& text) { return utf8 ? Cp1252ToUtf8(text).toStdString() : text; };
+
+    std::vector<RawLine> lines = SplitLines(body);
+    const std::string newLine = asWritten(key + "=" + value);
 
     // Find the first section of that name, the key in it, and its last key line.
     int header = -1, found = -1, lastKey = -1;
@@ -199,17 +216,17 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
         if (p.kind == LineKind::Section) {
             if (header >= 0)
                 break; // end of the first matching section
-            if (EqualsNoCase1252(p.name, section))
+            if (EqualsNoCase1252(asRead(p.name), section))
                 header = i;
         } else if (p.kind == LineKind::Key && header >= 0) {
-            if (found < 0 && EqualsNoCase1252(p.name, key))
+            if (found < 0 && EqualsNoCase1252(asRead(p.name), key))
                 found = i;
             lastKey = i;
         }
     }
 
-    auto join = [&lines]() {
-        QByteArray out;
+    auto join = [&lines, utf8]() {
+        QByteArray out = utf8 ? kUtf8Mark : QByteArray();
         for (const RawLine& l : lines) {
             out.append(l.text.data(), qsizetype(l.text.size()));
             out.append(l.eol.data(), qsizetype(l.eol.size()));
@@ -219,7 +236,7 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
 
     if (found >= 0) {
         // The existing key keeps the spelling of its name.
-        lines[found].text = Parse(lines[found].text).name + "=" + value;
+        lines[found].text = Parse(lines[found].text).name + "=" + asWritten(value);
         lines[found].eol = "\r\n";
         return join();
     }
@@ -231,9 +248,9 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
         return join();
     }
     QByteArray out = content;
-    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+    if (!body.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
         out.append("\r\n");
-    out.append(QByteArray::fromStdString("[" + section + "]\r\n" + newLine + "\r\n"));
+    out.append(QByteArray::fromStdString(asWritten("[" + section + "]") + "\r\n" + newLine + "\r\n"));
     return out;
 }
 
