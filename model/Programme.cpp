@@ -271,7 +271,10 @@ QString TProgramme::KrvTarget(const QString& path)
     const QFileInfo info(path);
     const QString dir = info.path();
     const QString name = info.completeBaseName() + QStringLiteral(".KRV");
-    return dir == QStringLiteral(".") && !path.startsWith(QStringLiteral("./")) ? name : dir + QLatin1Char('/') + name;
+    if (dir == QStringLiteral(".") && !path.startsWith(QStringLiteral("./")))
+        return name;
+    // A file at the root of a drive: its folder already ends with the separator.
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
 QByteArray TProgramme::ToFileBytes() const

@@ -112,6 +112,8 @@ private slots:
     void emptyNameSurvivesSaveAndLoad();
     void targetName_data();
     void targetName();
+    void targetPath_data();
+    void targetPath();
     void overwriteLeavesNoSurplus();
     void failedSaveChangesNothing();
     void manyEquationsLoadInLinearTime();
@@ -306,6 +308,23 @@ void ProgramFileTest::targetName()
     QVERIFY(p.SaveToFile(dir.filePath(given)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
     QCOMPARE(FromCp1252(p.NoSerie), noSerie);
+}
+
+void ProgramFileTest::targetPath_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("bare name") << "Pompe.txt" << "Pompe.KRV";
+    QTest::newRow("relative folder") << "a/b.c/Pompe" << "a/b.c/Pompe.KRV";
+    QTest::newRow("current folder named") << "./Pompe.txt" << "./Pompe.KRV";
+    QTest::newRow("root folder, no doubled separator") << "/Pompe.txt" << "/Pompe.KRV";
+}
+
+void ProgramFileTest::targetPath()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, target);
+    QCOMPARE(TProgramme::KrvTarget(given), target);
 }
 
 void ProgramFileTest::overwriteLeavesNoSurplus()
