@@ -196,6 +196,15 @@ std::vector<IniLine> TIniFile::ReadSection(const std::string& section) const
     return s ? s->lines : std::vector<IniLine>{};
 }
 
+std::vector<std::string> TIniFile::SectionNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(sections_.size());
+    for (const Section& s : sections_)
+        names.push_back(s.name);
+    return names;
+}
+
 QByteArray SetIniKey(const QByteArray& content, const std::string& section, const std::string& key,
                      const std::string& value)
 {

@@ -42,6 +42,8 @@ public:
     // Every key=value line of the first section of that name, in file order (names and
     // values trimmed, quotes kept, duplicates kept).
     std::vector<IniLine> ReadSection(const std::string& section) const;
+    // Names of every section, in file order, duplicates included.
+    std::vector<std::string> SectionNames() const;
 
 private:
     struct Section {

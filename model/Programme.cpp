@@ -243,7 +243,8 @@ QStringList TProgramme::LoadFromFile(const QString& path)
 
     // Equations follow one another from EQUATION0; the first section that names no
     // equation (neither Nom nor Type) ends the list. An empty name is a name.
-    for (int n = 0;; ++n) {
+    int n = 0;
+    for (;; ++n) {
         const std::string section = "EQUATION" + std::to_string(n);
         if (!ini.KeyExists(section, "Nom") && !ini.KeyExists(section, "Type"))
             break;
@@ -263,6 +264,29 @@ QStringList TProgramme::LoadFromFile(const QString& path)
             e->SetBit(k, ini.ReadString(section, "Bit" + std::to_string(k), ""));
         AddEquation(e.release());
     }
+
+    // Equation sections beyond the gap are not read; the user hears of them.
+    int unread = 0;
+    for (const std::string& name : ini.SectionNames()) {
+        const std::string folded = [&name] {
+            std::string f = name;
+            for (char& c : f)
+                c = FoldCase1252(c);
+            return f;
+        }();
+        if (folded.size() <= 8 || folded.compare(0, 8, "EQUATION") != 0 ||
+            folded.find_first_not_of("0123456789", 8) != std::string::npos)
+            continue;
+        const std::string digits = folded.substr(8);
+        const bool read = digits.size() <= 9 && (digits == "0" || digits[0] != '0') && std::stoi(digits) < n;
+        if (!read && (ini.KeyExists(name, "Nom") || ini.KeyExists(name, "Type")))
+            ++unread;
+    }
+    if (unread > 0)
+        problems << QString::fromUtf8("La section EQUATION%1 manque ou ne nomme aucune équation : "
+                                      "%2 section(s) d'équation plus loin dans le fichier ne sont pas chargées.")
+                        .arg(n)
+                        .arg(unread);
     return problems;
 }
 

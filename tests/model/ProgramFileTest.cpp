@@ -435,6 +435,10 @@ void ProgramFileTest::damagedFiles_data()
     QTest::newRow("NB_LIGNE too large for an integer")
         << QByteArray("[FONCTIONNEMENT]\r\nNB_LIGNE=99999999999\r\nLIGNE0=a\r\n") << QList<QByteArray>{}
         << QStringList{"NB_LIGNE=99999999999"} << 10000;
+    QTest::newRow("equations after a gap are reported")
+        << QByteArray("[EQUATION0]\r\nNom=a\r\nType=9\r\n[equation2]\r\nNom=c\r\n[EQUATION03]\r\nType=9\r\n"
+                      "[EQUATION4]\r\nBit1=x\r\n")
+        << QList<QByteArray>{"a"} << QStringList{"EQUATION1 manque ou ne nomme aucune \u00e9quation : 2 section(s)"} << 0;
     QTest::newRow("NB_LIGNE negative") << QByteArray("[FONCTIONNEMENT]\r\nNB_LIGNE=-5\r\nLIGNE0=a\r\n")
                                        << QList<QByteArray>{} << QStringList{} << 0;
 }
