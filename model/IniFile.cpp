@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace ziv {
@@ -79,6 +80,23 @@ ParsedLine Parse(const std::string& raw)
     return out;
 }
 
+// A file saved by a text editor as UTF-8 starts with this mark. Its texts are then read as
+// the code page holds them, as the platform's INI functions do with such a file.
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+std::string Utf8ToCp1252(const QByteArray& utf8) { return ToCp1252(QString::fromUtf8(utf8)); }
+
+QByteArray Cp1252ToUtf8(const std::string& bytes) { return FromCp1252(bytes).toUtf8(); }
+
+// Name as compared: letter case folded the way the platform's INI functions ignore it.
+std::string Folded(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        c = FoldCase1252(c);
+    return out;
+}
+
 QString WriteError(const QString& path)
 {
     return QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(path));
@@ -88,21 +106,36 @@ QString WriteError(const QString& path)
 
 TIniFile::TIniFile(const QString& path)
 {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return; // a missing file reads as empty
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        *this = FromBytes(f.readAll());
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        readFailed_ = true;
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        readFailed_ = true;
+        return;
+    }
+    *this = FromBytes(bytes);
 }
 
-TIniFile TIniFile::FromBytes(const QByteArray& bytes)
+TIniFile TIniFile::FromBytes(const QByteArray& content)
 {
+    const QByteArray bytes =
+        content.startsWith(kUtf8Mark) ? QByteArray::fromStdString(Utf8ToCp1252(content.mid(kUtf8Mark.size()))) : content;
     TIniFile ini;
     Section* current = nullptr; // lines before the first section belong to none
     for (const RawLine& raw : SplitLines(bytes)) {
         ParsedLine line = Parse(raw.text);
         if (line.kind == LineKind::Section) {
-            ini.sections_.push_back({line.name, {}});
+            ini.firstSection_.emplace(Folded(line.name), ini.sections_.size()); // first one wins
+            ini.sections_.push_back({line.name, {}, {}});
             current = &ini.sections_.back();
         } else if (line.kind == LineKind::Key && current) {
+            current->firstKey.emplace(Folded(line.name), current->lines.size()); // first one wins
             current->lines.emplace_back(std::move(line.name), std::move(line.value));
         }
     }
@@ -111,27 +144,29 @@ TIniFile TIniFile::FromBytes(const QByteArray& bytes)
 
 const TIniFile::Section* TIniFile::FindSection(const std::string& section) const
 {
-    for (const Section& s : sections_)
-        if (EqualsNoCase1252(s.name, section))
-            return &s;
-    return nullptr;
+    auto it = firstSection_.find(Folded(section));
+    return it == firstSection_.end() ? nullptr : &sections_[it->second];
+}
+
+const IniLine* TIniFile::FindKey(const std::string& section, const std::string& key) const
+{
+    const Section* s = FindSection(section);
+    if (!s)
+        return nullptr;
+    auto it = s->firstKey.find(Folded(key));
+    return it == s->firstKey.end() ? nullptr : &s->lines[it->second];
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const
 {
-    const Section* s = FindSection(section);
-    if (!s)
+    const IniLine* line = FindKey(section, key);
+    if (!line)
         return def;
-    for (const IniLine& line : s->lines) {
-        if (!EqualsNoCase1252(line.first, key))
-            continue;
-        const std::string& v = line.second;
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            return v.substr(1, v.size() - 2);
-        return v;
-    }
-    return def;
+    const std::string& v = line->second;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def,
@@ -152,13 +187,7 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key, in
 
 bool TIniFile::KeyExists(const std::string& section, const std::string& key) const
 {
-    const Section* s = FindSection(section);
-    if (!s)
-        return false;
-    for (const IniLine& line : s->lines)
-        if (EqualsNoCase1252(line.first, key))
-            return true;
-    return false;
+    return FindKey(section, key) != nullptr;
 }
 
 std::vector<IniLine> TIniFile::ReadSection(const std::string& section) const
@@ -167,11 +196,27 @@ std::vector<IniLine> TIniFile::ReadSection(const std::string& section) const
     return s ? s->lines : std::vector<IniLine>{};
 }
 
+std::vector<std::string> TIniFile::SectionNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(sections_.size());
+    for (const Section& s : sections_)
+        names.push_back(s.name);
+    return names;
+}
+
 QByteArray SetIniKey(const QByteArray& content, const std::string& section, const std::string& key,
                      const std::string& value)
 {
-    std::vector<RawLine> lines = SplitLines(content);
-    const std::string newLine = key + "=" + value;
+    // A file that starts with the UTF-8 mark keeps it and its encoding: names are compared
+    // as the code page reads them, and the new text is written in UTF-8.
+    const bool utf8 = content.startsWith(kUtf8Mark);
+    const QByteArray body = utf8 ? content.mid(kUtf8Mark.size()) : content;
+    auto asRead = [utf8](const std::string& name) { return utf8 ? Utf8ToCp1252(QByteArray::fromStdString(name)) : name; };
+    auto asWritten = [utf8](const std::string& text) { return utf8 ? Cp1252ToUtf8(text).toStdString() : text; };
+
+    std::vector<RawLine> lines = SplitLines(body);
+    const std::string newLine = asWritten(key + "=" + value);
 
     // Find the first section of that name, the key in it, and its last key line.
     int header = -1, found = -1, lastKey = -1;
@@ -180,17 +225,17 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
         if (p.kind == LineKind::Section) {
             if (header >= 0)
                 break; // end of the first matching section
-            if (EqualsNoCase1252(p.name, section))
+            if (EqualsNoCase1252(asRead(p.name), section))
                 header = i;
         } else if (p.kind == LineKind::Key && header >= 0) {
-            if (found < 0 && EqualsNoCase1252(p.name, key))
+            if (found < 0 && EqualsNoCase1252(asRead(p.name), key))
                 found = i;
             lastKey = i;
         }
     }
 
-    auto join = [&lines]() {
-        QByteArray out;
+    auto join = [&lines, utf8]() {
+        QByteArray out = utf8 ? kUtf8Mark : QByteArray();
         for (const RawLine& l : lines) {
             out.append(l.text.data(), qsizetype(l.text.size()));
             out.append(l.eol.data(), qsizetype(l.eol.size()));
@@ -200,7 +245,7 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
 
     if (found >= 0) {
         // The existing key keeps the spelling of its name.
-        lines[found].text = Parse(lines[found].text).name + "=" + value;
+        lines[found].text = Parse(lines[found].text).name + "=" + asWritten(value);
         lines[found].eol = "\r\n";
         return join();
     }
@@ -212,9 +257,9 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
         return join();
     }
     QByteArray out = content;
-    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+    if (!body.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
         out.append("\r\n");
-    out.append(QByteArray::fromStdString("[" + section + "]\r\n" + newLine + "\r\n"));
+    out.append(QByteArray::fromStdString(asWritten("[" + section + "]") + "\r\n" + newLine + "\r\n"));
     return out;
 }
 

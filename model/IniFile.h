@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     // Reads the whole file once; a missing or unreadable file reads as empty.
     explicit TIniFile(const QString& path);
     static TIniFile FromBytes(const QByteArray& bytes);
+    // True when the path names something that exists but could not be read (a folder, a
+    // file without read permission, a read error): it then reads as empty, like a missing file.
+    bool ReadFailed() const { return readFailed_; }
 
     // Value of one key, or def when the section or the key is missing.
     std::string ReadString(const std::string& section, const std::string& key,
@@ -38,14 +42,20 @@ public:
     // Every key=value line of the first section of that name, in file order (names and
     // values trimmed, quotes kept, duplicates kept).
     std::vector<IniLine> ReadSection(const std::string& section) const;
+    // Names of every section, in file order, duplicates included.
+    std::vector<std::string> SectionNames() const;
 
 private:
     struct Section {
         std::string name;
         std::vector<IniLine> lines;
+        std::unordered_map<std::string, size_t> firstKey; // folded key name -> first line
     };
     const Section* FindSection(const std::string& section) const;
+    const IniLine* FindKey(const std::string& section, const std::string& key) const;
     std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> firstSection_; // folded name -> first section
+    bool readFailed_ = false;
 };
 
 // Writes one key into the file at path, in place: an existing key's line becomes

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <stdexcept>
 
 namespace ziv {
@@ -48,6 +49,21 @@ int KeyIndex(const std::array<const char*, N>& keys, const std::string& key)
     throw std::out_of_range("unknown program key " + key);
 }
 
+// Integer key as the reader takes it: a missing, empty or non-numeric value gives def. A
+// whole number too large for an int is a number all the same: it comes back as INT_MAX
+// (INT_MIN when negative), out of every range, instead of passing for a missing value.
+int ReadWholeNumber(const TIniFile& ini, const std::string& section, const std::string& key, int def)
+{
+    const std::string text = ini.ReadString(section, key, "");
+    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const bool digits = i < text.size() && text.find_first_not_of("0123456789", i) == std::string::npos;
+    bool fits = false;
+    QByteArray::fromStdString(text).toInt(&fits);
+    if (digits && !fits)
+        return text[0] == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return ini.ReadInteger(section, key, def);
+}
+
 // A value must stay on its own line in the file.
 std::string OneLine(const std::string& text)
 {
@@ -62,16 +78,18 @@ std::string OneLine(const std::string& text)
 
 int HexToInt(const std::string& text)
 {
-    int result = 0;
+    // Unsigned arithmetic: a text longer than eight digits wraps around instead of
+    // overflowing a signed integer.
+    unsigned result = 0;
     int previous = 0;
     for (char c : text) {
         int d = DigitValue(c);
         if (d < 0)
             d = previous;
         previous = d;
-        result = result * 16 + d;
+        result = result * 16u + unsigned(d);
     }
-    return result;
+    return static_cast<int>(result);
 }
 
 // --- TEquation ------------------------------------------------------------------------
@@ -196,6 +214,8 @@ QStringList TProgramme::LoadFromFile(const QString& path)
 {
     QStringList problems;
     const TIniFile ini(path);
+    if (ini.ReadFailed())
+        problems << QString::fromUtf8("Impossible d'ouvrir le fichier %1").arg(QDir::toNativeSeparators(path));
     Reset();
     NoSerie = ini.ReadString("BLOC", "NO_SERIE", "xxxxxxxx");
     Resume = ini.ReadString("BLOC", "RESUME", "");
@@ -209,11 +229,11 @@ QStringList TProgramme::LoadFromFile(const QString& path)
 
     std::vector<std::string>* lists[4] = {&Fonctionnement, &ChargesOuvertes, &Delestage, &CoupureAuto};
     for (int d = 0; d < 4; ++d) {
-        int n = ini.ReadInteger(kDescriptionSections[d], "NB_LIGNE", 0);
+        int n = ReadWholeNumber(ini, kDescriptionSections[d], "NB_LIGNE", 0);
         if (n > kMaxDescriptionLines) {
             problems << QString::fromUtf8("%1 : NB_LIGNE=%2 est hors limites, seules les %3 premières lignes sont lues.")
                             .arg(QString::fromLatin1(kDescriptionSections[d]))
-                            .arg(n)
+                            .arg(FromCp1252(ini.ReadString(kDescriptionSections[d], "NB_LIGNE", "")))
                             .arg(kMaxDescriptionLines);
             n = kMaxDescriptionLines;
         }
@@ -223,16 +243,17 @@ QStringList TProgramme::LoadFromFile(const QString& path)
 
     // Equations follow one another from EQUATION0; the first section that names no
     // equation (neither Nom nor Type) ends the list. An empty name is a name.
-    for (int n = 0;; ++n) {
+    int n = 0;
+    for (;; ++n) {
         const std::string section = "EQUATION" + std::to_string(n);
         if (!ini.KeyExists(section, "Nom") && !ini.KeyExists(section, "Type"))
             break;
         const std::string nom = ini.ReadString(section, "Nom", "");
-        const int type = ini.ReadInteger(section, "Type", 0);
+        const int type = ReadWholeNumber(ini, section, "Type", 0);
         if (!IsValidEquationType(type)) {
             problems << QString::fromUtf8("%1 : le type %2 n'existe pas (0 à 22), l'équation « %3 » n'est pas chargée.")
                             .arg(QString::fromLatin1(section.c_str()))
-                            .arg(type)
+                            .arg(FromCp1252(ini.ReadString(section, "Type", "")))
                             .arg(FromCp1252(nom));
             continue;
         }
@@ -243,6 +264,29 @@ QStringList TProgramme::LoadFromFile(const QString& path)
             e->SetBit(k, ini.ReadString(section, "Bit" + std::to_string(k), ""));
         AddEquation(e.release());
     }
+
+    // Equation sections beyond the gap are not read; the user hears of them.
+    int unread = 0;
+    for (const std::string& name : ini.SectionNames()) {
+        const std::string folded = [&name] {
+            std::string f = name;
+            for (char& c : f)
+                c = FoldCase1252(c);
+            return f;
+        }();
+        if (folded.size() <= 8 || folded.compare(0, 8, "EQUATION") != 0 ||
+            folded.find_first_not_of("0123456789", 8) != std::string::npos)
+            continue;
+        const std::string digits = folded.substr(8);
+        const bool read = digits.size() <= 9 && (digits == "0" || digits[0] != '0') && std::stoi(digits) < n;
+        if (!read && (ini.KeyExists(name, "Nom") || ini.KeyExists(name, "Type")))
+            ++unread;
+    }
+    if (unread > 0)
+        problems << QString::fromUtf8("La section EQUATION%1 manque ou ne nomme aucune équation : "
+                                      "%2 section(s) d'équation plus loin dans le fichier ne sont pas chargées.")
+                        .arg(n)
+                        .arg(unread);
     return problems;
 }
 
@@ -251,7 +295,10 @@ QString TProgramme::KrvTarget(const QString& path)
     const QFileInfo info(path);
     const QString dir = info.path();
     const QString name = info.completeBaseName() + QStringLiteral(".KRV");
-    return dir == QStringLiteral(".") && !path.startsWith(QStringLiteral("./")) ? name : dir + QLatin1Char('/') + name;
+    if (dir == QStringLiteral(".") && !path.startsWith(QStringLiteral("./")))
+        return name;
+    // A file at the root of a drive: its folder already ends with the separator.
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
 QByteArray TProgramme::ToFileBytes() const

@@ -48,6 +48,9 @@ void IniTest::readKey_data()
     QTest::newRow("missing section") << QByteArray("[T]\nk=v\n") << "S" << "k" << "<def>";
     QTest::newRow("accented bytes kept") << QByteArray("[S]\nk=D\xe9tection\n") << "S" << "k" << QString::fromLatin1("D\xe9tection");
     QTest::newRow("empty file") << QByteArray() << "S" << "k" << "<def>";
+    QTest::newRow("UTF-8 mark: first section found, texts in the code page")
+        << QByteArray("\xEF\xBB\xBF[S\xC3\xA9]\r\nk=D\xC3\xA9tection\r\n") << QString::fromLatin1("S\xe9") << "k"
+        << QString::fromLatin1("D\xe9tection");
 }
 
 void IniTest::readKey()
@@ -57,7 +60,7 @@ void IniTest::readKey()
     QFETCH(QString, key);
     QFETCH(QString, expected);
     const TIniFile ini = TIniFile::FromBytes(content);
-    const std::string got = ini.ReadString(section.toStdString(), key.toStdString(), "<def>");
+    const std::string got = ini.ReadString(section.toLatin1().toStdString(), key.toLatin1().toStdString(), "<def>");
     QCOMPARE(QString::fromLatin1(got.c_str()), expected);
 }
 
@@ -106,6 +109,14 @@ void IniTest::writeKey_data()
         << QByteArray() << "A" << "k" << " \"q\" ;x" << QByteArray("[A]\r\nk= \"q\" ;x\r\n");
     QTest::newRow("key at end without line end")
         << QByteArray("[A]\nx=1") << "A" << "k" << "v" << QByteArray("[A]\nx=1\r\nk=v\r\n");
+    QTest::newRow("UTF-8 mark: section found, text written in UTF-8")
+        << QByteArray("\xEF\xBB\xBF[S\xC3\xA9]\r\nk=1\r\n") << QString::fromLatin1("S\xe9") << "n"
+        << QString::fromLatin1("\xe9t\xe9") << QByteArray("\xEF\xBB\xBF[S\xC3\xA9]\r\nk=1\r\nn=\xC3\xA9t\xC3\xA9\r\n");
+    QTest::newRow("UTF-8 mark: existing key replaced")
+        << QByteArray("\xEF\xBB\xBF[A]\r\nK\xC3\xA9=1\r\n") << "A" << QString::fromLatin1("K\xe9") << "2"
+        << QByteArray("\xEF\xBB\xBF[A]\r\nK\xC3\xA9=2\r\n");
+    QTest::newRow("UTF-8 mark alone: new section right after it")
+        << QByteArray("\xEF\xBB\xBF") << "A" << "k" << "v" << QByteArray("\xEF\xBB\xBF[A]\r\nk=v\r\n");
 }
 
 void IniTest::writeKey()
@@ -115,7 +126,10 @@ void IniTest::writeKey()
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
-    QCOMPARE(SetIniKey(before, section.toStdString(), key.toStdString(), value.toStdString()), after);
+    // Names and values as the code page holds them.
+    const std::string s = section.toLatin1().toStdString(), k = key.toLatin1().toStdString(),
+                      v = value.toLatin1().toStdString();
+    QCOMPARE(SetIniKey(before, s, k, v), after);
 
     // The same through the file, which must hold nothing else afterwards.
     QTemporaryDir dir;
@@ -124,7 +138,7 @@ void IniTest::writeKey()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(before);
     f.close();
-    QVERIFY(WriteIniString(path, section.toStdString(), key.toStdString(), value.toStdString()));
+    QVERIFY(WriteIniString(path, s, k, v));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), after);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.ini"});

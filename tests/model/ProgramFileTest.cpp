@@ -3,6 +3,7 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -111,8 +112,14 @@ private slots:
     void emptyNameSurvivesSaveAndLoad();
     void targetName_data();
     void targetName();
+    void targetPath_data();
+    void targetPath();
     void overwriteLeavesNoSurplus();
     void failedSaveChangesNothing();
+    void manyEquationsLoadInLinearTime();
+    void damagedFiles_data();
+    void damagedFiles();
+    void unreadablePathIsReported();
 };
 
 void ProgramFileTest::roundTripIsByteIdentical()
@@ -303,6 +310,23 @@ void ProgramFileTest::targetName()
     QCOMPARE(FromCp1252(p.NoSerie), noSerie);
 }
 
+void ProgramFileTest::targetPath_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("bare name") << "Pompe.txt" << "Pompe.KRV";
+    QTest::newRow("relative folder") << "a/b.c/Pompe" << "a/b.c/Pompe.KRV";
+    QTest::newRow("current folder named") << "./Pompe.txt" << "./Pompe.KRV";
+    QTest::newRow("root folder, no doubled separator") << "/Pompe.txt" << "/Pompe.KRV";
+}
+
+void ProgramFileTest::targetPath()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, target);
+    QCOMPARE(TProgramme::KrvTarget(given), target);
+}
+
 void ProgramFileTest::overwriteLeavesNoSurplus()
 {
     QTemporaryDir dir;
@@ -356,6 +380,110 @@ void ProgramFileTest::failedSaveChangesNothing()
     QCOMPARE(left, QStringList{"old.KRV"});
     QCOMPARE(old, QByteArray("[BLOC]\r\nNO_SERIE=ancien\r\n"));
     QCOMPARE(p.NoSerie, std::string("avant"));
+}
+
+// Every key is found through an index: a damaged or generated file with a hundred thousand
+// equation sections loads in a fraction of a second, not in minutes.
+void ProgramFileTest::manyEquationsLoadInLinearTime()
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    const int count = 100000;
+    for (int i = 0; i < count; ++i)
+        content += "[EQUATION" + QByteArray::number(i) + "]\r\nNom=e" + QByteArray::number(i) + "\r\nType=9\r\nBit1=a\r\nBit2=b\r\n";
+    WriteAll(dir.filePath("p.KRV"), content);
+    TProgramme p;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(p.LoadFromFile(dir.filePath("p.KRV")).isEmpty());
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(p.GetNbEquation(), count);
+    QCOMPARE(p.GetEquation(count - 1)->GetNom(), std::string("e99999"));
+    QCOMPARE(p.GetEquation(count - 1)->GetBit(2), std::string("b"));
+}
+
+// Broken files load what they hold, keep every byte of it, and say what they could not take.
+void ProgramFileTest::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("names"); // names of the equations loaded
+    QTest::addColumn<QStringList>("problems");    // a text each reported problem contains
+    QTest::addColumn<int>("descriptionLines");
+
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 7919) % 251); // every kind of byte, no line a section of ours
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{} << QStringList{} << 0;
+    QTest::newRow("binary garbage") << garbage << QList<QByteArray>{} << QStringList{} << 0;
+    QTest::newRow("garbage after a good equation")
+        << "[EQUATION0]\r\nNom=a\r\nType=9\r\n" + garbage << QList<QByteArray>{"a"} << QStringList{} << 0;
+    QTest::newRow("NUL bytes kept")
+        << QByteArray("[EQUATION0]\r\nNom=a\0b\r\nType=9\r\n", 30) << QList<QByteArray>{QByteArray("a\0b", 3)}
+        << QStringList{} << 0;
+    QTest::newRow("header without closing bracket")
+        << QByteArray("[EQUATION0\r\nNom=a\r\nType=9\r\n") << QList<QByteArray>{"a"} << QStringList{} << 0;
+    QTest::newRow("keys before any section")
+        << QByteArray("Nom=a\r\nType=9\r\n[EQUATION0]\r\n") << QList<QByteArray>{} << QStringList{} << 0;
+    QTest::newRow("very long name") << "[EQUATION0]\r\nType=9\r\nNom=" + QByteArray(1 << 20, 'n') + "\r\n"
+                                    << QList<QByteArray>{QByteArray(1 << 20, 'n')} << QStringList{} << 0;
+    QTest::newRow("type too large for an integer")
+        << QByteArray("[EQUATION0]\r\nNom=a\r\nType=99999999999\r\n[EQUATION1]\r\nNom=b\r\nType=9\r\n")
+        << QList<QByteArray>{"b"} << QStringList{"99999999999"} << 0;
+    QTest::newRow("type far below zero")
+        << QByteArray("[EQUATION0]\r\nNom=a\r\nType=-99999999999999999999999\r\n") << QList<QByteArray>{}
+        << QStringList{"-99999999999999999999999"} << 0;
+    QTest::newRow("NB_LIGNE too large for an integer")
+        << QByteArray("[FONCTIONNEMENT]\r\nNB_LIGNE=99999999999\r\nLIGNE0=a\r\n") << QList<QByteArray>{}
+        << QStringList{"NB_LIGNE=99999999999"} << 10000;
+    QTest::newRow("equations after a gap are reported")
+        << QByteArray("[EQUATION0]\r\nNom=a\r\nType=9\r\n[equation2]\r\nNom=c\r\n[EQUATION03]\r\nType=9\r\n"
+                      "[EQUATION4]\r\nBit1=x\r\n")
+        << QList<QByteArray>{"a"} << QStringList{"EQUATION1 manque ou ne nomme aucune \u00e9quation : 2 section(s)"} << 0;
+    QTest::newRow("NB_LIGNE negative") << QByteArray("[FONCTIONNEMENT]\r\nNB_LIGNE=-5\r\nLIGNE0=a\r\n")
+                                       << QList<QByteArray>{} << QStringList{} << 0;
+}
+
+void ProgramFileTest::damagedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QStringList, problems);
+    QFETCH(int, descriptionLines);
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("p.KRV"), content);
+    TProgramme p;
+    const QStringList got = p.LoadFromFile(dir.filePath("p.KRV"));
+    QCOMPARE(got.size(), problems.size());
+    for (int i = 0; i < problems.size(); ++i)
+        QVERIFY2(got[i].contains(problems[i]), qPrintable(got[i]));
+    QList<QByteArray> loaded;
+    for (int i = 0; i < p.GetNbEquation(); ++i)
+        loaded << QByteArray::fromStdString(p.GetEquation(i)->GetNom());
+    QCOMPARE(loaded, names);
+    QCOMPARE(int(p.Fonctionnement.size()), descriptionLines);
+
+    // What was loaded saves and loads back the same.
+    QVERIFY(p.SaveToFile(dir.filePath("q.KRV")));
+    TProgramme q;
+    QVERIFY(q.LoadFromFile(dir.filePath("q.KRV")).isEmpty());
+    p.NoSerie = "q";
+    ComparePrograms(q, p);
+}
+
+// A path that exists but cannot be read (here a folder) reads as an empty program, and
+// the caller learns why; a missing file reads as empty without complaint.
+void ProgramFileTest::unreadablePathIsReported()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("dossier.KRV"));
+    TProgramme p;
+    const QStringList problems = p.LoadFromFile(dir.filePath("dossier.KRV"));
+    QCOMPARE(problems, QStringList{QString::fromUtf8("Impossible d'ouvrir le fichier %1")
+                                       .arg(QDir::toNativeSeparators(dir.filePath("dossier.KRV")))});
+    QCOMPARE(p.GetNbEquation(), 0);
+    QCOMPARE(p.NoSerie, std::string("xxxxxxxx"));
+    QVERIFY(p.LoadFromFile(dir.filePath("absent.KRV")).isEmpty());
+    QCOMPARE(p.Parametre("K00"), std::string("0"));
 }
 
 ZIV_TEST(ProgramFileTest)

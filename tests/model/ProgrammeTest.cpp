@@ -131,6 +131,8 @@ void ProgrammeTest::hexToInt_data()
     QTest::newRow("100") << "100" << 256;
     QTest::newRow("lower case repeats the digit before") << "1a" << 0x11;
     QTest::newRow("first character not a digit") << "xF" << 0x0F;
+    QTest::newRow("eight digits") << "FFFFFFFF" << -1;
+    QTest::newRow("longer text wraps around") << "123456789" << 0x23456789;
 }
 
 void ProgrammeTest::hexToInt()
