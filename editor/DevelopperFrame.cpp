@@ -198,12 +198,7 @@ void TDevelopperFrame::BuildInformationPanel()
 
 void TDevelopperFrame::RebuildTabs()
 {
-    while (tcEquation_->count() > 0)
-        tcEquation_->removeTab(tcEquation_->count() - 1);
-    if (!ctx_.Programme)
-        return;
-    for (int i = 0; i < ctx_.Programme->GetNbEquation(); ++i)
-        tcEquation_->addTab(FromCp1252(ctx_.Programme->GetEquation(i)->GetNom()));
+    FillEquationTabs(tcEquation_, ctx_.Programme);
 }
 
 void TDevelopperFrame::RefreshSheet()

@@ -2,8 +2,11 @@
 
 #include "editor/CellDrawing.h"
 #include "editor/WindowStyle.h"
+#include "model/Programme.h"
+#include "model/Text.h"
 
 #include <QHeaderView>
+#include <QTabBar>
 #include <QTableWidget>
 
 namespace ziv {
@@ -24,6 +27,16 @@ QTableWidget* CreateLadderSheet(QWidget* parent, const QRect& geometry)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     SetColour(grid, QPalette::Base, clWhite);
     return grid;
+}
+
+void FillEquationTabs(QTabBar* tabs, const TProgramme* programme)
+{
+    while (tabs->count() > 0)
+        tabs->removeTab(tabs->count() - 1);
+    if (!programme)
+        return;
+    for (int i = 0; i < programme->GetNbEquation(); ++i)
+        tabs->addTab(FromCp1252(programme->GetEquation(i)->GetNom()));
 }
 
 } // namespace ziv
