@@ -1,8 +1,8 @@
 #include "app/AboutBox.h"
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
-#include "editor/Pictures.h"
-#include "link/Host.h"
+#include "ui/Pictures.h"
+#include "ui/Prompt.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "editor/ChoixTypeEquationDlg.h"
-#include "link/Host.h"
+#include "ui/Prompt.h"
 #include "tester/EtalonBatDlg.h"
 #include "tester/FlasherDlg.h"
 

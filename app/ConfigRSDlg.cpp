@@ -1,8 +1,8 @@
 #include "app/ConfigRSDlg.h"
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
 #include "app/LinkFactory.h"
-#include "link/Host.h"
+#include "ui/Prompt.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 

@@ -1,5 +1,5 @@
 #include "app/DescriptifDlg.h"
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
 #include "model/Programme.h"
 #include "model/Text.h"

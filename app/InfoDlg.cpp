@@ -1,7 +1,7 @@
 #include "app/InfoDlg.h"
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
-#include "editor/Pictures.h"
+#include "ui/Pictures.h"
 #include "model/Text.h"
 
 #include <QCloseEvent>

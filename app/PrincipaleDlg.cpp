@@ -1,11 +1,11 @@
 #include "app/PrincipaleDlg.h"
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
 #include "app/AboutBox.h"
 #include "app/ConfigRSDlg.h"
 #include "app/InfoDlg.h"
 #include "app/LinkFactory.h"
-#include "editor/Pictures.h"
+#include "ui/Pictures.h"
 #include "editor/DevelopperFrame.h"
 #include "link/RS232.h"
 #include "model/ConfigSysteme.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes, file dialogs, the input box and the web browser, with Qt's own windows.
-#include "link/Host.h"
+#include "ui/Prompt.h"
 
 class QWidget;
 

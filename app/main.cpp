@@ -1,6 +1,7 @@
 // Paramétrage des ZIV8O5: start-up of the tool.
 #include "app/Application.h"
 #include "app/WidgetPrompt.h"
+#include "sim/port/VirtualPort.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     started.start();
 
     ziv::TApplication app(argc, argv);
+    // The tool offers the in-process virtual block as a port.
+    ziv::RegisterVirtualBlockPort();
     ziv::TWidgetPrompt prompt;
     app.SetPrompt(&prompt);
 

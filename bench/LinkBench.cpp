@@ -8,7 +8,7 @@
 //    of the bytes exchanged plus the fixed pauses.
 #include "link/RS232.h"
 #include "link/Transfer.h"
-#include "link/VirtualPort.h"
+#include "sim/port/VirtualPort.h"
 #include "model/Text.h"
 
 #include <QCoreApplication>

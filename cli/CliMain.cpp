@@ -20,6 +20,7 @@
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "sim/port/VirtualPort.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -261,6 +262,7 @@ bool FindBlock(TRS232& link, int wait)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RegisterVirtualBlockPort();
     const QString exeDir = QCoreApplication::applicationDirPath();
     QString settingsPath = exeDir + "/ParamZIV8O5.INI";
     QString port, logPath;

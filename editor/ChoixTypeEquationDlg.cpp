@@ -1,5 +1,5 @@
 #include "editor/ChoixTypeEquationDlg.h"
-#include "editor/Pictures.h"
+#include "ui/Pictures.h"
 
 #include <QHeaderView>
 #include <QImage>

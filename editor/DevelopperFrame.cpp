@@ -1,9 +1,9 @@
 #include "editor/DevelopperFrame.h"
-#include "editor/LadderSheet.h"
-#include "editor/Pictures.h"
-#include "editor/WindowStyle.h"
+#include "ui/LadderSheet.h"
+#include "ui/Pictures.h"
+#include "ui/WindowStyle.h"
 
-#include "editor/LabeledEdit.h"
+#include "ui/LabeledEdit.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 

@@ -2,7 +2,7 @@
 // The developer mode: the program's equations as tabs over the equation sheet, the
 // program and equation toolbars and the information panel with its two counters. The
 // main window creates it once and shows it over its home screen.
-#include "link/AppContext.h"
+#include "ui/AppContext.h"
 
 #include <QWidget>
 

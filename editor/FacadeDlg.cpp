@@ -1,7 +1,7 @@
 #include "editor/FacadeDlg.h"
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
-#include "link/Host.h"
+#include "ui/Prompt.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 

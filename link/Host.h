@@ -1,6 +1,6 @@
 #pragma once
-// What the link procedures and the windows need from the user interface, behind small
-// interfaces: app/ implements them with widgets, tests with recorders and scripted answers.
+// What the link procedures need from their host, behind small interfaces: the windows
+// implement them with widgets, the command line with its standard error, tests with recorders.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -33,23 +33,6 @@ public:
     virtual void ProcessEvents() = 0;
     // Waits ms milliseconds (measured on a steady clock) while keeping the interface alive.
     virtual void Pause(int ms) = 0;
-};
-
-enum class BoxStyle { Warning, Error, Question };
-enum class BoxAnswer { Ok, Yes, No };
-
-// Every message box, file dialog and input box of every window goes through this.
-class IPrompt {
-public:
-    virtual ~IPrompt() = default;
-    // Warning and Error show OK and answer Ok; Question shows Yes and No.
-    virtual BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) = 0;
-    // Empty when cancelled. filter as "Programme ZIV8O5 parametrable (*.KRV)".
-    virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
-    virtual QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
-    // ok false when cancelled.
-    virtual QString InputText(const QString& title, const QString& label, const QString& def, bool* ok) = 0;
-    virtual void OpenUrl(const QString& url) = 0;
 };
 
 } // namespace ziv

@@ -1,6 +1,5 @@
 // The port layer on QSerialPort, and the table of port names that open something else.
 #include "link/Port.h"
-#include "link/VirtualPort.h"
 #include "model/Text.h"
 
 #include <QElapsedTimer>
@@ -195,8 +194,6 @@ std::unique_ptr<ISerialPort> OpenSerialPort(const TLineSettings& settings, QStri
     const auto it = Factories().find(settings.Port);
     if (it != Factories().end())
         return it->second(settings, error);
-    if (settings.Port == VirtualPortName)
-        return OpenVirtualBlockPort(settings, error);
     auto port = std::make_unique<TQtSerialPort>();
     if (!port->Open(settings, error))
         return nullptr;

@@ -1,5 +1,5 @@
 #include "tester/EtalonBatDlg.h"
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
 #include <QShowEvent>
 

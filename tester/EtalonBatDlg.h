@@ -1,7 +1,7 @@
 #pragma once
 // Battery calibration: watches the block's voltage measurement and sets it right.
 // Created once at start, it keeps its state between showings.
-#include "link/AppContext.h"
+#include "ui/AppContext.h"
 
 #include <QDialog>
 

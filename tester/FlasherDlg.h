@@ -1,7 +1,7 @@
 #pragma once
 // The flasher: writes saved program files into blocks. Created once at start, it keeps its
 // state between showings.
-#include "link/AppContext.h"
+#include "ui/AppContext.h"
 
 #include <QDialog>
 

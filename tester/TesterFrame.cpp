@@ -1,7 +1,7 @@
 #include "tester/TesterFrame.h"
-#include "editor/LadderSheet.h"
-#include "editor/Pictures.h"
-#include "editor/WindowStyle.h"
+#include "ui/LadderSheet.h"
+#include "ui/Pictures.h"
+#include "ui/WindowStyle.h"
 
 #include "model/Programme.h"
 #include "model/Text.h"

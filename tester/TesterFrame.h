@@ -2,7 +2,7 @@
 // The tester mode: the program's equations on the read-only ladder sheet, the run button
 // that watches the block's live bits, and the battery voltage. The main window creates
 // it once and shows it over its home screen.
-#include "link/AppContext.h"
+#include "ui/AppContext.h"
 
 #include <QWidget>
 

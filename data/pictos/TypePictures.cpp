@@ -2,7 +2,7 @@
 // sheet's own cell drawing, scaled into 205 x 80 pixels.
 #include "data/pictos/Drafting.h"
 
-#include "editor/CellDrawing.h"
+#include "ui/CellDrawing.h"
 #include "model/EquationShapes.h"
 
 namespace ziv::pictos {

@@ -4,7 +4,7 @@
 #include "app/PrincipaleDlg.h"
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
-#include "editor/LabeledEdit.h"
+#include "ui/LabeledEdit.h"
 #include "model/Text.h"
 #include "Fixture.h"
 

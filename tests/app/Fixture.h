@@ -2,7 +2,7 @@
 // Test helpers of the shell: a scripted prompt that records every box, and a temporary
 // installation folder (executable path, settings file, Dico.ini, Pictos).
 #include "app/PrincipaleDlg.h"
-#include "link/Host.h"
+#include "ui/Prompt.h"
 
 #include <QByteArray>
 #include <QDir>

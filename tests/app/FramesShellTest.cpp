@@ -1,6 +1,6 @@
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
-#include "editor/LabeledEdit.h"
+#include "ui/LabeledEdit.h"
 #include "link/RS232.h"
 #include "model/Programme.h"
 #include "tester/EtalonBatDlg.h"

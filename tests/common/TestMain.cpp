@@ -1,5 +1,9 @@
 #include "common/TestRegistry.h"
 
+#ifdef ZIV_TEST_VIRTUAL_PORT
+#include "sim/port/VirtualPort.h"
+#endif
+
 #include <QApplication>
 #include <cstring>
 
@@ -10,6 +14,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#ifdef ZIV_TEST_VIRTUAL_PORT
+    ziv::RegisterVirtualBlockPort();
+#endif
     const char* only = nullptr;
     if (argc > 1 && argv[1][0] != '-') {
         only = argv[1];

@@ -1,6 +1,6 @@
 #include "common/TestRegistry.h"
 #include "editor/FacadeDlg.h"
-#include "link/Host.h"
+#include "ui/Prompt.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 

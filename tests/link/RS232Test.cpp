@@ -4,7 +4,7 @@
 #include "common/TestRegistry.h"
 #include "link/Frame.h"
 #include "link/RS232.h"
-#include "link/VirtualPort.h"
+#include "sim/port/VirtualPort.h"
 
 #include <QTemporaryDir>
 

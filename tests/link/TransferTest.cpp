@@ -4,7 +4,7 @@
 #include "common/TestRegistry.h"
 #include "link/ProgramImage.h"
 #include "link/Transfer.h"
-#include "link/VirtualPort.h"
+#include "sim/port/VirtualPort.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "editor/WindowStyle.h"
+#include "ui/WindowStyle.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "editor/CellDrawing.h"
+#include "ui/CellDrawing.h"
 
 #include "model/EquationShapes.h"
 #include "model/Programme.h"

@@ -1,6 +1,6 @@
 #include "common/TestRegistry.h"
 
-#include "editor/CellDrawing.h"
+#include "ui/CellDrawing.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 

@@ -1,7 +1,7 @@
-#include "editor/LadderSheet.h"
+#include "ui/LadderSheet.h"
 
-#include "editor/CellDrawing.h"
-#include "editor/WindowStyle.h"
+#include "ui/CellDrawing.h"
+#include "ui/WindowStyle.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 

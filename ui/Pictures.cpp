@@ -1,4 +1,4 @@
-#include "editor/Pictures.h"
+#include "ui/Pictures.h"
 
 #include <QBitmap>
 #include <QDir>

@@ -41,4 +41,8 @@ private:
 std::shared_ptr<sim::TVirtualBlock> SharedVirtualBlock();
 std::unique_ptr<ISerialPort> OpenVirtualBlockPort(const TLineSettings& settings, QString* error);
 
+// Makes the port name VirtualPortName open the shared block. The programs that offer the
+// virtual block (the tool, the command line, the tests) call it once at start.
+void RegisterVirtualBlockPort();
+
 } // namespace ziv

@@ -1,4 +1,4 @@
-#include "link/VirtualPort.h"
+#include "sim/port/VirtualPort.h"
 
 #include <thread>
 
@@ -77,6 +77,11 @@ std::unique_ptr<ISerialPort> OpenVirtualBlockPort(const TLineSettings&, QString*
 {
     // The in-process block takes any line settings.
     return std::make_unique<TVirtualBlockPort>(SharedVirtualBlock());
+}
+
+void RegisterVirtualBlockPort()
+{
+    RegisterPortFactory(VirtualPortName, OpenVirtualBlockPort);
 }
 
 } // namespace ziv

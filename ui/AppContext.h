@@ -3,6 +3,7 @@
 // link (null while there is none; replaced when the serial settings change), and the
 // user-interface services. Owned by the main window; tests build their own.
 #include "link/Host.h"
+#include "ui/Prompt.h"
 
 #include <QString>
 
