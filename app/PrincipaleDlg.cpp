@@ -72,6 +72,7 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     dico_ = std::make_unique<TDico>();
     dico_->LoadDico(QDir(exeDir_).filePath(QStringLiteral("Dico.ini")), langue_);
     translator_.SetDico(dico_.get());
+    ctx_.Dico = dico_.get();
     Trace(QStringLiteral("Dico"));
 
     // 5. The link, before the frames: a frame created without a link hides its transfer buttons.
@@ -366,6 +367,7 @@ void TPrincipaleDlg::FormClose()
         return;
     closed_ = true;
     translator_.SetDico(nullptr);
+    ctx_.Dico = nullptr;
     dico_.reset();
     Trace(QStringLiteral("Dico"));
     ctx_.Link = nullptr;

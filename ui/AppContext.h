@@ -6,6 +6,7 @@
 #include "ui/Prompt.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -14,6 +15,7 @@ namespace ziv {
 class TProgramme;
 class TConfigSysteme;
 class TRS232;
+class TDico;
 
 // Gives a window's controls their texts from the dictionary.
 class ITranslator {
@@ -29,6 +31,9 @@ struct TAppContext {
     ILinkHost* Host = nullptr;
     IPrompt* Prompt = nullptr;
     ITranslator* Translator = nullptr;
+    const TDico* Dico = nullptr; // the texts of the settings file's language
+    // Prints the technical file of the program; owner is the window that asked.
+    std::function<void(QWidget* owner)> PrintTechnicalFile;
     QString ExeDir;       // folder of the executable, where Dico.ini and Pictos/ stand
     QString SettingsPath; // the settings file named after the executable (.INI)
 };
