@@ -1,10 +1,11 @@
 #include "app/InfoDlg.h"
+
+#include "model/Text.h"
+#include "ui/Pictures.h"
 #include "ui/WindowStyle.h"
 
-#include "ui/Pictures.h"
-#include "model/Text.h"
-
 #include <QCloseEvent>
+#include <QPointer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -114,6 +115,44 @@ void TInfoDlg::closeEvent(QCloseEvent* event)
     }
     FormClose();
     QDialog::closeEvent(event);
+}
+
+namespace {
+class TInfoDlgHandle final : public IWaitWindow {
+public:
+    explicit TInfoDlgHandle(TInfoDlg* dlg) : dlg_(dlg) {}
+    ~TInfoDlgHandle() override { delete dlg_.data(); }
+    void SetMessage(const std::string& text) override
+    {
+        if (dlg_)
+            dlg_->SetMessage(text);
+    }
+    void HideAbort() override
+    {
+        if (dlg_)
+            dlg_->HideAbort();
+    }
+    void Show() override
+    {
+        if (dlg_)
+            dlg_->Show();
+    }
+    bool IsShown() const override { return dlg_ && dlg_->IsShown(); }
+    bool AbortDown() const override { return dlg_ && dlg_->AbortDown(); }
+    void Close() override
+    {
+        if (dlg_)
+            dlg_->Close();
+    }
+
+private:
+    QPointer<TInfoDlg> dlg_;
+};
+} // namespace
+
+std::unique_ptr<IWaitWindow> MakeWaitWindow(QWidget* owner, const QString& exeDir)
+{
+    return std::make_unique<TInfoDlgHandle>(new TInfoDlg(owner, exeDir));
 }
 
 } // namespace ziv

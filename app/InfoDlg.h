@@ -5,6 +5,7 @@
 #include "link/Host.h"
 
 #include <QDialog>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -48,5 +49,10 @@ private:
     QTimer* timer1_;
     bool closing_ = false;
 };
+
+// An information window for a link procedure, owned by the handle it returns: the handle
+// deletes the window, unless the window's owner has deleted it first (then the handle's
+// calls do nothing and AbortDown is false).
+std::unique_ptr<IWaitWindow> MakeWaitWindow(QWidget* owner, const QString& exeDir);
 
 } // namespace ziv

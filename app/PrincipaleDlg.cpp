@@ -4,10 +4,10 @@
 #include "app/AboutBox.h"
 #include "app/ConfigRSDlg.h"
 #include "app/InfoDlg.h"
-#include "app/LinkFactory.h"
 #include "ui/Pictures.h"
 #include "editor/DevelopperFrame.h"
-#include "link/RS232.h"
+#include "link/LinkSession.h"
+#include "model/Dictionary.h"
 #include "model/ConfigSysteme.h"
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,7 +26,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <chrono>
 
 namespace ziv {
 
@@ -219,12 +217,18 @@ void TPrincipaleDlg::SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* et
 void TPrincipaleDlg::OpenSerialLink()
 {
     Trace(QStringLiteral("OpenSerialLink"));
-    const TLinkSettings settings = ReadLinkSettings(TIniFile(ctx_.SettingsPath));
+    const TLineSettings settings = ReadLineSettings(TIniFile(ctx_.SettingsPath));
+    link_ = std::make_unique<TLinkSession>(*this, settings);
     QString reason;
-    link_ = OpenLink(this, settings, &reason);
-    ctx_.Link = link_.get();
-    if (link_)
+    if (link_->Valid()) {
+        // The jobs look their texts up on the link's thread: they get a copy of the dictionary.
+        link_->SetLookup([dico = dico_ ? *dico_ : TDico()](const std::string& key) { return dico.LookupText(key); });
+        ctx_.Link = link_.get();
         return;
+    }
+    reason = link_->OpenError();
+    link_.reset();
+    ctx_.Link = nullptr;
 
     if (options_.Prompt)
         options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess1") : QString(),
@@ -339,8 +343,17 @@ void TPrincipaleDlg::Label2Click()
 
 void TPrincipaleDlg::pbConfigPortClick()
 {
+    // The link is not replaced under a running job: the user waits for it to end.
+    if (link_ && link_->Busy()) {
+        if (options_.Prompt)
+            options_.Prompt->MessageBox(QStringLiteral("Config RS232"), TLinkSession::BusyReason(link_->RunningJob()),
+                                        BoxStyle::Warning);
+        return;
+    }
     auto dialog = std::make_unique<TConfigRSDlg>(ctx_.SettingsPath, options_.Prompt, this);
     if (dialog->exec() == QDialog::Accepted) {
+        if (link_ && link_->Busy()) // a job started while the dialog was open
+            link_->WaitIdle();
         // Close the current port before the new one opens: it may be the same port.
         ctx_.Link = nullptr;
         link_.reset();
@@ -420,29 +433,7 @@ std::unique_ptr<IWaitWindow> TPrincipaleDlg::CreateWaitWindow()
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = this;
-    return std::make_unique<TInfoDlg>(owner, exeDir_);
-}
-
-void TPrincipaleDlg::ProcessEvents()
-{
-    QCoreApplication::processEvents();
-}
-
-void TPrincipaleDlg::Pause(int ms)
-{
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto now = clock::now();
-        if (now >= deadline)
-            break;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        // Wait in an event loop so that the windows stay drawn and their buttons answer.
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    QCoreApplication::processEvents();
+    return MakeWaitWindow(owner, exeDir_);
 }
 
 } // namespace ziv

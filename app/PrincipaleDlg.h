@@ -22,7 +22,7 @@ namespace ziv {
 class TConfigSysteme;
 class TDevelopperFrame;
 class TProgramme;
-class TRS232;
+class TLinkSession;
 class TTesterFrame;
 
 struct TPrincipaleOptions {
@@ -48,8 +48,6 @@ public:
     void SetCaption(const std::string& text) override;
     std::string LookupText(const std::string& key) override;
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override;
-    void ProcessEvents() override;
-    void Pause(int ms) override;
 
     void OpenSerialLink();
     void LoadLedPictures();
@@ -115,7 +113,7 @@ private:
     int langue_ = 0;
     std::unique_ptr<TDico> dico_;
     TTranslator translator_{nullptr};
-    std::unique_ptr<TRS232> link_;
+    std::unique_ptr<TLinkSession> link_;
     QPixmap leds_[4];
     TDevelopperFrame* developperFrame_ = nullptr;
     TTesterFrame* testerFrame_ = nullptr;

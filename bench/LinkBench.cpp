@@ -6,6 +6,7 @@
 // 2. Download, verification and read-back of a 256-byte program with the block emulating
 //    9600 baud, 7 data bits, even parity, 1 stop bit: total time divided by the line time
 //    of the bytes exchanged plus the fixed pauses.
+#include "link/LinkSession.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
 #include "sim/port/VirtualPort.h"
@@ -40,18 +41,18 @@ public:
     void SetCaption(const std::string&) override {}
     std::string LookupText(const std::string&) override { return {}; }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return std::make_unique<Window>(); }
-    void ProcessEvents() override { QCoreApplication::processEvents(); }
-    void Pause(int ms) override
+};
+
+// The steady clock, counting the fixed pauses.
+class TBenchClock final : public ILinkClock {
+public:
+    qint64 NowMs() override { return SteadyClock().NowMs(); }
+    void Wait(int ms, const std::function<bool()>& stop) override
     {
         pausedMs += ms;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(10, ms - t.elapsed())));
-        }
+        SteadyClock().Wait(ms, stop);
     }
-    long pausedMs = 0;
+    std::atomic<long> pausedMs{0};
 };
 
 // Counts the bytes that cross the line.
@@ -156,12 +157,20 @@ struct TFlashFigures {
     bool ok = false;
 };
 
-TFlashFigures Flash(std::unique_ptr<ISerialPort> port, double byteMs)
+// The flash, its check and the read-back as one job of a link session, timed from the
+// user-interface thread: the start of the job to its result.
+TFlashFigures Flash(std::function<std::unique_ptr<ISerialPort>()> openPort, double byteMs)
 {
     TBenchHost host;
-    auto counting = std::make_unique<TCountingPort>(std::move(port));
-    TCountingPort* counter = counting.get();
-    TRS232 link(host, "bench", std::move(counting));
+    TBenchClock clock;
+    TCountingPort* counter = nullptr;
+    // The port is opened on the session's thread, where it is used.
+    auto session = std::make_unique<TLinkSession>(host, "bench", [&](QString*) -> std::unique_ptr<ISerialPort> {
+        auto counting = std::make_unique<TCountingPort>(openPort());
+        counter = counting.get();
+        return counting;
+    });
+    session->SetClock(clock);
     const TProgramme p = FullProgram();
     QTemporaryDir dir;
     TTransferOptions options;
@@ -170,13 +179,16 @@ TFlashFigures Flash(std::unique_ptr<ISerialPort> port, double byteMs)
     TFlashFigures f;
     QElapsedTimer t;
     t.start();
-    f.ok = link.Identify() && DownloadProg(link, host, p, table, nullptr, options);
-    TProgramme back;
-    f.ok = f.ok && UploadProg(link, host, back, table, true) && back.GetNbOctet() == 256;
+    const TJobResult r = session->Run("bench", [&](TRS232& link, ILinkHost& h, TJobResult& result) {
+        result.Ok = link.Identify() && DownloadProg(link, h, p, table, nullptr, options);
+        TProgramme back;
+        result.Ok = result.Ok && UploadProg(link, h, back, table, true) && back.GetNbOctet() == 256;
+    });
     f.totalMs = t.nsecsElapsed() / 1e6;
+    f.ok = r.Ok;
     f.bytes = counter->written + counter->read;
     f.lineMs = f.bytes * byteMs;
-    f.pausesMs = static_cast<double>(host.pausedMs);
+    f.pausesMs = static_cast<double>(clock.pausedMs.load());
     return f;
 }
 
@@ -230,19 +242,14 @@ void FlashCost()
         s.Port = ToCp1252(block.path);
         s.DataBits = "8";
         QString error;
-        auto port = OpenSerialPort(s, &error);
-        if (!port) {
-            std::printf("pty: %s\n", qPrintable(error));
-            return;
-        }
-        Report("over a pseudo-terminal", Flash(std::move(port), byteMs));
+        Report("over a pseudo-terminal", Flash([&] { return OpenSerialPort(s, &error); }, byteMs));
         ExchangeSpread("over a pseudo-terminal", OpenSerialPort(s, &error), byteMs);
     }
     {
         auto block = std::make_shared<sim::TVirtualBlock>();
         block->Line = line;
         block->BusyMs = 1000;
-        Report("in process", Flash(std::make_unique<TVirtualBlockPort>(block), byteMs));
+        Report("in process", Flash([&] { return std::make_unique<TVirtualBlockPort>(block); }, byteMs));
         ExchangeSpread("in process", std::make_unique<TVirtualBlockPort>(block), byteMs);
     }
 }

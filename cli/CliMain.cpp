@@ -13,10 +13,14 @@
 // pauses in ms, default 2000,4000; shorter only for the virtual block).
 // Progress goes to standard error; the exit status is 0 only on success (1 failure,
 // 2 wrong use, 130 interrupted).
+#include "link/Flash.h"
+#include "link/Jobs.h"
+#include "link/LinkSession.h"
 #include "link/ProgramImage.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -27,7 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -72,12 +76,20 @@ public:
         : wait_(waitSeconds), timedOut_(timedOut)
     {
         clock_.start();
+        g_identifying = 1;
     }
+    ~TCliWaitWindow() override { Close(); }
     void SetMessage(const std::string& text) override { message_ = text; }
-    void HideAbort() override {}
+    // The window of a transfer (no "ABANDONNER"): the status lines say what happens, and
+    // Ctrl-C stops at the next safe point with its note.
+    void HideAbort() override
+    {
+        abortHidden_ = true;
+        g_identifying = 0;
+    }
     void Show() override
     {
-        if (shown_)
+        if (shown_ || abortHidden_)
             return;
         shown_ = true;
         Err(FromCp1252(message_) + QString::fromUtf8(" (abandon après %1 s ou Ctrl-C)").arg(wait_));
@@ -85,6 +97,8 @@ public:
     bool IsShown() const override { return shown_; }
     bool AbortDown() const override
     {
+        if (abortHidden_)
+            return false;
         if (g_interrupted)
             return true;
         // The first look comes before the first attempt: "--wait 0" still asks once.
@@ -96,9 +110,14 @@ public:
         }
         return false;
     }
-    void Close() override {}
+    void Close() override
+    {
+        if (!abortHidden_)
+            g_identifying = 0;
+    }
 
 private:
+    bool abortHidden_ = false;
     int wait_;
     bool* timedOut_;
     QElapsedTimer clock_;
@@ -107,31 +126,14 @@ private:
     mutable bool asked_ = false;
 };
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// Status texts on standard error; the dictionary beside the executable when there is one.
+// Status texts on standard error, on the main thread; the dictionary beside the executable
+// when there is one, with the few texts the command line needs when there is none.
 class TCliHost final : public ILinkHost {
 public:
     TCliHost(const QString& settingsPath, const QString& exeDir, int waitSeconds)
         : wait_(waitSeconds)
     {
-        texts_ = {{"texte1", Cp1252("Recherche du bloc ...")},
-                  {"texte6", Cp1252("Bloc n° ")},
-                  {"texte7", Cp1252("Bloc n° ")}};
-        const TIniFile settings(settingsPath);
-        const int langue = settings.ReadInteger("LANGUE", "PAYS", 0, true);
-        const TIniFile dico(exeDir + "/Dico.ini");
-        std::map<std::string, std::string> fromDico;
-        for (const auto& [key, text] : dico.ReadSection("LANGUE" + std::to_string(langue)))
-            fromDico.emplace(Lower(key), text); // the first of duplicate keys wins
-        for (const auto& [key, text] : fromDico)
-            texts_[key] = text;
+        dico_.LoadDico(exeDir + "/Dico.ini", ReadLangue(TIniFile(settingsPath)));
         tty_ = isatty(2);
     }
     void SetStatus(const std::string& text) override
@@ -147,31 +149,33 @@ public:
         }
     }
     void SetCaption(const std::string& text) override { SetStatus(text); }
-    std::string LookupText(const std::string& key) override
-    {
-        const auto it = texts_.find(Lower(key));
-        return it == texts_.end() ? std::string() : it->second;
-    }
+    std::string LookupText(const std::string& key) override { return Lookup(dico_, key); }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override
     {
         return std::make_unique<TCliWaitWindow>(wait_, &timedOut);
     }
-    void ProcessEvents() override { QCoreApplication::processEvents(); }
-    void Pause(int ms) override
+    // A lookup that the link's thread may use: it holds its own copy of the texts.
+    std::function<std::string(const std::string&)> Lookup() const
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QCoreApplication::processEvents();
-            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, ms - t.elapsed())));
-        }
+        return [dico = dico_](const std::string& key) { return Lookup(dico, key); };
     }
     bool timedOut = false;
 
 private:
+    static std::string Lookup(const TDico& dico, const std::string& key)
+    {
+        const std::string text = dico.LookupText(key);
+        if (!text.empty())
+            return text;
+        if (EqualsNoCase1252(key, "Texte1"))
+            return Cp1252("Recherche du bloc ...");
+        if (EqualsNoCase1252(key, "Texte6") || EqualsNoCase1252(key, "Texte7"))
+            return Cp1252("Bloc n° ");
+        return {};
+    }
     int wait_;
     bool tty_ = false;
-    std::map<std::string, std::string> texts_;
+    TDico dico_;
 };
 
 int Usage()
@@ -240,12 +244,11 @@ bool CheckSendable(const TProgramme& programme, const TAdressage& adressage)
     return true;
 }
 
-// Identification with the messages of the command line; false after a message.
+// Identification with the messages of the command line, as the first step of a job;
+// false after a message.
 bool FindBlock(TRS232& link, int wait)
 {
-    g_identifying = 1;
     const bool found = link.Identify();
-    g_identifying = 0;
     if (found)
         return true;
     if (g_interrupted)
@@ -255,6 +258,11 @@ bool FindBlock(TRS232& link, int wait)
                 .arg(FromCp1252(link.Port))
                 .arg(wait));
     return false;
+}
+
+int InterruptedOr(int code)
+{
+    return g_interrupted ? 130 : code;
 }
 
 } // namespace
@@ -340,92 +348,123 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, OnInterrupt);
     TCliHost host(settingsPath, exeDir, wait);
-    const std::string portName = port.isEmpty() ? settings.ReadString("RS232", "PORT", "COM1") : ToCp1252(port);
-    TRS232 link(host, portName, settings.ReadString("RS232", "PARITE", "Aucune"),
-                settings.ReadString("RS232", "VITESSE", "9600"), settings.ReadString("RS232", "BITSDONNEES", "7"),
-                settings.ReadString("RS232", "BITSARRET", "1"));
-    if (!link.Valid) {
-        Err(link.OpenError);
+    TLineSettings line = ReadLineSettings(settings);
+    if (!port.isEmpty())
+        line.Port = ToCp1252(port);
+    // The link runs on its own thread, as in the tool; this thread prints what it shows and
+    // passes Ctrl-C on to it.
+    TLinkSession session(host, line);
+    if (!session.Valid()) {
+        Err(session.OpenError());
         return 1;
     }
+    session.SetLookup(host.Lookup());
+    QTimer interruptWatch;
+    QObject::connect(&interruptWatch, &QTimer::timeout, [&] {
+        if (g_interrupted)
+            session.Cancel();
+    });
+    interruptWatch.start(50);
 
     if (command == "voltage") {
-        if (!FindBlock(link, wait))
-            return g_interrupted ? 130 : 1;
-        const std::string v = link.ReadTensionBat();
-        if (v.empty()) {
-            Err(QString::fromUtf8("Le bloc n'a pas donné sa tension de batterie."));
-            return 1;
+        bool found = false;
+        const TJobResult r = session.Run("tension", [&found, wait](TRS232& link, ILinkHost& h, TJobResult& result) {
+            found = FindBlock(link, wait);
+            if (found)
+                jobs::ReadVoltage()(link, h, result);
+        });
+        if (!r.Ok) {
+            if (found && !g_interrupted)
+                Err(QString::fromUtf8("Le bloc n'a pas donné sa tension de batterie."));
+            return InterruptedOr(1);
         }
-        const int tenths = HexToInt(v);
+        const int tenths = HexToInt(r.Value);
         Out(QString::fromUtf8("%1,%2 V\n").arg(tenths / 10).arg(tenths % 10).toUtf8());
         return 0;
     }
 
     if (command == "read") {
-        if (!FindBlock(link, wait))
-            return g_interrupted ? 130 : 1;
-        QStringList problems;
-        host.SetStatus("Lecture du bloc ...");
-        UploadProg(link, host, programme, config.Adressage, true, {}, &problems);
-        for (int i = 0; i < programme.GetNbEquation(); ++i) {
-            const TEquation& e = *programme.GetEquation(i);
-            for (int k = 1; k <= e.GetNbBits(); ++k)
-                if (e.GetBit(k).empty()) {
-                    problems << QString::fromUtf8("l'équation n° %1 « %2 » a, à la position %3, un code que la "
-                                                  "table d'adressage ne connaît pas ; l'opérande reste vide.")
-                                    .arg(i + 1)
-                                    .arg(FromCp1252(e.GetNom()))
-                                    .arg(k);
-                    break;
-                }
+        bool found = false;
+        const TJobResult r = session.Run("lecture", [&found, wait, table = config.Adressage](
+                                                         TRS232& link, ILinkHost& h, TJobResult& result) {
+            if (!FindBlock(link, wait))
+                return;
+            found = true;
+            h.SetStatus("Lecture du bloc ...");
+            auto read = std::make_shared<TProgramme>();
+            read->Reset();
+            result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
+            result.Problems += jobs::UnknownCodes(*read);
+            result.Programme = read;
+        });
+        if (!found)
+            return InterruptedOr(1);
+        if (r.Cancelled || g_interrupted) {
+            Err(QString::fromUtf8("Abandon demandé : rien n'est enregistré."));
+            return 130;
         }
-        for (const QString& p : problems)
+        for (const QString& p : r.Problems)
             Err(QString::fromUtf8("Attention : %1").arg(p));
-        const bool complete = problems.isEmpty();
         QString error;
-        if (!programme.SaveToFile(rest[1], &error)) {
+        if (!r.Programme->SaveToFile(rest[1], &error)) {
             Err(error);
             return 1;
         }
         Err(QString::fromUtf8("Programme du bloc enregistré dans %1 (%2 équation(s)).")
                 .arg(TProgramme::KrvTarget(rest[1]))
-                .arg(programme.GetNbEquation()));
-        return complete ? 0 : 1;
+                .arg(r.Programme->GetNbEquation()));
+        return r.Problems.isEmpty() ? 0 : 1;
     }
 
     // flash (the program was read before the port was opened)
-    if (!FindBlock(link, wait))
-        return g_interrupted ? 130 : 1;
-    const std::string serial = link.ReadNoSerie();
-    if (serial.empty()) {
+    TFlashReport report;
+    const QString folder = QFileInfo(rest[1]).absolutePath() + "/";
+    session.Run("flash", [&, table = config.Adressage](TRS232& link, ILinkHost& h, TJobResult&) {
+        report = FlashProgramme(link, h, programme, folder, table, options, [&h](const std::string& text) {
+            if (text.rfind("Flashage", 0) == 0)
+                h.SetStatus(text);
+            else
+                h.SetStatus("Download en cours ...");
+        });
+    });
+    switch (report.Outcome) {
+    case TFlashOutcome::Ok:
+        Err(QString::fromUtf8("Copie enregistrée : %1").arg(report.CopyPath));
+        return 0;
+    case TFlashOutcome::Identification:
+        if (g_interrupted)
+            Err(QString::fromUtf8("Abandon demandé : le bloc n'a pas été trouvé."));
+        else
+            Err(QString::fromUtf8("Le bloc ne répond pas sur le port %1 (abandon après %2 s).")
+                    .arg(FromCp1252(line.Port))
+                    .arg(wait));
+        return InterruptedOr(1);
+    case TFlashOutcome::NumeroSerie:
+        if (g_interrupted) {
+            Err(QString::fromUtf8("Abandon demandé : rien n'est envoyé."));
+            return 130;
+        }
         Err(QString::fromUtf8("Le numéro de série du bloc est illisible ou nul : le programme n'est pas envoyé."));
         return 1;
-    }
-    if (g_interrupted) {
-        Err(QString::fromUtf8("Abandon demandé : rien n'est envoyé."));
-        return 130;
-    }
-    host.SetStatus("Download en cours ...");
-    QString refusal, detail;
-    if (!DownloadProg(link, host, programme, config.Adressage, &refusal, options, &detail)) {
-        if (!refusal.isEmpty())
-            Err(refusal + QString::fromUtf8(" Rien n'est envoyé."));
-        else if (g_interrupted) {
+    case TFlashOutcome::Incomplet:
+        Err(QString::fromUtf8("Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        return 1;
+    case TFlashOutcome::Transfert:
+    case TFlashOutcome::Verification:
+        if (!report.Refusal.isEmpty()) {
+            Err(report.Refusal + QString::fromUtf8(" Rien n'est envoyé."));
+            return 1;
+        }
+        if (g_interrupted) {
             Err(QString::fromUtf8("Abandon demandé pendant le transfert : le programme du bloc n'est pas vérifié."));
             return 130;
-        } else if (!detail.isEmpty())
-            Err(detail);
+        }
+        if (!report.Detail.isEmpty())
+            Err(report.Detail);
+        return 1;
+    case TFlashOutcome::Copie:
+        Err(report.Detail);
         return 1;
     }
-    host.SetStatus(Cp1252("Flashage terminé ..."));
-    const QString copy = QFileInfo(rest[1]).absolutePath() + "/" + FromCp1252(serial);
-    QString error;
-    if (!programme.SaveToFile(copy, &error)) {
-        Err(error);
-        return 1;
-    }
-    Err(QString::fromUtf8("Copie enregistrée : %1").arg(TProgramme::KrvTarget(copy)));
-    host.SetStatus("Download terminer correctement !");
-    return 0;
+    return 1;
 }

@@ -21,18 +21,17 @@ public:
     virtual void Close() = 0;
 };
 
-// The shared parts of the main window that the link procedures and the editor write to.
+// The shared parts of the main window that the link procedures write to. When the link runs
+// in a session, the session gives the procedures a host of its own on the link's thread
+// and carries every call over to the host of the user-interface thread.
 class ILinkHost {
 public:
     virtual ~ILinkHost() = default;
     virtual void SetStatus(const std::string& text) = 0;  // the main window's status bar
     virtual void SetCaption(const std::string& text) = 0; // the main window's caption
     virtual std::string LookupText(const std::string& key) = 0; // the dictionary
+    // The information window of one identification; the caller owns it.
     virtual std::unique_ptr<IWaitWindow> CreateWaitWindow() = 0;
-    // Lets the user interface process its pending events.
-    virtual void ProcessEvents() = 0;
-    // Waits ms milliseconds (measured on a steady clock) while keeping the interface alive.
-    virtual void Pause(int ms) = 0;
 };
 
 } // namespace ziv

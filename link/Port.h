@@ -20,6 +20,13 @@ struct TLineSettings {
     std::string StopBits = "1";     // "1", "1.5", "2"; any other text keeps the port's own
 };
 
+class TIniFile;
+
+// The five texts of section [RS232] (keys PORT, PARITE, VITESSE, BITSDONNEES, BITSARRET),
+// each absent key taking its text from defaults. The start-up and the command line use the
+// defaults above; the serial settings dialog shows "Paire" for a missing parity.
+TLineSettings ReadLineSettings(const TIniFile& settings, const TLineSettings& defaults = TLineSettings());
+
 class ISerialPort {
 public:
     virtual ~ISerialPort() = default;

@@ -3,7 +3,7 @@
 #include "link/Frame.h"
 #include "model/Text.h"
 
-#include <QElapsedTimer>
+#include <algorithm>
 #include <cctype>
 
 namespace ziv {
@@ -11,7 +11,7 @@ namespace ziv {
 TRS232::TRS232(ILinkHost& host, const std::string& port, const std::string& parity, const std::string& speed,
                const std::string& dataBits, const std::string& stopBits)
     : Port(port)
-    , host_(host)
+    , host_(&host)
 {
     TLineSettings s;
     s.Port = port;
@@ -25,7 +25,7 @@ TRS232::TRS232(ILinkHost& host, const std::string& port, const std::string& pari
 
 TRS232::TRS232(ILinkHost& host, const std::string& portName, std::unique_ptr<ISerialPort> port)
     : Port(portName)
-    , host_(host)
+    , host_(&host)
     , port_(std::move(port))
 {
     Valid = port_ != nullptr;
@@ -49,11 +49,10 @@ std::string TRS232::ReadReply(int p)
     if (!port_)
         return {};
     const int limit = p + 5;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = clock_->NowMs();
     QByteArray received;
     while (received.size() < limit) {
-        const qint64 left = ReadTimeoutMs - clock.elapsed();
+        const qint64 left = ReadTimeoutMs - (clock_->NowMs() - start);
         if (left <= 0)
             break;
         received += port_->Read(limit - static_cast<int>(received.size()), static_cast<int>(left));
@@ -64,24 +63,31 @@ std::string TRS232::ReadReply(int p)
     return ReplyPayload(received, p);
 }
 
+bool TRS232::Pause(int ms)
+{
+    if (CancelRequested())
+        return false;
+    clock_->Wait(ms, [this] { return CancelRequested(); });
+    return !CancelRequested();
+}
+
 bool TRS232::Identify()
 {
-    std::unique_ptr<IWaitWindow> window = host_.CreateWaitWindow();
+    std::unique_ptr<IWaitWindow> window = host_->CreateWaitWindow();
     bool found = false;
-    while (!window->AbortDown() && !found) {
+    while (!found && !CancelRequested() && !window->AbortDown()) {
         SendFrame("M");
         const std::string r = ReadReply(6);
         if (r.empty()) {
             if (!window->IsShown()) {
-                window->SetMessage(host_.LookupText("Texte1"));
+                window->SetMessage(host_->LookupText("Texte1"));
                 window->Show();
             }
         } else if (r.find("ROZI8Z") != std::string::npos) {
             found = true;
         }
-        host_.ProcessEvents();
-        if (!port_ && !found && !window->AbortDown())
-            host_.Pause(ReadTimeoutMs); // no port: nothing blocks, do not spin
+        if (!port_ && !found)
+            Pause(ReadTimeoutMs); // no port: nothing blocks, do not spin
     }
     window->Close();
     return found;
@@ -89,7 +95,7 @@ bool TRS232::Identify()
 
 bool TRS232::WriteLine(const std::string& command)
 {
-    for (int i = 0; i < Attempts; ++i) {
+    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         SendFrame(command);
         if (ReadReply(6).find(']') != std::string::npos)
             return true;
@@ -99,7 +105,7 @@ bool TRS232::WriteLine(const std::string& command)
 
 bool TRS232::SendCommand(const std::string& command)
 {
-    for (int i = 0; i < Attempts; ++i) {
+    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         SendFrame(command);
         if (ReadReply(6).find('I') != std::string::npos)
             return true;
@@ -110,7 +116,7 @@ bool TRS232::SendCommand(const std::string& command)
 std::string TRS232::ReadValue(const std::string& command)
 {
     const std::string echo = command.substr(0, 3);
-    for (int i = 0; i < Attempts; ++i) {
+    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         SendFrame(command);
         const std::string r = ReadReply(5);
         if (r.size() >= 3 && r.compare(0, 3, echo) == 0 && echo.size() == 3)
@@ -121,13 +127,13 @@ std::string TRS232::ReadValue(const std::string& command)
 
 std::string TRS232::ReadTensionBat()
 {
-    host_.SetStatus("Lire tension batterie");
-    for (int i = 0; i < Attempts; ++i) {
+    host_->SetStatus("Lire tension batterie");
+    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         SendFrame("A");
         const std::string r = ReadReply(5);
         if (!r.empty() && r[0] == 'A') {
             const std::string v = r.size() > 3 ? r.substr(3, 2) : std::string();
-            host_.SetStatus("A = " + v);
+            host_->SetStatus("A = " + v);
             return v;
         }
     }
@@ -136,7 +142,7 @@ std::string TRS232::ReadTensionBat()
 
 bool TRS232::SetTensionBat(const std::string& value)
 {
-    host_.SetStatus("Set tension batterie");
+    host_->SetStatus("Set tension batterie");
     bool ok = false;
     const int v = QString::fromLatin1(value.c_str()).toInt(&ok, 10);
     if (!ok || v < 0 || value.empty())
@@ -145,7 +151,7 @@ bool TRS232::SetTensionBat(const std::string& value)
     // The block answers with the first digit of the value as it counts it ("0126" and
     // " 126" are 126: it answers "1").
     const char digit = std::to_string(v)[0];
-    for (int i = 0; i < Attempts; ++i) {
+    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         SendFrame(command);
         const std::string r = ReadReply(1);
         if (!r.empty() && r[0] == digit)
@@ -173,16 +179,16 @@ bool HoldsNonZeroNumber(const std::string& text)
 
 std::string TRS232::ReadNoSerie()
 {
-    host_.SetStatus("Lire No de Serie");
-    for (int i = 0; i < Attempts; ++i) {
+    host_->SetStatus("Lire No de Serie");
+    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         SendFrame("N");
         const std::string r = ReadReply(9);
         if (!r.empty() && r[0] == 'N') {
             std::string s = r.substr(1, 8);
             if (s.size() != 8)
                 s.clear();
-            host_.SetStatus(host_.LookupText("Texte6") + s);
-            host_.SetCaption(host_.LookupText("Texte7") + s);
+            host_->SetStatus(host_->LookupText("Texte6") + s);
+            host_->SetCaption(host_->LookupText("Texte7") + s);
             if (!HoldsNonZeroNumber(s))
                 s.clear();
             return s;

@@ -4,12 +4,16 @@
 // command of the block is built, and the three small command wrappers that report on the
 // main window's status bar.
 //
-// Texts are Windows-1252 bytes. All calls run on the user-interface thread; Identify lets
-// the interface process its pending events between attempts (through ILinkHost).
+// Texts are Windows-1252 bytes. A link is used by one thread at a time: in the tool, the
+// link session's thread (link/LinkSession.h), so that no wait on the line ever holds the
+// windows. Another thread may only ask it to stop (RequestCancel): every exchange and
+// every pause then ends at its next attempt, and the procedures built on the link give up.
+#include "link/Clock.h"
 #include "link/Host.h"
 #include "link/Port.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -36,8 +40,8 @@ public:
     // ReadTimeoutMs; what came is then purged.
     std::string ReadReply(int p);
     // Sends "M" until the reply holds "ROZI8Z" (true), or until the waiting window's
-    // "ABANDONNER" is down (false). The window, with the "Texte1" text, is shown after the
-    // first unanswered attempt.
+    // "ABANDONNER" is down or a cancel is asked (false). The window, with the "Texte1"
+    // text, is shown after the first unanswered attempt.
     bool Identify();
     // Up to Attempts tries each; see the command set.
     bool WriteLine(const std::string& command);   // reply holds "]"
@@ -53,8 +57,22 @@ public:
     // non-zero number.
     std::string ReadNoSerie();
 
-    ILinkHost& Host() const { return host_; }
+    // Waits ms milliseconds on the link's clock; false, at once, when a cancel is asked
+    // (before or during the wait).
+    bool Pause(int ms);
+
+    // Asks the running exchange or procedure to stop; safe from any thread. The flag stays
+    // until ClearCancel (the session clears it before each job).
+    void RequestCancel() { cancel_.store(true); }
+    void ClearCancel() { cancel_.store(false); }
+    bool CancelRequested() const { return cancel_.load(); }
+
+    ILinkHost& Host() const { return *host_; }
+    // The host the procedures report to (the session puts its own in for a job).
+    void SetHost(ILinkHost& host) { host_ = &host; }
     ISerialPort* PortDevice() const { return port_.get(); }
+    ILinkClock& Clock() const { return *clock_; }
+    void SetClock(ILinkClock& clock) { clock_ = &clock; }
 
     std::string Port; // the port name given at construction
     bool Valid = true;
@@ -65,8 +83,10 @@ public:
     int Attempts = 10;
 
 private:
-    ILinkHost& host_;
+    ILinkHost* host_;
+    ILinkClock* clock_ = &SteadyClock();
     std::unique_ptr<ISerialPort> port_;
+    std::atomic<bool> cancel_{false};
 };
 
 } // namespace ziv

@@ -1,5 +1,7 @@
 // The port layer on QSerialPort, and the table of port names that open something else.
 #include "link/Port.h"
+#include "link/Clock.h"
+#include "model/IniFile.h"
 #include "model/Text.h"
 
 #include <QElapsedTimer>
@@ -172,6 +174,46 @@ bool TQtSerialPort::Open(const TLineSettings& s, QString* error)
 }
 
 } // namespace
+
+TLineSettings ReadLineSettings(const TIniFile& settings, const TLineSettings& d)
+{
+    TLineSettings s;
+    s.Port = settings.ReadString("RS232", "PORT", d.Port);
+    s.Speed = settings.ReadString("RS232", "VITESSE", d.Speed);
+    s.DataBits = settings.ReadString("RS232", "BITSDONNEES", d.DataBits);
+    s.Parity = settings.ReadString("RS232", "PARITE", d.Parity);
+    s.StopBits = settings.ReadString("RS232", "BITSARRET", d.StopBits);
+    return s;
+}
+
+namespace {
+class TSteadyClock final : public ILinkClock {
+public:
+    TSteadyClock() { clock_.start(); }
+    qint64 NowMs() override { return clock_.elapsed(); }
+    void Wait(int ms, const std::function<bool()>& stop) override
+    {
+        const qint64 end = clock_.elapsed() + ms;
+        for (;;) {
+            if (stop && stop())
+                return;
+            const qint64 left = end - clock_.elapsed();
+            if (left <= 0)
+                return;
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 50)));
+        }
+    }
+
+private:
+    QElapsedTimer clock_;
+};
+} // namespace
+
+ILinkClock& SteadyClock()
+{
+    static TSteadyClock clock;
+    return clock;
+}
 
 void RegisterPortFactory(const std::string& portName, PortFactory factory)
 {

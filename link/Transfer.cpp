@@ -5,7 +5,6 @@
 #include "model/Text.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -35,9 +34,18 @@ bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, 
     return WriteFileAtomically(path, data, error);
 }
 
-bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
-                  QString* refusal, const TTransferOptions& options, QString* detail)
+QString CancelledDetail()
 {
+    return QString::fromUtf8("Abandon demandé.");
+}
+
+bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
+                  QString* refusal, const TTransferOptions& options, QString* detail, TDownloadReport* report)
+{
+    TDownloadReport dummy;
+    if (!report)
+        report = &dummy;
+    *report = TDownloadReport();
     if (refusal)
         refusal->clear();
     if (detail)
@@ -58,14 +66,21 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
 
     link.SendCommand("R");
     host.SetStatus("RAZ du bloc ...");
-    host.Pause(options.ResetPauseMs);
+    link.Pause(options.ResetPauseMs);
     link.SendCommand("I00");
     bool allSent = true;
     for (size_t k = 0; k < lines.size(); ++k) {
+        if (link.CancelRequested()) {
+            if (detail)
+                *detail = CancelledDetail();
+            allSent = false;
+            break;
+        }
         if (k >= 2)
             host.SetStatus(Cp1252("Ecriture équation n° ") + std::to_string(k - 1));
         const bool sent = link.WriteLine(lines[k]);
-        host.ProcessEvents();
+        if (!sent && link.CancelRequested())
+            continue; // told at the top of the loop
         if (!sent) {
             host.SetStatus("Erreur de transfert !");
             if (detail)
@@ -76,8 +91,11 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
             break;
         }
     }
+    // Closed even after a failure or a cancel, so that the block does not stay in its
+    // transfer (a cancelled link sends nothing more: the block then keeps waiting).
     link.SendCommand("I01");
-    const bool ok = allSent && VerifyProg(link, host, lines, options, detail);
+    report->RecordsSent = allSent;
+    const bool ok = allSent && VerifyProg(link, host, lines, options, detail, &report->Mismatches);
     if (!ok) {
         host.SetStatus("Erreur de transfert !");
         return false;
@@ -86,39 +104,55 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
 }
 
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
-                const TTransferOptions& options, QString* detail)
+                const TTransferOptions& options, QString* detail, int* mismatchCount)
 {
+    const auto cancelled = [&] {
+        if (!link.CancelRequested())
+            return false;
+        if (detail)
+            *detail = CancelledDetail();
+        return true;
+    };
     host.SetStatus("Attente fin ecriture RAM ...");
-    host.Pause(options.WritePauseMs);
-    QElapsedTimer poll;
-    poll.start();
+    link.Pause(options.WritePauseMs);
+    const qint64 pollStart = link.Clock().NowMs();
     while (HexToInt(link.ReadValue("a7A")) & 0x40) {
-        if (poll.elapsed() >= options.StatusPollLimitMs) {
+        if (cancelled())
+            return false;
+        if (link.Clock().NowMs() - pollStart >= options.StatusPollLimitMs) {
             if (detail)
                 *detail = QString::fromUtf8("Le bloc n'a pas fini d'écrire le programme après %1 s.")
                               .arg(options.StatusPollLimitMs / 1000.0);
             return false;
         }
-        host.ProcessEvents();
     }
+    if (cancelled())
+        return false;
     host.SetStatus(Cp1252("Fin écriture RAM"));
     link.SendCommand("CO");
     if (!link.Identify()) {
+        if (cancelled())
+            return false;
         if (detail)
             *detail = QString::fromUtf8("Le bloc n'a pas été retrouvé après l'écriture.");
         return false;
     }
     int mismatches = 0;
+    if (mismatchCount)
+        *mismatchCount = 0;
     for (size_t j = 2; j + 1 < lines.size(); ++j) {
         const std::string& line = lines[j];
         const int ll = HexToInt(line.substr(2, 2));
         int address = HexToInt(line.substr(6, 2));
         for (int b = 0; b < ll;) {
-            host.ProcessEvents();
+            if (cancelled())
+                return false;
             const std::string expected = line.substr(10 + 2 * static_cast<size_t>(b), 2);
             const std::string got = link.ReadValue("\\" + Hex2(address));
             if (got != expected) {
                 ++mismatches;
+                if (mismatchCount)
+                    *mismatchCount = mismatches;
                 if (mismatches >= 10) {
                     if (detail)
                         *detail = QString::fromLatin1("Ligne: %1 Valeur attendu : %2 Valeur ecrite : %3")
@@ -137,12 +171,12 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
     return true;
 }
 
-bool UploadProg(TRS232& link, ILinkHost& host, TProgramme& programme, const TAdressage& adressage,
+bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const TAdressage& adressage,
                 bool readSerial, const std::function<void(const TEquation&)>& onEquation, QStringList* problems)
 {
     QStringList found;
     programme.Reset();
-    for (int i = 0; i < NbParametres; ++i) {
+    for (int i = 0; i < NbParametres && !link.CancelRequested(); ++i) {
         const std::string key = ParametreKeys[static_cast<size_t>(i)];
         const std::string v = link.ReadValue(key);
         programme.Parametres[static_cast<size_t>(i)] = v;
@@ -160,13 +194,19 @@ bool UploadProg(TRS232& link, ILinkHost& host, TProgramme& programme, const TAdr
         return v;
     };
     QString stop;
-    ParseEquations(readByte, count, adressage, programme,
-                   [&](const TEquation& e) {
-                       if (onEquation)
-                           onEquation(e);
-                       host.ProcessEvents();
-                   },
-                   &stop);
+    if (!link.CancelRequested())
+        ParseEquations(readByte, count, adressage, programme,
+                       [&](const TEquation& e) {
+                           if (onEquation)
+                               onEquation(e);
+                       },
+                       &stop);
+    if (link.CancelRequested()) {
+        // Once cancelled, every exchange fails at once: what was read means nothing.
+        if (problems)
+            *problems = QStringList{CancelledDetail()};
+        return false;
+    }
     if (!unread.isEmpty())
         found << QString::fromUtf8("Le bloc n'a pas donné l'octet de programme aux adresses %1.")
                      .arg(unread.join(QStringLiteral(", ")));

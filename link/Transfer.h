@@ -1,10 +1,11 @@
 #pragma once
 // Writing a program into the block and checking it, and reading a program back.
 //
-// These procedures run on the user-interface thread and keep it alive through the host
-// (ProcessEvents between exchanges, Pause for the fixed waits). They assume the block
-// has been identified and, for the download, that the caller has checked IsComplete;
-// status texts go to host.SetStatus, messages for boxes come back to the caller.
+// These procedures wait on the line: in the tool they run as jobs of the link session, on
+// its thread. They assume the block has been identified and, for the download, that the
+// caller has checked IsComplete; status texts go to host.SetStatus, messages for boxes come
+// back to the caller. A cancel asked on the link (RequestCancel) ends them at the next
+// exchange or pause, as a failure whose detail says so.
 #include "link/Host.h"
 #include "link/RS232.h"
 #include "model/ConfigSysteme.h"
@@ -40,15 +41,25 @@ bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, 
 // refusal set to the reason, in French; nothing reaches the block then. After a failed
 // transfer refusal stays empty, the status bar shows "Erreur de transfert !" and detail
 // (when given) says where the verification stopped.
+// What a download did, for the callers that tell a failed transfer from a failed check.
+struct TDownloadReport {
+    bool RecordsSent = false; // every record was acknowledged: a failure came from the check
+    int Mismatches = 0;       // read-back bytes that differed
+};
+
 bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
-                  QString* refusal = nullptr, const TTransferOptions& options = {}, QString* detail = nullptr);
+                  QString* refusal = nullptr, const TTransferOptions& options = {}, QString* detail = nullptr,
+                  TDownloadReport* report = nullptr);
 
 // Waits for the block to end its write (status byte 0x7A, bit 6), identifies it again
 // and reads back every equation byte of the record list, comparing each with the record.
 // Ten mismatches in all, a status bit that stays set past StatusPollLimitMs, or a block
 // not found again fail it; detail then says which.
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
-                const TTransferOptions& options = {}, QString* detail = nullptr);
+                const TTransferOptions& options = {}, QString* detail = nullptr, int* mismatches = nullptr);
+
+// The detail of a procedure ended by a cancel.
+QString CancelledDetail();
 
 // Resets programme and reads it back from the block: the 18 parameters, the serial
 // number when readSerial, then K01 equations; onEquation is called after each equation

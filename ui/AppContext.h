@@ -14,7 +14,7 @@ namespace ziv {
 
 class TProgramme;
 class TConfigSysteme;
-class TRS232;
+class TLinkSession;
 class TDico;
 
 // Gives a window's controls their texts from the dictionary.
@@ -27,7 +27,7 @@ public:
 struct TAppContext {
     TProgramme* Programme = nullptr;
     TConfigSysteme* Config = nullptr;
-    TRS232* Link = nullptr; // null: the tool runs without a link
+    TLinkSession* Link = nullptr; // null: the tool runs without a link
     ILinkHost* Host = nullptr;
     IPrompt* Prompt = nullptr;
     ITranslator* Translator = nullptr;

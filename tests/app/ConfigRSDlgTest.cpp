@@ -1,5 +1,7 @@
 #include "app/ConfigRSDlg.h"
 #include "app/LinkFactory.h"
+#include "link/Port.h"
+#include "model/IniFile.h"
 #include "common/TestRegistry.h"
 #include "Fixture.h"
 
@@ -77,7 +79,7 @@ private slots:
         QCOMPARE(Installation::Read(inst.SettingsPath()),
                  QByteArray("[RS232]\r\nPORT=COM1\r\nVITESSE=9600\r\nBITSDONNEES=7\r\nPARITE=Paire\r\nBITSARRET=1\r\n"));
         // The link reads the parity just saved.
-        QCOMPARE(ReadLinkSettings(TIniFile(inst.SettingsPath())).Parite, std::string("Paire"));
+        QCOMPARE(ReadLineSettings(TIniFile(inst.SettingsPath())).Parity, std::string("Paire"));
     }
 
     // OK rewrites the five keys in place and keeps every other byte; values not among the

@@ -1,7 +1,7 @@
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
 #include "ui/LabeledEdit.h"
-#include "link/RS232.h"
+#include "link/LinkSession.h"
 #include "model/Programme.h"
 #include "tester/EtalonBatDlg.h"
 #include "tester/FlasherDlg.h"
@@ -29,8 +29,6 @@ public:
     void SetCaption(const std::string&) override {}
     std::string LookupText(const std::string&) override { return {}; }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return nullptr; }
-    void ProcessEvents() override {}
-    void Pause(int) override {}
 };
 
 // Records which windows were translated.
@@ -98,7 +96,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, hidden);
         NullHost host;
-        TRS232 link(host, "BLOC-TEST", nullptr);
+        TLinkSession link(host, "BLOC-TEST", std::unique_ptr<ISerialPort>());
         TProgramme programme;
         TAppContext ctx;
         ctx.Link = &link;
@@ -167,7 +165,7 @@ private slots:
             QVERIFY(frame.isHidden());
         }
         NullHost host;
-        TRS232 link(host, "BLOC-TEST", nullptr);
+        TLinkSession link(host, "BLOC-TEST", std::unique_ptr<ISerialPort>());
         ctx.Link = &link;
         TTesterFrame withLink(ctx);
         QVERIFY(!withLink.pbUploadProg()->isHidden());

@@ -2,6 +2,8 @@
 #include "app/Application.h"
 #include "app/ConfigRSDlg.h"
 #include "app/LinkFactory.h"
+#include "link/Port.h"
+#include "model/IniFile.h"
 #include "app/PrincipaleDlg.h"
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
@@ -90,12 +92,12 @@ private slots:
     void startWithoutSettingsFile()
     {
         // Defaults of the link when the file says nothing.
-        const TLinkSettings s = ReadLinkSettings(TIniFile());
+        const TLineSettings s = ReadLineSettings(TIniFile());
         QCOMPARE(s.Port, std::string("COM1"));
-        QCOMPARE(s.Vitesse, std::string("9600"));
-        QCOMPARE(s.BitsDonnees, std::string("7"));
-        QCOMPARE(s.Parite, std::string("Aucune"));
-        QCOMPARE(s.BitsArret, std::string("1"));
+        QCOMPARE(s.Speed, std::string("9600"));
+        QCOMPARE(s.DataBits, std::string("7"));
+        QCOMPARE(s.Parity, std::string("Aucune"));
+        QCOMPARE(s.StopBits, std::string("1"));
 
         ScriptedPrompt prompt;
         Installation inst;
@@ -254,7 +256,7 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        TRS232* first = w.Context().Link;
+        TLinkSession* first = w.Context().Link;
         QVERIFY(first);
 
         ClickInNextModal("pbAnnuler");
@@ -354,20 +356,22 @@ private slots:
         QCOMPARE(w.Label2()->cursor().shape(), Qt::PointingHandCursor);
     }
 
-    void pauseKeepsEventsFlowing()
+    // The information window is owned once: its owner may go first, then its handle.
+    void waitWindowOutlivedByItsHandle()
     {
         ScriptedPrompt prompt;
         Installation inst;
         inst.WriteSettings(VirtualPortSettings());
-        TPrincipaleDlg w(inst.Options(&prompt));
-        bool fired = false;
-        QTimer::singleShot(20, [&] { fired = true; });
-        QElapsedTimer clock;
-        clock.start();
-        w.Pause(150);
-        QVERIFY(clock.elapsed() >= 150);
-        QVERIFY(clock.elapsed() < 1000);
-        QVERIFY(fired);
+        auto w = std::make_unique<TPrincipaleDlg>(inst.Options(&prompt));
+        std::unique_ptr<IWaitWindow> window = w->CreateWaitWindow();
+        window->SetMessage("Recherche");
+        window->Show();
+        QVERIFY(window->IsShown());
+        w.reset();
+        QVERIFY(!window->IsShown());
+        QVERIFY(!window->AbortDown());
+        window->Close();
+        window.reset(); // deletes nothing a second time
     }
 
     // An error raised while an event is handled is shown with its text; the tool goes on.

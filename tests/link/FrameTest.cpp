@@ -1,7 +1,7 @@
 // The frame layer: bytes of the frames sent, and the reading of replies, which ends as
 // soon as its result can no longer change and still returns what a read of p + 5 bytes
 // or 500 ms returns.
-#include "LinkTestSupport.h"
+#include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
 #include "link/Frame.h"
 #include "link/RS232.h"

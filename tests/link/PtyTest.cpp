@@ -1,5 +1,5 @@
 // The real serial code over a real pseudo-terminal against the virtual block's executable.
-#include "LinkTestSupport.h"
+#include "common/LinkDoubles.h"
 #include "PtySupport.h"
 #include <ctime>
 #include "common/TestRegistry.h"

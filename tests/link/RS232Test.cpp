@@ -1,6 +1,6 @@
 // The exchanges of the link over a scripted port: retries, echoes, the purge before each
 // frame, identification and the three command wrappers; opening failures.
-#include "LinkTestSupport.h"
+#include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
 #include "link/Frame.h"
 #include "link/RS232.h"
@@ -22,6 +22,7 @@ struct Fixture {
         port = p.get();
         link = std::make_unique<TRS232>(host, "test", std::move(p));
         link->ReadTimeoutMs = timeoutMs;
+        link->SetClock(host);
     }
     int FramesSent() const { return static_cast<int>(port->writes.size()); }
 };
@@ -144,12 +145,14 @@ void RS232Test::identify()
         f.port->Script({ReplyBytes("ZZZZZZ")});
         f.port->Silence();
         f.port->Script({ReplyBytes("xROZI8Z")});
+        int asked = 0; // "ABANDONNER" is looked at before every attempt
+        f.host.abortWhen = [&] { return ++asked < 0; };
         QVERIFY(f.link->Identify());
         QCOMPARE(f.FramesSent(), 4);
         QVERIFY(f.host.windows[0].shown);
         QCOMPARE(f.host.windows[0].showCount, 1);
         QCOMPARE(f.host.windows[0].message, std::string("<Texte1>"));
-        QCOMPARE(f.host.events, 4);
+        QCOMPARE(asked, 4);
     }
 }
 
@@ -157,8 +160,7 @@ void RS232Test::identifyAbortsOnSilence()
 {
     Fixture f;
     int passes = 0;
-    f.host.onEvents = [&] { ++passes; };
-    f.host.abortWhen = [&] { return passes >= 3; };
+    f.host.abortWhen = [&] { return passes++ >= 3; };
     QVERIFY(!f.link->Identify());
     QCOMPARE(f.FramesSent(), 3);
     QVERIFY(f.host.windows[0].closed);

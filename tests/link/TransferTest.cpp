@@ -1,6 +1,6 @@
 // Download, verification and upload against the in-process virtual block, with each of
 // its injected faults: never a success for a wrong image, never a wait past the bounds.
-#include "LinkTestSupport.h"
+#include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
 #include "link/ProgramImage.h"
 #include "link/Transfer.h"
@@ -27,6 +27,7 @@ struct Bench {
         block->BusyMs = 0;
         link = std::make_unique<TRS232>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
         link->ReadTimeoutMs = timeoutMs;
+        link->SetClock(host);
         options.LogPath = dir.path() + "/log/EnvoiKRV.txt";
         options.StatusPollLimitMs = 300;
     }
@@ -240,8 +241,7 @@ void TransferTest::faults()
     case 9: b.block->Silent = true; break;
     case 10:
         b.block->Faults.push_back({"M", FaultKind::Drop});
-        b.host.onEvents = [&] { ++identifyPasses; };
-        b.host.abortWhen = [&] { return identifyPasses >= 3; };
+        b.host.abortWhen = [&] { return identifyPasses++ >= 3; };
         break;
     case 11: b.block->Faults.push_back({"", FaultKind::Late, -1, 0, 20}); break;
     case 12: b.block->BusyMs = 150; b.options.WritePauseMs = 0; break;

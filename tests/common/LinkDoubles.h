@@ -1,6 +1,8 @@
 #pragma once
-// Test doubles for the link: a host that records what the procedures show, and a port
-// that plays scripted replies and records what is sent.
+// Test doubles for the link: a host that records what the procedures show (and, as the
+// link's clock, the pauses they make), and a port that plays scripted replies and records
+// what is sent.
+#include "link/Clock.h"
 #include "link/Host.h"
 #include "link/Port.h"
 #include "model/Text.h"
@@ -39,7 +41,7 @@ private:
     std::function<bool()> abort_;
 };
 
-class TRecordingHost final : public ILinkHost {
+class TRecordingHost final : public ILinkHost, public ILinkClock {
 public:
     void SetStatus(const std::string& text) override { statuses.push_back(text); }
     void SetCaption(const std::string& text) override { captions.push_back(text); }
@@ -49,26 +51,23 @@ public:
         windows.emplace_back();
         return std::make_unique<TTestWaitWindow>(&windows.back(), abortWhen);
     }
-    void ProcessEvents() override
-    {
-        ++events;
-        if (onEvents)
-            onEvents();
-    }
-    void Pause(int ms) override
+    // ILinkClock: the real time, and pauses that are recorded and (unless realPauses) not waited.
+    qint64 NowMs() override { return clock_.elapsed(); }
+    void Wait(int ms, const std::function<bool()>& stop) override
     {
         pauses.push_back(ms);
-        if (realPauses)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (!realPauses)
+            return;
+        SteadyClock().Wait(ms, stop);
     }
 
     std::vector<std::string> statuses, captions;
     std::deque<TRecordedWindow> windows;
-    std::function<bool()> abortWhen; // the wait window's "ABANDONNER"
-    std::function<void()> onEvents;
+    std::function<bool()> abortWhen; // the wait window's "ABANDONNER", asked once per identification attempt
     std::vector<int> pauses;
     bool realPauses = false;
-    int events = 0;
+
+    TRecordingHost() { clock_.start(); }
 
     bool HasStatus(const std::string& utf8) const
     {
@@ -78,6 +77,9 @@ public:
                 return true;
         return false;
     }
+
+private:
+    QElapsedTimer clock_;
 };
 
 // Each frame written takes the next scripted reply (a list of chunks that the reads hand

@@ -1,0 +1,46 @@
+#pragma once
+// Flashing a program into a block, as the flasher dialog and the command line do it: one
+// function for both, run as a job of the link session.
+#include "link/Transfer.h"
+#include "model/ConfigSysteme.h"
+#include "model/Programme.h"
+
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace ziv {
+
+class TRS232;
+class ILinkHost;
+
+// How a flash ended; the names are those of the flash history.
+enum class TFlashOutcome { Ok, Identification, NumeroSerie, Incomplet, Transfert, Verification, Copie };
+const char* FlashOutcomeName(TFlashOutcome outcome); // "ok", "identification", ...
+
+struct TFlashReport {
+    TFlashOutcome Outcome = TFlashOutcome::Identification;
+    bool Cancelled = false; // the identification was abandoned, or a cancel came later
+    std::string Serial;     // as the block gave it (may be invalid)
+    QString CopyPath;       // the copy named after the serial number (when Ok or Copie)
+    QString Refusal;        // nothing was sent, and why (log not writable...)
+    QString Detail;         // where the transfer or the check failed; why the copy failed
+    int Mismatches = 0;     // read-back bytes that differed
+    bool RecordsSent = false; // the block acknowledged every record
+    double Seconds = 0;     // duration of the whole flash
+};
+
+// A serial number that can name a copy: exactly 8 decimal digits, not all zeros.
+bool IsValidSerialNumber(const std::string& serial);
+
+// Identifies the block, reads its serial number (refused unless IsValidSerialNumber:
+// nothing is sent), checks that every operand is given, then shows the information window
+// with "Texte2" (no "ABANDONNER"), downloads and verifies the program, and saves the copy
+// <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of
+// programme; programme's serial number becomes the block's when the copy is saved.
+// statusText, when given, receives the texts for the flasher's own status bar.
+TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
+                            const TAdressage& adressage, const TTransferOptions& options,
+                            const std::function<void(const std::string&)>& statusText = {});
+
+} // namespace ziv

@@ -1,0 +1,138 @@
+#pragma once
+// The link session: the one owner of the serial link, on a thread of its own.
+//
+// The session opens the port on its thread and runs one job at a time there (an
+// identification, a download with its verification, an upload, the serial number, the
+// voltage, a scan of the working memory...). A job is a function of the link and of a host;
+// what it shows (status bar, caption, the information window) is carried to the host of the
+// user-interface thread by queued signals, in order, and its result comes back the same
+// way with Finished. The user-interface thread never waits on the line.
+//
+// While a job runs, Start refuses another with a reason. Cancel asks the running job to
+// stop: the link ends its exchange or pause at the next attempt and the procedures give up.
+// The information window's "ABANDONNER" does the same, through the wait window that the
+// user-interface host creates.
+#include "link/Host.h"
+#include "link/Port.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace ziv {
+
+class TProgramme;
+class TRS232;
+class ILinkClock;
+
+// What a job gives back. Texts of the block are Windows-1252.
+struct TJobResult {
+    QString Name;           // the name the job was started with
+    bool Ok = false;
+    bool Cancelled = false; // ended by Cancel or "ABANDONNER"
+    QString Refusal;        // nothing was sent, and why
+    QString Detail;         // where a failure happened
+    QStringList Problems;   // warnings met on the way (values not given, unknown codes...)
+    std::string Value;      // a value read: the voltage, the serial number...
+    std::vector<std::string> Values; // several values read (a scan of the working memory)
+    int Count = 0;          // a count that the job reports (read-back mismatches...)
+    std::shared_ptr<TProgramme> Programme; // a program read from the block
+};
+
+class TLinkSession : public QObject {
+    Q_OBJECT
+public:
+    // A job, run on the session's thread. It may set any field but Name.
+    using Job = std::function<void(TRS232& link, ILinkHost& host, TJobResult& result)>;
+
+    // Opens the port of the settings on the session's thread. uiHost (which must outlive
+    // the session) receives, on this object's thread, what the jobs show.
+    TLinkSession(ILinkHost& uiHost, const TLineSettings& settings, QObject* parent = nullptr);
+    // Over a port opened elsewhere (a test's scripted port, an in-process block): the port
+    // is used from the session's thread only. A null port gives a session that is not Valid.
+    TLinkSession(ILinkHost& uiHost, const std::string& portName, std::unique_ptr<ISerialPort> port,
+                 QObject* parent = nullptr);
+    // Over the port that open makes, called on the session's thread (a wrapper around a real
+    // port, a benchmark's counting port). A null port gives a session that is not Valid.
+    TLinkSession(ILinkHost& uiHost, const std::string& portName,
+                 const std::function<std::unique_ptr<ISerialPort>(QString* error)>& open, QObject* parent = nullptr);
+    // Cancels the running job, waits for it to end and closes the port.
+    ~TLinkSession() override;
+    TLinkSession(const TLinkSession&) = delete;
+    TLinkSession& operator=(const TLinkSession&) = delete;
+
+    bool Valid() const { return valid_; }
+    QString OpenError() const { return openError_; }
+    const std::string& Port() const { return port_; }
+
+    // The dictionary lookup that the jobs use (Texte1, Texte6...): called on the session's
+    // thread, so it must not touch the windows. Unset, every key gives "".
+    void SetLookup(std::function<std::string(const std::string&)> lookup);
+    // Read time-out of one reply and attempts of one exchange (tests shorten them); the
+    // clock the link measures with. Only while no job runs.
+    void SetTiming(int readTimeoutMs, int attempts);
+    void SetClock(ILinkClock& clock);
+
+    // Starts a job. False, with refusal set, when another job runs or the port is not open.
+    bool Start(const QString& name, Job job, QString* refusal = nullptr);
+    bool Busy() const { return busy_.load(); }
+    QString RunningJob() const;
+    // Asks the running job to stop; it ends within one exchange. Nothing when idle.
+    void Cancel();
+
+    // Starts a job and runs a local event loop until it ends (the command line, tests):
+    // the signals are delivered meanwhile. A refused job comes back at once, not Ok, with
+    // its Refusal.
+    TJobResult Run(const QString& name, Job job);
+    // Runs a local event loop until the running job has ended; true at once when idle.
+    // timeoutMs < 0 waits as long as it takes.
+    bool WaitIdle(int timeoutMs = -1);
+
+    // Reason given when a job is refused because another one runs.
+    static QString BusyReason(const QString& running);
+
+signals:
+    void Status(const QByteArray& text);  // Windows-1252, for the status bar
+    void Caption(const QByteArray& text); // Windows-1252, for the caption
+    void Started(const QString& name);
+    void Finished(const ziv::TJobResult& result);
+
+    // Carried from the session's thread; connected to the user-interface host.
+    void WaitWindowCall(int window, int call, const QByteArray& text);
+    void JobEnded(const ziv::TJobResult& result);
+
+private:
+    class TWorkerHost;
+    void Init(ILinkHost& uiHost);
+    void OnWaitWindowCall(int window, int call, const QByteArray& text);
+    void OnJobEnded(const ziv::TJobResult& result);
+    void PollAbort();
+    void RunOnThread(const std::function<void()>& fn);
+
+    ILinkHost* uiHost_ = nullptr;
+    QThread thread_;
+    QObject* worker_ = nullptr; // lives on thread_
+    std::unique_ptr<TRS232> link_;      // used on thread_ only once created
+    std::unique_ptr<TWorkerHost> workerHost_;
+    std::string port_;
+    bool valid_ = false;
+    QString openError_;
+    std::atomic<bool> busy_{false};
+    QString running_;
+    // The information windows a job opened, by number, on this object's thread.
+    std::map<int, std::unique_ptr<IWaitWindow>> windows_;
+    QTimer* abortPoll_ = nullptr;
+};
+
+} // namespace ziv
+
+Q_DECLARE_METATYPE(ziv::TJobResult)
