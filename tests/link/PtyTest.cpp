@@ -1,28 +1,19 @@
 // The real serial code over a real pseudo-terminal against the virtual block's executable.
-#include "common/LinkDoubles.h"
 #include "PtySupport.h"
-#include <ctime>
+#include "common/LinkDoubles.h"
+#include "common/Programs.h"
 #include "common/TestRegistry.h"
+#include "link/Jobs.h"
+#include "link/RS232.h"
 #include "link/Transfer.h"
 #include "sim/VirtualBlock.h"
 
 #include <QTemporaryDir>
+#include <ctime>
 #include <thread>
 
 using namespace ziv;
 using namespace ziv::test;
-
-namespace {
-TEquation* Eq(int type, std::vector<std::string> bits)
-{
-    auto* e = new TEquation;
-    e->SetType(type);
-    for (size_t k = 0; k < bits.size(); ++k)
-        e->SetBit(static_cast<int>(k) + 1, bits[k]);
-    e->SetNom(bits.back());
-    return e;
-}
-} // namespace
 
 class PtyTest : public QObject {
     Q_OBJECT
@@ -35,37 +26,33 @@ private slots:
 
 void PtyTest::downloadVerifyUploadOverPty()
 {
+    // Through the link session, as the windows do: the port lives on the session's thread.
     TBlockProcess block({"--busy-ms", "100", "--serial", "00004321"});
     QVERIFY(!block.Path().isEmpty());
     TRecordingHost host;
-    TRS232 link(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
-    QVERIFY2(link.Valid, qPrintable(link.OpenError));
-    QVERIFY(link.Identify());
-
-    TProgramme p;
-    p.Reset();
-    for (int i = 0; i < NbParametres; ++i)
-        p.Parametres[static_cast<size_t>(i)] = Hex2(0x20 + i);
-    p.Parametres[1] = "02";
-    p.AddEquation(Eq(9, {"ent1p", "pow1"}));
-    p.AddEquation(Eq(17, {"V", "signal_bp2", "Bent2m", "mem4", "led_b2"}));
+    TLineSettings s;
+    s.Port = block.Path().toStdString();
+    s.DataBits = "8";
+    TLinkSession session(host, s);
+    QVERIFY2(session.Valid(), qPrintable(session.OpenError()));
+    const TProgramme p = TwoEquations();
     const TAdressage table = sim::TVirtualBlock::ShippedAddressing();
     QTemporaryDir dir;
     TTransferOptions options;
     options.LogPath = dir.path() + "/EnvoiKRV.txt";
     options.ResetPauseMs = 0;
     options.WritePauseMs = 0;
-    QString refusal, detail;
-    QVERIFY2(DownloadProg(link, host, p, table, &refusal, options, &detail), qPrintable(refusal + detail));
-
-    TProgramme back;
-    QStringList problems;
-    QVERIFY2(UploadProg(link, host, back, table, true, {}, &problems), qPrintable(problems.join('\n')));
+    const TJobResult down = session.Run("download", jobs::DownloadProgramme(p, table, options));
+    QVERIFY2(down.Ok, qPrintable(down.Refusal + down.Detail));
+    QVERIFY(host.HasStatus("Download terminer correctement !"));
+    const TJobResult up = session.Run("upload", jobs::UploadProgramme(table, true, true));
+    QVERIFY2(up.Ok, qPrintable(up.Problems.join('\n')));
+    const TProgramme& back = *up.Programme;
     QCOMPARE(back.NoSerie, std::string("00004321"));
     QCOMPARE(back.Parametres, p.Parametres);
     QCOMPARE(back.GetNbEquation(), 2);
     QCOMPARE(back.GetEquation(1)->Bits, p.GetEquation(1)->Bits);
-    QCOMPARE(link.ReadTensionBat(), std::string("7E"));
+    QCOMPARE(session.Run("voltage", jobs::ReadVoltage()).Value, std::string("7E"));
 }
 
 void PtyTest::portBusy()

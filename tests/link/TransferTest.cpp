@@ -1,6 +1,7 @@
 // Download, verification and upload against the in-process virtual block, with each of
 // its injected faults: never a success for a wrong image, never a wait past the bounds.
 #include "common/LinkDoubles.h"
+#include "common/Programs.h"
 #include "common/TestRegistry.h"
 #include "link/ProgramImage.h"
 #include "link/Transfer.h"
@@ -40,17 +41,6 @@ struct Bench {
     }
 };
 
-TEquation* Eq(int type, std::vector<std::string> bits)
-{
-    auto* e = new TEquation;
-    e->SetType(type);
-    for (size_t k = 0; k < bits.size(); ++k)
-        e->SetBit(static_cast<int>(k) + 1, bits[k]);
-    e->SetNom(bits.back());
-    return e;
-}
-
-// Three equations of types 9, 12 and 0 (3 + 4 + 12 bytes), parameters 01..12.
 TProgramme Sample()
 {
     TProgramme p;

@@ -1,0 +1,251 @@
+// The link session: jobs on the link's thread, the user-interface thread never held, one
+// job at a time, a cancel that ends the job within one exchange.
+#include "common/LinkDoubles.h"
+#include "common/Programs.h"
+#include "common/TestRegistry.h"
+#include "link/Flash.h"
+#include "link/Jobs.h"
+#include "link/LinkSession.h"
+#include "link/RS232.h"
+#include "sim/port/VirtualPort.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Bench {
+    std::shared_ptr<sim::TVirtualBlock> block = std::make_shared<sim::TVirtualBlock>();
+    TRecordingHost host;
+    std::unique_ptr<TLinkSession> session;
+    QTemporaryDir dir;
+    TTransferOptions options;
+
+    explicit Bench(int timeoutMs = 500, int attempts = 10)
+    {
+        block->BusyMs = 0;
+        session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
+        session->SetTiming(timeoutMs, attempts);
+        session->SetLookup([](const std::string& key) { return "<" + key + ">"; });
+        options.LogPath = dir.path() + "/EnvoiKRV.txt";
+        options.ResetPauseMs = options.WritePauseMs = 0;
+    }
+    // Answers the identification, then nothing.
+    void SilentAfterIdentification()
+    {
+        for (const char* c : {"K", "N", "\\", "a", "A", "R", "I", "]", "C"})
+            block->Faults.push_back({c, sim::FaultKind::Drop});
+    }
+};
+
+// Records how late a 20 ms timer of the calling thread fires, while it runs.
+struct LatenessProbe {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0, worst = 0;
+    int ticks = 0;
+    LatenessProbe()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last - 20);
+            last = now;
+            ++ticks;
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+} // namespace
+
+class LinkSessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void uploadFromSilentBlockKeepsInterfaceAlive();
+    void secondJobRefusedWhileOneRuns();
+    void cancelEndsIdentificationWithinOneExchange();
+    void abandonOnWaitWindowCancels();
+    void jobsThroughSession();
+    void flashOutcomes_data();
+    void flashOutcomes();
+    void closingSessionDuringJob();
+};
+
+void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
+{
+    // Every parameter read waits out its attempts on the link's thread; the timer of this
+    // thread keeps its pace the whole time.
+    Bench b(100, 2);
+    b.SilentAfterIdentification();
+    LatenessProbe probe;
+    QElapsedTimer t;
+    t.start();
+    const TJobResult r = b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true));
+    QVERIFY(!r.Ok);
+    QVERIFY2(t.elapsed() >= 18 * 2 * 100, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(probe.ticks >= t.elapsed() / 20 / 2, qPrintable(QString::number(probe.ticks)));
+    QVERIFY2(probe.worst <= 100, qPrintable(QString("late by %1 ms").arg(probe.worst)));
+    QVERIFY(r.Problems.join(' ').contains("K00"));
+    // The information window was shown and closed on this thread.
+    QCOMPARE(b.host.windows.size(), size_t(2));
+    QVERIFY(b.host.windows[1].shown && b.host.windows[1].closed);
+    QCOMPARE(b.host.windows[1].message, std::string("<Texte6>"));
+}
+
+void LinkSessionTest::secondJobRefusedWhileOneRuns()
+{
+    Bench b(50);
+    b.block->Silent = true;
+    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QVERIFY(b.session->Busy());
+    QString why;
+    QVERIFY(!b.session->Start("tension", jobs::ReadVoltage(), &why));
+    QVERIFY2(why.contains(QString::fromUtf8("en cours")) && why.contains("identification"), qPrintable(why));
+    const TJobResult refused = b.session->Run("tension", jobs::ReadVoltage());
+    QVERIFY(!refused.Ok);
+    QVERIFY(!refused.Refusal.isEmpty());
+    b.session->Cancel();
+    QVERIFY(b.session->WaitIdle(2000));
+    // Once it has ended, the next job runs.
+    b.block->Silent = false;
+    const TJobResult next = b.session->Run("tension", jobs::ReadVoltage());
+    QVERIFY(next.Ok);
+    QCOMPARE(next.Value, std::string("7E"));
+}
+
+void LinkSessionTest::cancelEndsIdentificationWithinOneExchange()
+{
+    Bench b(500);
+    b.block->Silent = true;
+    TJobResult result;
+    QObject::connect(b.session.get(), &TLinkSession::Finished, [&](const TJobResult& r) { result = r; });
+    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QTest::qWait(700); // inside the second attempt
+    QElapsedTimer t;
+    t.start();
+    b.session->Cancel();
+    QVERIFY(b.session->WaitIdle(5000));
+    QVERIFY2(t.elapsed() <= 500 + 150, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!result.Ok);
+    QVERIFY(result.Cancelled);
+    QCOMPARE(result.Name, QString("identification"));
+    QVERIFY(b.host.windows[0].closed);
+    // Nothing was sent after the cancel: at most the attempt that was under way.
+    QVERIFY(b.block->Received.size() <= 2);
+}
+
+void LinkSessionTest::abandonOnWaitWindowCancels()
+{
+    // "ABANDONNER" pressed on the window of this thread stops the job on the other.
+    Bench b(100);
+    b.block->Silent = true;
+    bool pressed = false;
+    b.host.abortWhen = [&] { return pressed; };
+    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QTimer::singleShot(350, [&] { pressed = true; });
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(b.session->WaitIdle(5000));
+    QVERIFY2(t.elapsed() < 350 + 100 + 150, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(b.host.windows[0].shown);
+    QCOMPARE(b.host.windows[0].message, std::string("<Texte1>"));
+}
+
+void LinkSessionTest::jobsThroughSession()
+{
+    // The download, its check and the read-back, with what they show, in order.
+    Bench b(30);
+    const TProgramme p = TwoEquations();
+    const TAdressage table = sim::TVirtualBlock::ShippedAddressing();
+    QStringList started;
+    QObject::connect(b.session.get(), &TLinkSession::Started, [&](const QString& n) { started << n; });
+    const TJobResult down = b.session->Run("download", jobs::DownloadProgramme(p, table, b.options));
+    QVERIFY2(down.Ok, qPrintable(down.Detail));
+    QCOMPARE(down.Count, 0);
+    QCOMPARE(b.host.statuses.front(), std::string("Download en cours ..."));
+    QCOMPARE(b.host.statuses[1], std::string("RAZ du bloc ..."));
+    QCOMPARE(b.host.statuses.back(), std::string("Download terminer correctement !"));
+    // The identification's window, then the transfer's window with "Texte2" and no "ABANDONNER".
+    QCOMPARE(b.host.windows.size(), size_t(3));
+    QVERIFY(b.host.windows[1].abortHidden && b.host.windows[1].closed);
+    QCOMPARE(b.host.windows[1].message, std::string("<Texte2>"));
+
+    const TJobResult up = b.session->Run("upload", jobs::UploadProgramme(table, true, false));
+    QVERIFY(up.Ok);
+    QCOMPARE(up.Programme->Parametres, p.Parametres);
+    QCOMPARE(up.Programme->GetNbEquation(), 2);
+    QCOMPARE(up.Programme->GetEquation(1)->Bits, p.GetEquation(1)->Bits);
+    QCOMPARE(b.host.captions.back(), std::string("<Texte7>") + b.block->NoSerie);
+    QCOMPARE(started, QStringList({"download", "upload"}));
+
+    // An incomplete program: identified, then refused before anything is sent.
+    TProgramme holes = p;
+    holes.GetEquation(0)->SetBit(1, "");
+    const size_t before = b.block->Received.size();
+    const TJobResult refused = b.session->Run("download", jobs::DownloadProgramme(holes, table, b.options));
+    QVERIFY(!refused.Ok);
+    QCOMPARE(refused.Refusal, QString(jobs::IncompleteRefusal));
+    QCOMPARE(b.block->Received.size(), before + 1); // the "M" of the identification
+}
+
+void LinkSessionTest::flashOutcomes_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<bool>("blankOperand");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("good") << "00001234" << false << "ok";
+    QTest::newRow("zeros") << "00000000" << false << "numero-serie";
+    QTest::newRow("letters") << "1234ABCD" << false << "numero-serie";
+    QTest::newRow("incomplete") << "00001235" << true << "incomplet";
+}
+
+void LinkSessionTest::flashOutcomes()
+{
+    QFETCH(QString, serial);
+    QFETCH(bool, blankOperand);
+    QFETCH(QString, outcome);
+    Bench b(30);
+    b.block->NoSerie = serial.toStdString();
+    TProgramme p = TwoEquations();
+    if (blankOperand)
+        p.GetEquation(1)->SetBit(2, "");
+    const QString folder = b.dir.path() + "/";
+    TFlashReport report;
+    b.session->Run("flash", [&](TRS232& link, ILinkHost& host, TJobResult&) {
+        report = FlashProgramme(link, host, p, folder, sim::TVirtualBlock::ShippedAddressing(), b.options);
+    });
+    QCOMPARE(QString(FlashOutcomeName(report.Outcome)), outcome);
+    const QString copy = folder + serial + ".KRV";
+    QCOMPARE(QFile::exists(copy), outcome == "ok");
+    if (outcome == "ok") {
+        QCOMPARE(report.CopyPath, copy);
+        QCOMPARE(p.NoSerie, serial.toStdString());
+    } else {
+        // Nothing but the identification and the serial number reached the block.
+        QCOMPARE(b.block->Received, (std::vector<std::string>{"M", "N"}));
+    }
+}
+
+void LinkSessionTest::closingSessionDuringJob()
+{
+    // Closing the session while a job waits on a silent block ends it promptly.
+    Bench b(500);
+    b.block->Silent = true;
+    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QTest::qWait(100);
+    QElapsedTimer t;
+    t.start();
+    b.session.reset();
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+}
+
+ZIV_TEST(LinkSessionTest)
+#include "LinkSessionTest.moc"
