@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -58,6 +59,7 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     // 2. The system configuration; 3. the addressing table and the language.
     config_ = std::make_unique<TConfigSysteme>();
     ctx_.Config = config_.get();
+    WarnIfSettingsUnreadable();
     {
         const TIniFile settings(ctx_.SettingsPath);
         config_->LoadAdressage(settings);
@@ -210,6 +212,31 @@ void TPrincipaleDlg::SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* et
     aboutBox_ = aboutBox;
     flasher_ = flasher;
     etalonBat_ = etalonBat;
+}
+
+// A settings file that is there but cannot be read (a folder, no permission) would leave the
+// tool without its addressing table and its port without a word: say so at start.
+void TPrincipaleDlg::WarnIfSettingsUnreadable()
+{
+    const QFileInfo info(ctx_.SettingsPath);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    QString why;
+    if (info.isDir())
+        why = QString::fromUtf8("c'est un dossier");
+    else {
+        QFile file(ctx_.SettingsPath);
+        if (file.open(QIODevice::ReadOnly))
+            return;
+        why = file.errorString();
+    }
+    if (options_.Prompt)
+        options_.Prompt->MessageBox(QString::fromUtf8("Paramétrage des ZIV8O5"),
+                                    QString::fromUtf8("Le fichier de réglages %1 ne peut pas être lu (%2). L'outil "
+                                                      "démarre sans table d'adressage et avec les réglages de liaison "
+                                                      "par défaut.")
+                                        .arg(QDir::toNativeSeparators(ctx_.SettingsPath), why),
+                                    BoxStyle::Warning);
 }
 
 // ---- The serial link and the pictures ----

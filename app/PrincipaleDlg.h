@@ -96,6 +96,7 @@ protected:
 
 private:
     void BuildControls();
+    void WarnIfSettingsUnreadable();
     void SetCloseBox(bool on);
     void FrameClosed();
     bool FrameShown() const;

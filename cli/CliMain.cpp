@@ -35,7 +35,14 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define write _write
+using ssize_t = long long;
+#else
 #include <unistd.h>
+#endif
 
 using namespace ziv;
 

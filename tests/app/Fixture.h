@@ -1,8 +1,8 @@
 #pragma once
-// Test helpers of the shell: a scripted prompt that records every box, and a temporary
-// installation folder (executable path, settings file, Dico.ini, Pictos).
+// Test helpers of the shell: a temporary installation folder (executable path, settings
+// file, Dico.ini, Pictos), and the scripted prompt.
 #include "app/PrincipaleDlg.h"
-#include "ui/Prompt.h"
+#include "common/ScriptedPrompt.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,41 +14,6 @@
 #include <vector>
 
 namespace ziv::test {
-
-struct ShownBox {
-    QString Title;
-    QString Text;
-    BoxStyle Style;
-};
-
-class ScriptedPrompt : public IPrompt {
-public:
-    BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) override
-    {
-        Boxes.push_back({title, text, style});
-        if (style != BoxStyle::Question)
-            return BoxAnswer::Ok;
-        if (Answers.empty())
-            return BoxAnswer::No;
-        const BoxAnswer a = Answers.front();
-        Answers.pop_front();
-        return a;
-    }
-    QString OpenFileName(const QString&, const QString&, const QString&) override { return FileName; }
-    QString SaveFileName(const QString&, const QString&, const QString&) override { return FileName; }
-    QString InputText(const QString&, const QString&, const QString& def, bool* ok) override
-    {
-        if (ok)
-            *ok = true;
-        return def;
-    }
-    void OpenUrl(const QString& url) override { Urls << url; }
-
-    std::vector<ShownBox> Boxes;
-    std::deque<BoxAnswer> Answers;
-    QString FileName;
-    QStringList Urls;
-};
 
 // A folder laid out as the tool's installation: <dir>/ParamZIV8O5, its .INI, Dico.ini, Pictos.
 class Installation {

@@ -107,6 +107,22 @@ private slots:
         QCOMPARE(w.Context().Config->Adressage.Count(), 0);
         QCOMPARE(w.LookupText("Mess1"), std::string("Pas de port"));
         QVERIFY(!QFile::exists(inst.SettingsPath())); // nothing written at start
+        // A missing file is no fault: the only box is the one of the port that did not open.
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        QCOMPARE(prompt.Boxes[0].Text, QString("Pas de port"));
+    }
+
+    void unreadableSettingsFileTold()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        QVERIFY(QDir().mkpath(inst.SettingsPath())); // a folder where the file should be
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QVERIFY(!prompt.Boxes.empty());
+        QVERIFY2(prompt.Boxes[0].Text.contains(QString::fromUtf8("ne peut pas être lu")), qPrintable(prompt.Boxes[0].Text));
+        QVERIFY(prompt.Boxes[0].Text.contains(QDir::toNativeSeparators(inst.SettingsPath())));
+        QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
+        QCOMPARE(w.Context().Config->Adressage.Count(), 0);
     }
 
     void languageFromSettings()

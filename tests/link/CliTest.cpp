@@ -42,7 +42,8 @@ public:
         f.open(QIODevice::WriteOnly);
         f.write(content);
     }
-    Run Cli(QStringList args, const std::function<void(QProcess&)>& during = {}) const
+    // interruptAfter: Ctrl-C is sent once the command has written this on its standard error.
+    Run Cli(QStringList args, const QByteArray& interruptAfter = {}) const
     {
         args = QStringList{"--settings", Path("settings.INI"), "--log", Path("EnvoiKRV.txt"), "--pauses", "0,0"} + args;
         QProcess p;
@@ -50,11 +51,18 @@ public:
         t.start();
         p.start(ZIV_BIN_DIR "/ziv8o5", args);
         p.waitForStarted();
-        if (during)
-            during(p);
+        QByteArray err;
+        if (!interruptAfter.isEmpty()) {
+            while (!err.contains(interruptAfter) && p.state() == QProcess::Running && t.elapsed() < 20000) {
+                p.waitForReadyRead(100);
+                err += p.readAllStandardError();
+            }
+            ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        }
         p.waitForFinished(20000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                p.readAllStandardError(), t.elapsed()};
+        err += p.readAllStandardError();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), err,
+                t.elapsed()};
     }
     QTemporaryDir dir;
 };
@@ -231,10 +239,7 @@ void CliTest::giveUpWaiting()
     QVERIFY2(r.ms >= 950 && r.ms < 8000, qPrintable(QString::number(r.ms)));
     QVERIFY2(r.err.contains("ne r"), r.err);
 
-    const Run stopped = b.Cli({"--wait", "30", "voltage"}, [](QProcess& p) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-    });
+    const Run stopped = b.Cli({"--wait", "30", "voltage"}, QByteArray("abandon apr"));
     QCOMPARE(stopped.code, 130);
     QVERIFY(stopped.ms < 10000);
 }
@@ -246,10 +251,7 @@ void CliTest::interruptDuringFlash()
     TBlockProcess block({"--busy-ms", "1000", "--serial", "00001234"});
     CliBench b(block.Path());
     b.Write("p.KRV", Program);
-    const Run r = b.Cli({"flash", b.Path("p.KRV")}, [](QProcess& p) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-    });
+    const Run r = b.Cli({"flash", b.Path("p.KRV")}, QByteArray("Attente fin ecriture RAM"));
     QCOMPARE(r.code, 130);
     QVERIFY2(r.err.contains("Interruption"), r.err);
     QVERIFY2(r.err.contains("pas vérifié"), r.err);
