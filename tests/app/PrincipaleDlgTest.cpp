@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/ConfigRSDlg.h"
 #include "app/LinkFactory.h"
+#include "link/LinkSession.h"
 #include "link/Port.h"
 #include "model/IniFile.h"
 #include "app/PrincipaleDlg.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -260,6 +262,29 @@ private slots:
         QCOMPARE(trace.last(), lastStep);
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<TPrincipaleDlg*>(w));
+    }
+
+    // The link is not replaced under a running job: the serial settings are refused, with
+    // the job named, until it ends.
+    void serialSettingsRefusedDuringJob()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        TLinkSession* link = w.Context().Link;
+        QVERIFY(link);
+        std::atomic<bool> release{false};
+        QVERIFY(link->Start("lecture", [&release](TRS232&, ILinkHost&, TJobResult&) {
+            while (!release)
+                QThread::msleep(5);
+        }));
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        QVERIFY(prompt.Boxes[0].Text.contains("lecture"));
+        QCOMPARE(w.Context().Link, link);
+        release = true;
+        QVERIFY(link->WaitIdle(2000));
     }
 
     // After the serial settings: OK reopens the link at once; a link that cannot be
