@@ -2,12 +2,14 @@
 #include "ui/WindowStyle.h"
 
 #include "app/LinkFactory.h"
+#include "app/paths/InstallPaths.h"
 #include "ui/Prompt.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -52,7 +54,7 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
 {
     setObjectName(QStringLiteral("ConfigRSDlg"));
     setWindowTitle(QStringLiteral("Config RS232"));
-    setFixedSize(161, 250);
+    setFixedSize(161, 250 + StatusBarHeight);
     FillBackground(this, clSkyBlue);
 
     const TIniFile ini(settingsPath_);
@@ -91,6 +93,25 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     pbOk_->setGeometry(8, 200, 145, 41);
     pbOk_->setDefault(true);
     connect(pbOk_, &QPushButton::clicked, this, &TConfigRSDlg::pbOkClick);
+
+    // Which settings file these values come from and go to: beside the executable, or the
+    // user's copy when the tool is installed. The narrow line shows the path shortened in
+    // the middle; the tooltip gives it whole.
+    statusBar_ = new QLabel(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->setGeometry(0, 250, 161, StatusBarHeight);
+    statusBar_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    statusBar_->setAutoFillBackground(true);
+    QPalette barPal = statusBar_->palette();
+    barPal.setColor(QPalette::Window, QColor(240, 240, 240));
+    statusBar_->setPalette(barPal);
+    QFont small = statusBar_->font();
+    small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 8);
+    statusBar_->setFont(small);
+    const QString shown = DisplayPath(settingsPath_);
+    statusBar_->setText(QFontMetrics(small).elidedText(shown, Qt::ElideMiddle, 161 - 8));
+    statusBar_->setToolTip(QStringLiteral("Fichier de réglages : ") + QDir::toNativeSeparators(settingsPath_));
+    statusBar_->setIndent(3);
 }
 
 QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int row,

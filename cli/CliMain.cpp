@@ -13,6 +13,7 @@
 // pauses in ms, default 2000,4000; shorter only for the virtual block).
 // Progress goes to standard error; the exit status is 0 only on success (1 failure,
 // 2 wrong use, 130 interrupted).
+#include "app/paths/InstallPaths.h"
 #include "link/ProgramImage.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
@@ -264,7 +265,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     RegisterVirtualBlockPort();
     const QString exeDir = QCoreApplication::applicationDirPath();
-    QString settingsPath = exeDir + "/ParamZIV8O5.INI";
+    // The tool's settings file: the one in use by the tool (beside it, or the user's copy),
+    // else the shipped one.
+    QString settingsPath = SettingsFileToRead(
+        FindInstallPaths(PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI"))));
     QString port, logPath;
     int wait = 10;
     TTransferOptions options;
