@@ -24,6 +24,22 @@ namespace {
 constexpr int kRowTop = 10;
 constexpr int kRowStep = 28;
 
+// A path shortened to width: the file name whole, its folder cut short in the middle.
+QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    const QString shown = DisplayPath(path);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    const int cut = shown.lastIndexOf(QDir::separator());
+    if (cut < 0)
+        return metrics.elidedText(shown, Qt::ElideMiddle, width);
+    const QString name = shown.mid(cut);
+    const int room = width - metrics.horizontalAdvance(name);
+    if (room < metrics.horizontalAdvance(QStringLiteral("~…")))
+        return metrics.elidedText(shown, Qt::ElideLeft, width);
+    return metrics.elidedText(shown.left(cut), Qt::ElideMiddle, room) + name;
+}
+
 } // namespace
 
 QStringList TConfigRSDlg::PortChoices()
@@ -108,8 +124,7 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     QFont small = statusBar_->font();
     small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 8);
     statusBar_->setFont(small);
-    const QString shown = DisplayPath(settingsPath_);
-    statusBar_->setText(QFontMetrics(small).elidedText(shown, Qt::ElideMiddle, 161 - 8));
+    statusBar_->setText(ShortPath(settingsPath_, QFontMetrics(small), 161 - 8));
     statusBar_->setToolTip(QStringLiteral("Fichier de réglages : ") + QDir::toNativeSeparators(settingsPath_));
     statusBar_->setIndent(3);
 }

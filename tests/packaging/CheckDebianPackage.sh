@@ -69,11 +69,11 @@ grep -q "type=\"$mimetype\"" "$xml" && pass "MIME type $mimetype" || fail "MIME 
 if command -v update-mime-database >/dev/null; then
   cp -r "$root/usr/share/mime" "$tmp/mime"
   update-mime-database "$tmp/mime" 2>"$tmp/mime.log" || fail "update-mime-database: $(cat "$tmp/mime.log")"
-  for pattern in '\*.krv' '\*.KRV'; do
-    grep -q ":$mimetype:$pattern" "$tmp/mime/globs2" && pass "glob $pattern" || fail "glob $pattern not in globs2"
-  done
+  # A glob without the "cs" flag matches both "x.KRV" and "x.krv".
+  grep -Eq "^[0-9]+:$mimetype:\*\.krv\$" "$tmp/mime/globs2" && pass "glob *.krv, any case" \
+    || fail "no case-blind *.krv glob in globs2: $(grep "$mimetype" "$tmp/mime/globs2")"
 else
-  grep -q 'pattern="\*.krv"' "$xml" && grep -q 'pattern="\*.KRV"' "$xml" && pass "globs" || fail "globs"
+  grep -Eq 'pattern="\*\.krv"' "$xml" && ! grep -q 'case-sensitive="true"' "$xml" && pass "glob" || fail "glob"
 fi
 
 # 5. The control file: Qt 6 runtime packages found by the package tools.
