@@ -117,9 +117,9 @@ QString OpenFailure(const QSerialPort& port, const QString& name)
         const QFileInfo file(location);
         if (file.exists() && (!file.isReadable() || !file.isWritable()))
 #ifdef Q_OS_LINUX
-            return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
-                                     "l'ouvrir (il doit être membre du groupe dialout ; se reconnecter "
-                                     "après l'y avoir ajouté).").arg(name);
+            // Short enough for the main window's status bar, remedy included.
+            return QString::fromUtf8("Accès refusé au port « %1 » : ajouter l'utilisateur au groupe "
+                                     "dialout, puis se reconnecter.").arg(name);
 #else
             return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
                                      "l'ouvrir.").arg(name);
