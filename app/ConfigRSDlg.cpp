@@ -24,7 +24,7 @@ namespace {
 constexpr int kRowTop = 10;
 constexpr int kRowStep = 28;
 
-// A path shortened to width: the file name whole, its folder cut short in the middle.
+// A path shortened to width: the file name whole, its folder cut short at its end.
 QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
 {
     const QString shown = DisplayPath(path);
@@ -37,7 +37,7 @@ QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
     const int room = width - metrics.horizontalAdvance(name);
     if (room < metrics.horizontalAdvance(QStringLiteral("~…")))
         return metrics.elidedText(shown, Qt::ElideLeft, width);
-    return metrics.elidedText(shown.left(cut), Qt::ElideMiddle, room) + name;
+    return metrics.elidedText(shown.left(cut), Qt::ElideRight, room) + name;
 }
 
 } // namespace
