@@ -46,15 +46,27 @@ constexpr Qt::WindowFlags kCloseBoxFlags = Qt::WindowSystemMenuHint | Qt::Window
 TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     : QWidget(nullptr, kBaseFlags | kCloseBoxFlags), options_(options)
 {
-    exeDir_ = QFileInfo(options_.ExePath).absolutePath();
+    // Where the files are: beside the executable, else in the installed data folder; the
+    // settings file in use may be the user's copy, made now from the shipped one.
+    TInstallPlaces places = PlacesOf(options_.ExePath);
+    if (!options_.DataDir.isEmpty())
+        places.DataDir = options_.DataDir;
+    if (!options_.UserConfigDir.isEmpty())
+        places.UserConfigDir = options_.UserConfigDir;
+    paths_ = FindInstallPaths(places);
+    QString settingsError;
+    PrepareUserSettings(paths_, &settingsError);
+    exeDir_ = paths_.PicturesRoot;
     ctx_.ExeDir = exeDir_;
-    ctx_.SettingsPath = SettingsPathOf(options_.ExePath);
+    ctx_.SettingsPath = paths_.SettingsPath;
     ctx_.Host = this;
     ctx_.Prompt = options_.Prompt;
     ctx_.Translator = &translator_;
 
     // 1. The window and its controls.
     BuildControls();
+    if (!settingsError.isEmpty())
+        statusBar_->showMessage(settingsError);
 
     // 2. The system configuration; 3. the addressing table and the language.
     config_ = std::make_unique<TConfigSysteme>();
@@ -70,7 +82,7 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
 
     // 4. The dictionary of that language.
     dico_ = std::make_unique<TDico>();
-    dico_->LoadDico(QDir(exeDir_).filePath(QStringLiteral("Dico.ini")), langue_);
+    dico_->LoadDico(paths_.DicoPath, langue_);
     translator_.SetDico(dico_.get());
     ctx_.Dico = dico_.get();
     Trace(QStringLiteral("Dico"));

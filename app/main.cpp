@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/WidgetPrompt.h"
 #include "sim/port/VirtualPort.h"
+#include "ui/Pictures.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     started.start();
 
     ziv::TApplication app(argc, argv);
+    // The menu entry that starts the tool (its icon and name in the desktop's task list).
+    ziv::TApplication::setDesktopFileName(QStringLiteral("paramziv8o5"));
     // The tool offers the in-process virtual block as a port.
     ziv::RegisterVirtualBlockPort();
     ziv::TWidgetPrompt prompt;
@@ -32,6 +35,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    ziv::TApplication::setWindowIcon(
+        QIcon(ziv::PicturePath(windows.Principale->Context().ExeDir, QLatin1String(ziv::pictos::Icone.name))));
     windows.Principale->show();
 
     // For the start-up benchmark and the screenshots (scripts/): once the main window is

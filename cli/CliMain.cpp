@@ -13,6 +13,7 @@
 // pauses in ms, default 2000,4000; shorter only for the virtual block).
 // Progress goes to standard error; the exit status is 0 only on success (1 failure,
 // 2 wrong use, 130 interrupted).
+#include "app/paths/InstallPaths.h"
 #include "link/Flash.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
@@ -137,10 +138,10 @@ private:
 // when there is one, with the few texts the command line needs when there is none.
 class TCliHost final : public ILinkHost {
 public:
-    TCliHost(const QString& settingsPath, const QString& exeDir, int waitSeconds)
+    TCliHost(const QString& settingsPath, const QString& dicoPath, int waitSeconds)
         : wait_(waitSeconds)
     {
-        dico_.LoadDico(exeDir + "/Dico.ini", ReadLangue(TIniFile(settingsPath)));
+        dico_.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
         tty_ = isatty(2);
     }
     void SetStatus(const std::string& text) override
@@ -278,8 +279,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     RegisterVirtualBlockPort();
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    QString settingsPath = exeDir + "/ParamZIV8O5.INI";
+    // The tool's settings file: the one in use by the tool (beside it, or the user's copy),
+    // else the shipped one; the dictionary where the tool finds it.
+    const TInstallPaths installed =
+        FindInstallPaths(PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
+    QString settingsPath = SettingsFileToRead(installed);
     QString port, logPath;
     int wait = 10;
     TTransferOptions options;
@@ -354,7 +358,7 @@ int main(int argc, char** argv)
         return 1;
 
     std::signal(SIGINT, OnInterrupt);
-    TCliHost host(settingsPath, exeDir, wait);
+    TCliHost host(settingsPath, installed.DicoPath, wait);
     TLineSettings line = ReadLineSettings(settings);
     if (!port.isEmpty())
         line.Port = ToCp1252(port);

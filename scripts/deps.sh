@@ -3,7 +3,8 @@
 # through sudo), skipping those already installed.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
-          libgl1-mesa-dev xvfb xauth fonts-dejavu-core)
+          libgl1-mesa-dev xvfb xauth fonts-dejavu-core
+          dpkg-dev desktop-file-utils shared-mime-info) # the Debian package and its checks
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

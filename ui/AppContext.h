@@ -34,8 +34,8 @@ struct TAppContext {
     const TDico* Dico = nullptr; // the texts of the settings file's language
     // Prints the technical file of the program; owner is the window that asked.
     std::function<void(QWidget* owner)> PrintTechnicalFile;
-    QString ExeDir;       // folder of the executable, where Dico.ini and Pictos/ stand
-    QString SettingsPath; // the settings file named after the executable (.INI)
+    QString ExeDir;       // the folder that holds Pictos/: the executable's, or the installed data folder
+    QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
 };
 
 } // namespace ziv

@@ -46,5 +46,6 @@ QImage DrawProduct();
 QImage DrawSignals();
 QImage DrawModeGlyph(const PictureFile& file);
 QImage DrawButtonGlyph(const PictureFile& file);
+QImage DrawToolIcon(const PictureFile& file);
 
 } // namespace ziv::pictos
