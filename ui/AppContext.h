@@ -34,6 +34,7 @@ struct TAppContext {
     const TDico* Dico = nullptr; // the texts of the settings file's language
     // Prints the technical file of the program; owner is the window that asked.
     std::function<void(QWidget* owner)> PrintTechnicalFile;
+    QString ProgramPath;  // the program's file, "" until it is opened or saved (its PDF is offered beside it)
     QString ExeDir;       // folder of the executable, where Dico.ini and Pictos/ stand
     QString SettingsPath; // the settings file named after the executable (.INI)
 };
