@@ -362,6 +362,21 @@ private slots:
         QVERIFY(heading2 && qAbs(heading2->box.top() - 105.8) <= Tolerance);
     }
 
+    // The shipped dictionary has every text of the report in French and in English.
+    void shippedDictionary()
+    {
+        for (int langue : {0, 1}) {
+            TDico dico;
+            dico.LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), langue);
+            for (const char* key : {"Rapport", "RapportLabel1", "RapportLabel2", "Page1", "Page2", "Page3",
+                                    "Page1Titre1", "Page1Titre2", "Page1Titre3", "Page1Titre4"})
+                QVERIFY2(!dico.Text(key).isEmpty(), qPrintable(QStringLiteral("LANGUE%1 %2").arg(langue).arg(key)));
+            // The prefixes keep their closing blank (a no-break space: blanks around a value are trimmed).
+            QVERIFY(dico.Text("RapportLabel1").endsWith(QChar(0x00A0)));
+            QVERIFY(dico.Text("RapportLabel2").endsWith(QChar(0x00A0)));
+        }
+    }
+
     // The file is written whole or not at all.
     void unwritableTarget()
     {
