@@ -12,6 +12,7 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
+#include "ui/TechnicalFilePrint.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -101,9 +102,13 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     connect(testerFrame_, &TTesterFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
     Trace(QStringLiteral("TTesterFrame"));
 
-    // 8. The one program.
+    // 8. The one program, and the printing of its technical file.
     programme_ = std::make_unique<TProgramme>();
     ctx_.Programme = programme_.get();
+    ctx_.PrintTechnicalFile = [this](QWidget* owner) {
+        if (ctx_.Programme && ctx_.Prompt)
+            PrintTechnicalFile(owner, *ctx_.Programme, ctx_.Dico, *ctx_.Prompt, ctx_.ProgramPath);
+    };
     Trace(QStringLiteral("TProgramme"));
 
     // 9. The captions from the dictionary.

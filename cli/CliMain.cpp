@@ -6,6 +6,9 @@
 //                                <serial>.KRV beside the file
 //   ziv8o5 read SORTIE.KRV       reads the block's program and saves it
 //   ziv8o5 voltage               prints the battery voltage
+//   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
+//                                writes the technical file of the program as a PDF, in the
+//                                language of the settings file (no port, no display)
 //
 // Options: --port NOM, --settings FICHIER.INI (default: ParamZIV8O5.INI beside the
 // executable), --wait SECONDES (identification, default 10), --log FICHIER (the record
@@ -25,6 +28,7 @@
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "report/PrintMic.h"
 #include "sim/port/VirtualPort.h"
 
 #include <QCoreApplication>
@@ -32,10 +36,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
@@ -190,6 +196,7 @@ int Usage()
 {
     Err(QString::fromUtf8(
         "usage : ziv8o5 [options] records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage\n"
+        "              | pdf FICHIER.KRV SORTIE.pdf\n"
         "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  --pauses RAZ,ECRITURE"));
     return 2;
 }
@@ -273,11 +280,77 @@ int InterruptedOr(int code)
     return g_interrupted ? 130 : code;
 }
 
+// The command word: the first argument that is neither an option nor an option's value.
+QString CommandWord(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == "--port" || a == "--settings" || a == "--log" || a == "--wait" || a == "--pauses")
+            ++i;
+        else if (!a.startsWith("-"))
+            return a;
+    }
+    return {};
+}
+
+// The technical file draws texts, hence needs fonts and a GUI application; it runs on the
+// offscreen platform, so that no display is needed.
+std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv)
+{
+    if (CommandWord(argc, argv) != "pdf")
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// ziv8o5 pdf: the technical file of a program file, written whole or not at all.
+int WriteTechnicalFileCommand(const QString& programPath, const QString& outputPath, const QString& settingsPath,
+                              const QString& dicoPath)
+{
+    const QFileInfo info(programPath);
+    if (!info.isFile()) {
+        Err(QString::fromUtf8("Ce fichier n'existe pas! (%1)").arg(programPath));
+        return 1;
+    }
+    QFile file(programPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Err(QString::fromUtf8("Impossible de lire le fichier %1 : %2").arg(programPath, file.errorString()));
+        return 1;
+    }
+    file.close();
+    const TIniFile ini(programPath);
+    bool isProgram = false;
+    for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC"})
+        isProgram = isProgram || !ini.ReadSection(section).empty();
+    if (!isProgram) {
+        Err(QString::fromUtf8("%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
+                              "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.").arg(programPath));
+        return 1;
+    }
+    TProgramme programme;
+    for (const QString& problem : programme.LoadFromFile(programPath))
+        Err(QString::fromUtf8("Attention, dans %1 : %2").arg(programPath, problem));
+
+    TDico dico;
+    dico.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
+    if (dico.Count() == 0)
+        Err(QString::fromUtf8("Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
+                              "le titre et les intitulés restent vides.").arg(dicoPath));
+    QString error;
+    if (!WriteTechnicalFilePdf(outputPath, programme, &dico, &error)) {
+        Err(error);
+        return 1;
+    }
+    Err(QString::fromUtf8("Dossier technique enregistré dans %1 (3 pages).").arg(outputPath));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = CreateApplication(argc, argv);
+    QCoreApplication& app = *application;
     RegisterVirtualBlockPort();
     // The tool's settings file: the one in use by the tool (beside it, or the user's copy),
     // else the shipped one; the dictionary where the tool finds it.
@@ -323,7 +396,8 @@ int main(int argc, char** argv)
         return Usage();
     const QString command = rest[0];
     const bool needsFile = command == "records" || command == "flash" || command == "read";
-    if ((needsFile && rest.size() != 2) || (!needsFile && (command != "voltage" || rest.size() != 1)))
+    if (command == "pdf" ? rest.size() != 3
+                         : (needsFile && rest.size() != 2) || (!needsFile && (command != "voltage" || rest.size() != 1)))
         return Usage();
     options.LogPath = logPath;
 
@@ -332,6 +406,8 @@ int main(int argc, char** argv)
                 .arg(settingsPath));
         return 1;
     }
+    if (command == "pdf")
+        return WriteTechnicalFileCommand(rest[1], rest[2], settingsPath, installed.DicoPath);
     const TIniFile settings(settingsPath);
     TConfigSysteme config;
     config.LoadAdressage(settings);

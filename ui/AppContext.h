@@ -34,6 +34,7 @@ struct TAppContext {
     const TDico* Dico = nullptr; // the texts of the settings file's language
     // Prints the technical file of the program; owner is the window that asked.
     std::function<void(QWidget* owner)> PrintTechnicalFile;
+    QString ProgramPath;  // the program's file, "" until it is opened or saved (its PDF is offered beside it)
     QString ExeDir;       // the folder that holds Pictos/: the executable's, or the installed data folder
     QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
 };
