@@ -4,6 +4,7 @@
 #include "sim/port/VirtualPort.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,6 +34,11 @@ int main(int argc, char** argv)
     }
 
     windows.Principale->show();
+    // A program file given on the command line (a double click on a .KRV file) opens in
+    // developer mode.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        windows.Principale->OpenInDeveloperMode(QFileInfo(arguments.at(1)).absoluteFilePath());
 
     // For the start-up benchmark and the screenshots (scripts/): once the main window is
     // shown, report the time since start (ZIV_EXIT_WHEN_SHOWN=1) or save a picture of the
