@@ -244,9 +244,9 @@ void TDevelopperFrame::BuildMenu()
     miAnnuler_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     miRetablir_ = entry("miRetablir", "Rétablir", &TDevelopperFrame::Redo);
     miRetablir_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    // The keys work wherever the focus is in the frame.
+    // The keys work wherever the focus is in the main window while the frame is shown.
     for (QAction* a : {miAnnuler_, miRetablir_}) {
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
         a->setEnabled(false);
         addAction(a);
     }
@@ -274,6 +274,10 @@ void TDevelopperFrame::BuildInformationPanel()
     pbConfigConnecteur_ = button("pbConfigConnecteur", QStringLiteral("Connecteur"), 152, 16);
     pbConfigFacade_ = button("pbConfigFacade", QStringLiteral("Facade"), 8, 58);
     pbConfigParamK_ = button("pbConfigParamK", QStringLiteral("Parametres Prog."), 152, 58);
+    connect(pbConfigDescriptif_, &QPushButton::clicked, this, &TDevelopperFrame::pbConfigDescriptifClick);
+    connect(pbConfigConnecteur_, &QPushButton::clicked, this, &TDevelopperFrame::pbConfigConnecteurClick);
+    connect(pbConfigFacade_, &QPushButton::clicked, this, &TDevelopperFrame::pbConfigFacadeClick);
+    connect(pbConfigParamK_, &QPushButton::clicked, this, &TDevelopperFrame::pbConfigParamKClick);
 
     gbInfoProgEnCours_ = new QGroupBox(QStringLiteral("Infos sur le programme en cours"), pInformation_);
     gbInfoProgEnCours_->setObjectName(QStringLiteral("gbInfoProgEnCours"));
