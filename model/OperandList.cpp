@@ -12,12 +12,15 @@ void TOperandList::InsertSorted(const std::string& name)
 {
     // After the entries that sort before or equal to it: equal names keep file order.
     const auto at = std::upper_bound(entries_.begin(), entries_.end(), name, LessNoCase1252);
+    renamed_.insert(renamed_.begin() + (at - entries_.begin()), false);
     entries_.insert(at, name);
 }
 
 void TOperandList::LoadAddressing(const std::vector<IniLine>& section, TAdressage& adressage)
 {
     entries_.clear();
+    renamed_.clear();
+    section_ = section;
     adressage.Clear();
     for (const IniLine& line : section)
         adressage.Add(line.first, line.second);
@@ -26,20 +29,36 @@ void TOperandList::LoadAddressing(const std::vector<IniLine>& section, TAdressag
             InsertSorted(line.first);
 }
 
+namespace {
+
+// Code of a name in the settings file's lines (first of that name, letter case ignored).
+std::string SectionValue(const std::vector<IniLine>& section, const std::string& name)
+{
+    for (const IniLine& line : section)
+        if (EqualsNoCase1252(line.first, name))
+            return line.second;
+    return {};
+}
+
+} // namespace
+
 void TOperandList::RenameOperand(const std::string& generic, const std::string& prefix, const std::string& text,
                                  TAdressage& adressage)
 {
     const auto it = std::find(entries_.begin(), entries_.end(), generic);
     if (it == entries_.end())
         return;
+    const size_t i = size_t(it - entries_.begin());
     if (text == "NA") {
         entries_.erase(it);
+        renamed_.erase(renamed_.begin() + long(i));
         return;
     }
     const std::string shown = prefix + text;
     *it = shown;
-    adressage.SetValue(shown, adressage.Value(generic));
-    adressage.SetValue("B" + shown, adressage.Value("B" + generic));
+    renamed_[i] = true;
+    adressage.SetValue(shown, SectionValue(section_, generic));
+    adressage.SetValue("B" + shown, SectionValue(section_, "B" + generic));
 }
 
 void TOperandList::RenameOperandFamily(const std::string& generic, const std::string& text, TAdressage& adressage)
@@ -48,18 +67,20 @@ void TOperandList::RenameOperandFamily(const std::string& generic, const std::st
     for (size_t i = 0; i < entries_.size();) {
         const std::string entry = entries_[i];
         const size_t p = entry.find(generic);
-        if (p == std::string::npos) {
+        if (p == std::string::npos || renamed_[i]) {
             ++i;
             continue;
         }
         if (removed) {
             entries_.erase(entries_.begin() + long(i));
+            renamed_.erase(renamed_.begin() + long(i));
             continue; // the entry that took its place comes next
         }
         const std::string shown = entry.substr(0, p) + text;
         entries_[i] = shown;
-        adressage.SetValue(shown, adressage.Value(entry));
-        adressage.SetValue("B" + shown, adressage.Value("B" + entry));
+        renamed_[i] = true;
+        adressage.SetValue(shown, SectionValue(section_, entry));
+        adressage.SetValue("B" + shown, SectionValue(section_, "B" + entry));
         ++i;
     }
 }

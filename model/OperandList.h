@@ -2,6 +2,7 @@
 // The operands an equation may use: the names offered in the developer's pick list, and
 // the addressing table entries that give the program's own names (keys, LEDs, outputs,
 // inputs) the codes of the generic bits they stand for.
+#include "model/ConfigSysteme.h"
 #include "model/IniFile.h"
 
 #include <string>
@@ -9,7 +10,6 @@
 
 namespace ziv {
 
-class TAdressage;
 class TProgramme;
 
 class TOperandList {
@@ -30,16 +30,21 @@ public:
 
     // The first entry equal to generic (exact) becomes prefix + text, or goes when text is
     // "NA"; the table gains the new name and its "B" form with the generic entry's codes.
+    // The codes are always those of the settings file: a name given earlier that equals a
+    // generic name does not lend its code to the later renamings.
     void RenameOperand(const std::string& generic, const std::string& prefix, const std::string& text,
                        TAdressage& adressage);
     // Every entry containing generic becomes what stands before it + text, or goes when
-    // text is "NC", "NC-" or "NC+".
+    // text is "NC", "NC-" or "NC+". Entries that already show a program's name are left
+    // alone, even when that name contains generic (POW10 named "pow10" is not pow1).
     void RenameOperandFamily(const std::string& generic, const std::string& text, TAdressage& adressage);
 
 private:
     void InsertSorted(const std::string& name);
 
     std::vector<std::string> entries_;
+    std::vector<bool> renamed_;     // per entry: shows a program's name
+    std::vector<IniLine> section_;  // the settings file's lines: the codes renamings take
 };
 
 } // namespace ziv

@@ -174,6 +174,38 @@ private slots:
         QCOMPARE(list.Entries(), (std::vector<std::string>{"Alpha", "Zz", "signal_a", "zeta"}));
     }
 
+    // A program name that contains or equals a generic name neither gets renamed again by
+    // a later pass nor lends a wrong code to the later names.
+    void programNamesLikeGenericOnes_data()
+    {
+        QTest::addColumn<Names>("mic");
+        QTest::addColumn<Names>("codes"); // name=code expected in the table
+        QTest::addColumn<Names>("present");
+        QTest::newRow("POW10 named pow10") << Names{"POW10=pow10", "POW1=pow1"} << Names{"pow1=00", "pow10=09"}
+                                           << Names{"pow1", "pow10"};
+        QTest::newRow("POW3 named pow1") << Names{"POW3=pow1", "POW1=Lampe"} << Names{"Lampe=00", "BLampe=80", "pow1=02"}
+                                         << Names{"Lampe", "pow1"};
+        QTest::newRow("POW12 named xpow1") << Names{"POW12=xpow1", "POW1=Lampe"} << Names{"xpow1=0B", "Lampe=00"}
+                                           << Names{"xpow1", "Lampe"};
+    }
+
+    void programNamesLikeGenericOnes()
+    {
+        QFETCH(Names, mic);
+        QFETCH(Names, codes);
+        QFETCH(Names, present);
+        TProgramme p = Blank();
+        for (const QByteArray& kv : mic)
+            p.MicText(kv.split('=')[0].toStdString()) = kv.split('=')[1].toStdString();
+        TOperandList list;
+        TAdressage table;
+        list.Refresh(Section(), p, table);
+        for (const QByteArray& kv : codes)
+            QCOMPARE(table.Value(kv.split('=')[0].toStdString()), kv.split('=')[1].toStdString());
+        for (const QByteArray& name : present)
+            QCOMPARE(std::count(list.Entries().begin(), list.Entries().end(), name.toStdString()), 1L);
+    }
+
     void familyRenamesEveryMatch()
     {
         TOperandList list;
@@ -183,8 +215,9 @@ private slots:
         QCOMPARE(list.Entries(), (std::vector<std::string>{"Sortie", "xSortie"}));
         QCOMPARE(table.Value("xSortie"), std::string("01"));
         QCOMPARE(table.Value("BxSortie"), std::string("81"));
-        list.RenameOperandFamily("Sortie", "NC", table);
-        QVERIFY(list.Entries().empty());
+        list.LoadAddressing({{"pow1", "00"}, {"xpow1", "01"}, {"y", "02"}}, table);
+        list.RenameOperandFamily("pow1", "NC-", table);
+        QCOMPARE(list.Entries(), std::vector<std::string>{"y"});
     }
 };
 
