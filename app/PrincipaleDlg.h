@@ -22,6 +22,7 @@ namespace ziv {
 
 class TConfigSysteme;
 class TDevelopperFrame;
+class TProgramDocument;
 class TProgramme;
 class TLinkSession;
 class TTesterFrame;
@@ -63,8 +64,12 @@ public:
     void pbEtalonnageBatClick();
     void Label2Click();
     void FormClose();
+    // Developer mode with a program file open, as "Ouvrir" would open it (the file given
+    // on the command line).
+    void OpenInDeveloperMode(const QString& path);
 
     TAppContext& Context() { return ctx_; }
+    TProgramDocument* Document() const { return document_.get(); }
     const TDico* Dico() const { return dico_.get(); }
     int Langue() const { return langue_; }
     QString SettingsPath() const { return ctx_.SettingsPath; }
@@ -123,7 +128,7 @@ private:
     QPixmap leds_[4];
     TDevelopperFrame* developperFrame_ = nullptr;
     TTesterFrame* testerFrame_ = nullptr;
-    std::unique_ptr<TProgramme> programme_;
+    std::unique_ptr<TProgramDocument> document_; // owns the one program
     bool closed_ = false;
 
     QDialog* aboutBox_ = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/Pictures.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -38,6 +39,11 @@ int main(int argc, char** argv)
     ziv::TApplication::setWindowIcon(
         QIcon(ziv::PicturePath(windows.Principale->Context().ExeDir, QLatin1String(ziv::pictos::Icone.name))));
     windows.Principale->show();
+    // A program file given on the command line (a double click on a .KRV file) opens in
+    // developer mode.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        windows.Principale->OpenInDeveloperMode(QFileInfo(arguments.at(1)).absoluteFilePath());
 
     // For the start-up benchmark and the screenshots (scripts/): once the main window is
     // shown, report the time since start (ZIV_EXIT_WHEN_SHOWN=1) or save a picture of the

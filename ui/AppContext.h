@@ -13,6 +13,7 @@ class QWidget;
 namespace ziv {
 
 class TProgramme;
+class TProgramDocument;
 class TConfigSysteme;
 class TLinkSession;
 class TDico;
@@ -32,9 +33,17 @@ struct TAppContext {
     IPrompt* Prompt = nullptr;
     ITranslator* Translator = nullptr;
     const TDico* Dico = nullptr; // the texts of the settings file's language
+    // The program as a document: the windows change the program through it. Its
+    // program is the one Programme points to.
+    TProgramDocument* Document = nullptr;
     // Prints the technical file of the program; owner is the window that asked.
     std::function<void(QWidget* owner)> PrintTechnicalFile;
-    QString ProgramPath;  // the program's file, "" until it is opened or saved (its PDF is offered beside it)
+    // Shows the equation type chooser modally and gives the type it holds when closed.
+    std::function<int(QWidget* owner)> ChooseEquationType;
+    // The shell's description and connector dialogs, shown modally on prog; true when
+    // closed with their validation.
+    std::function<bool(TProgramme& prog, QWidget* owner)> EditDescription;
+    std::function<bool(TProgramme& prog, QWidget* owner)> EditConnectors;
     QString ExeDir;       // the folder that holds Pictos/: the executable's, or the installed data folder
     QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
 };
