@@ -2,6 +2,8 @@
 
 #include "editor/FacadeDlg.h"
 #include "editor/ParametreBasDlg.h"
+#include "link/Jobs.h"
+#include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/EquationShapes.h"
@@ -957,12 +959,79 @@ void TDevelopperFrame::Redo()
 
 // ---- The transfers ----
 
-void TDevelopperFrame::pbDownloadProgClick() {}
+// Runs a job of the link session with the frame locked, and hands its result to done on
+// this thread. False, with a box saying why, when the session refuses it.
+bool TDevelopperFrame::StartTransfer(const QString& name, TLinkSession::Job job,
+                                     std::function<void(const TJobResult&)> done)
+{
+    if (!ctx_.Link)
+        return false;
+    DisableForTransfer();
+    TLinkSession* link = ctx_.Link;
+    jobDone_ = connect(link, &TLinkSession::Finished, this, [this, done = std::move(done)](const TJobResult& r) {
+        disconnect(jobDone_);
+        EnableAfterTransfer();
+        done(r);
+    });
+    QString refusal;
+    if (link->Start(name, std::move(job), &refusal))
+        return true;
+    disconnect(jobDone_);
+    EnableAfterTransfer();
+    Warn(name, refusal, false);
+    return false;
+}
+
+void TDevelopperFrame::pbDownloadProgClick()
+{
+    if (transferRunning_ || !doc_ || !ctx_.Config)
+        return;
+    StartTransfer(QStringLiteral("Flasher le bloc"),
+                  jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer),
+                  [this](const TJobResult& r) {
+                      if (r.Ok)
+                          return;
+                      if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
+                          Warn(Text("TitreMess7"), Text("Mess7"), true);
+                          return;
+                      }
+                      if (!r.Refusal.isEmpty()) { // nothing was sent (the log file cannot be written...)
+                          Warn(Text("TitreMess3"), r.Refusal, true);
+                          return;
+                      }
+                      if (r.Cancelled && r.Detail.isEmpty())
+                          return; // "ABANDONNER" during the identification: nothing sent
+                      // Where the transfer or its check gave up, after "Erreur de transfert !".
+                      if (!r.Detail.isEmpty() && ctx_.Host)
+                          ctx_.Host->SetStatus(ToCp1252(QStringLiteral("Erreur de transfert ! ") + r.Detail));
+                      Warn(Text("TitreMess3"), Text("Mess3"), true);
+                  });
+}
 
 void TDevelopperFrame::pbUploadProgClick()
 {
-    if (transferRunning_ || !ConfirmReplaceProgram())
+    if (transferRunning_ || !doc_ || !ctx_.Config || !ConfirmReplaceProgram())
         return;
+    StartTransfer(QStringLiteral("Lire le bloc"), jobs::UploadProgramme(ctx_.Config->Adressage, true, true),
+                  [this](const TJobResult& r) {
+                      if (!r.Programme)
+                          return; // the identification was abandoned: nothing read, nothing said
+                      if (!r.Ok) {
+                          // A read that did not come whole replaces nothing.
+                          Warn(QStringLiteral("Lire le bloc"),
+                               QString::fromUtf8("Le programme du bloc n'a pas pu être lu en entier ; le programme "
+                                                 "affiché est conservé.\n\n")
+                                   + r.Problems.join(QLatin1Char('\n')),
+                               true);
+                          return;
+                      }
+                      doc_->ReplaceFromBlock(*r.Programme, window()->windowTitle());
+                      ShowReadBack();
+                      if (!r.Problems.isEmpty())
+                          Warn(QStringLiteral("Lire le bloc"),
+                               QString::fromUtf8("Le bloc a été lu, mais :\n\n") + r.Problems.join(QLatin1Char('\n')),
+                               false);
+                  });
 }
 
 void TDevelopperFrame::DisableForTransfer()

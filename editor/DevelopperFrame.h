@@ -4,10 +4,12 @@
 // main window creates it once and shows it over its home screen. The frame changes the
 // program only through the program document; it redraws itself from the document's
 // change signals, so an undone or redone step shows the same way as the step itself.
+#include "link/LinkSession.h"
 #include "model/OperandList.h"
 #include "ui/AppContext.h"
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -173,12 +175,14 @@ private:
     void HideOperandEditor();
     void PlaceOperandEditor();
     void EnableAllCommands();
+    bool StartTransfer(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
 
     TAppContext& ctx_;
     TProgramDocument* doc_ = nullptr;
     TOperandList operands_;
     QByteArray namesShown_; // what the pick list was last built from
     bool transferRunning_ = false;
+    QMetaObject::Connection jobDone_;
     std::vector<std::pair<QWidget*, bool>> lockedByTransfer_;
 
     QWidget* tbProgramme_ = nullptr;

@@ -3,6 +3,7 @@
 // link (null while there is none; replaced when the serial settings change), and the
 // user-interface services. Owned by the main window; tests build their own.
 #include "link/Host.h"
+#include "link/Transfer.h"
 #include "ui/Prompt.h"
 
 #include <QString>
@@ -44,6 +45,7 @@ struct TAppContext {
     // closed with their validation.
     std::function<bool(TProgramme& prog, QWidget* owner)> EditDescription;
     std::function<bool(TProgramme& prog, QWidget* owner)> EditConnectors;
+    TTransferOptions Transfer; // the download's pauses and log file (tests shorten the pauses)
     QString ExeDir;       // the folder that holds Pictos/: the executable's, or the installed data folder
     QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
 };

@@ -12,6 +12,9 @@
 #include "ui/LadderSheet.h"
 #include "ui/ProgramDocument.h"
 #include "Fixture.h"
+#include "link/ProgramImage.h"
+#include "link/Transfer.h"
+#include "sim/port/VirtualPort.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -916,6 +919,43 @@ private slots:
         ed.Save(script, ed.File("deux/prog.KRV"));
         QVERIFY(script.Done());
         QCOMPARE(Installation::Read(ed.File("deux/prog.KRV")), first);
+
+        // Flashed into the in-process block and read back: the same equations and
+        // parameters come back (under the generic names of the bits they use).
+        SharedVirtualBlock()->BusyMs = 0;
+        TTransferOptions& transfer = ed.main->Context().Transfer;
+        transfer.ResetPauseMs = transfer.WritePauseMs = 0;
+        transfer.LogPath = ed.File("EnvoiKRV.txt");
+        ed.prompt.Boxes.clear();
+        Editor::Click(ed.frame->pbDownloadProg());
+        QVERIFY(ed.frame->TransferRunning());
+        QVERIFY(!ed.frame->pbOuvrirProg()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!ed.frame->TransferRunning(), 20000);
+        QVERIFY(ed.prompt.Boxes.empty());
+        QCOMPARE(ed.main->StatusBar()->currentMessage(), QString("Download terminer correctement !"));
+        QVERIFY(ed.frame->pbOuvrirProg()->isEnabled());
+        const TProgramme sent = ed.doc->Programme();
+        const std::vector<std::string> sentImage = BuildRecordList(sent, ed.main->Context().Config->Adressage);
+        QCOMPARE(sentImage.size(), size_t(5));
+        QCOMPARE(SharedVirtualBlock()->Program[0], uint8_t(22));
+
+        ed.prompt.Answers = {BoxAnswer::Yes}; // replace the program shown
+        Editor::Click(ed.frame->pbUploadProg());
+        QTRY_VERIFY_WITH_TIMEOUT(!ed.frame->TransferRunning(), 20000);
+        QCOMPARE(ed.prompt.Boxes.size(), size_t(1)); // the question only
+        const TProgramme& back = ed.doc->Programme();
+        QCOMPARE(back.Parametres, sent.Parametres);
+        QCOMPARE(back.GetNbEquation(), sent.GetNbEquation());
+        // The read-back shows the generic names: the image is compared, code for code.
+        const TAdressage& table = ed.main->Context().Config->Adressage;
+        QCOMPARE(BuildRecordList(back, table), sentImage);
+        QCOMPARE(back.NoSerie, SharedVirtualBlock()->NoSerie);
+        QCOMPARE(ed.Tabs().size(), 2);
+        ed.Save(script, ed.File("deux/relu.KRV"));
+        TProgramme reread;
+        QVERIFY(reread.LoadFromFile(ed.File("deux/relu.KRV")).isEmpty());
+        QCOMPARE(reread.Parametres, sent.Parametres);
+        QCOMPARE(BuildRecordList(reread, table), sentImage);
     }
 
     void commandLineFile()
@@ -988,6 +1028,60 @@ private slots:
         QCOMPARE(ed.Bytes(), bytes);
         QCOMPARE(ed.Tabs(), QStringList({"A", "B"}));
         QCOMPARE(ed.frame->tcEquation()->currentIndex(), 1);
+    }
+
+    // What the user is told when a transfer does not go through; the program shown stays.
+    void transferFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("incomplete program") << "incomplete" << false << int(BoxStyle::Error) << "";
+        QTest::newRow("bytes read back wrong") << "wrong" << false << int(BoxStyle::Error)
+                                               << "Erreur de transfert ! Ligne: 2 Valeur attendu";
+        QTest::newRow("block silent after identification") << "silent" << true << int(BoxStyle::Error) << "";
+    }
+    void transferFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, upload);
+        QFETCH(int, style);
+        QFETCH(QString, status);
+        Editor ed;
+        TProgramme p = ProgrammeOf({{9, "A"}});
+        if (fault != "incomplete") {
+            p.GetEquation(0)->SetBit(1, "ent1p");
+            p.GetEquation(0)->SetBit(2, "pow1");
+        }
+        ed.OpenProgramme(p);
+        const QByteArray before = ed.Bytes();
+        auto block = SharedVirtualBlock();
+        block->BusyMs = 0;
+        block->Received.clear();
+        if (fault == "wrong")
+            block->Faults.push_back({"\\", sim::FaultKind::WrongValue});
+        if (fault == "silent")
+            block->Faults.push_back({"K", sim::FaultKind::Drop});
+        ed.main->Context().Link->SetTiming(20, 2);
+        TTransferOptions& transfer = ed.main->Context().Transfer;
+        transfer.ResetPauseMs = transfer.WritePauseMs = 0;
+        transfer.LogPath = ed.File("EnvoiKRV.txt");
+        ed.prompt.Boxes.clear();
+        ed.prompt.Answers = {BoxAnswer::Yes};
+        Editor::Click(upload ? ed.frame->pbUploadProg() : ed.frame->pbDownloadProg());
+        QTRY_VERIFY_WITH_TIMEOUT(!ed.frame->TransferRunning(), 20000);
+        block->Faults.clear();
+        QVERIFY(!ed.prompt.Boxes.empty());
+        QCOMPARE(int(ed.prompt.Boxes.back().Style), style);
+        if (!status.isEmpty())
+            QVERIFY2(ed.main->StatusBar()->currentMessage().startsWith(status),
+                     qPrintable(ed.main->StatusBar()->currentMessage()));
+        if (fault == "incomplete") // identified, then nothing sent
+            QCOMPARE(block->Received, (std::vector<std::string>{"M"}));
+        QCOMPARE(ed.Bytes(), before);
+        QCOMPARE(ed.Tabs(), QStringList({"A"}));
+        QVERIFY(ed.frame->pbDownloadProg()->isEnabled());
     }
 
     // The add command takes its type from the application's chooser.
