@@ -284,6 +284,14 @@ void TPrincipaleDlg::OpenSerialLink()
         // The jobs look their texts up on the link's thread: they get a copy of the dictionary.
         link_->SetLookup([dico = dico_ ? *dico_ : TDico()](const std::string& key) { return dico.LookupText(key); });
         ctx_.Link = link_.get();
+        // A link that opens after a start without one gives back what needs it.
+        pbFlasher_->show();
+        pbTester_->show();
+        pbEtalonnageBat_->show();
+        if (developperFrame_)
+            developperFrame_->OfferTransferButtons();
+        if (testerFrame_)
+            testerFrame_->OfferTransferButtons();
         return;
     }
     reason = link_->OpenError();
@@ -293,9 +301,8 @@ void TPrincipaleDlg::OpenSerialLink()
     if (options_.Prompt)
         options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess1") : QString(),
                                     dico_ ? dico_->Text("Mess1") : QString(), BoxStyle::Warning);
-    // Without a link the home screen offers only the developer mode and the about box,
-    // for the rest of the run.
-    pbConfigPort_->hide();
+    // Without a link the home screen offers the developer mode, the about box and the serial
+    // settings, through which the user may give a port that opens.
     pbFlasher_->hide();
     pbTester_->hide();
     pbEtalonnageBat_->hide();

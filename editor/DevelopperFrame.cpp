@@ -419,6 +419,13 @@ void TDevelopperFrame::WithdrawTransferButtons()
     pbUploadProg_->hide();
 }
 
+void TDevelopperFrame::OfferTransferButtons()
+{
+    pbDownloadProg_->show();
+    pbUploadProg_->show();
+    DeriveCommandStates();
+}
+
 void TDevelopperFrame::DeriveCommandStates()
 {
     if (transferRunning_ || tcEquation_->count() == 0)

@@ -84,6 +84,8 @@ public:
     void RefreshSheet();
     // Withdraws the transfer buttons once the tool has no link any more.
     void WithdrawTransferButtons();
+    // A link opened later (new serial settings): the transfer buttons come back.
+    void OfferTransferButtons();
 
     // --- The sheet ---
     void dgEquationSelectCell(int column, int row);

@@ -149,6 +149,11 @@ void TTesterFrame::WithdrawTransferButtons()
     pbRun_->setEnabled(false);
 }
 
+void TTesterFrame::OfferTransferButtons()
+{
+    pbUploadProg_->show();
+}
+
 void TTesterFrame::pbFermer1Click()
 {
     hide();

@@ -42,6 +42,8 @@ public:
     void RefreshSheet();
     // Withdraws what needs the link once the tool has none any more.
     void WithdrawTransferButtons();
+    // A link opened later (new serial settings): what needs it comes back.
+    void OfferTransferButtons();
 
     void pbFermer1Click();
 
