@@ -130,7 +130,10 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     auto* y = new QValueAxis;
     y->setRange(0, 25.5);
     y->setLabelFormat(QStringLiteral("%.0f"));
-    y->setTickCount(6);
+    // Graduations every 5 V from 0; the axis ends at 25.5 V, the highest reading.
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(5);
     QFont axisFont = font();
     axisFont.setBold(false);
     axisFont.setPixelSize(9);

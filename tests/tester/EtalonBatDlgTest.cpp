@@ -74,6 +74,12 @@ void EtalonBatDlgTest::readsAndPlots()
     QVERIFY(!b.dlg->Timer1()->isActive());
     b.dlg->show();
     QCOMPARE(b.dlg->HistoTension().back(), 126);
+    for (int v : {124, 121, 125, 129, 131, 130})
+        if (!qEnvironmentVariableIsEmpty("ZIV_SCREENSHOT_DIR")) {
+            b.link.block->TrueVoltage = v;
+            QVERIFY(b.Tick());
+        }
+    Screenshot(b.dlg.get(), "etalonnage-courbe");
 }
 
 void EtalonBatDlgTest::adjustAndCalibrate_data()
@@ -129,6 +135,7 @@ void EtalonBatDlgTest::zeroShowsErrorGroup()
     QVERIFY(b.dlg->gbErreur()->isVisible());
     QVERIFY(!b.dlg->gbTensionBat()->isVisible());
     QCOMPARE(b.dlg->gbErreur()->title(), QString::fromUtf8("Problème : Tension nulle !"));
+    Screenshot(b.dlg.get(), "etalonnage-erreur");
     b.link.block->TrueVoltage = 120;
     QVERIFY(b.Tick());
     QVERIFY(!b.dlg->gbErreur()->isVisible());

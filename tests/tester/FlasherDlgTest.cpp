@@ -86,6 +86,7 @@ void FlasherDlgTest::flashesTwoBlocksInARow()
     QCOMPARE(b.dlg->FlashedGood(), 2);
     QCOMPARE(b.dlg->FlashedBad(), 0);
     QVERIFY(b.dlg->lbCompteur()->text().contains("2"));
+    Screenshot(b.dlg.get(), "flasher-deux-blocs");
 
     // Each block holds the program; each copy carries its block's serial number.
     for (auto [link, serial] : {std::pair{&first, "00001234"}, std::pair{&second, "00001235"}}) {

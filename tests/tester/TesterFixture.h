@@ -87,4 +87,14 @@ inline QPoint SlotCell(int type, int slot)
     return {-1, -1};
 }
 
+// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
+inline void Screenshot(QWidget* window, const char* name)
+{
+    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(100);
+    window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 } // namespace ziv::test

@@ -131,6 +131,7 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     sheet = b.Sheet();
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 2);
     QVERIFY(b.RedOnCoilLead(sheet, SlotCell(17, 5)) >= 2);
+    Screenshot(b.frame.get(), "testeur-en-marche");
     b.link.block->SetKey(2, false);
 
     b.frame->pbRun()->click();
