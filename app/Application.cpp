@@ -7,6 +7,7 @@
 #include "tester/FlasherDlg.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <exception>
 
 namespace ziv {
@@ -30,6 +31,12 @@ TApplicationWindows CreateApplicationWindows(const TPrincipaleOptions& options)
     w.Principale = std::make_unique<TPrincipaleDlg>(options);
     TAppContext& ctx = w.Principale->Context();
     w.ChoixTypeEquation = std::make_unique<TChoixTypeEquationDlg>(ctx.ExeDir);
+    ctx.ChooseEquationType = [chooser = QPointer<TChoixTypeEquationDlg>(w.ChoixTypeEquation.get())](QWidget*) {
+        if (!chooser)
+            return 0;
+        chooser->exec();
+        return chooser->TypeChoisi;
+    };
     if (options.Trace)
         options.Trace(QStringLiteral("TChoixTypeEquationDlg"));
     w.AboutBox = std::make_unique<TAboutBox>(options.Prompt, ctx.ExeDir);

@@ -2,12 +2,14 @@
 #include "ui/WindowStyle.h"
 
 #include "app/LinkFactory.h"
+#include "app/paths/InstallPaths.h"
 #include "ui/Prompt.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -21,6 +23,22 @@ namespace {
 
 constexpr int kRowTop = 10;
 constexpr int kRowStep = 28;
+
+// A path shortened to width: the file name whole, its folder cut short at its end.
+QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    const QString shown = DisplayPath(path);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    const int cut = shown.lastIndexOf(QDir::separator());
+    if (cut < 0)
+        return metrics.elidedText(shown, Qt::ElideMiddle, width);
+    const QString name = shown.mid(cut);
+    const int room = width - metrics.horizontalAdvance(name);
+    if (room < metrics.horizontalAdvance(QStringLiteral("~…")))
+        return metrics.elidedText(shown, Qt::ElideLeft, width);
+    return metrics.elidedText(shown.left(cut), Qt::ElideRight, room) + name;
+}
 
 } // namespace
 
@@ -52,7 +70,7 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
 {
     setObjectName(QStringLiteral("ConfigRSDlg"));
     setWindowTitle(QStringLiteral("Config RS232"));
-    setFixedSize(161, 250);
+    setFixedSize(161, 250 + StatusBarHeight);
     FillBackground(this, clSkyBlue);
 
     const TIniFile ini(settingsPath_);
@@ -91,6 +109,24 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     pbOk_->setGeometry(8, 200, 145, 41);
     pbOk_->setDefault(true);
     connect(pbOk_, &QPushButton::clicked, this, &TConfigRSDlg::pbOkClick);
+
+    // Which settings file these values come from and go to: beside the executable, or the
+    // user's copy when the tool is installed. The narrow line shows the path shortened in
+    // the middle; the tooltip gives it whole.
+    statusBar_ = new QLabel(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->setGeometry(0, 250, 161, StatusBarHeight);
+    statusBar_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    statusBar_->setAutoFillBackground(true);
+    QPalette barPal = statusBar_->palette();
+    barPal.setColor(QPalette::Window, QColor(240, 240, 240));
+    statusBar_->setPalette(barPal);
+    QFont small = statusBar_->font();
+    small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 8);
+    statusBar_->setFont(small);
+    statusBar_->setText(ShortPath(settingsPath_, QFontMetrics(small), 161 - 8));
+    statusBar_->setToolTip(QStringLiteral("Fichier de réglages : ") + QDir::toNativeSeparators(settingsPath_));
+    statusBar_->setIndent(3);
 }
 
 QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int row,

@@ -2,9 +2,12 @@
 #include "ui/WindowStyle.h"
 
 #include "app/AboutBox.h"
+#include "app/AffectMicDlg.h"
 #include "app/ConfigRSDlg.h"
+#include "app/DescriptifDlg.h"
 #include "app/InfoDlg.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
 #include "model/Dictionary.h"
@@ -12,6 +15,7 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
+#include "ui/TechnicalFilePrint.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,15 +50,36 @@ constexpr Qt::WindowFlags kCloseBoxFlags = Qt::WindowSystemMenuHint | Qt::Window
 TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     : QWidget(nullptr, kBaseFlags | kCloseBoxFlags), options_(options)
 {
-    exeDir_ = QFileInfo(options_.ExePath).absolutePath();
+    // Where the files are: beside the executable, else in the installed data folder; the
+    // settings file in use may be the user's copy, made now from the shipped one.
+    TInstallPlaces places = PlacesOf(options_.ExePath);
+    if (!options_.DataDir.isEmpty())
+        places.DataDir = options_.DataDir;
+    if (!options_.UserConfigDir.isEmpty())
+        places.UserConfigDir = options_.UserConfigDir;
+    paths_ = FindInstallPaths(places);
+    QString settingsError;
+    PrepareUserSettings(paths_, &settingsError);
+    exeDir_ = paths_.PicturesRoot;
     ctx_.ExeDir = exeDir_;
-    ctx_.SettingsPath = SettingsPathOf(options_.ExePath);
+    ctx_.SettingsPath = paths_.SettingsPath;
     ctx_.Host = this;
     ctx_.Prompt = options_.Prompt;
     ctx_.Translator = &translator_;
+    // The shell's dialogs that the developer mode opens on the program.
+    ctx_.EditDescription = [](TProgramme& prog, QWidget* owner) {
+        TDescriptifDlg dialog(prog, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    ctx_.EditConnectors = [](TProgramme& prog, QWidget* owner) {
+        TAffectMicDlg dialog(prog, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
 
     // 1. The window and its controls.
     BuildControls();
+    if (!settingsError.isEmpty())
+        statusBar_->showMessage(settingsError);
 
     // 2. The system configuration; 3. the addressing table and the language.
     config_ = std::make_unique<TConfigSysteme>();
@@ -70,7 +95,7 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
 
     // 4. The dictionary of that language.
     dico_ = std::make_unique<TDico>();
-    dico_->LoadDico(QDir(exeDir_).filePath(QStringLiteral("Dico.ini")), langue_);
+    dico_->LoadDico(paths_.DicoPath, langue_);
     translator_.SetDico(dico_.get());
     ctx_.Dico = dico_.get();
     Trace(QStringLiteral("Dico"));
@@ -89,9 +114,17 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     connect(testerFrame_, &TTesterFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
     Trace(QStringLiteral("TTesterFrame"));
 
-    // 8. The one program.
-    programme_ = std::make_unique<TProgramme>();
-    ctx_.Programme = programme_.get();
+    // 8. The one program, held by the document that every change goes through, and the
+    // printing of its technical file (its PDF offered beside the program's file).
+    document_ = std::make_unique<TProgramDocument>();
+    ctx_.Document = document_.get();
+    ctx_.Programme = &document_->MutableProgramme();
+    developperFrame_->SetDocument(document_.get());
+    ctx_.PrintTechnicalFile = [this](QWidget* owner) {
+        if (ctx_.Programme && ctx_.Prompt)
+            PrintTechnicalFile(owner, *ctx_.Programme, ctx_.Dico, *ctx_.Prompt,
+                               ctx_.Document ? ctx_.Document->FilePath() : QString());
+    };
     Trace(QStringLiteral("TProgramme"));
 
     // 9. The captions from the dictionary.
@@ -320,7 +353,9 @@ void TPrincipaleDlg::pbDevelopperClick()
     developperFrame_->RebuildTabs();
     developperFrame_->gbConfiguration()->show();
     developperFrame_->gbInfoProgEnCours()->show();
-    developperFrame_->tbEquation()->setVisible(programme_->GetNbEquation() > 0);
+    // A new program without equations yet keeps its equation toolbar.
+    developperFrame_->tbEquation()->setVisible(ctx_.Programme->GetNbEquation() > 0 ||
+                                               developperFrame_->pbEnregistrerProg()->isEnabled());
     developperFrame_->pbNouveauProg()->show();
     developperFrame_->show();
     developperFrame_->raise();
@@ -332,10 +367,16 @@ void TPrincipaleDlg::pbTesterClick()
     SetCloseBox(false);
     testerFrame_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
     testerFrame_->RebuildTabs();
-    testerFrame_->pbRun()->setEnabled(programme_->GetNbEquation() > 0);
+    testerFrame_->pbRun()->setEnabled(ctx_.Programme->GetNbEquation() > 0);
     testerFrame_->show();
     testerFrame_->raise();
     testerFrame_->RefreshSheet();
+}
+
+void TPrincipaleDlg::OpenInDeveloperMode(const QString& path)
+{
+    pbDevelopperClick();
+    developperFrame_->OpenProgramFile(path);
 }
 
 void TPrincipaleDlg::FrameClosed()
@@ -397,6 +438,13 @@ void TPrincipaleDlg::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Changes that no file holds: the user says whether to drop them.
+    if (!closed_ && document_ && document_->IsModified() && options_.Prompt &&
+        options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess4") : QString(),
+                                    dico_ ? dico_->Text("Mess4") : QString(), BoxStyle::Question) == BoxAnswer::No) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -414,7 +462,9 @@ void TPrincipaleDlg::FormClose()
     link_.reset();
     Trace(QStringLiteral("TRS232"));
     ctx_.Programme = nullptr;
-    programme_.reset();
+    developperFrame_->SetDocument(nullptr);
+    ctx_.Document = nullptr;
+    document_.reset();
     Trace(QStringLiteral("TProgramme"));
     ctx_.Config = nullptr;
     config_.reset();

@@ -9,6 +9,9 @@
 //   ziv8o5 bits [FICHIER.KRV]    prints the working bits that are on, by name (the program's
 //                                own names when a file is given); --watch: every 250 ms,
 //                                the changes with a time stamp, until Ctrl-C
+//   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
+//                                writes the technical file of the program as a PDF, in the
+//                                language of the settings file (no port, no display)
 //
 // Options: --port NOM, --settings FICHIER.INI (default: ParamZIV8O5.INI beside the
 // executable), --wait SECONDES (identification, default 10), --log FICHIER (the record
@@ -16,6 +19,7 @@
 // pauses in ms, default 2000,4000; shorter only for the virtual block).
 // Progress goes to standard error; the exit status is 0 only on success (1 failure,
 // 2 wrong use, 130 interrupted).
+#include "app/paths/InstallPaths.h"
 #include "link/Flash.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
@@ -28,6 +32,7 @@
 #include "model/ProgramNames.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "report/PrintMic.h"
 #include "sim/port/VirtualPort.h"
 
 #include <QCoreApplication>
@@ -37,11 +42,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
@@ -144,10 +151,10 @@ private:
 // when there is one, with the few texts the command line needs when there is none.
 class TCliHost final : public ILinkHost {
 public:
-    TCliHost(const QString& settingsPath, const QString& exeDir, int waitSeconds)
+    TCliHost(const QString& settingsPath, const QString& dicoPath, int waitSeconds)
         : wait_(waitSeconds)
     {
-        dico_.LoadDico(exeDir + "/Dico.ini", ReadLangue(TIniFile(settingsPath)));
+        dico_.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
         tty_ = isatty(2);
     }
     void SetStatus(const std::string& text) override
@@ -196,7 +203,7 @@ int Usage()
 {
     Err(QString::fromUtf8(
         "usage : ziv8o5 [options] records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage\n"
-        "               | bits [FICHIER.KRV] [--watch]\n"
+        "              | bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf\n"
         "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  --pauses RAZ,ECRITURE"));
     return 2;
 }
@@ -344,14 +351,83 @@ int Bits(TLinkSession& session, const TAdressage& generic, const TProgramme* pro
     }
 }
 
+// The command word: the first argument that is neither an option nor an option's value.
+QString CommandWord(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == "--port" || a == "--settings" || a == "--log" || a == "--wait" || a == "--pauses")
+            ++i;
+        else if (!a.startsWith("-"))
+            return a;
+    }
+    return {};
+}
+
+// The technical file draws texts, hence needs fonts and a GUI application; it runs on the
+// offscreen platform, so that no display is needed.
+std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv)
+{
+    if (CommandWord(argc, argv) != "pdf")
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// ziv8o5 pdf: the technical file of a program file, written whole or not at all.
+int WriteTechnicalFileCommand(const QString& programPath, const QString& outputPath, const QString& settingsPath,
+                              const QString& dicoPath)
+{
+    const QFileInfo info(programPath);
+    if (!info.isFile()) {
+        Err(QString::fromUtf8("Ce fichier n'existe pas! (%1)").arg(programPath));
+        return 1;
+    }
+    QFile file(programPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Err(QString::fromUtf8("Impossible de lire le fichier %1 : %2").arg(programPath, file.errorString()));
+        return 1;
+    }
+    file.close();
+    const TIniFile ini(programPath);
+    bool isProgram = false;
+    for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC"})
+        isProgram = isProgram || !ini.ReadSection(section).empty();
+    if (!isProgram) {
+        Err(QString::fromUtf8("%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
+                              "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.").arg(programPath));
+        return 1;
+    }
+    TProgramme programme;
+    for (const QString& problem : programme.LoadFromFile(programPath))
+        Err(QString::fromUtf8("Attention, dans %1 : %2").arg(programPath, problem));
+
+    TDico dico;
+    dico.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
+    if (dico.Count() == 0)
+        Err(QString::fromUtf8("Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
+                              "le titre et les intitulés restent vides.").arg(dicoPath));
+    QString error;
+    if (!WriteTechnicalFilePdf(outputPath, programme, &dico, &error)) {
+        Err(error);
+        return 1;
+    }
+    Err(QString::fromUtf8("Dossier technique enregistré dans %1 (3 pages).").arg(outputPath));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = CreateApplication(argc, argv);
+    QCoreApplication& app = *application;
     RegisterVirtualBlockPort();
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    QString settingsPath = exeDir + "/ParamZIV8O5.INI";
+    // The tool's settings file: the one in use by the tool (beside it, or the user's copy),
+    // else the shipped one; the dictionary where the tool finds it.
+    const TInstallPaths installed =
+        FindInstallPaths(PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
+    QString settingsPath = SettingsFileToRead(installed);
     QString port, logPath;
     int wait = 10;
     bool watch = false;
@@ -395,8 +471,10 @@ int main(int argc, char** argv)
     const QString command = rest[0];
     const bool needsFile = command == "records" || command == "flash" || command == "read";
     const bool bits = command == "bits";
-    if ((needsFile && rest.size() != 2) || (bits && rest.size() > 2) || (watch && !bits)
-        || (!needsFile && !bits && (command != "voltage" || rest.size() != 1)))
+    if ((watch && !bits)
+        || (command == "pdf" ? rest.size() != 3
+                             : (needsFile && rest.size() != 2) || (bits && rest.size() > 2)
+                                   || (!needsFile && !bits && (command != "voltage" || rest.size() != 1))))
         return Usage();
     options.LogPath = logPath;
 
@@ -405,6 +483,8 @@ int main(int argc, char** argv)
                 .arg(settingsPath));
         return 1;
     }
+    if (command == "pdf")
+        return WriteTechnicalFileCommand(rest[1], rest[2], settingsPath, installed.DicoPath);
     const TIniFile settings(settingsPath);
     TConfigSysteme config;
     config.LoadAdressage(settings);
@@ -452,7 +532,7 @@ int main(int argc, char** argv)
         return 1;
 
     std::signal(SIGINT, OnInterrupt);
-    TCliHost host(settingsPath, exeDir, wait);
+    TCliHost host(settingsPath, installed.DicoPath, wait);
     TLineSettings line = ReadLineSettings(settings);
     if (!port.isEmpty())
         line.Port = ToCp1252(port);

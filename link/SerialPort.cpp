@@ -109,13 +109,19 @@ QString OpenFailure(const QSerialPort& port, const QString& name)
     case QSerialPort::DeviceNotFoundError:
         return QString::fromUtf8("Le port série « %1 » n'existe pas sur cet ordinateur.").arg(name);
     case QSerialPort::PermissionError: {
-        const QSerialPortInfo info(name);
-        const QFileInfo file(info.systemLocation());
+        // The device file: the port list may not hold a port the user cannot open, so the
+        // name itself is the path ("/dev/ttyS0") or names a file of /dev ("ttyS0").
+        QString location = QSerialPortInfo(name).systemLocation();
+#ifdef Q_OS_UNIX
+        if (location.isEmpty())
+            location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+#endif
+        const QFileInfo file(location);
         if (file.exists() && (!file.isReadable() || !file.isWritable()))
 #ifdef Q_OS_LINUX
-            return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
-                                     "l'ouvrir (il doit être membre du groupe dialout ; se reconnecter "
-                                     "après l'y avoir ajouté).").arg(name);
+            // Short enough for the main window's status bar, remedy included.
+            return QString::fromUtf8("Accès refusé au port « %1 » : ajouter l'utilisateur au groupe "
+                                     "dialout, puis se reconnecter.").arg(name);
 #else
             return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
                                      "l'ouvrir.").arg(name);

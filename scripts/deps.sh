@@ -2,8 +2,12 @@
 # Installs the Debian packages the tool needs to build, test and run (as root, or
 # through sudo), skipping those already installed.
 set -euo pipefail
+# fonts-liberation2: Arial's metrics, which the printed technical file is laid out for;
+# poppler-utils: the tests read the technical file's PDF back (pdftotext) and render it.
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
-          libgl1-mesa-dev xvfb xauth fonts-dejavu-core)
+          libgl1-mesa-dev xvfb xauth fonts-dejavu-core
+          fonts-liberation2 poppler-utils
+          dpkg-dev desktop-file-utils shared-mime-info) # the Debian package and its checks
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

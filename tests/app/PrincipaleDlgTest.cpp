@@ -118,11 +118,11 @@ private slots:
     {
         ScriptedPrompt prompt;
         Installation inst;
-        QVERIFY(QDir().mkpath(inst.SettingsPath())); // a folder where the file should be
+        QVERIFY(QDir().mkpath(inst.UserSettingsPath())); // a folder where the user's file should be
         TPrincipaleDlg w(inst.Options(&prompt));
         QVERIFY(!prompt.Boxes.empty());
         QVERIFY2(prompt.Boxes[0].Text.contains(QString::fromUtf8("ne peut pas être lu")), qPrintable(prompt.Boxes[0].Text));
-        QVERIFY(prompt.Boxes[0].Text.contains(QDir::toNativeSeparators(inst.SettingsPath())));
+        QVERIFY(prompt.Boxes[0].Text.contains(QDir::toNativeSeparators(inst.UserSettingsPath())));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
         QCOMPARE(w.Context().Config->Adressage.Count(), 0);
     }
