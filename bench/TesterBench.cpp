@@ -11,8 +11,8 @@
 #include "link/LinkSession.h"
 #include "model/Programme.h"
 #include "sim/port/VirtualPort.h"
-#include "tester/SheetWidgets.h"
 #include "tester/TesterFrame.h"
+#include "ui/LadderSheet.h"
 #include "ui/AppContext.h"
 
 #include <QApplication>
@@ -67,6 +67,22 @@ public:
 
 private:
     std::unique_ptr<ISerialPort> inner_;
+};
+
+// Calls back at each paint of the widget it watches, as the paint begins (it lasts well
+// under a millisecond).
+class TPaintWatch final : public QObject {
+public:
+    explicit TPaintWatch(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            onPaint_();
+        return false;
+    }
+
+private:
+    std::function<void()> onPaint_;
 };
 
 sim::TLineTiming Line7E1()
@@ -181,12 +197,14 @@ void ChangeLatency()
     bool expected = false;
     QElapsedTimer t;
     bool seen = true;
-    QObject::connect(frame.Sheet(), &TTesterSheet::Painted, [&] {
+    // The paint of the sheet that draws the contact with the new state of its bit.
+    TPaintWatch watch([&] {
         if (!seen && (frame.EtatBit(code) != 0) == expected) {
             seen = true;
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
     });
+    frame.Sheet()->viewport()->installEventFilter(&watch);
     const int n = 40;
     for (int i = 0; i < n; ++i) {
         QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(600)));

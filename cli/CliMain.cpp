@@ -29,7 +29,7 @@
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
-#include "model/ProgramNames.h"
+#include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "report/PrintMic.h"
@@ -293,11 +293,21 @@ int InterruptedOr(int code)
 int Bits(TLinkSession& session, const TAdressage& generic, const TProgramme* programme, bool watch, int wait)
 {
     TAdressage table;
-    const std::vector<std::string> names = ProgramOperandNames(generic, programme ? *programme : TProgramme(), table);
+    TProgramme none;
+    none.Reset();
+    TOperandList list;
+    list.Refresh(generic.Entries(), programme ? *programme : none, table);
+    // The name of a code: the first offered name that has it, else the first of the table
+    // (a key left unassigned keeps its generic name).
     const auto nameOf = [&](int code) {
-        const std::string name = OperandNameOfCode(names, table, code);
-        return name.empty() ? QStringLiteral("code_%1").arg(QString::fromLatin1(Hex2(code).c_str()))
-                            : FromCp1252(name);
+        const std::string hex = Hex2(code);
+        for (const std::string& name : list.Entries())
+            if (table.Value(name) == hex)
+                return FromCp1252(name);
+        for (const IniLine& line : table.Entries())
+            if (line.second == hex)
+                return FromCp1252(line.first);
+        return QStringLiteral("code_%1").arg(QString::fromLatin1(hex.c_str()));
     };
     bool found = false;
     const auto scan = [&](bool identify) {
@@ -498,7 +508,7 @@ int main(int argc, char** argv)
     // they stand for.
     const auto takeNames = [&config](const TProgramme& programme) {
         const TAdressage generic = config.Adressage;
-        ProgramOperandNames(generic, programme, config.Adressage);
+        TOperandList().Refresh(generic.Entries(), programme, config.Adressage);
     };
     if (command == "records") {
         TProgramme programme;

@@ -1,10 +1,11 @@
 #include "tester/FlasherDlg.h"
 #include "tester/UiPost.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramDocument.h"
 
 #include "link/ProgramImage.h"
 #include "model/Dictionary.h"
-#include "model/ProgramNames.h"
+#include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
@@ -174,11 +175,21 @@ void TFlasherDlg::pbChoisirProgClick()
         Refuse(error);
         return;
     }
-    const QStringList problems = ctx_.Programme->LoadFromFile(path);
+    // The program in memory becomes the file's: the other modes show it too.
+    QStringList problems;
+    if (ctx_.Document) {
+        const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + full;
+        if (!ctx_.Document->Open(path, caption, &problems)) {
+            Refuse(problems.join('\n'));
+            return;
+        }
+    } else {
+        problems = ctx_.Programme->LoadFromFile(path);
+    }
     pbImprimer_->setEnabled(true);
     codes_ = TAdressage();
     if (ctx_.Config)
-        ProgramOperandNames(ctx_.Config->Adressage, *ctx_.Programme, codes_);
+        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *ctx_.Programme, codes_);
 
     // A file that would not give the block the program it means is not flashed.
     if (!problems.isEmpty()) {

@@ -1,20 +1,21 @@
 #include "tester/TesterFrame.h"
-#include "tester/SheetWidgets.h"
 #include "tester/Tenths.h"
 #include "tester/UiPost.h"
 #include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramDocument.h"
 #include "ui/WindowStyle.h"
 
 #include "link/Jobs.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
 #include "model/EquationShapes.h"
-#include "model/ProgramNames.h"
+#include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,7 +101,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     EtatConnexion_->setFixedSize(25, 23);
     layout->addWidget(EtatConnexion_);
 
-    tcEquation_ = new TTesterTabBar(this);
+    tcEquation_ = new TEquationTabBar(this);
     tcEquation_->setObjectName(QStringLiteral("tcEquation"));
     tcEquation_->setGeometry(3, 34, 787, 23);
     QPalette tabPal = tcEquation_->palette();
@@ -108,7 +109,10 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     tcEquation_->setPalette(tabPal);
     connect(tcEquation_, &QTabBar::currentChanged, this, &TTesterFrame::tcEquationChange);
 
-    dgEquation_ = new TTesterSheet(this, QRect(3, 56, 786, 371));
+    // The developer's sheet, read-only: nothing to select, no pick list.
+    dgEquation_ = CreateLadderSheet(this, QRect(3, 56, 786, 371));
+    dgEquation_->setSelectionMode(QAbstractItemView::NoSelection);
+    dgEquation_->setFocusPolicy(Qt::NoFocus);
     dgEquation_->EquationSource = [this] { return ShownEquation(); };
     dgEquation_->SymbolPen = [this](int column, int row, int) { return SymbolPen(column, row); };
 
@@ -192,7 +196,7 @@ void TTesterFrame::RebuildTabs()
     // The program's own names of keys, LEDs, outputs and inputs light up as their bits.
     codes_ = TAdressage();
     if (ctx_.Config && ctx_.Programme)
-        ProgramOperandNames(ctx_.Config->Adressage, *ctx_.Programme, codes_);
+        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *ctx_.Programme, codes_);
     UpdateRunButton();
     RefreshSheet();
 }
@@ -227,10 +231,16 @@ QPen TTesterFrame::SymbolPen(int column, int row) const
     return plain;
 }
 
-void TTesterFrame::TakeProgram(const TProgramme& programme)
+void TTesterFrame::TakeProgram(const TProgramme& programme, bool fromBlock)
 {
-    if (ctx_.Programme)
+    if (ctx_.Document) {
+        if (fromBlock)
+            ctx_.Document->ReplaceFromBlock(programme, window()->windowTitle());
+        else
+            ctx_.Document->NewProgramme(programme, window()->windowTitle());
+    } else if (ctx_.Programme) {
         *ctx_.Programme = programme;
+    }
     RebuildTabs();
 }
 
@@ -248,11 +258,23 @@ void TTesterFrame::pbOuvrirProgClick()
                                                    QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)"));
     if (path.isEmpty())
         return;
-    TProgramme read;
-    const QStringList problems = read.LoadFromFile(path);
-    TakeProgram(read);
+    QStringList problems;
+    bool opened = true;
+    if (ctx_.Document) {
+        const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + QDir::toNativeSeparators(path);
+        opened = ctx_.Document->Open(path, caption, &problems);
+        if (opened && ctx_.Host)
+            ctx_.Host->SetCaption(ToCp1252(caption));
+        RebuildTabs();
+    } else {
+        TProgramme read;
+        problems = read.LoadFromFile(path);
+        TakeProgram(read, false);
+    }
     // What the reader had to leave out is said: the sheet would not show it.
-    if (!problems.isEmpty())
+    if (!opened && ctx_.Prompt)
+        ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"), problems.join('\n'), BoxStyle::Warning);
+    else if (!problems.isEmpty())
         ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"),
                                 QString::fromUtf8("Le fichier %1 n'a pas pu être lu en entier :\n%2")
                                     .arg(path, problems.join('\n')),
@@ -282,10 +304,21 @@ void TTesterFrame::pbUploadProgClick()
         pbOuvrirProg_->setEnabled(true);
         if (!r.Programme) // not identified ("ABANDONNER"): nothing changes
             return;
-        TakeProgram(*r.Programme);
-        // The sheet shows what came; what did not is said on the status bar.
-        if (!r.Problems.isEmpty() && ctx_.Host)
-            ctx_.Host->SetStatus(ToCp1252(QString::fromUtf8("Lecture du bloc incomplète : ") + r.Problems.first()));
+        if (!r.Ok) {
+            // A read that did not come whole replaces nothing.
+            if (ctx_.Prompt)
+                ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
+                                        QString::fromUtf8("Le programme du bloc n'a pas pu être lu en entier ; le "
+                                                          "programme affiché est conservé.\n\n")
+                                            + r.Problems.join('\n'),
+                                        BoxStyle::Warning);
+            return;
+        }
+        TakeProgram(*r.Programme, true);
+        if (!r.Problems.isEmpty() && ctx_.Prompt)
+            ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
+                                    QString::fromUtf8("Le bloc a été lu, mais :\n\n") + r.Problems.join('\n'),
+                                    BoxStyle::Warning);
     });
 }
 

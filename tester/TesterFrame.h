@@ -34,8 +34,8 @@ class QToolButton;
 namespace ziv {
 
 class TEquation;
-class TTesterSheet;
-class TTesterTabBar;
+class TEquationTabBar;
+class TLadderSheet;
 class TUiPost;
 
 class TTesterFrame : public QWidget {
@@ -53,7 +53,7 @@ public:
     QLabel* EtatConnexion() const { return EtatConnexion_; }
     QTabBar* tcEquation() const;
     QTableWidget* dgEquation() const;
-    TTesterSheet* Sheet() const { return dgEquation_; }
+    TLadderSheet* Sheet() const { return dgEquation_; }
     QGroupBox* gbTensionBat() const { return gbTensionBat_; }
     QLineEdit* eTensionBat() const { return eTensionBat_; }
     QTimer* ScruteEtatBit() const { return ScruteEtatBit_; }
@@ -107,7 +107,8 @@ private:
     void SetRunColour(const QColor& colour);
     void UpdateRunButton();
     void ClearEtatBit();
-    void TakeProgram(const TProgramme& programme);
+    // The program replaced by a file or by the block (through the document when there is one).
+    void TakeProgram(const TProgramme& programme, bool fromBlock);
     void Enqueue(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
     void StartNext();
     void OnJobFinished(const TJobResult& result);
@@ -119,8 +120,8 @@ private:
     QToolButton* pbUploadProg_ = nullptr;
     QToolButton* pbRun_ = nullptr;
     QLabel* EtatConnexion_ = nullptr;
-    TTesterTabBar* tcEquation_ = nullptr;
-    TTesterSheet* dgEquation_ = nullptr;
+    TEquationTabBar* tcEquation_ = nullptr;
+    TLadderSheet* dgEquation_ = nullptr;
     QFrame* pBas_ = nullptr;
     QGroupBox* gbTensionBat_ = nullptr;
     QLineEdit* eTensionBat_ = nullptr;

@@ -2,7 +2,7 @@
 // on the sheet, the run button's start and stop, the voltage and its thresholds.
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
-#include "tester/SheetWidgets.h"
+#include "ui/LadderSheet.h"
 #include "tester/Tenths.h"
 #include "tester/TesterFrame.h"
 
