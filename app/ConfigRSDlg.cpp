@@ -4,8 +4,8 @@
 #include "app/LinkFactory.h"
 #include "app/paths/InstallPaths.h"
 #include "ui/Prompt.h"
-#include "model/IniFile.h"
 #include "model/Dictionary.h"
+#include "model/IniFile.h"
 #include "model/Text.h"
 
 #include <QAbstractItemView>

@@ -1,4 +1,5 @@
 #include "app/WidgetPrompt.h"
+
 #include "model/Dictionary.h"
 
 #include <QDesktopServices>

@@ -1,8 +1,8 @@
 #include "editor/ParametreBasDlg.h"
 #include "ui/WindowStyle.h"
 
-#include "model/Dictionary.h"
 #include "ui/Prompt.h"
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 

@@ -1,6 +1,6 @@
 #include "model/IniFile.h"
-#include "model/Dictionary.h"
 
+#include "model/Dictionary.h"
 #include "model/Text.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "model/Programme.h"
-#include "model/Dictionary.h"
 
+#include "model/Dictionary.h"
 #include "model/EquationShapes.h"
 #include "model/IniFile.h"
 #include "model/Text.h"

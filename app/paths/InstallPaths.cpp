@@ -1,4 +1,5 @@
 #include "app/paths/InstallPaths.h"
+
 #include "model/Dictionary.h"
 
 #include <QDir>
