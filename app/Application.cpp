@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "editor/ChoixTypeEquationDlg.h"
+#include "model/Dictionary.h"
 #include "ui/Prompt.h"
 #include "tester/EtalonBatDlg.h"
 #include "tester/FlasherDlg.h"
@@ -59,7 +60,7 @@ QString CurrentErrorText()
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Erreur inconnue");
+        return DicoText("ErreurInconnue", "Erreur inconnue");
     }
 }
 
@@ -70,7 +71,7 @@ bool DeliverGuarded(const std::function<bool()>& deliver, IPrompt* prompt)
     } catch (...) {
         const QString text = CurrentErrorText();
         if (prompt)
-            prompt->MessageBox(QStringLiteral("Erreur"), text, BoxStyle::Error);
+            prompt->MessageBox(DicoText("TitreErreur", "Erreur"), text, BoxStyle::Error);
         else
             qWarning("%s", qPrintable(text));
         return false;

@@ -4,6 +4,7 @@
 #include "app/LinkFactory.h"
 #include "app/paths/InstallPaths.h"
 #include "ui/Prompt.h"
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
@@ -125,7 +126,8 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 8);
     statusBar_->setFont(small);
     statusBar_->setText(ShortPath(settingsPath_, QFontMetrics(small), 161 - 8));
-    statusBar_->setToolTip(QStringLiteral("Fichier de réglages : ") + QDir::toNativeSeparators(settingsPath_));
+    statusBar_->setToolTip(DicoText("BulleFichierReglages", "Fichier de réglages : %1",
+                                    QDir::toNativeSeparators(settingsPath_)));
     statusBar_->setIndent(3);
 }
 
@@ -177,7 +179,7 @@ void TConfigRSDlg::pbOkClick()
             // The keys after the first failure are not written; the caller reopens the link
             // from what the file holds.
             if (prompt_)
-                prompt_->MessageBox(QStringLiteral("Config RS232"), error, BoxStyle::Error);
+                prompt_->MessageBox(DicoText("TitreConfigRS", "Config RS232"), error, BoxStyle::Error);
             break;
         }
     }

@@ -58,8 +58,8 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     if (!options_.UserConfigDir.isEmpty())
         places.UserConfigDir = options_.UserConfigDir;
     paths_ = FindInstallPaths(places);
-    QString settingsError;
-    PrepareUserSettings(paths_, &settingsError);
+    TSettingsCopyFailure settingsCopy;
+    const bool settingsCopied = PrepareUserSettings(paths_, &settingsCopy);
     exeDir_ = paths_.PicturesRoot;
     ctx_.ExeDir = exeDir_;
     ctx_.SettingsPath = paths_.SettingsPath;
@@ -78,13 +78,10 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
 
     // 1. The window and its controls.
     BuildControls();
-    if (!settingsError.isEmpty())
-        statusBar_->showMessage(settingsError);
 
     // 2. The system configuration; 3. the addressing table and the language.
     config_ = std::make_unique<TConfigSysteme>();
     ctx_.Config = config_.get();
-    WarnIfSettingsUnreadable();
     {
         const TIniFile settings(ctx_.SettingsPath);
         config_->LoadAdressage(settings);
@@ -93,12 +90,19 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
         Trace(QStringLiteral("Langue"));
     }
 
-    // 4. The dictionary of that language.
-    dico_ = std::make_unique<TDico>();
+    // 4. The dictionary of that language, which is also the one of every text said
+    // without a window (the port's reasons, the link session's refusals...).
+    dico_ = std::make_shared<TDico>();
     dico_->LoadDico(paths_.DicoPath, langue_);
+    SetCurrentDico(dico_);
     translator_.SetDico(dico_.get());
     ctx_.Dico = dico_.get();
     Trace(QStringLiteral("Dico"));
+    // What went wrong with the settings file, in that language (an unreadable file gives
+    // the language 0).
+    if (!settingsCopied)
+        statusBar_->showMessage(settingsCopy.Text());
+    WarnIfSettingsUnreadable();
 
     // 5. The link, before the frames: a frame created without a link hides its transfer buttons.
     OpenSerialLink();
@@ -127,8 +131,9 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     };
     Trace(QStringLiteral("TProgramme"));
 
-    // 9. The captions from the dictionary.
+    // 9. The captions and the tooltips from the dictionary.
     translator_.TranslateControls(this);
+    SetHints();
     Trace(QStringLiteral("TranslateControls"));
 }
 
@@ -137,6 +142,13 @@ TPrincipaleDlg::~TPrincipaleDlg()
     // The frames hold the context: they go before what it points to.
     delete developperFrame_;
     delete testerFrame_;
+    ReleaseCurrentDico();
+}
+
+void TPrincipaleDlg::ReleaseCurrentDico()
+{
+    if (dico_ && CurrentDico().get() == dico_.get())
+        SetCurrentDico(nullptr);
 }
 
 void TPrincipaleDlg::Trace(const QString& step) const
@@ -182,10 +194,10 @@ void TPrincipaleDlg::BuildControls()
     connect(pbTester_, &QPushButton::clicked, this, &TPrincipaleDlg::pbTesterClick);
     connect(pbFlasher_, &QPushButton::clicked, this, &TPrincipaleDlg::pbFlasherClick);
 
-    pbConfigPort_ = PictureButton("pbConfigPort", picto::ConfigPort, QStringLiteral("Liaison série"), 696, 8);
-    pbHelp_ = PictureButton("pbHelp", picto::Aide, QStringLiteral("A propos"), 744, 8);
-    pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", picto::EtalonnageBat,
-                                     QStringLiteral("Etalonnage batterie"), 744, 120);
+    // Their tooltips come with the dictionary (SetHints).
+    pbConfigPort_ = PictureButton("pbConfigPort", picto::ConfigPort, 696, 8);
+    pbHelp_ = PictureButton("pbHelp", picto::Aide, 744, 8);
+    pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", picto::EtalonnageBat, 744, 120);
     connect(pbConfigPort_, &QPushButton::clicked, this, &TPrincipaleDlg::pbConfigPortClick);
     connect(pbHelp_, &QPushButton::clicked, this, &TPrincipaleDlg::pbHelpClick);
     connect(pbEtalonnageBat_, &QPushButton::clicked, this, &TPrincipaleDlg::pbEtalonnageBatClick);
@@ -225,19 +237,24 @@ QPushButton* TPrincipaleDlg::ModeButton(const char* name, const QString& caption
     return b;
 }
 
-QPushButton* TPrincipaleDlg::PictureButton(const char* name, const char* picture, const QString& hint,
-                                           int left, int top)
+QPushButton* TPrincipaleDlg::PictureButton(const char* name, const char* picture, int left, int top)
 {
     auto* b = new QPushButton(this);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(left, top, 41, 41);
-    b->setToolTip(hint);
     const QPixmap glyph = LoadOptionalPicture(exeDir_, QLatin1String(picture));
     if (!glyph.isNull()) {
         b->setIcon(glyph);
         b->setIconSize(QSize(33, 33));
     }
     return b;
+}
+
+void TPrincipaleDlg::SetHints()
+{
+    pbConfigPort_->setToolTip(DicoText("BulleConfigPort", "Liaison série"));
+    pbHelp_->setToolTip(DicoText("BulleAide", "A propos"));
+    pbEtalonnageBat_->setToolTip(DicoText("BulleEtalonnageBat", "Etalonnage batterie"));
 }
 
 void TPrincipaleDlg::SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* etalonBat)
@@ -256,7 +273,7 @@ void TPrincipaleDlg::WarnIfSettingsUnreadable()
         return;
     QString why;
     if (info.isDir())
-        why = QString::fromUtf8("c'est un dossier");
+        why = DicoText("ReglagesEstUnDossier", "c'est un dossier");
     else {
         QFile file(ctx_.SettingsPath);
         if (file.open(QIODevice::ReadOnly))
@@ -264,11 +281,11 @@ void TPrincipaleDlg::WarnIfSettingsUnreadable()
         why = file.errorString();
     }
     if (options_.Prompt)
-        options_.Prompt->MessageBox(QString::fromUtf8("Paramétrage des ZIV8O5"),
-                                    QString::fromUtf8("Le fichier de réglages %1 ne peut pas être lu (%2). L'outil "
-                                                      "démarre sans table d'adressage et avec les réglages de liaison "
-                                                      "par défaut.")
-                                        .arg(QDir::toNativeSeparators(ctx_.SettingsPath), why),
+        options_.Prompt->MessageBox(DicoText("TitreReglagesIllisibles", "Paramétrage des ZIV8O5"),
+                                    DicoText("ReglagesIllisibles",
+                                             "Le fichier de réglages %1 ne peut pas être lu (%2). L'outil démarre "
+                                             "sans table d'adressage et avec les réglages de liaison par défaut.",
+                                             QDir::toNativeSeparators(ctx_.SettingsPath), why),
                                     BoxStyle::Warning);
 }
 
@@ -314,8 +331,8 @@ void TPrincipaleDlg::OpenSerialLink()
 
     // Say why in plain words (the reason names the port).
     statusBar_->showMessage(reason.isEmpty()
-                                ? QStringLiteral("Pas de liaison avec le bloc sur ") + FromCp1252(settings.Port)
-                                : QStringLiteral("Pas de liaison avec le bloc : ") + reason);
+                                ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
+                                : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason));
 }
 
 void TPrincipaleDlg::LoadLedPictures()
@@ -421,7 +438,7 @@ void TPrincipaleDlg::pbConfigPortClick()
     // The link is not replaced under a running job: the user waits for it to end.
     if (link_ && link_->Busy()) {
         if (options_.Prompt)
-            options_.Prompt->MessageBox(QStringLiteral("Config RS232"), TLinkSession::BusyReason(link_->RunningJob()),
+            options_.Prompt->MessageBox(DicoText("TitreConfigRS", "Config RS232"), TLinkSession::BusyReason(link_->RunningJob()),
                                         BoxStyle::Warning);
         return;
     }
@@ -463,6 +480,7 @@ void TPrincipaleDlg::FormClose()
     closed_ = true;
     translator_.SetDico(nullptr);
     ctx_.Dico = nullptr;
+    ReleaseCurrentDico();
     dico_.reset();
     Trace(QStringLiteral("Dico"));
     ctx_.Link = nullptr;

@@ -106,13 +106,15 @@ protected:
 private:
     void BuildControls();
     void WarnIfSettingsUnreadable();
+    void SetHints();
+    void ReleaseCurrentDico();
     void SetCloseBox(bool on);
     void FrameClosed();
     bool FrameShown() const;
     void Trace(const QString& step) const;
     QPushButton* ModeButton(const char* name, const QString& caption, const char* picture,
                             int left, int top, int width, int height);
-    QPushButton* PictureButton(const char* name, const char* picture, const QString& hint,
+    QPushButton* PictureButton(const char* name, const char* picture,
                                int left, int top);
 
     TPrincipaleOptions options_;
@@ -122,7 +124,7 @@ private:
 
     std::unique_ptr<TConfigSysteme> config_;
     int langue_ = 0;
-    std::unique_ptr<TDico> dico_;
+    std::shared_ptr<TDico> dico_; // also the current dictionary of the process while the window lives
     TTranslator translator_{nullptr};
     std::unique_ptr<TLinkSession> link_;
     QPixmap leds_[4];

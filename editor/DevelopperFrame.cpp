@@ -92,7 +92,10 @@ TLabeledEdit* CounterEdit(QWidget* parent, const char* name, const QString& labe
     return e;
 }
 
-const QString kProgramFilter = QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)");
+QString ProgramFilter()
+{
+    return DicoText("FiltreProgramme", "Programme ZIV8O5 parametrable (*.KRV)");
+}
 
 // A spare table for a frame built without a configuration (the pick list still fills).
 TAdressage& SpareAdressage()
@@ -136,7 +139,7 @@ void TDevelopperFrame::BuildProgrammeToolbar()
     tbProgramme_ = Toolbar(this, "tbProgramme", 0, 800);
     pbfermer1_ = GlyphButton(tbProgramme_, "pbfermer1",
                              GlyphIcon(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()),
-                             QStringLiteral("Fermer"));
+                             DicoText("BulleFermer", "Fermer"));
     connect(pbfermer1_, &QToolButton::clicked, this, &TDevelopperFrame::pbfermer1Click);
     pbNouveauProg_ = AddToolButton(tbProgramme_, "pbNouveauProg", QStringLiteral("Nouveau"));
     connect(pbNouveauProg_, &QToolButton::clicked, this, &TDevelopperFrame::pbNouveauProgClick);
@@ -164,16 +167,16 @@ void TDevelopperFrame::BuildEquationToolbar()
     tbEquation_ = Toolbar(this, "tbEquation", 29, 800);
     pbNewEquation_ = GlyphButton(tbEquation_, "pbNewEquation",
                                  GlyphIcon(ctx_.ExeDir, "AjoutEquation.bmp", QStyle::SP_FileDialogNewFolder, style()),
-                                 QStringLiteral("Ajouter une équation"));
+                                 DicoText("BulleAjoutEquation", "Ajouter une équation"));
     connect(pbNewEquation_, &QToolButton::clicked, this, &TDevelopperFrame::pbAjoutEquationClick);
     pbSuppEquation_ = GlyphButton(tbEquation_, "pbSuppEquation",
                                   GlyphIcon(ctx_.ExeDir, "SuppEquation.bmp", QStyle::SP_TrashIcon, style()),
-                                  QStringLiteral("Supprimer l'équation"));
+                                  DicoText("BulleSuppEquation", "Supprimer l'équation"));
     pbSuppEquation_->setEnabled(false);
     connect(pbSuppEquation_, &QToolButton::clicked, this, &TDevelopperFrame::pbSuppEquationClick);
     pbInverseBit_ = GlyphButton(tbEquation_, "pbInverseBit",
                                 GlyphIcon(ctx_.ExeDir, "InverseBit.bmp", QStyle::SP_BrowserReload, style()),
-                                QStringLiteral("Inverser l'opérande"));
+                                DicoText("BulleInverseBit", "Inverser l'opérande"));
     pbInverseBit_->hide();
     connect(pbInverseBit_, &QToolButton::clicked, this, &TDevelopperFrame::pbInverseBitClick);
     tbEquation_->hide();
@@ -231,20 +234,23 @@ void TDevelopperFrame::BuildMenu()
 {
     pmEquation_ = new QMenu(this);
     pmEquation_->setObjectName(QStringLiteral("pmEquation"));
-    auto entry = [this](const char* name, const char* caption, void (TDevelopperFrame::*handler)()) {
-        QAction* a = pmEquation_->addAction(QString::fromUtf8(caption));
+    // A menu is not among the controls that the dictionary names: its entries have keys of their own.
+    auto entry = [this](const char* name, const char* key, const char* caption, void (TDevelopperFrame::*handler)()) {
+        QAction* a = pmEquation_->addAction(DicoText(key, caption));
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    miSupprimer_ = entry("miSupprimer", "Supprimer", &TDevelopperFrame::pbSuppEquationClick);
-    miRenommer_ = entry("miRenommer", "Renommer", &TDevelopperFrame::miRenommerClick);
-    Deplacergauche_ = entry("Deplacergauche", "Déplacer à gauche", &TDevelopperFrame::DeplacergaucheClick);
-    Deplacerdroite_ = entry("Deplacerdroite", "Déplacer à droite", &TDevelopperFrame::DeplacerdroiteClick);
+    miSupprimer_ = entry("miSupprimer", "MenuSupprimer", "Supprimer", &TDevelopperFrame::pbSuppEquationClick);
+    miRenommer_ = entry("miRenommer", "MenuRenommer", "Renommer", &TDevelopperFrame::miRenommerClick);
+    Deplacergauche_ = entry("Deplacergauche", "MenuDeplacerGauche", "Déplacer à gauche",
+                            &TDevelopperFrame::DeplacergaucheClick);
+    Deplacerdroite_ = entry("Deplacerdroite", "MenuDeplacerDroite", "Déplacer à droite",
+                            &TDevelopperFrame::DeplacerdroiteClick);
     pmEquation_->addSeparator();
-    miAnnuler_ = entry("miAnnuler", "Annuler", &TDevelopperFrame::Undo);
+    miAnnuler_ = entry("miAnnuler", "MenuAnnuler", "Annuler", &TDevelopperFrame::Undo);
     miAnnuler_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    miRetablir_ = entry("miRetablir", "Rétablir", &TDevelopperFrame::Redo);
+    miRetablir_ = entry("miRetablir", "MenuRetablir", "Rétablir", &TDevelopperFrame::Redo);
     miRetablir_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     // The keys work wherever the focus is in the main window while the frame is shown.
     for (QAction* a : {miAnnuler_, miRetablir_}) {
@@ -760,7 +766,8 @@ void TDevelopperFrame::pbOuvrirProgClick()
     if (!doc_ || !ctx_.Prompt || transferRunning_ || !ConfirmReplaceProgram())
         return;
     const QString dir = doc_->FilePath().isEmpty() ? QString() : QFileInfo(doc_->FilePath()).absolutePath();
-    const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("Ouvrir un programme"), dir, kProgramFilter);
+    const QString path =
+        ctx_.Prompt->OpenFileName(DicoText("TitreOuvrirProgramme", "Ouvrir un programme"), dir, ProgramFilter());
     if (path.isEmpty())
         return;
     OpenProgramFile(path);
@@ -782,10 +789,11 @@ bool TDevelopperFrame::OpenProgramFile(const QString& path)
         tbEquation_->show();
     }
     if (!problems.isEmpty()) {
-        const QString title = Text("TitreMess6").isEmpty() ? QStringLiteral("Attention") : Text("TitreMess6");
-        const QString text = opened ? QStringLiteral("Le programme a été ouvert, mais le fichier %1 n'a pas été lu en "
-                                                     "entier :\n\n%2")
-                                          .arg(QDir::toNativeSeparators(path), problems.join(QLatin1Char('\n')))
+        const QString title = Text("TitreMess6").isEmpty() ? DicoText("TitreAttention", "Attention") : Text("TitreMess6");
+        const QString text = opened ? DicoText("FichierLuEnPartie",
+                                               "Le programme a été ouvert, mais le fichier %1 n'a pas été lu en entier :",
+                                               QDir::toNativeSeparators(path))
+                                          + QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'))
                                     : problems.join(QLatin1Char('\n'));
         Warn(title, text);
     }
@@ -807,7 +815,8 @@ void TDevelopperFrame::pbEnregistrerProgClick()
     UpdateCounters();
 
     const QString dir = doc_->FilePath().isEmpty() ? QString() : QFileInfo(doc_->FilePath()).absolutePath();
-    const QString chosen = ctx_.Prompt->SaveFileName(QStringLiteral("Enregistrer le programme"), dir, kProgramFilter);
+    const QString chosen =
+        ctx_.Prompt->SaveFileName(DicoText("TitreEnregistrerProgramme", "Enregistrer le programme"), dir, ProgramFilter());
     if (chosen.isEmpty())
         return;
     const QString target = TProgramme::KrvTarget(chosen);
@@ -822,7 +831,7 @@ void TDevelopperFrame::pbEnregistrerProgClick()
     const bool saved = doc_->Save(chosen, caption, &error);
     QApplication::restoreOverrideCursor();
     if (!saved) {
-        Warn(QStringLiteral("Enregistrer"), error, true);
+        Warn(DicoText("TitreEnregistrer", "Enregistrer"), error, true);
         return;
     }
     SetCaption(caption);
@@ -871,8 +880,8 @@ void TDevelopperFrame::miRenommerClick()
         return;
     const int i = tcEquation_->currentIndex();
     bool ok = false;
-    const QString name = ctx_.Prompt->InputText(QStringLiteral("Renommer l'équation : ") + tcEquation_->tabText(i),
-                                                QStringLiteral("Nom"), QString(), &ok);
+    const QString name = ctx_.Prompt->InputText(DicoText("TitreRenommer", "Renommer l'équation : %1", tcEquation_->tabText(i)),
+                                                DicoText("InviteNom", "Nom"), QString(), &ok);
     if (ok && !name.isEmpty())
         doc_->RenameEquation(i, ToCp1252(name));
 }
@@ -993,7 +1002,8 @@ void TDevelopperFrame::pbDownloadProgClick()
 {
     if (transferRunning_ || !doc_ || !ctx_.Config)
         return;
-    StartTransfer(QStringLiteral("Flasher le bloc"),
+    // The job is known by the button's caption (a refusal and a busy link name it).
+    StartTransfer(pbDownloadProg_->text(),
                   jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer),
                   [this](const TJobResult& r) {
                       if (r.Ok)
@@ -1019,24 +1029,25 @@ void TDevelopperFrame::pbUploadProgClick()
 {
     if (transferRunning_ || !doc_ || !ctx_.Config || !ConfirmReplaceProgram())
         return;
-    StartTransfer(QStringLiteral("Lire le bloc"), jobs::UploadProgramme(ctx_.Config->Adressage, true, true),
-                  [this](const TJobResult& r) {
+    StartTransfer(pbUploadProg_->text(), jobs::UploadProgramme(ctx_.Config->Adressage, true, true),
+                  [this, title = pbUploadProg_->text()](const TJobResult& r) {
                       if (!r.Programme)
                           return; // the identification was abandoned: nothing read, nothing said
                       if (!r.Ok) {
                           // A read that did not come whole replaces nothing.
-                          Warn(QStringLiteral("Lire le bloc"),
-                               QString::fromUtf8("Le programme du bloc n'a pas pu être lu en entier ; le programme "
-                                                 "affiché est conservé.\n\n")
-                                   + r.Problems.join(QLatin1Char('\n')),
+                          Warn(title,
+                               DicoText("LectureIncomplete", "Le programme du bloc n'a pas pu être lu en entier ; "
+                                                             "le programme affiché est conservé.")
+                                   + QStringLiteral("\n\n") + r.Problems.join(QLatin1Char('\n')),
                                true);
                           return;
                       }
                       doc_->ReplaceFromBlock(*r.Programme, window()->windowTitle());
                       ShowReadBack();
                       if (!r.Problems.isEmpty())
-                          Warn(QStringLiteral("Lire le bloc"),
-                               QString::fromUtf8("Le bloc a été lu, mais :\n\n") + r.Problems.join(QLatin1Char('\n')),
+                          Warn(title,
+                               DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n")
+                                   + r.Problems.join(QLatin1Char('\n')),
                                false);
                   });
 }

@@ -392,7 +392,7 @@ void TPrintMic::PaintPage(QPainter& painter, const TReportPage& page)
 
 QString TechnicalFileTitle(const TProgramme& programme)
 {
-    return QStringLiteral("Dossier technique %1").arg(FromCp1252(programme.NoSerie));
+    return DicoText("DossierTechniqueDe", "Dossier technique %1", FromCp1252(programme.NoSerie));
 }
 
 void PrepareSheet(QPdfWriter& writer, const QString& title)
@@ -432,7 +432,8 @@ bool WriteTechnicalFilePdf(const QString& path, const TProgramme& programme, con
     const QByteArray pdf = TechnicalFilePdf(programme, dico, std::move(clock));
     if (pdf.isEmpty()) {
         if (error)
-            *error = QString::fromUtf8("Le dossier technique n'a pas pu être dessiné : %1 n'est pas écrit.").arg(path);
+            *error = DicoText("PdfNonDessine", "Le dossier technique n'a pas pu être dessiné : %1 n'est pas écrit.",
+                              path);
         return false;
     }
     return WriteFileAtomically(path, pdf, error);

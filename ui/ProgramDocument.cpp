@@ -1,5 +1,6 @@
 #include "ui/ProgramDocument.h"
 
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
@@ -433,7 +434,7 @@ bool TProgramDocument::Open(const QString& path, const QString& caption, QString
     QStringList found;
     const QFileInfo info(path);
     if (!info.isFile() || TIniFile(path).ReadFailed()) {
-        found << QStringLiteral("Impossible d'ouvrir le fichier %1").arg(QDir::toNativeSeparators(path));
+        found << DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", QDir::toNativeSeparators(path));
         if (problems)
             *problems = found;
         return false;

@@ -1,5 +1,6 @@
 #include "ui/TechnicalFilePrint.h"
 
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "ui/Prompt.h"
@@ -18,9 +19,7 @@ namespace ziv {
 
 namespace {
 
-const char* const BoxTitle = "Dossier technique";
-
-QString Title() { return QString::fromUtf8(BoxTitle); }
+QString Title() { return DicoText("TitreDossierTechnique", "Dossier technique"); }
 
 // A4 portrait, the painter's origin at the sheet's top-left corner.
 void SetA4Sheet(QPrinter& printer, const QString& docName)
@@ -49,17 +48,17 @@ public:
     TPrintChoice AskOutput(QWidget* owner) override
     {
         QMessageBox box(QMessageBox::Question, Title(),
-                        QString::fromUtf8("Le dossier technique du programme : trois pages A4 (descriptions, "
-                                          "façade, connecteurs)."),
+                        DicoText("DossierTechniqueChoix", "Le dossier technique du programme : trois pages A4 "
+                                                          "(descriptions, façade, connecteurs)."),
                         QMessageBox::NoButton, owner);
         const QString printer = DefaultPrinter();
         box.setInformativeText(printer.isEmpty()
-                                   ? QString::fromUtf8("Aucune imprimante n'est installée.")
-                                   : QString::fromUtf8("Imprimante : %1").arg(printer));
-        QPushButton* print = box.addButton(QString::fromUtf8("Imprimer"), QMessageBox::AcceptRole);
-        QPushButton* pdf = box.addButton(QString::fromUtf8("Enregistrer en PDF..."), QMessageBox::ActionRole);
-        QPushButton* preview = box.addButton(QString::fromUtf8("Aperçu..."), QMessageBox::ActionRole);
-        box.addButton(QString::fromUtf8("Annuler"), QMessageBox::RejectRole);
+                                   ? DicoText("AucuneImprimante", "Aucune imprimante n'est installée.")
+                                   : DicoText("Imprimante", "Imprimante : %1", printer));
+        QPushButton* print = box.addButton(DicoText("BoutonImprimer", "Imprimer"), QMessageBox::AcceptRole);
+        QPushButton* pdf = box.addButton(DicoText("BoutonPdf", "Enregistrer en PDF..."), QMessageBox::ActionRole);
+        QPushButton* preview = box.addButton(DicoText("BoutonApercu", "Aperçu..."), QMessageBox::ActionRole);
+        box.addButton(DicoText("BoutonAnnuler", "Annuler"), QMessageBox::RejectRole);
         box.setDefaultButton(printer.isEmpty() ? pdf : print);
         box.exec();
         if (box.clickedButton() == print)
@@ -77,19 +76,19 @@ public:
     {
         const QPrinterInfo info = PrinterToUse();
         if (info.isNull()) {
-            *error = QString::fromUtf8("aucune imprimante");
+            *error = DicoText("ImpressionSansImprimante", "aucune imprimante");
             return false;
         }
         QPrinter printer(info, QPrinter::HighResolution);
         SetA4Sheet(printer, jobName);
         QPainter painter;
         if (!painter.begin(&printer)) {
-            *error = QString::fromUtf8("le travail d'impression n'a pas pu commencer");
+            *error = DicoText("ImpressionNonCommencee", "le travail d'impression n'a pas pu commencer");
             return false;
         }
         paint(painter);
         if (!painter.end() || printer.printerState() == QPrinter::Error) {
-            *error = QString::fromUtf8("le travail d'impression a échoué");
+            *error = DicoText("ImpressionEchouee", "le travail d'impression a échoué");
             return false;
         }
         return true;
@@ -123,17 +122,17 @@ public:
 void SaveAsPdf(const TProgramme& programme, const TDico* dico, IPrompt& prompt, const QString& programPath,
                const TPrintMic::TClock& clock)
 {
-    QString path = prompt.SaveFileName(QString::fromUtf8("Enregistrer le dossier technique en PDF"),
+    QString path = prompt.SaveFileName(DicoText("TitreEnregistrerPdf", "Enregistrer le dossier technique en PDF"),
                                        DefaultPdfPath(programme, programPath),
-                                       QString::fromUtf8("Document PDF (*.pdf)"));
+                                       DicoText("FiltrePdf", "Document PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".pdf");
     if (QFileInfo::exists(path) &&
         prompt.MessageBox(Title(),
-                          QString::fromUtf8("Le fichier %1 existe déjà. Voulez-vous le remplacer ?")
-                              .arg(QDir::toNativeSeparators(path)),
+                          DicoText("PdfRemplacer", "Le fichier %1 existe déjà. Voulez-vous le remplacer ?",
+                                   QDir::toNativeSeparators(path)),
                           BoxStyle::Question) != BoxAnswer::Yes)
         return;
     QString error;
@@ -187,7 +186,8 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
     const QString name = printer.DefaultPrinter();
     QString refusal;
     if (name.isEmpty()) {
-        refusal = QString::fromUtf8("Aucune imprimante n'est installée : le dossier technique n'a pas été imprimé.");
+        refusal = DicoText("ImpressionImpossible",
+                           "Aucune imprimante n'est installée : le dossier technique n'a pas été imprimé.");
     } else {
         // Three jobs, page 1 first, each page filled just before it is sent.
         for (int n = 1; n <= TPrintMic::NbPages && refusal.isEmpty(); ++n) {
@@ -196,22 +196,25 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
             if (printer.PrintJob(job, [&report, n](QPainter& p) { report.PrintPage(p, n); }, &error))
                 continue;
             if (n == 1) {
-                refusal = QString::fromUtf8("L'imprimante « %1 » a refusé le dossier technique (%2) : rien n'a "
-                                            "été imprimé.").arg(name, error);
+                refusal = DicoText("ImpressionRefusee",
+                                   "L'imprimante « %1 » a refusé le dossier technique (%2) : rien n'a été imprimé.",
+                                   name, error);
             } else {
-                const QString printed = n == 2 ? QString::fromUtf8("seule la page 1 a été imprimée")
-                                               : QString::fromUtf8("seules les pages 1 à %1 ont été imprimées").arg(n - 1);
-                refusal = QString::fromUtf8("L'imprimante « %1 » a refusé la page %2 du dossier technique (%3) : %4.")
-                              .arg(name)
-                              .arg(n)
-                              .arg(error, printed);
+                const QString printed = n == 2 ? DicoText("ImpressionPage1Seule", "seule la page 1 a été imprimée")
+                                               : DicoText("ImpressionPagesSeules",
+                                                          "seules les pages 1 à %1 ont été imprimées", n - 1);
+                refusal = DicoText("ImpressionPageRefusee",
+                                   "L'imprimante « %1 » a refusé la page %2 du dossier technique (%3) : %4.", name, n,
+                                   error, printed);
             }
         }
     }
     if (refusal.isEmpty())
         return;
-    if (prompt.MessageBox(Title(), refusal + QString::fromUtf8("\n\nVoulez-vous enregistrer le dossier technique "
-                                                               "(les trois pages) en PDF ?"),
+    if (prompt.MessageBox(Title(),
+                          refusal + QStringLiteral("\n\n")
+                              + DicoText("ProposerPdf", "Voulez-vous enregistrer le dossier technique (les trois pages) "
+                                                        "en PDF ?"),
                           BoxStyle::Question) == BoxAnswer::Yes)
         SaveAsPdf(programme, dico, prompt, programPath, clock);
 }

@@ -1,5 +1,7 @@
 #include "app/paths/InstallPaths.h"
 
+#include "model/Dictionary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,14 +97,20 @@ TInstallPaths FindInstallPaths(const TInstallPlaces& places)
     return paths;
 }
 
-bool PrepareUserSettings(TInstallPaths& paths, QString* error)
+QString TSettingsCopyFailure::Text() const
+{
+    return DicoText("ReglagesCopieImpossible",
+                    "Impossible de créer le fichier de réglages %1 (%2) : les réglages sont lus dans %3.",
+                    DisplayPath(Copy), Reason, DisplayPath(Used));
+}
+
+bool PrepareUserSettings(TInstallPaths& paths, TSettingsCopyFailure* failure)
 {
     if (!paths.UserSettings || QFileInfo::exists(paths.SettingsPath) || paths.ShippedSettings.isEmpty())
         return true;
     auto fail = [&](const QString& why) {
-        if (error)
-            *error = QStringLiteral("Impossible de créer le fichier de réglages %1 (%2) : les réglages sont lus dans %3.")
-                         .arg(DisplayPath(paths.SettingsPath), why, DisplayPath(paths.ShippedSettings));
+        if (failure)
+            *failure = {paths.SettingsPath, why, paths.ShippedSettings};
         paths.SettingsPath = paths.ShippedSettings;
         paths.UserSettings = false;
         return false;
@@ -112,7 +120,7 @@ bool PrepareUserSettings(TInstallPaths& paths, QString* error)
         return fail(shipped.errorString());
     const QByteArray bytes = shipped.readAll();
     if (!QDir().mkpath(QFileInfo(paths.SettingsPath).absolutePath()))
-        return fail(QStringLiteral("dossier impossible à créer"));
+        return fail(DicoText("DossierImpossibleACreer", "dossier impossible à créer"));
     QSaveFile copy(paths.SettingsPath);
     copy.setDirectWriteFallback(false);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
@@ -121,6 +129,16 @@ bool PrepareUserSettings(TInstallPaths& paths, QString* error)
         return fail(why);
     }
     return true;
+}
+
+bool PrepareUserSettings(TInstallPaths& paths, QString* error)
+{
+    TSettingsCopyFailure failure;
+    if (PrepareUserSettings(paths, &failure))
+        return true;
+    if (error)
+        *error = failure.Text();
+    return false;
 }
 
 QString SettingsFileToRead(const TInstallPaths& paths)

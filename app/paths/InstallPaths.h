@@ -48,10 +48,21 @@ QString InstalledDataDirFrom(const QString& exeDir);
 // nothing behind.
 TInstallPaths FindInstallPaths(const TInstallPlaces& places);
 
+// Why the user's copy of the settings file could not be made.
+struct TSettingsCopyFailure {
+    QString Copy;   // the copy that was wanted
+    QString Reason; // the platform's words
+    QString Used;   // the shipped file used instead
+    // The message, in the language of the current dictionary when it is built.
+    QString Text() const;
+};
+
 // When the settings file in use is the user's copy and it does not exist yet, makes it
 // from the shipped file (nothing to do without one: the first save creates it). When the
-// copy cannot be made, error says why and the shipped file is used instead (read, and
-// written if it can be), so that nothing of it is lost. Returns false on that failure.
+// copy cannot be made, failure (or error, as a message) says why and the shipped file is
+// used instead (read, and written if it can be), so that nothing of it is lost. Returns
+// false on that failure.
+bool PrepareUserSettings(TInstallPaths& paths, TSettingsCopyFailure* failure);
 bool PrepareUserSettings(TInstallPaths& paths, QString* error);
 
 // The settings file a reader should open: the one in use once it exists, else the shipped
