@@ -65,16 +65,6 @@ int ReadWholeNumber(const TIniFile& ini, const std::string& section, const std::
     return ini.ReadInteger(section, key, def);
 }
 
-// A value must stay on its own line in the file.
-std::string OneLine(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return out;
-}
-
 } // namespace
 
 int HexToInt(const std::string& text)
@@ -217,6 +207,17 @@ QStringList TProgramme::LoadFromFile(const QString& path)
     const TIniFile ini(path);
     if (ini.ReadFailed())
         problems << DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", QDir::toNativeSeparators(path));
+    return problems + LoadFromIni(ini);
+}
+
+QStringList TProgramme::LoadFromBytes(const QByteArray& bytes)
+{
+    return LoadFromIni(TIniFile::FromBytes(bytes));
+}
+
+QStringList TProgramme::LoadFromIni(const TIniFile& ini)
+{
+    QStringList problems;
     Reset();
     NoSerie = ini.ReadString("BLOC", "NO_SERIE", "xxxxxxxx");
     Resume = ini.ReadString("BLOC", "RESUME", "");
@@ -311,7 +312,7 @@ QByteArray TProgramme::ToFileBytes() const
         out += "[" + name + "]\r\n";
     };
     auto key = [&out](const std::string& name, const std::string& value) {
-        out += name + "=" + OneLine(value) + "\r\n";
+        out += name + "=" + IniValueText(value) + "\r\n"; // reads back as it stands
     };
 
     section("BLOC");
