@@ -52,7 +52,7 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     pbImprimer_ = new QPushButton(this);
     pbImprimer_->setObjectName(QStringLiteral("pbImprimer"));
     pbImprimer_->setGeometry(418, 72, 76, 113);
-    pbImprimer_->setToolTip(QStringLiteral("Imprimer le dossier technique"));
+    pbImprimer_->setToolTip(DicoText("BulleImprimer", "Imprimer le dossier technique"));
     pbImprimer_->setIcon(GlyphIcon(ctx_.ExeDir, "Imprimer.bmp", QStyle::SP_FileIcon, style()));
     pbImprimer_->setIconSize(QSize(48, 48));
     pbImprimer_->setEnabled(false);
@@ -119,7 +119,7 @@ void TFlasherDlg::closeEvent(QCloseEvent* event)
 
 void TFlasherDlg::ShowCounts()
 {
-    lbCompteur_->setText(QString::fromUtf8("Depuis l'ouverture : %1 bloc(s) flashé(s), %2 échec(s)").arg(good_).arg(bad_));
+    lbCompteur_->setText(DicoText("FlasherCompteur", "Depuis l'ouverture : %1 bloc(s) flashé(s), %2 échec(s)", good_, bad_));
 }
 
 void TFlasherDlg::SetButtons(bool idle)
@@ -141,7 +141,7 @@ void TFlasherDlg::Refuse(const QString& text)
     source_ = TFlashSource();
     pbFlasher_->setEnabled(false);
     pbImprimer_->setEnabled(false);
-    sbFlasher_->showMessage(QString::fromUtf8("Ce programme ne peut pas être flashé."));
+    sbFlasher_->showMessage(DicoText("FlasherRefuse", "Ce programme ne peut pas être flashé."));
     if (ctx_.Prompt)
         ctx_.Prompt->MessageBox(windowTitle(), text, BoxStyle::Error);
 }
@@ -193,8 +193,8 @@ void TFlasherDlg::pbChoisirProgClick()
 
     // A file that would not give the block the program it means is not flashed.
     if (!problems.isEmpty()) {
-        Refuse(QString::fromUtf8("Le fichier %1 n'a pas pu être lu en entier ; il n'est pas flashé :\n%2")
-                   .arg(full, problems.join('\n')));
+        Refuse(DicoText("FlasherLuEnPartie", "Le fichier %1 n'a pas pu être lu en entier ; il n'est pas flashé :", full)
+               + QLatin1Char('\n') + problems.join('\n'));
         pbImprimer_->setEnabled(true);
         return;
     }
@@ -202,10 +202,9 @@ void TFlasherDlg::pbChoisirProgClick()
         QString refusal = DownloadRefusal(*ctx_.Programme, codes_);
         const int count = HexToInt(ParameterByte(ctx_.Programme->Parametres[1]));
         if (refusal.isEmpty() && count != ctx_.Programme->GetNbEquation())
-            refusal = QString::fromUtf8("Le paramètre K01 (nombre d'équations) vaut « %1 » mais le programme a %2 "
-                                        "équation(s) : le bloc n'exécuterait pas ce programme.")
-                          .arg(FromCp1252(ctx_.Programme->Parametres[1]))
-                          .arg(ctx_.Programme->GetNbEquation());
+            refusal = DicoText("K01Incoherent", "Le paramètre K01 (nombre d'équations) vaut « %1 » mais le "
+                                                "programme a %2 équation(s) : le bloc n'exécuterait pas ce programme.",
+                               FromCp1252(ctx_.Programme->Parametres[1]), ctx_.Programme->GetNbEquation());
         if (!refusal.isEmpty()) {
             Refuse(refusal);
             pbImprimer_->setEnabled(true);
@@ -221,7 +220,7 @@ void TFlasherDlg::pbFlasherClick()
     if (flashing_ || !ctx_.Programme || source_.Path.isEmpty())
         return;
     if (!ctx_.Link) {
-        sbFlasher_->showMessage(QStringLiteral("Pas de liaison avec le bloc."));
+        sbFlasher_->showMessage(DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc."));
         return;
     }
     // The link works on a copy; the program in memory takes the serial number once flashed.
@@ -290,12 +289,13 @@ void TFlasherDlg::FlashFinished(const TJobResult& result)
         if (ctx_.Programme)
             ctx_.Programme->NoSerie = r.Serial;
         sbFlasher_->showMessage(
-            QString::fromUtf8("Bloc %1 flashé, mais sa copie n'a pas été enregistrée !").arg(FromCp1252(r.Serial)));
+            DicoText("FlasherSansCopie", "Bloc %1 flashé, mais sa copie n'a pas été enregistrée !", FromCp1252(r.Serial)));
         if (ctx_.Prompt)
             ctx_.Prompt->MessageBox(windowTitle(),
-                                    QString::fromUtf8("Le bloc %1 est flashé et vérifié, mais la copie de son "
-                                                      "programme n'a pas pu être enregistrée.\n%2")
-                                        .arg(FromCp1252(r.Serial), r.Detail),
+                                    DicoText("FlasherCopieImpossible", "Le bloc %1 est flashé et vérifié, mais la "
+                                                                       "copie de son programme n'a pas pu être enregistrée.",
+                                             FromCp1252(r.Serial))
+                                        + QLatin1Char('\n') + r.Detail,
                                     BoxStyle::Error);
         break;
     }

@@ -59,7 +59,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     pbFermer1_->setObjectName(QStringLiteral("pbFermer1"));
     pbFermer1_->setIcon(GlyphIcon(ctx_.ExeDir, "Fermer.bmp", QStyle::SP_DialogCloseButton, style()));
     pbFermer1_->setIconSize(QSize(24, 24));
-    pbFermer1_->setToolTip(QStringLiteral("Fermer"));
+    pbFermer1_->setToolTip(DicoText("BulleFermer", "Fermer"));
     pbFermer1_->setAutoRaise(true);
     pbFermer1_->setFixedSize(27, 27);
     layout->addWidget(pbFermer1_);
@@ -75,7 +75,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     pbRun_->setObjectName(QStringLiteral("pbRun"));
     pbRun_->setCheckable(true);
     pbRun_->setAutoRaise(true);
-    pbRun_->setToolTip(QStringLiteral("Marche / arrêt de la scrutation"));
+    pbRun_->setToolTip(DicoText("BulleMarcheTesteur", "Marche / arrêt de la scrutation"));
     // Four pictures: up, disabled, pressed, down.
     QIcon run = GlyphIcon(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
     for (const auto& [file, mode, state] : {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off},
@@ -276,8 +276,8 @@ void TTesterFrame::pbOuvrirProgClick()
         ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"), problems.join('\n'), BoxStyle::Warning);
     else if (!problems.isEmpty())
         ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"),
-                                QString::fromUtf8("Le fichier %1 n'a pas pu être lu en entier :\n%2")
-                                    .arg(path, problems.join('\n')),
+                                DicoText("FichierLuEnPartieDe", "Le fichier %1 n'a pas pu être lu en entier :", path)
+                                    + QLatin1Char('\n') + problems.join('\n'),
                                 BoxStyle::Warning);
 }
 
@@ -308,16 +308,17 @@ void TTesterFrame::pbUploadProgClick()
             // A read that did not come whole replaces nothing.
             if (ctx_.Prompt)
                 ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
-                                        QString::fromUtf8("Le programme du bloc n'a pas pu être lu en entier ; le "
-                                                          "programme affiché est conservé.\n\n")
-                                            + r.Problems.join('\n'),
+                                        DicoText("LectureIncomplete", "Le programme du bloc n'a pas pu être lu "
+                                                                      "en entier ; le programme affiché est conservé.")
+                                            + QStringLiteral("\n\n") + r.Problems.join('\n'),
                                         BoxStyle::Warning);
             return;
         }
         TakeProgram(*r.Programme, true);
         if (!r.Problems.isEmpty() && ctx_.Prompt)
             ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
-                                    QString::fromUtf8("Le bloc a été lu, mais :\n\n") + r.Problems.join('\n'),
+                                    DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n")
+                                        + r.Problems.join('\n'),
                                     BoxStyle::Warning);
     });
 }
@@ -500,7 +501,7 @@ void TTesterFrame::StartNext()
             ctx_.Host->SetStatus(ToCp1252(refusal));
         TJobResult refused;
         refused.Name = next.Name;
-        refused.Refusal = refusal.isEmpty() ? QStringLiteral("Pas de liaison avec le bloc") : refusal;
+        refused.Refusal = refusal.isEmpty() ? DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc.") : refusal;
         next.Done(refused);
     }
 }
