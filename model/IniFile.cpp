@@ -83,8 +83,26 @@ ParsedLine Parse(const std::string& raw)
 // A file saved by a text editor as UTF-8 starts with this mark. Its texts are then read as
 // the code page holds them, as the platform's INI functions do with such a file.
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+const std::string kUtf8MarkText("\xEF\xBB\xBF");
 
 std::string Utf8ToCp1252(const QByteArray& utf8) { return ToCp1252(QString::fromUtf8(utf8)); }
+
+// One line as the reader and the writer both see it. In a UTF-8 file, a mark at the start
+// of a line (left there when two files were pasted together) is no part of the line: its
+// name would otherwise read with a '?' that no written key ever matches. The line is then
+// turned into the code page whole, so that both sides see the same bytes.
+std::string WithoutLeadingMarks(const std::string& raw)
+{
+    size_t start = 0;
+    while (raw.compare(start, kUtf8MarkText.size(), kUtf8MarkText) == 0)
+        start += kUtf8MarkText.size();
+    return raw.substr(start);
+}
+
+ParsedLine ParseLine(const std::string& raw, bool utf8)
+{
+    return utf8 ? Parse(Utf8ToCp1252(QByteArray::fromStdString(WithoutLeadingMarks(raw)))) : Parse(raw);
+}
 
 QByteArray Cp1252ToUtf8(const std::string& bytes) { return FromCp1252(bytes).toUtf8(); }
 
@@ -124,12 +142,11 @@ TIniFile::TIniFile(const QString& path)
 
 TIniFile TIniFile::FromBytes(const QByteArray& content)
 {
-    const QByteArray bytes =
-        content.startsWith(kUtf8Mark) ? QByteArray::fromStdString(Utf8ToCp1252(content.mid(kUtf8Mark.size()))) : content;
+    const bool utf8 = content.startsWith(kUtf8Mark);
     TIniFile ini;
     Section* current = nullptr; // lines before the first section belong to none
-    for (const RawLine& raw : SplitLines(bytes)) {
-        ParsedLine line = Parse(raw.text);
+    for (const RawLine& raw : SplitLines(utf8 ? content.mid(kUtf8Mark.size()) : content)) {
+        ParsedLine line = ParseLine(raw.text, utf8);
         if (line.kind == LineKind::Section) {
             ini.firstSection_.emplace(Folded(line.name), ini.sections_.size()); // first one wins
             ini.sections_.push_back({line.name, {}, {}});
@@ -205,6 +222,17 @@ std::vector<std::string> TIniFile::SectionNames() const
     return names;
 }
 
+std::string IniValueText(const std::string& value)
+{
+    std::string text = value;
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    const bool blankAtEnd = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
+    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+    return blankAtEnd || quoted ? '"' + text + '"' : text;
+}
+
 QByteArray SetIniKey(const QByteArray& content, const std::string& section, const std::string& key,
                      const std::string& value)
 {
@@ -212,23 +240,23 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
     // as the code page reads them, and the new text is written in UTF-8.
     const bool utf8 = content.startsWith(kUtf8Mark);
     const QByteArray body = utf8 ? content.mid(kUtf8Mark.size()) : content;
-    auto asRead = [utf8](const std::string& name) { return utf8 ? Utf8ToCp1252(QByteArray::fromStdString(name)) : name; };
     auto asWritten = [utf8](const std::string& text) { return utf8 ? Cp1252ToUtf8(text).toStdString() : text; };
 
     std::vector<RawLine> lines = SplitLines(body);
-    const std::string newLine = asWritten(key + "=" + value);
+    const std::string text = IniValueText(value);
+    const std::string newLine = asWritten(key + "=" + text);
 
     // Find the first section of that name, the key in it, and its last key line.
     int header = -1, found = -1, lastKey = -1;
     for (int i = 0; i < int(lines.size()); ++i) {
-        ParsedLine p = Parse(lines[i].text);
+        ParsedLine p = ParseLine(lines[i].text, utf8);
         if (p.kind == LineKind::Section) {
             if (header >= 0)
                 break; // end of the first matching section
-            if (EqualsNoCase1252(asRead(p.name), section))
+            if (EqualsNoCase1252(p.name, section))
                 header = i;
         } else if (p.kind == LineKind::Key && header >= 0) {
-            if (found < 0 && EqualsNoCase1252(asRead(p.name), key))
+            if (found < 0 && EqualsNoCase1252(p.name, key))
                 found = i;
             lastKey = i;
         }
@@ -244,8 +272,9 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
     };
 
     if (found >= 0) {
-        // The existing key keeps the spelling of its name.
-        lines[found].text = Parse(lines[found].text).name + "=" + asWritten(value);
+        // The existing key keeps the spelling of its name (a mark before it goes).
+        const std::string& raw = lines[found].text;
+        lines[found].text = Parse(utf8 ? WithoutLeadingMarks(raw) : raw).name + "=" + asWritten(text);
         lines[found].eol = "\r\n";
         return join();
     }

@@ -7,7 +7,9 @@
 // of two or more characters) is removed from a single key's value; the first of duplicate
 // sections and keys wins; a key splits at the first '='; a line without '=' is no key; only
 // ';' at the start of a line makes a comment; CR LF, LF and CR end lines; lines before the
-// first section belong to no section; a missing file reads as empty.
+// first section belong to no section; a missing file reads as empty. A file that starts
+// with the UTF-8 mark is read as UTF-8 text turned into the code page, and a mark at the
+// start of any of its lines is no part of that line.
 //
 // Writing one key edits the file in place and keeps every other byte.
 #include <QByteArray>
@@ -60,11 +62,19 @@ private:
 
 // Writes one key into the file at path, in place: an existing key's line becomes
 // key=value (CR LF), a new key goes after the last key line of the first matching section,
-// a new section is appended at the end. The value is written as given. The file is
+// a new section is appended at the end. The value is written as IniValueText gives it, so
+// that it reads back as it was given. The file is
 // replaced atomically, so a failed write leaves it as it was. On failure returns false and
 // sets error to "Impossible d'écrire dans <path>".
 bool WriteIniString(const QString& path, const std::string& section, const std::string& key,
                     const std::string& value, QString* error = nullptr);
+
+// The text a value is written as: line ends become blanks (a value stays on its line), and
+// a text that reading would change (blanks at either end, or a pair of enclosing quotes)
+// is wrapped in one pair of double quotes, which reading removes: the text <blank>x is
+// written " x", and the text "x" (quotes included) is written ""x"". Any other text is
+// written as it is.
+std::string IniValueText(const std::string& value);
 
 // The same edit on bytes in memory.
 QByteArray SetIniKey(const QByteArray& content, const std::string& section,

@@ -64,16 +64,6 @@ int ReadWholeNumber(const TIniFile& ini, const std::string& section, const std::
     return ini.ReadInteger(section, key, def);
 }
 
-// A value must stay on its own line in the file.
-std::string OneLine(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return out;
-}
-
 } // namespace
 
 int HexToInt(const std::string& text)
@@ -310,7 +300,7 @@ QByteArray TProgramme::ToFileBytes() const
         out += "[" + name + "]\r\n";
     };
     auto key = [&out](const std::string& name, const std::string& value) {
-        out += name + "=" + OneLine(value) + "\r\n";
+        out += name + "=" + IniValueText(value) + "\r\n"; // reads back as it stands
     };
 
     section("BLOC");

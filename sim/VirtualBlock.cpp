@@ -8,6 +8,7 @@
 #include <QFile>
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 // The built-in copy of the shipped settings file (a resource of this static library).
 static void InitSimResources()
@@ -49,7 +50,92 @@ std::string Pad(std::string text, size_t n, char fill)
     return text;
 }
 
+// The character a damaged reply carries instead of c: a neighbouring hexadecimal digit
+// ('1' becomes '0', '0' becomes '1', 'A' becomes '9'), any other character with its low
+// bit flipped.
+char Altered(char c)
+{
+    if (c == '0')
+        return '1';
+    if (c == 'A')
+        return '9';
+    if (IsHex(c))
+        return static_cast<char>(c - 1);
+    return static_cast<char>(c ^ 0x01);
+}
+
+bool ParseInt(const std::string& text, int* value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.find_first_not_of("0123456789", i) != std::string::npos)
+        return false;
+    *value = std::stoi(text);
+    return true;
+}
+
+struct TFaultName {
+    const char* name;
+    FaultKind kind;
+};
+constexpr TFaultName kFaultNames[] = {
+    {"drop", FaultKind::Drop},         {"noise", FaultKind::Noise},       {"wrong-echo", FaultKind::WrongEcho},
+    {"wrong-value", FaultKind::WrongValue}, {"late", FaultKind::Late}, {"deferred", FaultKind::Deferred},
+    {"damaged", FaultKind::Damaged},   {"ignored", FaultKind::Ignored},   {"lost", FaultKind::Lost},
+};
+
 } // namespace
+
+bool ParseFaultRule(const std::string& spec, TFaultRule* rule, std::string* error)
+{
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "défaut « " + spec + " » : " + why;
+        return false;
+    };
+    TFaultRule r;
+    const size_t eq = spec.find('=');
+    if (eq != std::string::npos)
+        r.CommandPrefix = spec.substr(eq + 1);
+    std::vector<std::string> fields;
+    const std::string head = spec.substr(0, eq);
+    for (size_t start = 0;;) {
+        const size_t colon = head.find(':', start);
+        fields.push_back(head.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    if (fields.size() > 4)
+        return fail("trop de champs (TYPE[:NOMBRE[:APRES[:N]]][=PREFIXE])");
+    const TFaultName* found = nullptr;
+    for (const TFaultName& f : kFaultNames)
+        if (fields[0] == f.name)
+            found = &f;
+    if (!found)
+        return fail("type inconnu (drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost)");
+    r.Kind = found->kind;
+    int n = 0;
+    if (fields.size() > 1) {
+        if (!ParseInt(fields[1], &r.Count) || r.Count < -1)
+            return fail("nombre invalide");
+    }
+    if (fields.size() > 2) {
+        if (!ParseInt(fields[2], &r.After) || r.After < 0)
+            return fail("nombre de commandes avant le défaut invalide");
+    }
+    if (fields.size() > 3) {
+        if (!ParseInt(fields[3], &n) || n < -1 || (r.Kind != FaultKind::Late && r.Kind != FaultKind::Damaged))
+            return fail("le quatrième champ est le retard (late) ou la position (damaged)");
+        if (r.Kind == FaultKind::Late)
+            r.LateMs = std::max(n, 0);
+        else
+            r.Position = n;
+    }
+    *rule = r;
+    return true;
+}
 
 void SleepUntilPrecisely(Clock::time_point t)
 {
@@ -94,6 +180,12 @@ TVirtualBlock::TVirtualBlock(const TAdressage& table)
 {
 }
 
+int TVirtualBlock::FramesReceived() const
+{
+    const auto lock = Lock();
+    return framesReceived_;
+}
+
 int TVirtualBlock::CodeOf(const std::string& name) const
 {
     const std::string v = table_.Value(name);
@@ -103,6 +195,7 @@ int TVirtualBlock::CodeOf(const std::string& name) const
 
 bool TVirtualBlock::Bit(int code) const
 {
+    const auto lock = Lock();
     if (code < 0 || code > 0xFF)
         return false;
     const int c = code & 0x7F;
@@ -125,6 +218,7 @@ void TVirtualBlock::SetBit(int code, bool on)
 
 bool TVirtualBlock::SetInput(const std::string& name, bool on)
 {
+    const auto lock = Lock();
     const int code = CodeOf(name);
     if (code < 0)
         return false;
@@ -140,12 +234,14 @@ bool TVirtualBlock::BitByName(const std::string& name) const
 
 uint8_t TVirtualBlock::StatusByte(Clock::time_point now) const
 {
+    const auto lock = Lock();
     const bool busy = now < busyUntil_ || (BusyForever && busyUntil_ != Clock::time_point{});
     return busy ? StatusBusy : 0;
 }
 
 uint8_t TVirtualBlock::WorkingByte(int address) const
 {
+    const auto lock = Lock();
     if (address >= 0x20 && address <= 0x2F)
         return bits_[address - 0x20];
     if (address == StatusAddress)
@@ -155,11 +251,13 @@ uint8_t TVirtualBlock::WorkingByte(int address) const
 
 int TVirtualBlock::MeasuredVoltage() const
 {
+    const auto lock = Lock();
     return std::clamp(TrueVoltage + Calibration, 0, 255);
 }
 
 bool TVirtualBlock::Running(Clock::time_point now) const
 {
+    const auto lock = Lock();
     return !transfer_ && (StatusByte(now) & StatusBusy) == 0;
 }
 
@@ -186,6 +284,7 @@ std::vector<int> TVirtualBlock::ParsedProgram() const
 
 void TVirtualBlock::RunCycle(Clock::time_point now)
 {
+    const auto lock = Lock();
     if (!Running(now))
         return;
     const auto forceFixed = [this] {
@@ -257,6 +356,8 @@ TReply TVirtualBlock::Frame(const std::string& payload) const
 bool TVirtualBlock::StoreRecord(const std::string& record)
 {
     // ":" LL AAAA TT data
+    if (ignoringTransfer_)
+        return true; // the transfer was never opened: acknowledged, not stored
     if (!transfer_ || record.size() < 9 || record[0] != ':')
         return false;
     const int ll = StrictHex(record.substr(1, 2));
@@ -281,13 +382,12 @@ bool TVirtualBlock::StoreRecord(const std::string& record)
         return false;
     for (int i = 0; i < ll; ++i) {
         const int a = address + i;
-        if (inProgram) {
-            const bool corrupt =
-                std::find(CorruptAddresses.begin(), CorruptAddresses.end(), a) != CorruptAddresses.end();
-            Program[a] = static_cast<uint8_t>(corrupt ? bytes[i] ^ 0x01 : bytes[i]);
-        } else {
-            Parametres[a - ParamBase] = static_cast<uint8_t>(bytes[i]);
-        }
+        const bool corrupt = std::find(CorruptAddresses.begin(), CorruptAddresses.end(), a) != CorruptAddresses.end();
+        const auto stored = static_cast<uint8_t>(corrupt ? bytes[i] ^ 0x01 : bytes[i]);
+        if (inProgram)
+            Program[a] = stored;
+        else
+            Parametres[a - ParamBase] = stored;
     }
     return true;
 }
@@ -301,6 +401,7 @@ std::string TVirtualBlock::Process(const std::string& command, Clock::time_point
         return "ROZI8Z";
     if (command == "R") {
         transfer_ = false;
+        ignoringTransfer_ = false;
         busyUntil_ = {};
         bits_.fill(0);
         timerOn_.fill(false);
@@ -312,6 +413,7 @@ std::string TVirtualBlock::Process(const std::string& command, Clock::time_point
     }
     if (command == "I01") {
         transfer_ = false;
+        ignoringTransfer_ = false;
         busyUntil_ = BusyForever ? Clock::time_point::max() : now + std::chrono::milliseconds(BusyMs);
         return ack();
     }
@@ -341,7 +443,7 @@ std::string TVirtualBlock::Process(const std::string& command, Clock::time_point
         return std::to_string(v).substr(0, 1);
     }
     if (command == "N")
-        return "N" + Pad(NoSerie, 8, ' ');
+        return "N" + NoSerie;
     *known = false;
     return "?";
 }
@@ -365,17 +467,54 @@ const TFaultRule* TVirtualBlock::TakeFault(const std::string& command)
 
 TReply TVirtualBlock::Answer(const std::string& command, Clock::time_point now)
 {
+    const auto lock = Lock();
     Received.push_back(command);
-    if (Silent || command.empty())
+    if (command.empty())
         return {};
+    ++framesReceived_;
+    if (Silent || (SilentAfter >= 0 && framesReceived_ > SilentAfter))
+        return {};
+    // A reply held back from the previous frame goes out now, ahead of this one's.
+    const QByteArray held = std::exchange(heldReply_, QByteArray());
+    const auto withHeld = [&held](TReply r) {
+        r.Bytes.prepend(held);
+        return r;
+    };
+    const TFaultRule* fault = TakeFault(command);
+    const FaultKind kind = fault ? fault->Kind : FaultKind::Drop;
+    if (fault && kind == FaultKind::Lost)
+        return withHeld({});
+
     RunCycle(now);
     bool known = false;
-    std::string payload = Process(command, now, &known);
+    std::string payload;
+    if (fault && kind == FaultKind::Ignored) {
+        // The reply of a command carried out, from a block that then forgets it.
+        const auto program = Program;
+        const auto parametres = Parametres;
+        const auto bits = bits_;
+        const bool transfer = transfer_, ignoring = ignoringTransfer_;
+        const auto busyUntil = busyUntil_;
+        const int calibration = Calibration;
+        const auto timerOn = timerOn_;
+        const auto timerStart = timerStart_;
+        payload = command[0] == ']' ? std::string("]OK000") : Process(command, now, &known);
+        Program = program;
+        Parametres = parametres;
+        bits_ = bits;
+        transfer_ = transfer;
+        busyUntil_ = busyUntil;
+        Calibration = calibration;
+        timerOn_ = timerOn;
+        timerStart_ = timerStart;
+        ignoringTransfer_ = command == "I00" ? true : ignoring;
+    } else {
+        payload = Process(command, now, &known);
+    }
     RunCycle(now);
-    const TFaultRule* fault = TakeFault(command);
-    TReply reply;
+
     const bool valueRead = command.size() == 3 && (command[0] == 'a' || command[0] == '\\' || command[0] == 'K');
-    if (Noisy || (fault && fault->Kind == FaultKind::Noise)) {
+    if (Noisy || (fault && kind == FaultKind::Noise)) {
         QByteArray noise;
         for (size_t i = 0; i < payload.size() + 5; ++i) {
             noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
@@ -383,32 +522,42 @@ TReply TVirtualBlock::Answer(const std::string& command, Clock::time_point now)
         }
         if (noise[0] == char(0x06))
             noise[0] = 0x15;
-        reply.Bytes = noise;
-        return reply;
+        return withHeld({noise, 0});
     }
-    if (fault && fault->Kind == FaultKind::Drop)
-        return {};
-    if (fault && fault->Kind == FaultKind::WrongEcho) {
+    if (fault && kind == FaultKind::Drop)
+        return withHeld({});
+    if (fault && kind == FaultKind::WrongEcho) {
         if (valueRead && payload.size() >= 3) {
             char& c = payload[2];
             c = c == 'F' ? '0' : c == '9' ? 'A' : static_cast<char>(c + 1);
         } else {
             payload = Pad("?", payload.size(), '0');
         }
-    } else if (fault && fault->Kind == FaultKind::WrongValue) {
+    } else if (fault && kind == FaultKind::WrongValue) {
         if (valueRead && payload.size() == 5)
             payload = payload.substr(0, 3) + Hex2(HexToInt(payload.substr(3)) ^ 0x55);
         else
             payload = Pad("?", payload.size(), '0');
     }
-    reply = Frame(payload);
-    if (fault && fault->Kind == FaultKind::Late)
+    TReply reply = Frame(payload);
+    if (fault && kind == FaultKind::Damaged && !payload.empty()) {
+        const int at = fault->Position >= 0 && fault->Position < int(payload.size()) ? fault->Position
+                                                                                    : int(payload.size()) - 1;
+        char& c = reply.Bytes[2 + at]; // after ACK and STX; the checksum stays the true one
+        c = Altered(c);
+    }
+    if (fault && kind == FaultKind::Late)
         reply.DelayMs = fault->LateMs;
-    return reply;
+    if (fault && kind == FaultKind::Deferred) {
+        heldReply_ = reply.Bytes;
+        return withHeld({});
+    }
+    return withHeld(reply);
 }
 
 std::vector<TReply> TVirtualBlock::Feed(const QByteArray& bytes, Clock::time_point now)
 {
+    const auto lock = Lock();
     std::vector<TReply> replies;
     pending_.append(bytes);
     for (;;) {
@@ -435,9 +584,18 @@ std::vector<TReply> TVirtualBlock::Feed(const QByteArray& bytes, Clock::time_poi
             pending_.remove(0, last);
             continue;
         }
+        const std::string command(pending_.constData() + 1, static_cast<size_t>(end - 1));
+        // The checksum is two hexadecimal digits: an STX in their place starts the next
+        // frame, this one was cut before its checksum.
+        const int sumEnd = std::min(end + 3, int(pending_.size()));
+        const int next = pending_.indexOf(char(0x02), end + 1);
+        if (next > 0 && next < sumEnd) {
+            Received.push_back(command);
+            pending_.remove(0, next);
+            continue;
+        }
         if (pending_.size() < end + 3)
             break;
-        const std::string command(pending_.constData() + 1, static_cast<size_t>(end - 1));
         const std::string sum(pending_.constData() + end + 1, 2);
         pending_.remove(0, end + 3);
         unsigned char x = 0;

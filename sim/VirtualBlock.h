@@ -16,6 +16,10 @@
 //   signal0, signal1      blink: K08 ms on / K09 ms off, K0A x 8 ms on / K0B x 8 ms off
 //   seuil1..seuil3        on while the battery voltage is below K0D, K0E, K0F (0.1 V)
 // Every other bit (outputs, LEDs, memory bits) is whatever the equations make of it.
+//
+// One block may serve the link's thread while a test or a window sets its inputs from
+// another: every member function takes the block's lock. The public data members are its
+// settings and state, set before the block is in use, or under Lock() afterwards.
 #include "model/ConfigSysteme.h"
 
 #include <QByteArray>
@@ -23,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,11 +46,19 @@ struct TLineTiming {
 };
 
 enum class FaultKind {
-    Drop,       // no reply at all
+    Drop,       // the command is carried out, its reply is lost
     Noise,      // bytes that are no reply
     WrongEcho,  // the reply names another command (another address, no "I" or "]")
     WrongValue, // the value read is not the one held
     Late,       // the reply comes LateMs after it should
+    Deferred,   // the reply is held back and goes out when the next frame arrives, ahead
+                // of that frame's own reply: the reply of one exchange comes during the next
+    Damaged,    // one character of the reply is changed (the one at Position of the text
+                // between STX and ETX, -1: the last), its checksum is the true reply's
+    Ignored,    // the reply says the command was carried out, and nothing changes; an
+                // ignored "I00" opens no transfer: the records up to "I01" are acknowledged
+                // and not stored, the block keeps its program and parameters
+    Lost,       // the frame never reaches the block's logic: not carried out, no reply
 };
 
 // Applies to commands that begin with CommandPrefix (every command when empty): the
@@ -56,7 +69,16 @@ struct TFaultRule {
     int Count = -1;
     int After = 0;
     int LateMs = 0;
+    int Position = -1; // Damaged: index of the changed character, -1 the last
 };
+
+// A fault rule written as the executable's --fault option takes it:
+//   KIND[:COUNT[:AFTER[:N]]][=PREFIX]
+// KIND is drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored or lost;
+// COUNT -1 (the default) means every command from AFTER on; N is the delay in ms of late
+// and the position of damaged; PREFIX (everything after the first '=') the commands it
+// applies to, every command when absent. Returns false, with a message, on anything else.
+bool ParseFaultRule(const std::string& spec, TFaultRule* rule, std::string* error = nullptr);
 
 // Waits until t: sleeps, then spins the last fraction of a millisecond, so that emulated
 // line times do not take the scheduler's wake-up delay on top.
@@ -97,17 +119,26 @@ public:
     // Battery voltage in tenths of a volt as the block measures it (calibration applied).
     int MeasuredVoltage() const;
 
+    // Holds the block's lock (it may be taken again by the same thread): for reading or
+    // setting the data members below while another thread may use the block.
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(mutex_); }
+    // Number of frames the block has answered or stayed silent to (good checksum).
+    int FramesReceived() const;
+
     // Its own state, open to tests and to the executable front.
     std::array<uint8_t, 256> Program{};
     std::array<uint8_t, 18> Parametres{};
-    std::string NoSerie = "00012345";
+    std::string NoSerie = "00012345"; // sent as it stands after "N", whatever its length
     int TrueVoltage = 126;   // tenths of a volt at the terminals
     int Calibration = 0;     // added to the measure; set by "O000" + value
     int BusyMs = 1000;       // bit 6 of the status byte stays set this long after "I01"
     bool BusyForever = false;
     bool Silent = false;     // answers nothing
+    int SilentAfter = -1;    // answers that many frames, then nothing (a pulled cable); -1: never
     bool Noisy = false;      // answers noise to everything
-    std::vector<int> CorruptAddresses; // program bytes stored with their low bit flipped
+    // Bytes stored with their low bit flipped, at the addresses the records give them:
+    // program bytes 0x00..0xFF, parameters K00..K11 at 0x1AF..0x1C0.
+    std::vector<int> CorruptAddresses;
     std::vector<TFaultRule> Faults;
     TLineTiming Line;
     std::vector<std::string> Received; // every command received, in order
@@ -130,6 +161,10 @@ private:
     QByteArray pending_;
     std::vector<int> faultSeen_;
     uint32_t noiseSeed_ = 12345;
+    QByteArray heldReply_;          // a deferred reply, sent when the next frame arrives
+    bool ignoringTransfer_ = false; // an "I00" was ignored: records are not stored
+    int framesReceived_ = 0;
+    mutable std::recursive_mutex mutex_;
 };
 
 } // namespace ziv::sim

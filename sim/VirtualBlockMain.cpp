@@ -2,12 +2,21 @@
 // side on the first line of standard output, and answers there as the block does.
 //
 //   ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]
-//                     [--stop-bits N] [--busy-ms N] [--serial XXXXXXXX] [--voltage N]
-//                     [--link PATH] [--silent]
+//                     [--stop-bits N] [--busy-ms N] [--serial TEXT] [--voltage N]
+//                     [--link PATH] [--silent] [--silent-after N] [--noisy] [--busy-forever]
+//                     [--corrupt ADDR] [--fault KIND[:COUNT[:AFTER[:N]]][=PREFIX]]
 //
 // --baud and the three settings after it emulate the time of the bytes on such a line
 // (the pseudo-terminal itself carries 8 data bits without parity); --link also makes
-// PATH a symbolic link to the terminal; --silent makes a block that never answers. On standard input, one command a line:
+// PATH a symbolic link to the terminal. A faulty block, to test the tool against:
+//   --serial TEXT      the serial number, sent as given whatever it holds
+//   --silent           never answers; --silent-after N: answers N frames, then nothing
+//   --noisy            answers noise; --busy-forever: the status bit 0x40 never clears
+//   --corrupt ADDR     the byte written at ADDR (hexadecimal, as the records address it:
+//                      0..FF program, 1AF..1C0 parameters) is stored with its low bit
+//                      flipped; repeat it, or give several addresses separated by commas
+//   --fault SPEC       a fault rule (sim/VirtualBlock.h, ParseFaultRule); repeat it
+// On standard input, one command a line:
 //   entree NOM 0|1    sets an input (ent1p, signal_bp3...)
 //   bit NOM           prints 0 or 1
 //   quitter           ends
@@ -34,8 +43,11 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage : ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]\n"
-                 "                          [--stop-bits N] [--busy-ms N] [--serial XXXXXXXX] [--voltage N]\n"
-                 "                          [--link CHEMIN] [--silent]\n");
+                 "                          [--stop-bits N] [--busy-ms N] [--serial TEXTE] [--voltage N]\n"
+                 "                          [--link CHEMIN] [--silent] [--silent-after N] [--noisy]\n"
+                 "                          [--busy-forever] [--corrupt ADRESSE[,ADRESSE...]]\n"
+                 "                          [--fault TYPE[:NOMBRE[:APRES[:N]]][=PREFIXE]]\n"
+                 "TYPE : drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost\n");
 }
 
 void WriteAll(int fd, const char* data, size_t n)
@@ -98,13 +110,30 @@ int main(int argc, char** argv)
         else if (a == "--busy-ms" && hasValue)
             block.BusyMs = v.toInt(&ok);
         else if (a == "--serial" && hasValue)
-            block.NoSerie = v.toStdString();
+            block.NoSerie = v.toLocal8Bit().toStdString();
         else if (a == "--voltage" && hasValue)
             block.TrueVoltage = v.toInt(&ok);
         else if (a == "--link" && hasValue)
             linkPath = v.toStdString();
-        else if (a == "--silent") {
-            block.Silent = true;
+        else if (a == "--silent-after" && hasValue)
+            block.SilentAfter = v.toInt(&ok);
+        else if (a == "--corrupt" && hasValue) {
+            for (const QString& address : v.split(',')) {
+                const int at = address.trimmed().toInt(&ok, 16);
+                if (!ok || at < 0)
+                    break;
+                block.CorruptAddresses.push_back(at);
+            }
+        } else if (a == "--fault" && hasValue) {
+            TFaultRule rule;
+            std::string why;
+            ok = ParseFaultRule(v.toLocal8Bit().toStdString(), &rule, &why);
+            if (ok)
+                block.Faults.push_back(rule);
+            else
+                std::fprintf(stderr, "%s\n", why.c_str());
+        } else if (a == "--silent" || a == "--noisy" || a == "--busy-forever") {
+            (a == "--silent" ? block.Silent : a == "--noisy" ? block.Noisy : block.BusyForever) = true;
             --i; // no value
         }
         else {

@@ -11,7 +11,10 @@ TVirtualBlockPort::TVirtualBlockPort(std::shared_ptr<sim::TVirtualBlock> block)
 
 void TVirtualBlockPort::Write(const QByteArray& data)
 {
-    const auto byteTime = std::chrono::duration_cast<sim::Clock::duration>(block_->Line.ByteTime());
+    const auto byteTime = [this] {
+        const auto lock = block_->Lock();
+        return std::chrono::duration_cast<sim::Clock::duration>(block_->Line.ByteTime());
+    }();
     const auto now = sim::Clock::now();
     // The frame reaches the block once its last byte has crossed the line.
     const auto received = std::max(now, lineFree_) + byteTime * static_cast<long>(data.size());

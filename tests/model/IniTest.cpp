@@ -2,6 +2,7 @@
 #include "model/IniFile.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace ziv;
 
@@ -48,6 +49,12 @@ void IniTest::readKey_data()
     QTest::newRow("missing section") << QByteArray("[T]\nk=v\n") << "S" << "k" << "<def>";
     QTest::newRow("accented bytes kept") << QByteArray("[S]\nk=D\xe9tection\n") << "S" << "k" << QString::fromLatin1("D\xe9tection");
     QTest::newRow("empty file") << QByteArray() << "S" << "k" << "<def>";
+    QTest::newRow("UTF-8: a second mark at the start of a line is skipped")
+        << QByteArray("\xEF\xBB\xBF[S]\r\n\xEF\xBB\xBFk=v\r\n") << "S" << "k" << "v";
+    QTest::newRow("UTF-8: a second mark before a section header is skipped")
+        << QByteArray("\xEF\xBB\xBF[T]\r\n\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nk=v\r\n") << "S" << "k" << "v";
+    QTest::newRow("code page file: the same bytes are text")
+        << QByteArray("[S]\r\n\xEF\xBB\xBFk=v\r\n") << "S" << QString::fromLatin1("\xEF\xBB\xBFk") << "v";
     QTest::newRow("UTF-8 mark: first section found, texts in the code page")
         << QByteArray("\xEF\xBB\xBF[S\xC3\xA9]\r\nk=D\xC3\xA9tection\r\n") << QString::fromLatin1("S\xe9") << "k"
         << QString::fromLatin1("D\xe9tection");
@@ -105,8 +112,14 @@ void IniTest::writeKey_data()
         << QByteArray("[A]\nx=1\n[A]\nk=old\n") << "A" << "k" << "v" << QByteArray("[A]\nx=1\nk=v\r\n[A]\nk=old\n");
     QTest::newRow("new section appended after a line end")
         << QByteArray("[A]\nx=1") << "B" << "k" << "v" << QByteArray("[A]\nx=1\r\n[B]\r\nk=v\r\n");
-    QTest::newRow("value written as given")
-        << QByteArray() << "A" << "k" << " \"q\" ;x" << QByteArray("[A]\r\nk= \"q\" ;x\r\n");
+    QTest::newRow("value with a blank first written in quotes")
+        << QByteArray() << "A" << "k" << " \"q\" ;x" << QByteArray("[A]\r\nk=\" \"q\" ;x\"\r\n");
+    QTest::newRow("quoted value written in one more pair")
+        << QByteArray("[A]\r\nk=1\r\n") << "A" << "k" << "'q'" << QByteArray("[A]\r\nk=\"'q'\"\r\n");
+    QTest::newRow("other values written as given")
+        << QByteArray() << "A" << "k" << "\"q ;x" << QByteArray("[A]\r\nk=\"q ;x\r\n");
+    QTest::newRow("line ends in a value become blanks")
+        << QByteArray() << "A" << "k" << "a\r\n[B]" << QByteArray("[A]\r\nk=a  [B]\r\n");
     QTest::newRow("key at end without line end")
         << QByteArray("[A]\nx=1") << "A" << "k" << "v" << QByteArray("[A]\nx=1\r\nk=v\r\n");
     QTest::newRow("UTF-8 mark: section found, text written in UTF-8")
@@ -115,6 +128,12 @@ void IniTest::writeKey_data()
     QTest::newRow("UTF-8 mark: existing key replaced")
         << QByteArray("\xEF\xBB\xBF[A]\r\nK\xC3\xA9=1\r\n") << "A" << QString::fromLatin1("K\xe9") << "2"
         << QByteArray("\xEF\xBB\xBF[A]\r\nK\xC3\xA9=2\r\n");
+    QTest::newRow("UTF-8: a second mark at the start of a line is no part of its name")
+        << QByteArray("\xEF\xBB\xBF[RS232]\r\n\xEF\xBB\xBFPORT=COM1\r\n") << "RS232" << "PORT" << "COM3"
+        << QByteArray("\xEF\xBB\xBF[RS232]\r\nPORT=COM3\r\n");
+    QTest::newRow("UTF-8: a second mark before a section header")
+        << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n\xEF\xBB\xBF[RS232]\r\nPORT=COM1\r\n") << "RS232" << "PORT" << "COM3"
+        << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n\xEF\xBB\xBF[RS232]\r\nPORT=COM3\r\n");
     QTest::newRow("UTF-8 mark alone: new section right after it")
         << QByteArray("\xEF\xBB\xBF") << "A" << "k" << "v" << QByteArray("\xEF\xBB\xBF[A]\r\nk=v\r\n");
 }
@@ -130,6 +149,10 @@ void IniTest::writeKey()
     const std::string s = section.toLatin1().toStdString(), k = key.toLatin1().toStdString(),
                       v = value.toLatin1().toStdString();
     QCOMPARE(SetIniKey(before, s, k, v), after);
+    // What was written reads back as it was given.
+    std::string back = v;
+    std::replace_if(back.begin(), back.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    QCOMPARE(TIniFile::FromBytes(after).ReadString(s, k, "<def>"), back);
 
     // The same through the file, which must hold nothing else afterwards.
     QTemporaryDir dir;

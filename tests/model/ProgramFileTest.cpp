@@ -104,6 +104,8 @@ class ProgramFileTest : public QObject {
     Q_OBJECT
 private slots:
     void roundTripIsByteIdentical();
+    void textsWithBlanksAndQuotesSurvive_data();
+    void textsWithBlanksAndQuotesSurvive();
     void writtenLayout();
     void loadsLegacyFile();
     void readingRules_data();
@@ -137,6 +139,48 @@ void ProgramFileTest::roundTripIsByteIdentical()
     QVERIFY(q.SaveToFile(dir.filePath("Pompe.KRV")));
     QCOMPARE(ReadAll(dir.filePath("Pompe.KRV")), first);
     QVERIFY(first.contains("Nom=\xc9quation 3\r\n")); // bytes of the code page, not UTF-8
+}
+
+void ProgramFileTest::textsWithBlanksAndQuotesSurvive_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("written"); // the value as it stands in the file
+    QTest::newRow("double quotes twice") << QByteArray("\"\"x\"\"") << QByteArray("\"\"\"x\"\"\"");
+    QTest::newRow("single quotes") << QByteArray("'x'") << QByteArray("\"'x'\"");
+    QTest::newRow("blanks around") << QByteArray("  x\t") << QByteArray("\"  x\t\"");
+    QTest::newRow("one blank") << QByteArray(" ") << QByteArray("\" \"");
+    QTest::newRow("a quote at one end only") << QByteArray("\"x") << QByteArray("\"x");
+    QTest::newRow("quotes inside") << QByteArray("a \"b\" c") << QByteArray("a \"b\" c");
+}
+
+void ProgramFileTest::textsWithBlanksAndQuotesSurvive()
+{
+    // Every text goes through the same writer: a description line, a name, an operand,
+    // a parameter, a front panel text.
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    const std::string t = text.toStdString();
+    TProgramme p;
+    p.Reset();
+    p.Resume = t;
+    p.Parametres[3] = t;
+    p.Facade[0] = t;
+    p.Delestage = {t, "b"};
+    auto* e = new TEquation;
+    e->SetNom(t);
+    e->SetType(9);
+    e->SetBit(1, t);
+    e->SetBit(2, "pow1");
+    p.AddEquation(e);
+    QTemporaryDir dir;
+    QVERIFY(p.SaveToFile(dir.filePath("Texte.KRV")));
+    const QByteArray first = ReadAll(dir.filePath("Texte.KRV"));
+    QVERIFY(first.contains("\r\nRESUME=" + written + "\r\n"));
+    TProgramme q;
+    QVERIFY(q.LoadFromFile(dir.filePath("Texte.KRV")).isEmpty());
+    ComparePrograms(q, p);
+    QVERIFY(q.SaveToFile(dir.filePath("Texte.KRV")));
+    QCOMPARE(ReadAll(dir.filePath("Texte.KRV")), first); // no change at each save
 }
 
 void ProgramFileTest::writtenLayout()

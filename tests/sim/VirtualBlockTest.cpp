@@ -6,8 +6,15 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "sim/VirtualBlock.h"
+#include "link/PtySupport.h"
 
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
 #include <set>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace ziv;
 using namespace ziv::sim;
@@ -39,6 +46,38 @@ std::string Ask(TVirtualBlock& b, const std::string& command, Clock::time_point 
     return r.mid(2, r.size() - 5).toStdString();
 }
 
+// Every reply frame in bytes, as payloads ("<bad sum>" appended to one whose checksum is
+// not that of its payload).
+std::vector<std::string> Payloads(const QByteArray& bytes)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\x06' || bytes[i + 1] != '\x02')
+            continue;
+        const int end = bytes.indexOf('\x03', i + 2);
+        if (end < 0 || end + 2 >= bytes.size())
+            break;
+        std::string payload = bytes.mid(i + 2, end - i - 2).toStdString();
+        unsigned char x = 0;
+        for (char c : payload)
+            x ^= static_cast<unsigned char>(c);
+        if (bytes.mid(end + 1, 2).toStdString() != Hex2(x))
+            payload += "<bad sum>";
+        out.push_back(payload);
+        i = end + 2;
+    }
+    return out;
+}
+
+// All the payloads the block sends when it receives command's frame, in order.
+std::vector<std::string> AskAll(TVirtualBlock& b, const std::string& command)
+{
+    QByteArray bytes;
+    for (const TReply& r : b.Feed(Frame(command)))
+        bytes += r.Bytes;
+    return Payloads(bytes);
+}
+
 // Sends an image as the download does.
 void Load(TVirtualBlock& b, const std::vector<std::string>& records)
 {
@@ -64,6 +103,12 @@ private slots:
     void runsEquations();
     void timersSignalsThresholds();
     void faultRules();
+    void faultsOfAFaultyBlock_data();
+    void faultsOfAFaultyBlock();
+    void parseFaultRule_data();
+    void parseFaultRule();
+    void usedFromTwoThreads();
+    void faultsOverThePseudoTerminal();
 };
 
 void VirtualBlockTest::replies_data()
@@ -115,6 +160,18 @@ void VirtualBlockTest::damagedFrameGetsNoReply()
     QVERIFY(b.Feed(cut.left(5)).empty());
     QVERIFY(b.Feed(cut.mid(5, 4)).empty());
     QCOMPARE(b.Feed(cut.mid(9)).size(), size_t(1));
+    // A frame cut before its checksum, or after one of its two digits, does not swallow
+    // the frame after it, whole or in pieces.
+    for (const QByteArray& head : {QByteArray("\x02M\x03", 3), QByteArray("\x02M\x03" "4", 4)}) {
+        const QByteArray bytes = head + Frame("N");
+        QCOMPARE(b.Feed(bytes).size(), size_t(1));
+        for (int split = 1; split < bytes.size(); ++split) {
+            const auto first = b.Feed(bytes.left(split));
+            const auto second = b.Feed(bytes.mid(split));
+            QVERIFY2(first.size() + second.size() == 1, qPrintable(QString("split at %1").arg(split)));
+        }
+    }
+    QCOMPARE(b.Received.back(), std::string("N"));
 }
 
 void VirtualBlockTest::storesRecordsOnlyDuringTransfer()
@@ -307,6 +364,207 @@ void VirtualBlockTest::faultRules()
     const auto noise = b.Feed(Frame("M"));
     QCOMPARE(noise.size(), size_t(1));
     QVERIFY(noise[0].Bytes[0] != '\x06');
+}
+
+void VirtualBlockTest::faultsOfAFaultyBlock_data()
+{
+    // Each row: the block's faults, then commands sent one after another; each answer is
+    // every payload the block sent for that command, joined by "|" ("" for none).
+    QTest::addColumn<QString>("faults");    // --fault specs separated by spaces
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("afterwards"); // a read after the commands, and its answer
+
+    QTest::newRow("deferred: the reply of one exchange comes during the next")
+        << "deferred:1=K05" << QStringList{"K05", "K06", "K07"} << QStringList{"", "K0500|K0600", "K0700"} << "";
+    QTest::newRow("deferred twice, then a lost record: the late acknowledgement passes for its own")
+        << "deferred:2=]:1001AF lost:1=]:0201BF"
+        << QStringList{"I00", "]:1001AF00" "0102030405060708090A0B0C0D0E0F10", "]:1001AF00" "0102030405060708090A0B0C0D0E0F10",
+                       "]:0201BF00" "1112", "I01"}
+        << QStringList{"II0000", "", "]OK000", "]OK000", "II0100"} << "K10=K1000";
+    QTest::newRow("damaged: last character changed, old checksum")
+        << "damaged:1=N" << QStringList{"N", "N"} << QStringList{"N00012344<bad sum>", "N00012345"} << "";
+    QTest::newRow("damaged at a given position")
+        << "damaged:1:0:3=K00" << QStringList{"K00"} << QStringList{"K0010<bad sum>"} << "";
+    QTest::newRow("ignored I00: records acknowledged and not stored")
+        << "ignored:1=I00"
+        << QStringList{"I00", "]:03000000091400", "]:1001AF00" "0102030405060708090A0B0C0D0E0F10", "I01"}
+        << QStringList{"II0000", "]OK000", "]OK000", "II0100"} << "K0F=K0F00";
+    QTest::newRow("ignored record: acknowledged, not stored, even outside a transfer")
+        << "ignored=]" << QStringList{"]:03000000091400"} << QStringList{"]OK000"} << "\\00=\\0000";
+    QTest::newRow("lost: no reply, not carried out")
+        << "lost:1=O000" << QStringList{"O0007E", "A"} << QStringList{"", "A007E"} << "";
+    QTest::newRow("wrong stored parameter byte")
+        << "" << QStringList{"I00", "]:0201BF00" "1112", "I01"} << QStringList{"II0000", "]OK000", "II0100"}
+        << "K11=K1113";
+}
+
+void VirtualBlockTest::faultsOfAFaultyBlock()
+{
+    QFETCH(QString, faults);
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, afterwards);
+    TVirtualBlock b;
+    b.CorruptAddresses = {0x1C0}; // K11
+    for (const QString& spec : faults.split(' ', Qt::SkipEmptyParts)) {
+        TFaultRule rule;
+        QVERIFY(ParseFaultRule(spec.toStdString(), &rule));
+        b.Faults.push_back(rule);
+    }
+    for (int i = 0; i < commands.size(); ++i) {
+        const auto got = AskAll(b, commands[i].toStdString());
+        QStringList joined;
+        for (const auto& p : got)
+            joined << QString::fromStdString(p);
+        QCOMPARE(joined.join('|'), answers[i]);
+    }
+    if (!afterwards.isEmpty()) {
+        const QStringList parts = afterwards.split('=');
+        QCOMPARE(QString::fromStdString(Ask(b, parts[0].toStdString())), parts[1]);
+    }
+}
+
+void VirtualBlockTest::parseFaultRule_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("kind alone: every command") << "drop" << true << int(FaultKind::Drop) << -1 << 0 << 0 << "";
+    QTest::newRow("all fields") << "late:2:3:700=K0" << true << int(FaultKind::Late) << 2 << 3 << 700 << "K0";
+    QTest::newRow("prefix holds colons and equals")
+        << "lost:1=]:0201BF=" << true << int(FaultKind::Lost) << 1 << 0 << 0 << "]:0201BF=";
+    QTest::newRow("damaged position") << "damaged:1:0:4=N" << true << int(FaultKind::Damaged) << 1 << 0 << 4 << "N";
+    QTest::newRow("unknown kind") << "slow=N" << false << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("count not a number") << "drop:x" << false << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("negative after") << "drop:1:-2" << false << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("fourth field on a kind without one") << "drop:1:0:5" << false << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("too many fields") << "late:1:0:5:6" << false << 0 << 0 << 0 << 0 << "";
+}
+
+void VirtualBlockTest::parseFaultRule()
+{
+    QFETCH(QString, spec);
+    QFETCH(bool, ok);
+    TFaultRule rule;
+    std::string error;
+    QCOMPARE(ParseFaultRule(spec.toStdString(), &rule, &error), ok);
+    if (!ok) {
+        QVERIFY(!error.empty());
+        return;
+    }
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(int, after);
+    QFETCH(int, n);
+    QFETCH(QString, prefix);
+    QCOMPARE(int(rule.Kind), kind);
+    QCOMPARE(rule.Count, count);
+    QCOMPARE(rule.After, after);
+    QCOMPARE(rule.Kind == FaultKind::Damaged ? rule.Position : rule.LateMs, n);
+    QCOMPARE(QString::fromStdString(rule.CommandPrefix), prefix);
+}
+
+void VirtualBlockTest::usedFromTwoThreads()
+{
+    // The link's thread exchanges frames while another thread sets the inputs.
+    TVirtualBlock b;
+    Load(b, {":1001AF0000010000000000000000000000000000", ":0201BF000000", ":03000000091400", ":00000001FF"});
+    b.BusyMs = 0;
+    Ask(b, "I01");
+    std::atomic<bool> done{false};
+    std::thread inputs([&] {
+        for (int i = 0; !done; ++i) {
+            b.SetInput("ent1p", i % 2 == 0);
+            b.SetInput("signal_bp" + std::to_string(1 + i % 8), i % 3 == 0);
+            b.RunCycle();
+        }
+    });
+    int answered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string r = Ask(b, "a20");
+        answered += r.size() == 5 && r.compare(0, 3, "a20") == 0;
+    }
+    done = true;
+    inputs.join();
+    QCOMPARE(answered, 3000);
+    b.SetInput("ent1p", true);
+    b.RunCycle();
+    QVERIFY(b.BitByName("pow1"));
+}
+
+namespace {
+// The serial side of the virtual block's terminal, raw.
+class TRawLine {
+public:
+    explicit TRawLine(const QString& path)
+    {
+        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~TRawLine()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool IsOpen() const { return fd_ >= 0; }
+    // Sends command's frame and returns the payloads of everything that comes back
+    // within waitMs.
+    std::vector<std::string> Ask(const std::string& command, int waitMs = 300)
+    {
+        const QByteArray f = Frame(command);
+        if (::write(fd_, f.constData(), size_t(f.size())) != f.size())
+            return {"<write failed>"};
+        QByteArray got;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        while (Clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buf[256];
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, int(n));
+            }
+        }
+        return Payloads(got);
+    }
+
+private:
+    int fd_ = -1;
+};
+} // namespace
+
+void VirtualBlockTest::faultsOverThePseudoTerminal()
+{
+    // The executable's options give the same faults, for tests of the tool over a tty.
+    {
+        test::TBlockProcess block({"--serial", "12/45678X", "--fault", "damaged:1=N", "--fault", "deferred:1=K00",
+                                   "--corrupt", "1AF,05", "--silent-after", "7"});
+        QVERIFY(!block.Path().isEmpty());
+        TRawLine line(block.Path());
+        QVERIFY(line.IsOpen());
+        using V = std::vector<std::string>;
+        QCOMPARE(line.Ask("N"), V{"N12/45678Y<bad sum>"});
+        QCOMPARE(line.Ask("N"), V{"N12/45678X"});
+        QCOMPARE(line.Ask("I00"), V{"II0000"});
+        QCOMPARE(line.Ask("]:1001AF00" "0102030405060708090A0B0C0D0E0F10"), V{"]OK000"});
+        QCOMPARE(line.Ask("K00"), V{});
+        QCOMPARE(line.Ask("K01"), V({"K0000", "K0102"})); // K00's reply, late; K00 stored as 00
+        QCOMPARE(line.Ask("\\05"), V{"\\0500"});
+        QCOMPARE(line.Ask("M"), V{}); // the eighth frame: silent from now on
+    }
+    {
+        test::TBlockProcess block({"--fault", "no-such-fault"});
+        QVERIFY(block.Path().isEmpty()); // refused, with its usage
+    }
 }
 
 ZIV_TEST(VirtualBlockTest)
