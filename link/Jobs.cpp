@@ -1,7 +1,6 @@
 #include "link/Jobs.h"
 
 #include "link/RS232.h"
-#include "model/Text.h"
 
 namespace ziv::jobs {
 
@@ -48,7 +47,6 @@ TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hi
         auto programme = std::make_shared<TProgramme>();
         programme->Reset();
         r.Ok = UploadProg(link, host, *programme, adressage, readSerial, {}, &r.Problems);
-        r.Problems += UnknownCodes(*programme);
         r.Programme = programme;
         window->Close();
     };
@@ -73,24 +71,6 @@ TLinkSession::Job ReadSerial()
         r.Value = link.ReadNoSerie();
         r.Ok = !r.Value.empty();
     };
-}
-
-QStringList UnknownCodes(const TProgramme& programme)
-{
-    QStringList found;
-    for (int i = 0; i < programme.GetNbEquation(); ++i) {
-        const TEquation& e = *programme.GetEquation(i);
-        for (int k = 1; k <= e.GetNbBits(); ++k)
-            if (e.GetBit(k).empty()) {
-                found << QString::fromUtf8("l'équation n° %1 « %2 » a, à la position %3, un code que la table "
-                                           "d'adressage ne connaît pas ; l'opérande reste vide.")
-                             .arg(i + 1)
-                             .arg(FromCp1252(e.GetNom()))
-                             .arg(k);
-                break;
-            }
-    }
-    return found;
 }
 
 } // namespace ziv::jobs

@@ -112,6 +112,8 @@ void TransferTest::downloadVerifyUpload()
     expected.insert(expected.end(), {"I01", "a7A", "CO", "M"});
     for (int a = 0; a < 19; ++a)
         expected.push_back("\\" + Hex2(a));
+    for (const char* k : ParametreKeys) // then the parameters
+        expected.push_back(k);
     QCOMPARE(b.block->Received, expected);
     QCOMPARE(b.host.pauses, (std::vector<int>{2000, 4000}));
     std::vector<std::string> statuses = {"RAZ du bloc ...", Cp1252("Ecriture équation n° 1"),
@@ -120,7 +122,9 @@ void TransferTest::downloadVerifyUpload()
                                          Cp1252("Fin écriture RAM")};
     QCOMPARE(std::vector<std::string>(b.host.statuses.begin(), b.host.statuses.begin() + 7), statuses);
     QCOMPARE(b.host.statuses[7], Cp1252("Relecture Ligne n° 2 : 09"));
-    QCOMPARE(b.host.statuses.back(), Cp1252("Relecture Ligne n° 4 : 0B"));
+    QCOMPARE(b.host.statuses[7 + 18], Cp1252("Relecture Ligne n° 4 : 0B"));
+    QCOMPARE(b.host.statuses[7 + 19], Cp1252("Relecture paramètre K00 : 01"));
+    QCOMPARE(b.host.statuses.back(), Cp1252("Relecture paramètre K11 : 12"));
     QFile log(b.options.LogPath);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QByteArray want;
@@ -177,7 +181,9 @@ void TransferTest::emptyProgram()
     QVERIFY(DownloadProg(*b.link, b.host, p, b.table, nullptr, b.options));
     QCOMPARE(b.block->Received,
              (std::vector<std::string>{"R", "I00", "]:1001AF0000000000000000000000000000000000", "]:0201BF000000",
-                                       "]:00000001FF", "I01", "a7A", "CO", "M"}));
+                                       "]:00000001FF", "I01", "a7A", "CO", "M", "K00", "K01", "K02", "K03", "K04",
+                                       "K05", "K06", "K07", "K08", "K09", "K0A", "K0B", "K0C", "K0D", "K0E", "K0F",
+                                       "K10", "K11"}));
     QVERIFY(b.host.HasStatus("Ecriture équation n° 1"));
 }
 
@@ -194,9 +200,10 @@ void TransferTest::faults_data()
     QTest::newRow("ten wrong reads spread out") << 4 << false << "Valeur attendu" << 5000;
     QTest::newRow("nine wrong reads spread out") << 5 << true << "" << 5000;
     QTest::newRow("status bit never clears") << 6 << false << "pas fini" << 5000;
-    QTest::newRow("answers M and nothing else") << 7 << false << "ligne 1" << 5000;
+    // "R", "I00" and the first record unanswered: the line is dead.
+    QTest::newRow("answers M and nothing else") << 7 << false << "ne répond plus" << 5000;
     QTest::newRow("noise") << 8 << false << "ligne 1" << 5000;
-    QTest::newRow("silence") << 9 << false << "ligne 1" << 5000;
+    QTest::newRow("silence") << 9 << false << "ne répond plus" << 5000;
     QTest::newRow("lost after CO") << 10 << false << "retrouvé" << 5000;
     QTest::newRow("late replies") << 11 << true << "" << 5000;
     QTest::newRow("status busy a while") << 12 << true << "" << 5000;
