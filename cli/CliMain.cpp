@@ -500,8 +500,8 @@ int main(int argc, char** argv)
         if (!report.Detail.isEmpty())
             Err(report.Detail);
         if (report.LineDead && report.Started)
-            Err(QString::fromUtf8("Le bloc a été remis à zéro : il ne contient plus son ancien programme et celui-ci "
-                                  "n'est pas vérifié."));
+            Err(QString::fromUtf8("Le bloc a été remis à zéro : le programme qu'il contient maintenant n'est pas "
+                                  "vérifié. Flashez-le de nouveau."));
         return 1;
     case TFlashOutcome::Copie:
         Err(report.Detail);

@@ -207,6 +207,14 @@ void TransferTest::faults_data()
     QTest::newRow("lost after CO") << 10 << false << "retrouvé" << 5000;
     QTest::newRow("late replies") << 11 << true << "" << 5000;
     QTest::newRow("status busy a while") << 12 << true << "" << 5000;
+    // What only the parameter read-back sees.
+    QTest::newRow("parameter stored wrong") << 13 << false << "Paramètre: K03 Valeur attendu : 04 Valeur ecrite : 05"
+                                            << 5000;
+    QTest::newRow("I00 ignored, same equations") << 14 << false << "Paramètre: K00 Valeur attendu : 01 Valeur ecrite : 44" << 5000;
+    QTest::newRow("parameter record lost behind a late reply") << 15 << false << "Paramètre: K10" << 5000;
+    // Silent from the sixth read-back byte on: three unanswered reads, not ten mismatches.
+    QTest::newRow("silent in the read-back") << 16 << false << "ne répond plus" << 5000;
+    QTest::newRow("damaged read-back replies") << 17 << true << "" << 5000;
 }
 
 void TransferTest::faults()
@@ -242,12 +250,28 @@ void TransferTest::faults()
         break;
     case 11: b.block->Faults.push_back({"", FaultKind::Late, -1, 0, 20}); break;
     case 12: b.block->BusyMs = 150; b.options.WritePauseMs = 0; break;
+    case 13: b.block->CorruptAddresses = {0x1B2}; break;
+    case 14: {
+        // The block already holds these equations with other parameters, and ignores "I00".
+        TProgramme old = Sample();
+        old.Parametres[0] = "44";
+        QVERIFY(DownloadProg(*b.link, b.host, old, b.table, nullptr, b.options));
+        b.block->Faults.push_back({"I00", FaultKind::Ignored});
+        b.block->Received.clear();
+        break;
+    }
+    case 15: b.block->Faults.push_back({"]:1001AF", FaultKind::Deferred, 2});
+             b.block->Faults.push_back({"]:0201BF", FaultKind::Lost, 1});
+             break;
+    case 16: b.block->SilentAfter = 12 + 5; break; // R I00, 6 records, I01 a7A CO M
+    case 17: b.block->Faults.push_back({"\\", FaultKind::Damaged, 12}); break;
     }
     const TProgramme p = Sample();
     QString refusal, why;
     QElapsedTimer t;
     t.start();
-    const bool result = DownloadProg(*b.link, b.host, p, b.table, &refusal, b.options, &why);
+    TDownloadReport report;
+    const bool result = DownloadProg(*b.link, b.host, p, b.table, &refusal, b.options, &why, &report);
     QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(result, ok);
     QVERIFY(refusal.isEmpty());
@@ -265,6 +289,12 @@ void TransferTest::faults()
     }
     if (fault == 12)
         QVERIFY(b.Count("a7A") > 1);
+    if (fault == 16)
+        QCOMPARE(b.block->Received.size(), size_t(12 + 5 + 3 * 10));
+    if (fault == 17) { // every damaged reply was read again, none taken for a wrong byte
+        QCOMPARE(b.Count("\\"), 19 + 12);
+        QCOMPARE(report.Mismatches, 0);
+    }
 }
 
 void TransferTest::refusedBeforeSending_data()
@@ -325,6 +355,40 @@ void TransferTest::uploadProblems()
         QCOMPARE(problems.size(), 2);
         QVERIFY(problems[0].contains("K05"));
         QVERIFY(problems[1].contains("type 23"));
+    }
+    {
+        // Damaged replies on a link whose block computes the checksum: read again, never
+        // taken; codes the table does not know are named, all in one warning, and do not
+        // fail the read.
+        Bench b;
+        b.block->Parametres = {0x10, 2, 0x33};
+        b.block->Program = {9, 0x14, 0x6E, 12, 0x7F, 0x6F, 0x20};
+        b.block->NoSerie = "00004711";
+        for (const char* prefix : {"K02", "N", "\\01"})
+            b.block->Faults.push_back({prefix, sim::FaultKind::Damaged, 1});
+        QVERIFY(b.link->Identify());
+        TProgramme p;
+        QStringList problems;
+        QVERIFY(UploadProg(*b.link, b.host, p, b.table, true, {}, &problems));
+        QCOMPARE(p.Parametres[2], std::string("33"));
+        QCOMPARE(p.NoSerie, std::string("00004711"));
+        QCOMPARE(p.GetEquation(0)->GetBit(1), std::string("ent1p"));
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems[0], QString::fromUtf8("Codes que la table d'adressage ne connaît pas (opérandes laissés "
+                                                "vides) : équation n° 1, position 2 : code 6E ; équation n° 2, "
+                                                "position 2 : code 6F."));
+    }
+    {
+        // A block silent after its identification: three unanswered parameters end the
+        // read, which is a failure that says why.
+        Bench b;
+        b.block->SilentAfter = 1;
+        QVERIFY(b.link->Identify());
+        TProgramme p;
+        QStringList problems;
+        QVERIFY(!UploadProg(*b.link, b.host, p, b.table, true, {}, &problems));
+        QCOMPARE(problems, QStringList{QString::fromUtf8("Le bloc ne répond plus.")});
+        QCOMPARE(b.block->Received.size(), size_t(1 + 3 * 10));
     }
 }
 
