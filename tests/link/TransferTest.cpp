@@ -264,7 +264,9 @@ void TransferTest::faults()
              b.block->Faults.push_back({"]:0201BF", FaultKind::Lost, 1});
              break;
     case 16: b.block->SilentAfter = 12 + 5; break; // R I00, 6 records, I01 a7A CO M
-    case 17: b.block->Faults.push_back({"\\", FaultKind::Damaged, 12}); break;
+    case 17: for (int a = 1; a <= 12; ++a)
+                 b.block->Faults.push_back({"\\" + Hex2(a), FaultKind::Damaged, 1});
+             break;
     }
     const TProgramme p = Sample();
     QString refusal, why;
