@@ -206,6 +206,17 @@ QStringList TProgramme::LoadFromFile(const QString& path)
     const TIniFile ini(path);
     if (ini.ReadFailed())
         problems << QString::fromUtf8("Impossible d'ouvrir le fichier %1").arg(QDir::toNativeSeparators(path));
+    return problems + LoadFromIni(ini);
+}
+
+QStringList TProgramme::LoadFromBytes(const QByteArray& bytes)
+{
+    return LoadFromIni(TIniFile::FromBytes(bytes));
+}
+
+QStringList TProgramme::LoadFromIni(const TIniFile& ini)
+{
+    QStringList problems;
     Reset();
     NoSerie = ini.ReadString("BLOC", "NO_SERIE", "xxxxxxxx");
     Resume = ini.ReadString("BLOC", "RESUME", "");

@@ -11,6 +11,8 @@
 
 namespace ziv {
 
+class TIniFile;
+
 // Value of a text of upper-case hexadecimal digits; "" gives 0. A character that is not a
 // digit takes the value of the digit before it (0 when it is the first), as the block
 // tools always read such texts.
@@ -83,6 +85,8 @@ public:
     // Replaces the program by the file's content. Reading never fails; the returned list
     // holds the problems met (an equation type without shape...), empty when none.
     QStringList LoadFromFile(const QString& path);
+    // The same from the bytes of a file.
+    QStringList LoadFromBytes(const QByteArray& bytes);
     // Writes the program to path with its extension replaced by ".KRV" and sets NoSerie
     // to the file's base name. The file is written whole or not at all; on failure returns
     // false and error holds "Impossible d'écrire dans <target>".
@@ -104,6 +108,9 @@ public:
     std::vector<std::string> Fonctionnement, ChargesOuvertes, Delestage, CoupureAuto;
     std::string NoSerie;
     std::string Resume;
+
+private:
+    QStringList LoadFromIni(const TIniFile& ini);
 };
 
 } // namespace ziv

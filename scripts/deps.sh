@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tool needs to build, test and run (as root, or
-# through sudo), skipping those already installed.
+# through sudo), skipping those already installed. "deps.sh sanitize" installs instead the
+# tools of the sanitizer build and of the fuzz targets (scripts/sanitize.sh, scripts/fuzz.sh).
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
           libgl1-mesa-dev xvfb xauth fonts-dejavu-core)
+# Clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports.
+sanitize_packages=(clang libclang-rt-dev llvm)
+if [ "${1:-}" = sanitize ]; then
+  packages=("${sanitize_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

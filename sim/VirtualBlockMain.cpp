@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     TVirtualBlock block;
     std::string linkPath;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
+    for (int i = 1; i < args.size();) {
         const QString a = args[i];
         const bool hasValue = i + 1 < args.size();
         const QString v = hasValue ? args[i + 1] : QString();
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s\n", why.c_str());
         } else if (a == "--silent" || a == "--noisy" || a == "--busy-forever") {
             (a == "--silent" ? block.Silent : a == "--noisy" ? block.Noisy : block.BusyForever) = true;
-            --i; // no value
+            i -= 1; // no value: the step below moves one argument only
         }
         else {
             Usage();
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
             Usage();
             return 2;
         }
-        ++i;
+        i += 2; // the option and its value
     }
 
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The sanitizer build: builds the whole project with Clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ (every finding fatal), runs the whole test
+# suite there, then runs each fuzz target for FUZZ_SECONDS (default 30) on its corpus.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-asan"
+"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" sanitize
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIV_SANITIZE=ON >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@")
+ZIV_FUZZ_BUILD="$build" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
