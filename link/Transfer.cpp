@@ -85,7 +85,7 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
         link.SendCommand("R");
         host.SetStatus("RAZ du bloc ...");
         link.Pause(options.ResetPauseMs);
-        if (!link.CancelRequested())
+        if (!link.CancelRequested() && !link.LineDead())
             link.SendCommand("I00");
         allSent = true;
         for (size_t k = 0; k < lines.size(); ++k) {
