@@ -24,12 +24,21 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QDir>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
 using namespace ziv;
 
 namespace {
+
+// ZIV_FUZZ_TRACE=1 prints the frames, the bytes handed back and the status texts (to
+// follow one input by hand).
+bool Trace()
+{
+    static const bool on = std::getenv("ZIV_FUZZ_TRACE") != nullptr;
+    return on;
+}
 
 void Check(bool ok, const char* what)
 {
@@ -79,7 +88,11 @@ private:
 
 class TFuzzHost final : public ILinkHost {
 public:
-    void SetStatus(const std::string&) override {}
+    void SetStatus(const std::string& text) override
+    {
+        if (Trace())
+            std::fprintf(stderr, "status: %s\n", text.c_str());
+    }
     void SetCaption(const std::string&) override {}
     std::string LookupText(const std::string& key) override { return key; }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return std::make_unique<TFuzzWindow>(&polls); }
@@ -105,6 +118,8 @@ public:
             closedOnDeadLine = true;
         }
         ++frames;
+        if (Trace())
+            std::fprintf(stderr, "frame: %s\n", command.c_str());
         handed.clear();
         pending_ = late_;
         late_.clear();
@@ -125,6 +140,8 @@ public:
         pending_.remove(0, n);
         clock_.now += in_.ConsumeIntegralInRange<int>(0, timeoutMs - 1);
         handed += out;
+        if (Trace())
+            std::fprintf(stderr, "  read: %s\n", out.toHex(' ').constData());
         return out;
     }
 
@@ -136,19 +153,37 @@ public:
     bool watchDeadLine = false;
     bool closedOnDeadLine = false;
 
-private:
-    // The payload the block would give to command.
-    static std::string TrueReply(const std::string& command, uint8_t value)
+    // Stores a record "]:LLAAAA00..." as the block would.
+    void Store(const std::string& record)
     {
+        if (record.size() < 10 || record.compare(0, 2, "]:") != 0 || record.compare(8, 2, "00") != 0)
+            return;
+        const int count = HexToInt(record.substr(2, 2));
+        const int address = HexToInt(record.substr(4, 4));
+        for (int b = 0; b < count && 10 + 2 * size_t(b) + 2 <= record.size(); ++b)
+            if (address + b < int(memory_.size()))
+                memory_[size_t(address + b)] = uint8_t(HexToInt(record.substr(10 + 2 * size_t(b), 2)));
+    }
+
+private:
+    // The payload the block would give to command, from what it was sent.
+    std::string TrueReply(const std::string& command)
+    {
+        const auto held = [&](int address) {
+            if (in_.ConsumeIntegralInRange<int>(0, 7) == 0)
+                return Hex2(in_.ConsumeIntegral<uint8_t>());
+            return Hex2(address >= 0 && address < int(memory_.size()) ? memory_[size_t(address)] : 0);
+        };
+        const std::string address = command.size() >= 3 ? command.substr(1, 2) : std::string();
         switch (command[0]) {
         case 'M': return "ROZI8Z";
-        case ']': return "]OK000";
-        case 'N': return "N000" + std::to_string(1000 + value % 9000);
-        case 'A': return "A00" + Hex2(value);
-        case 'O': return std::to_string(value % 10);
-        case 'a':
-        case '\\':
-        case 'K': return command.substr(0, 3) + Hex2(value);
+        case ']': Store(command); return "]OK000";
+        case 'N': return "N000" + std::to_string(1000 + in_.ConsumeIntegralInRange<int>(0, 8999));
+        case 'A': return "A00" + Hex2(in_.ConsumeIntegral<uint8_t>());
+        case 'O': return std::to_string(in_.ConsumeIntegralInRange<int>(0, 9));
+        case 'a': return command.substr(0, 3) + Hex2(in_.ConsumeIntegral<uint8_t>() & (in_.ConsumeBool() ? 0x40 : 0));
+        case '\\': return command.substr(0, 3) + held(HexToInt(address));
+        case 'K': return command.substr(0, 3) + held(0x1AF + HexToInt(address));
         default: return "I";
         }
     }
@@ -164,7 +199,7 @@ private:
             pending_ = QByteArray::fromStdString(in_.ConsumeRandomLengthString(24));
             return;
         }
-        std::string payload = TrueReply(command, in_.ConsumeIntegral<uint8_t>());
+        std::string payload = TrueReply(command);
         if (in_.ConsumeIntegralInRange<int>(0, 3) == 0 && !payload.empty())
             payload[in_.ConsumeIntegralInRange<size_t>(0, payload.size() - 1)] = static_cast<char>(in_.ConsumeIntegral<uint8_t>());
         if (in_.ConsumeIntegralInRange<int>(0, 7) == 0)
@@ -191,6 +226,7 @@ private:
     FuzzedDataProvider& in_;
     TFuzzClock& clock_;
     QByteArray pending_, late_;
+    std::array<uint8_t, 0x1C1> memory_{}; // program memory, then the parameters at 0x1AF
 };
 
 // A small record list as BuildRecordList writes it: the two parameter records, equation
@@ -301,6 +337,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 7: {
             const std::vector<std::string> lines = RecordList(in);
+            if (in.ConsumeBool()) // the block holds them, or what it held
+                for (const std::string& line : lines)
+                    port.Store(line);
             TTransferOptions options;
             options.StatusPollLimitMs = in.ConsumeIntegralInRange<int>(0, 5000);
             port.watchDeadLine = !link.LineDead();
