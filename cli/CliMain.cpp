@@ -425,8 +425,12 @@ int main(int argc, char** argv)
         if (!r.Ok) {
             for (const QString& p : r.Problems)
                 Err(QString::fromUtf8("Erreur : %1").arg(p));
-            Err(QString::fromUtf8("La lecture du bloc a échoué : rien n'est enregistré (%1 n'est pas modifié).")
-                    .arg(TProgramme::KrvTarget(rest[1])));
+            const QString target = TProgramme::KrvTarget(rest[1]);
+            if (QFileInfo::exists(target))
+                Err(QString::fromUtf8("La lecture du bloc a échoué : rien n'est enregistré, %1 garde son contenu.")
+                        .arg(target));
+            else
+                Err(QString::fromUtf8("La lecture du bloc a échoué : rien n'est enregistré."));
             return 1;
         }
         for (const QString& p : r.Problems)
