@@ -2,11 +2,13 @@
 
 #include "app/AboutBox.h"
 #include "editor/ChoixTypeEquationDlg.h"
+#include "model/Dictionary.h"
 #include "ui/Prompt.h"
 #include "tester/EtalonBatDlg.h"
 #include "tester/FlasherDlg.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <exception>
 
 namespace ziv {
@@ -30,6 +32,12 @@ TApplicationWindows CreateApplicationWindows(const TPrincipaleOptions& options)
     w.Principale = std::make_unique<TPrincipaleDlg>(options);
     TAppContext& ctx = w.Principale->Context();
     w.ChoixTypeEquation = std::make_unique<TChoixTypeEquationDlg>(ctx.ExeDir);
+    ctx.ChooseEquationType = [chooser = QPointer<TChoixTypeEquationDlg>(w.ChoixTypeEquation.get())](QWidget*) {
+        if (!chooser)
+            return 0;
+        chooser->exec();
+        return chooser->TypeChoisi;
+    };
     if (options.Trace)
         options.Trace(QStringLiteral("TChoixTypeEquationDlg"));
     w.AboutBox = std::make_unique<TAboutBox>(options.Prompt, ctx.ExeDir);
@@ -52,7 +60,7 @@ QString CurrentErrorText()
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Erreur inconnue");
+        return DicoText("ErreurInconnue", "Erreur inconnue");
     }
 }
 
@@ -63,7 +71,7 @@ bool DeliverGuarded(const std::function<bool()>& deliver, IPrompt* prompt)
     } catch (...) {
         const QString text = CurrentErrorText();
         if (prompt)
-            prompt->MessageBox(QStringLiteral("Erreur"), text, BoxStyle::Error);
+            prompt->MessageBox(DicoText("TitreErreur", "Erreur"), text, BoxStyle::Error);
         else
             qWarning("%s", qPrintable(text));
         return false;

@@ -2,12 +2,15 @@
 #include "ui/WindowStyle.h"
 
 #include "app/LinkFactory.h"
+#include "app/paths/InstallPaths.h"
 #include "ui/Prompt.h"
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -21,6 +24,22 @@ namespace {
 
 constexpr int kRowTop = 10;
 constexpr int kRowStep = 28;
+
+// A path shortened to width: the file name whole, its folder cut short at its end.
+QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    const QString shown = DisplayPath(path);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    const int cut = shown.lastIndexOf(QDir::separator());
+    if (cut < 0)
+        return metrics.elidedText(shown, Qt::ElideMiddle, width);
+    const QString name = shown.mid(cut);
+    const int room = width - metrics.horizontalAdvance(name);
+    if (room < metrics.horizontalAdvance(QStringLiteral("~…")))
+        return metrics.elidedText(shown, Qt::ElideLeft, width);
+    return metrics.elidedText(shown.left(cut), Qt::ElideRight, room) + name;
+}
 
 } // namespace
 
@@ -52,7 +71,7 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
 {
     setObjectName(QStringLiteral("ConfigRSDlg"));
     setWindowTitle(QStringLiteral("Config RS232"));
-    setFixedSize(161, 250);
+    setFixedSize(161, 250 + StatusBarHeight);
     FillBackground(this, clSkyBlue);
 
     const TIniFile ini(settingsPath_);
@@ -91,6 +110,25 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     pbOk_->setGeometry(8, 200, 145, 41);
     pbOk_->setDefault(true);
     connect(pbOk_, &QPushButton::clicked, this, &TConfigRSDlg::pbOkClick);
+
+    // Which settings file these values come from and go to: beside the executable, or the
+    // user's copy when the tool is installed. The narrow line shows the path shortened in
+    // the middle; the tooltip gives it whole.
+    statusBar_ = new QLabel(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->setGeometry(0, 250, 161, StatusBarHeight);
+    statusBar_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    statusBar_->setAutoFillBackground(true);
+    QPalette barPal = statusBar_->palette();
+    barPal.setColor(QPalette::Window, QColor(240, 240, 240));
+    statusBar_->setPalette(barPal);
+    QFont small = statusBar_->font();
+    small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 8);
+    statusBar_->setFont(small);
+    statusBar_->setText(ShortPath(settingsPath_, QFontMetrics(small), 161 - 8));
+    statusBar_->setToolTip(DicoText("BulleFichierReglages", "Fichier de réglages : %1",
+                                    QDir::toNativeSeparators(settingsPath_)));
+    statusBar_->setIndent(3);
 }
 
 QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int row,
@@ -141,7 +179,7 @@ void TConfigRSDlg::pbOkClick()
             // The keys after the first failure are not written; the caller reopens the link
             // from what the file holds.
             if (prompt_)
-                prompt_->MessageBox(QStringLiteral("Config RS232"), error, BoxStyle::Error);
+                prompt_->MessageBox(DicoText("TitreConfigRS", "Config RS232"), error, BoxStyle::Error);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace ziv {
@@ -14,7 +15,8 @@ class IPrompt;
 class TConfigRSDlg : public QDialog {
     Q_OBJECT
 public:
-    // Fills the five fields from the settings file at settingsPath.
+    // Fills the five fields from the settings file at settingsPath; the status line under
+    // the buttons names that file.
     TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget* parent = nullptr);
 
     QComboBox* cbPort() const { return cbPort_; }
@@ -24,6 +26,10 @@ public:
     QComboBox* cbBitsArret() const { return cbBitsArret_; }
     QPushButton* pbOk() const { return pbOk_; }
     QPushButton* pbAnnuler() const { return pbAnnuler_; }
+    QLabel* StatusBar() const { return statusBar_; }
+
+    // The status line under the buttons, below the 161 x 250 pixels of the fields.
+    static constexpr int StatusBarHeight = 20;
 
     void pbOkClick();
     void pbAnnulerClick();
@@ -48,6 +54,7 @@ private:
     QComboBox* cbBitsArret_;
     QPushButton* pbAnnuler_;
     QPushButton* pbOk_;
+    QLabel* statusBar_;
 };
 
 } // namespace ziv

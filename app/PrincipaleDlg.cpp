@@ -2,9 +2,12 @@
 #include "ui/WindowStyle.h"
 
 #include "app/AboutBox.h"
+#include "app/AffectMicDlg.h"
 #include "app/ConfigRSDlg.h"
+#include "app/DescriptifDlg.h"
 #include "app/InfoDlg.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
 #include "model/Dictionary.h"
@@ -12,6 +15,7 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
+#include "ui/TechnicalFilePrint.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,12 +50,31 @@ constexpr Qt::WindowFlags kCloseBoxFlags = Qt::WindowSystemMenuHint | Qt::Window
 TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     : QWidget(nullptr, kBaseFlags | kCloseBoxFlags), options_(options)
 {
-    exeDir_ = QFileInfo(options_.ExePath).absolutePath();
+    // Where the files are: beside the executable, else in the installed data folder; the
+    // settings file in use may be the user's copy, made now from the shipped one.
+    TInstallPlaces places = PlacesOf(options_.ExePath);
+    if (!options_.DataDir.isEmpty())
+        places.DataDir = options_.DataDir;
+    if (!options_.UserConfigDir.isEmpty())
+        places.UserConfigDir = options_.UserConfigDir;
+    paths_ = FindInstallPaths(places);
+    TSettingsCopyFailure settingsCopy;
+    const bool settingsCopied = PrepareUserSettings(paths_, &settingsCopy);
+    exeDir_ = paths_.PicturesRoot;
     ctx_.ExeDir = exeDir_;
-    ctx_.SettingsPath = SettingsPathOf(options_.ExePath);
+    ctx_.SettingsPath = paths_.SettingsPath;
     ctx_.Host = this;
     ctx_.Prompt = options_.Prompt;
     ctx_.Translator = &translator_;
+    // The shell's dialogs that the developer mode opens on the program.
+    ctx_.EditDescription = [](TProgramme& prog, QWidget* owner) {
+        TDescriptifDlg dialog(prog, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    ctx_.EditConnectors = [](TProgramme& prog, QWidget* owner) {
+        TAffectMicDlg dialog(prog, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
 
     // 1. The window and its controls.
     BuildControls();
@@ -59,7 +82,6 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     // 2. The system configuration; 3. the addressing table and the language.
     config_ = std::make_unique<TConfigSysteme>();
     ctx_.Config = config_.get();
-    WarnIfSettingsUnreadable();
     {
         const TIniFile settings(ctx_.SettingsPath);
         config_->LoadAdressage(settings);
@@ -68,12 +90,19 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
         Trace(QStringLiteral("Langue"));
     }
 
-    // 4. The dictionary of that language.
-    dico_ = std::make_unique<TDico>();
-    dico_->LoadDico(QDir(exeDir_).filePath(QStringLiteral("Dico.ini")), langue_);
+    // 4. The dictionary of that language, which is also the one of every text said
+    // without a window (the port's reasons, the link session's refusals...).
+    dico_ = std::make_shared<TDico>();
+    dico_->LoadDico(paths_.DicoPath, langue_);
+    SetCurrentDico(dico_);
     translator_.SetDico(dico_.get());
     ctx_.Dico = dico_.get();
     Trace(QStringLiteral("Dico"));
+    // What went wrong with the settings file, in that language (an unreadable file gives
+    // the language 0).
+    if (!settingsCopied)
+        statusBar_->showMessage(settingsCopy.Text());
+    WarnIfSettingsUnreadable();
 
     // 5. The link, before the frames: a frame created without a link hides its transfer buttons.
     OpenSerialLink();
@@ -89,13 +118,22 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     connect(testerFrame_, &TTesterFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
     Trace(QStringLiteral("TTesterFrame"));
 
-    // 8. The one program.
-    programme_ = std::make_unique<TProgramme>();
-    ctx_.Programme = programme_.get();
+    // 8. The one program, held by the document that every change goes through, and the
+    // printing of its technical file (its PDF offered beside the program's file).
+    document_ = std::make_unique<TProgramDocument>();
+    ctx_.Document = document_.get();
+    ctx_.Programme = &document_->MutableProgramme();
+    developperFrame_->SetDocument(document_.get());
+    ctx_.PrintTechnicalFile = [this](QWidget* owner) {
+        if (ctx_.Programme && ctx_.Prompt)
+            PrintTechnicalFile(owner, *ctx_.Programme, ctx_.Dico, *ctx_.Prompt,
+                               ctx_.Document ? ctx_.Document->FilePath() : QString());
+    };
     Trace(QStringLiteral("TProgramme"));
 
-    // 9. The captions from the dictionary.
+    // 9. The captions and the tooltips from the dictionary.
     translator_.TranslateControls(this);
+    SetHints();
     Trace(QStringLiteral("TranslateControls"));
 }
 
@@ -104,6 +142,13 @@ TPrincipaleDlg::~TPrincipaleDlg()
     // The frames hold the context: they go before what it points to.
     delete developperFrame_;
     delete testerFrame_;
+    ReleaseCurrentDico();
+}
+
+void TPrincipaleDlg::ReleaseCurrentDico()
+{
+    if (dico_ && CurrentDico().get() == dico_.get())
+        SetCurrentDico(nullptr);
 }
 
 void TPrincipaleDlg::Trace(const QString& step) const
@@ -149,10 +194,10 @@ void TPrincipaleDlg::BuildControls()
     connect(pbTester_, &QPushButton::clicked, this, &TPrincipaleDlg::pbTesterClick);
     connect(pbFlasher_, &QPushButton::clicked, this, &TPrincipaleDlg::pbFlasherClick);
 
-    pbConfigPort_ = PictureButton("pbConfigPort", picto::ConfigPort, QStringLiteral("Liaison série"), 696, 8);
-    pbHelp_ = PictureButton("pbHelp", picto::Aide, QStringLiteral("A propos"), 744, 8);
-    pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", picto::EtalonnageBat,
-                                     QStringLiteral("Etalonnage batterie"), 744, 120);
+    // Their tooltips come with the dictionary (SetHints).
+    pbConfigPort_ = PictureButton("pbConfigPort", picto::ConfigPort, 696, 8);
+    pbHelp_ = PictureButton("pbHelp", picto::Aide, 744, 8);
+    pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", picto::EtalonnageBat, 744, 120);
     connect(pbConfigPort_, &QPushButton::clicked, this, &TPrincipaleDlg::pbConfigPortClick);
     connect(pbHelp_, &QPushButton::clicked, this, &TPrincipaleDlg::pbHelpClick);
     connect(pbEtalonnageBat_, &QPushButton::clicked, this, &TPrincipaleDlg::pbEtalonnageBatClick);
@@ -192,19 +237,24 @@ QPushButton* TPrincipaleDlg::ModeButton(const char* name, const QString& caption
     return b;
 }
 
-QPushButton* TPrincipaleDlg::PictureButton(const char* name, const char* picture, const QString& hint,
-                                           int left, int top)
+QPushButton* TPrincipaleDlg::PictureButton(const char* name, const char* picture, int left, int top)
 {
     auto* b = new QPushButton(this);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(left, top, 41, 41);
-    b->setToolTip(hint);
     const QPixmap glyph = LoadOptionalPicture(exeDir_, QLatin1String(picture));
     if (!glyph.isNull()) {
         b->setIcon(glyph);
         b->setIconSize(QSize(33, 33));
     }
     return b;
+}
+
+void TPrincipaleDlg::SetHints()
+{
+    pbConfigPort_->setToolTip(DicoText("BulleConfigPort", "Liaison série"));
+    pbHelp_->setToolTip(DicoText("BulleAide", "A propos"));
+    pbEtalonnageBat_->setToolTip(DicoText("BulleEtalonnageBat", "Etalonnage batterie"));
 }
 
 void TPrincipaleDlg::SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* etalonBat)
@@ -223,7 +273,7 @@ void TPrincipaleDlg::WarnIfSettingsUnreadable()
         return;
     QString why;
     if (info.isDir())
-        why = QString::fromUtf8("c'est un dossier");
+        why = DicoText("ReglagesEstUnDossier", "c'est un dossier");
     else {
         QFile file(ctx_.SettingsPath);
         if (file.open(QIODevice::ReadOnly))
@@ -231,11 +281,11 @@ void TPrincipaleDlg::WarnIfSettingsUnreadable()
         why = file.errorString();
     }
     if (options_.Prompt)
-        options_.Prompt->MessageBox(QString::fromUtf8("Paramétrage des ZIV8O5"),
-                                    QString::fromUtf8("Le fichier de réglages %1 ne peut pas être lu (%2). L'outil "
-                                                      "démarre sans table d'adressage et avec les réglages de liaison "
-                                                      "par défaut.")
-                                        .arg(QDir::toNativeSeparators(ctx_.SettingsPath), why),
+        options_.Prompt->MessageBox(DicoText("TitreReglagesIllisibles", "Paramétrage des ZIV8O5"),
+                                    DicoText("ReglagesIllisibles",
+                                             "Le fichier de réglages %1 ne peut pas être lu (%2). L'outil démarre "
+                                             "sans table d'adressage et avec les réglages de liaison par défaut.",
+                                             QDir::toNativeSeparators(ctx_.SettingsPath), why),
                                     BoxStyle::Warning);
 }
 
@@ -251,6 +301,14 @@ void TPrincipaleDlg::OpenSerialLink()
         // The jobs look their texts up on the link's thread: they get a copy of the dictionary.
         link_->SetLookup([dico = dico_ ? *dico_ : TDico()](const std::string& key) { return dico.LookupText(key); });
         ctx_.Link = link_.get();
+        // A link that opens after a start without one gives back what needs it.
+        pbFlasher_->show();
+        pbTester_->show();
+        pbEtalonnageBat_->show();
+        if (developperFrame_)
+            developperFrame_->OfferTransferButtons();
+        if (testerFrame_)
+            testerFrame_->OfferTransferButtons();
         return;
     }
     reason = link_->OpenError();
@@ -260,9 +318,8 @@ void TPrincipaleDlg::OpenSerialLink()
     if (options_.Prompt)
         options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess1") : QString(),
                                     dico_ ? dico_->Text("Mess1") : QString(), BoxStyle::Warning);
-    // Without a link the home screen offers only the developer mode and the about box,
-    // for the rest of the run.
-    pbConfigPort_->hide();
+    // Without a link the home screen offers the developer mode, the about box and the serial
+    // settings, through which the user may give a port that opens.
     pbFlasher_->hide();
     pbTester_->hide();
     pbEtalonnageBat_->hide();
@@ -274,8 +331,8 @@ void TPrincipaleDlg::OpenSerialLink()
 
     // Say why in plain words (the reason names the port).
     statusBar_->showMessage(reason.isEmpty()
-                                ? QStringLiteral("Pas de liaison avec le bloc sur ") + FromCp1252(settings.Port)
-                                : QStringLiteral("Pas de liaison avec le bloc : ") + reason);
+                                ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
+                                : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason));
 }
 
 void TPrincipaleDlg::LoadLedPictures()
@@ -320,7 +377,9 @@ void TPrincipaleDlg::pbDevelopperClick()
     developperFrame_->RebuildTabs();
     developperFrame_->gbConfiguration()->show();
     developperFrame_->gbInfoProgEnCours()->show();
-    developperFrame_->tbEquation()->setVisible(programme_->GetNbEquation() > 0);
+    // A new program without equations yet keeps its equation toolbar.
+    developperFrame_->tbEquation()->setVisible(ctx_.Programme->GetNbEquation() > 0 ||
+                                               developperFrame_->pbEnregistrerProg()->isEnabled());
     developperFrame_->pbNouveauProg()->show();
     developperFrame_->show();
     developperFrame_->raise();
@@ -332,10 +391,16 @@ void TPrincipaleDlg::pbTesterClick()
     SetCloseBox(false);
     testerFrame_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
     testerFrame_->RebuildTabs();
-    testerFrame_->pbRun()->setEnabled(programme_->GetNbEquation() > 0);
+    testerFrame_->pbRun()->setEnabled(ctx_.Programme->GetNbEquation() > 0);
     testerFrame_->show();
     testerFrame_->raise();
     testerFrame_->RefreshSheet();
+}
+
+void TPrincipaleDlg::OpenInDeveloperMode(const QString& path)
+{
+    pbDevelopperClick();
+    developperFrame_->OpenProgramFile(path);
 }
 
 void TPrincipaleDlg::FrameClosed()
@@ -373,7 +438,7 @@ void TPrincipaleDlg::pbConfigPortClick()
     // The link is not replaced under a running job: the user waits for it to end.
     if (link_ && link_->Busy()) {
         if (options_.Prompt)
-            options_.Prompt->MessageBox(QStringLiteral("Config RS232"), TLinkSession::BusyReason(link_->RunningJob()),
+            options_.Prompt->MessageBox(DicoText("TitreConfigRS", "Config RS232"), TLinkSession::BusyReason(link_->RunningJob()),
                                         BoxStyle::Warning);
         return;
     }
@@ -397,6 +462,13 @@ void TPrincipaleDlg::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Changes that no file holds: the user says whether to drop them.
+    if (!closed_ && document_ && document_->IsModified() && options_.Prompt &&
+        options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess4") : QString(),
+                                    dico_ ? dico_->Text("Mess4") : QString(), BoxStyle::Question) == BoxAnswer::No) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -408,13 +480,16 @@ void TPrincipaleDlg::FormClose()
     closed_ = true;
     translator_.SetDico(nullptr);
     ctx_.Dico = nullptr;
+    ReleaseCurrentDico();
     dico_.reset();
     Trace(QStringLiteral("Dico"));
     ctx_.Link = nullptr;
     link_.reset();
     Trace(QStringLiteral("TRS232"));
     ctx_.Programme = nullptr;
-    programme_.reset();
+    developperFrame_->SetDocument(nullptr);
+    ctx_.Document = nullptr;
+    document_.reset();
     Trace(QStringLiteral("TProgramme"));
     ctx_.Config = nullptr;
     config_.reset();

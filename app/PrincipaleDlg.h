@@ -3,6 +3,7 @@
 // and three small picture buttons; the shared status bar and caption; the owner of the
 // objects that every mode shares (configuration, dictionary, link, program, frames).
 #include "app/Dico.h"
+#include "app/paths/InstallPaths.h"
 #include "ui/AppContext.h"
 #include "link/Host.h"
 
@@ -21,12 +22,15 @@ namespace ziv {
 
 class TConfigSysteme;
 class TDevelopperFrame;
+class TProgramDocument;
 class TProgramme;
 class TLinkSession;
 class TTesterFrame;
 
 struct TPrincipaleOptions {
-    QString ExePath;            // full path of the executable: the settings file and Dico.ini are beside it
+    QString ExePath;            // full path of the executable: its files are looked for beside it first
+    QString DataDir;            // the installed data folder; empty: the one compiled in
+    QString UserConfigDir;      // the user's folder for the settings file; empty: the platform's
     IPrompt* Prompt = nullptr;  // every message box of the windows
     // Called with the name of each creation and release step as it runs.
     std::function<void(const QString& step)> Trace;
@@ -60,11 +64,16 @@ public:
     void pbEtalonnageBatClick();
     void Label2Click();
     void FormClose();
+    // Developer mode with a program file open, as "Ouvrir" would open it (the file given
+    // on the command line).
+    void OpenInDeveloperMode(const QString& path);
 
     TAppContext& Context() { return ctx_; }
+    TProgramDocument* Document() const { return document_.get(); }
     const TDico* Dico() const { return dico_.get(); }
     int Langue() const { return langue_; }
     QString SettingsPath() const { return ctx_.SettingsPath; }
+    const TInstallPaths& Paths() const { return paths_; }
     bool HasCloseBox() const;
 
     QLabel* Image() const { return image_; }
@@ -97,28 +106,31 @@ protected:
 private:
     void BuildControls();
     void WarnIfSettingsUnreadable();
+    void SetHints();
+    void ReleaseCurrentDico();
     void SetCloseBox(bool on);
     void FrameClosed();
     bool FrameShown() const;
     void Trace(const QString& step) const;
     QPushButton* ModeButton(const char* name, const QString& caption, const char* picture,
                             int left, int top, int width, int height);
-    QPushButton* PictureButton(const char* name, const char* picture, const QString& hint,
+    QPushButton* PictureButton(const char* name, const char* picture,
                                int left, int top);
 
     TPrincipaleOptions options_;
     TAppContext ctx_;
-    QString exeDir_;
+    TInstallPaths paths_;
+    QString exeDir_; // where Pictos/ stands
 
     std::unique_ptr<TConfigSysteme> config_;
     int langue_ = 0;
-    std::unique_ptr<TDico> dico_;
+    std::shared_ptr<TDico> dico_; // also the current dictionary of the process while the window lives
     TTranslator translator_{nullptr};
     std::unique_ptr<TLinkSession> link_;
     QPixmap leds_[4];
     TDevelopperFrame* developperFrame_ = nullptr;
     TTesterFrame* testerFrame_ = nullptr;
-    std::unique_ptr<TProgramme> programme_;
+    std::unique_ptr<TProgramDocument> document_; // owns the one program
     bool closed_ = false;
 
     QDialog* aboutBox_ = nullptr;

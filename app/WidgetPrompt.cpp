@@ -1,27 +1,42 @@
 #include "app/WidgetPrompt.h"
 
+#include "model/Dictionary.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace ziv {
 
 BoxAnswer TWidgetPrompt::MessageBox(const QString& title, const QString& text, BoxStyle style)
 {
+    QMessageBox box(owner_);
+    box.setWindowTitle(title);
+    box.setText(text);
     switch (style) {
     case BoxStyle::Warning:
-        QMessageBox::warning(owner_, title, text, QMessageBox::Ok);
-        return BoxAnswer::Ok;
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     case BoxStyle::Error:
-        QMessageBox::critical(owner_, title, text, QMessageBox::Ok);
-        return BoxAnswer::Ok;
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     case BoxStyle::Question:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        // The answers in the language of the dictionary, not in the toolkit's.
+        box.button(QMessageBox::Yes)->setText(DicoText("BoutonOui", "Oui"));
+        box.button(QMessageBox::No)->setText(DicoText("BoutonNon", "Non"));
         break;
     }
-    const auto answer = QMessageBox::question(owner_, title, text,
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const int answer = box.exec();
+    if (style != BoxStyle::Question)
+        return BoxAnswer::Ok;
     return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
 }
 
@@ -38,7 +53,16 @@ QString TWidgetPrompt::SaveFileName(const QString& caption, const QString& dir, 
 
 QString TWidgetPrompt::InputText(const QString& title, const QString& label, const QString& def, bool* ok)
 {
-    return QInputDialog::getText(owner_, title, label, QLineEdit::Normal, def, ok);
+    QInputDialog dialog(owner_);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(def);
+    dialog.setOkButtonText(DicoText("BoutonOK", "OK"));
+    dialog.setCancelButtonText(DicoText("BoutonAnnuler", "Annuler"));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue() : QString();
 }
 
 void TWidgetPrompt::OpenUrl(const QString& url)

@@ -2,8 +2,10 @@
 #include "app/Application.h"
 #include "app/WidgetPrompt.h"
 #include "sim/port/VirtualPort.h"
+#include "ui/Pictures.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -13,6 +15,8 @@ int main(int argc, char** argv)
     started.start();
 
     ziv::TApplication app(argc, argv);
+    // The menu entry that starts the tool (its icon and name in the desktop's task list).
+    ziv::TApplication::setDesktopFileName(QStringLiteral("paramziv8o5"));
     // The tool offers the in-process virtual block as a port.
     ziv::RegisterVirtualBlockPort();
     ziv::TWidgetPrompt prompt;
@@ -32,7 +36,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    ziv::TApplication::setWindowIcon(
+        QIcon(ziv::PicturePath(windows.Principale->Context().ExeDir, QLatin1String(ziv::pictos::Icone.name))));
     windows.Principale->show();
+    // A program file given on the command line (a double click on a .KRV file) opens in
+    // developer mode.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        windows.Principale->OpenInDeveloperMode(QFileInfo(arguments.at(1)).absoluteFilePath());
 
     // For the start-up benchmark and the screenshots (scripts/): once the main window is
     // shown, report the time since start (ZIV_EXIT_WHEN_SHOWN=1) or save a picture of the

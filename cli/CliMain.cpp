@@ -6,6 +6,12 @@
 //                                <serial>.KRV beside the file
 //   ziv8o5 read SORTIE.KRV       reads the block's program and saves it
 //   ziv8o5 voltage               prints the battery voltage
+//   ziv8o5 bits [FICHIER.KRV]    prints the working bits that are on, by name (the program's
+//                                own names when a file is given); --watch: every 250 ms,
+//                                the changes with a time stamp, until Ctrl-C
+//   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
+//                                writes the technical file of the program as a PDF, in the
+//                                language of the settings file (no port, no display)
 //
 // Options: --port NOM, --settings FICHIER.INI (default: ParamZIV8O5.INI beside the
 // executable), --wait SECONDES (identification, default 10), --log FICHIER (the record
@@ -13,6 +19,7 @@
 // pauses in ms, default 2000,4000; shorter only for the virtual block).
 // Progress goes to standard error; the exit status is 0 only on success (1 failure,
 // 2 wrong use, 130 interrupted).
+#include "app/paths/InstallPaths.h"
 #include "link/Flash.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
@@ -22,19 +29,26 @@
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
+#include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "report/PrintMic.h"
 #include "sim/port/VirtualPort.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #ifdef _WIN32
 #include <io.h>
 #define isatty _isatty
@@ -137,10 +151,10 @@ private:
 // when there is one, with the few texts the command line needs when there is none.
 class TCliHost final : public ILinkHost {
 public:
-    TCliHost(const QString& settingsPath, const QString& exeDir, int waitSeconds)
+    TCliHost(const QString& settingsPath, const QString& dicoPath, int waitSeconds)
         : wait_(waitSeconds)
     {
-        dico_.LoadDico(exeDir + "/Dico.ini", ReadLangue(TIniFile(settingsPath)));
+        dico_.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
         tty_ = isatty(2);
     }
     void SetStatus(const std::string& text) override
@@ -193,6 +207,7 @@ int Usage()
 {
     Err(QString::fromUtf8(
         "usage : ziv8o5 [options] records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage\n"
+        "              | bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf\n"
         "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  --pauses RAZ,ECRITURE"));
     return 2;
 }
@@ -276,16 +291,160 @@ int InterruptedOr(int code)
     return g_interrupted ? 130 : code;
 }
 
+// "bits": the working bits that are on, one name a line; with watch, every 250 ms the bits
+// that changed ("+name" on, "-name" off) after a time stamp, until Ctrl-C (exit 0). A byte
+// the block does not give ends it with 1: nothing is printed that the block did not say.
+int Bits(TLinkSession& session, const TAdressage& generic, const TProgramme* programme, bool watch, int wait)
+{
+    TAdressage table;
+    TProgramme none;
+    none.Reset();
+    TOperandList list;
+    list.Refresh(generic.Entries(), programme ? *programme : none, table);
+    // The name of a code: the first offered name that has it, else the first of the table
+    // (a key left unassigned keeps its generic name).
+    const auto nameOf = [&](int code) {
+        const std::string hex = Hex2(code);
+        for (const std::string& name : list.Entries())
+            if (table.Value(name) == hex)
+                return FromCp1252(name);
+        for (const IniLine& line : table.Entries())
+            if (line.second == hex)
+                return FromCp1252(line.first);
+        return QStringLiteral("code_%1").arg(QString::fromLatin1(hex.c_str()));
+    };
+    bool found = false;
+    const auto scan = [&](bool identify) {
+        jobs::TScanOptions options;
+        options.ReadVoltage = false;
+        return session.Run("bits", [&found, identify, wait, job = jobs::ScanWorkingMemory(options)](
+                                       TRS232& link, ILinkHost& h, TJobResult& r) {
+            if (identify && !FindBlock(link, wait))
+                return;
+            found = true;
+            job(link, h, r);
+        });
+    };
+    std::vector<int> before(128, 0);
+    for (bool first = true;; first = false) {
+        const TJobResult r = scan(first);
+        if (!found)
+            return InterruptedOr(1);
+        if (r.Cancelled || g_interrupted)
+            return watch && !first ? 0 : 130;
+        if (!r.Ok) {
+            const int missing = static_cast<int>(std::find(r.Values.begin(), r.Values.end(), std::string()) - r.Values.begin());
+            Err(QString::fromUtf8("Le bloc n'a pas donné l'octet %1 de sa mémoire de travail.")
+                    .arg(QString::fromLatin1(Hex2(jobs::WorkingMemoryAddress + missing).c_str())));
+            return 1;
+        }
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        QByteArray text;
+        for (int code = 0; code < 128; ++code) {
+            const int on = (HexToInt(r.Values[static_cast<size_t>(code / 8)]) >> (code % 8)) & 1;
+            if (!watch && on)
+                text += nameOf(code).toUtf8() + '\n';
+            else if (watch && on != before[static_cast<size_t>(code)])
+                text += (stamp + (on ? " +" : " -") + nameOf(code)).toUtf8() + '\n';
+            before[static_cast<size_t>(code)] = on;
+        }
+        Out(text);
+        if (!watch)
+            return 0;
+        QEventLoop pause;
+        QTimer::singleShot(250, &pause, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &pause, [&pause] {
+            if (g_interrupted)
+                pause.quit();
+        });
+        poll.start(20);
+        pause.exec();
+        if (g_interrupted)
+            return 0;
+    }
+}
+
+// The command word: the first argument that is neither an option nor an option's value.
+QString CommandWord(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == "--port" || a == "--settings" || a == "--log" || a == "--wait" || a == "--pauses")
+            ++i;
+        else if (!a.startsWith("-"))
+            return a;
+    }
+    return {};
+}
+
+// The technical file draws texts, hence needs fonts and a GUI application; it runs on the
+// offscreen platform, so that no display is needed.
+std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv)
+{
+    if (CommandWord(argc, argv) != "pdf")
+        return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// ziv8o5 pdf: the technical file of a program file, written whole or not at all.
+int WriteTechnicalFileCommand(const QString& programPath, const QString& outputPath, const QString& settingsPath,
+                              const QString& dicoPath)
+{
+    const QFileInfo info(programPath);
+    if (!info.isFile()) {
+        Err(QString::fromUtf8("Ce fichier n'existe pas! (%1)").arg(programPath));
+        return 1;
+    }
+    QFile file(programPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Err(QString::fromUtf8("Impossible de lire le fichier %1 : %2").arg(programPath, file.errorString()));
+        return 1;
+    }
+    file.close();
+    const TIniFile ini(programPath);
+    bool isProgram = false;
+    for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC"})
+        isProgram = isProgram || !ini.ReadSection(section).empty();
+    if (!isProgram) {
+        Err(QString::fromUtf8("%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
+                              "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.").arg(programPath));
+        return 1;
+    }
+    TProgramme programme;
+    for (const QString& problem : programme.LoadFromFile(programPath))
+        Err(QString::fromUtf8("Attention, dans %1 : %2").arg(programPath, problem));
+
+    TDico dico;
+    dico.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
+    if (dico.Count() == 0)
+        Err(QString::fromUtf8("Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
+                              "le titre et les intitulés restent vides.").arg(dicoPath));
+    QString error;
+    if (!WriteTechnicalFilePdf(outputPath, programme, &dico, &error)) {
+        Err(error);
+        return 1;
+    }
+    Err(QString::fromUtf8("Dossier technique enregistré dans %1 (3 pages).").arg(outputPath));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = CreateApplication(argc, argv);
+    QCoreApplication& app = *application;
     RegisterVirtualBlockPort();
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    QString settingsPath = exeDir + "/ParamZIV8O5.INI";
+    // The tool's settings file: the one in use by the tool (beside it, or the user's copy),
+    // else the shipped one; the dictionary where the tool finds it.
+    const TInstallPaths installed =
+        FindInstallPaths(PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
+    QString settingsPath = SettingsFileToRead(installed);
     QString port, logPath;
     int wait = 10;
+    bool watch = false;
     TTransferOptions options;
     QStringList rest;
     const QStringList args = app.arguments().mid(1);
@@ -314,7 +473,9 @@ int main(int argc, char** argv)
             options.WritePauseMs = p[1].toInt(&ok2);
             if (!ok1 || !ok2)
                 return Usage();
-        } else if (a.startsWith("--"))
+        } else if (a == "--watch")
+            watch = true;
+        else if (a.startsWith("--"))
             return Usage();
         else
             rest << a;
@@ -323,7 +484,11 @@ int main(int argc, char** argv)
         return Usage();
     const QString command = rest[0];
     const bool needsFile = command == "records" || command == "flash" || command == "read";
-    if ((needsFile && rest.size() != 2) || (!needsFile && (command != "voltage" || rest.size() != 1)))
+    const bool bits = command == "bits";
+    if ((watch && !bits)
+        || (command == "pdf" ? rest.size() != 3
+                             : (needsFile && rest.size() != 2) || (bits && rest.size() > 2)
+                                   || (!needsFile && !bits && (command != "voltage" || rest.size() != 1))))
         return Usage();
     options.LogPath = logPath;
 
@@ -332,6 +497,8 @@ int main(int argc, char** argv)
                 .arg(settingsPath));
         return 1;
     }
+    if (command == "pdf")
+        return WriteTechnicalFileCommand(rest[1], rest[2], settingsPath, installed.DicoPath);
     const TIniFile settings(settingsPath);
     TConfigSysteme config;
     config.LoadAdressage(settings);
@@ -341,9 +508,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The operands a program names after its keys, LEDs and pins have the codes of the bits
+    // they stand for.
+    const auto takeNames = [&config](const TProgramme& programme) {
+        const TAdressage generic = config.Adressage;
+        TOperandList().Refresh(generic.Entries(), programme, config.Adressage);
+    };
     if (command == "records") {
         TProgramme programme;
-        if (!LoadProgram(rest[1], programme) || !CheckSendable(programme, config.Adressage))
+        if (!LoadProgram(rest[1], programme))
+            return 1;
+        takeNames(programme);
+        if (!CheckSendable(programme, config.Adressage))
             return 1;
         QByteArray text;
         for (const std::string& line : BuildRecordList(programme, config.Adressage))
@@ -354,11 +530,23 @@ int main(int argc, char** argv)
 
     // A file to flash is read first: its faults are told before any port is touched.
     TProgramme programme;
-    if (command == "flash" && (!LoadProgram(rest[1], programme) || !CheckSendable(programme, config.Adressage)))
+    TFlashSource source;
+    if (command == "flash") {
+        QString error;
+        if (!ReadFlashSource(rest[1], &source, &error) || !LoadProgram(rest[1], programme)) {
+            if (!error.isEmpty())
+                Err(error);
+            return 1;
+        }
+        takeNames(programme);
+        if (!CheckSendable(programme, config.Adressage))
+            return 1;
+    }
+    if (bits && rest.size() == 2 && !LoadProgram(rest[1], programme))
         return 1;
 
     std::signal(SIGINT, OnInterrupt);
-    TCliHost host(settingsPath, exeDir, wait);
+    TCliHost host(settingsPath, installed.DicoPath, wait);
     TLineSettings line = ReadLineSettings(settings);
     if (!port.isEmpty())
         line.Port = ToCp1252(port);
@@ -376,6 +564,9 @@ int main(int argc, char** argv)
             session.Cancel();
     });
     interruptWatch.start(50);
+
+    if (bits)
+        return Bits(session, config.Adressage, rest.size() == 2 ? &programme : nullptr, watch, wait);
 
     if (command == "voltage") {
         bool found = false;
@@ -448,15 +639,17 @@ int main(int argc, char** argv)
 
     // flash (the program was read before the port was opened)
     TFlashReport report;
-    const QString folder = QFileInfo(rest[1]).absolutePath() + "/";
     session.Run("flash", [&, table = config.Adressage](TRS232& link, ILinkHost& h, TJobResult&) {
-        report = FlashProgramme(link, h, programme, folder, table, options, [&h](const std::string& text) {
+        report = FlashProgrammeFile(link, h, programme, source, table, options, [&h](const std::string& text) {
             if (text.rfind("Flashage", 0) == 0)
                 h.SetStatus(text);
             else
                 h.SetStatus("Download en cours ...");
         });
     });
+    // The history line is a record of its own: its failure is told, the outcome stands.
+    if (!report.HistoryError.isEmpty())
+        Err(report.HistoryError);
     switch (report.Outcome) {
     case TFlashOutcome::Ok:
         Err(QString::fromUtf8("Copie enregistrée : %1").arg(report.CopyPath));

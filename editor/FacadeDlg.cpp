@@ -2,6 +2,7 @@
 #include "ui/WindowStyle.h"
 
 #include "ui/Prompt.h"
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
@@ -155,8 +156,8 @@ void TFacadeDlg::ShowFacadeType()
     const QString path = exeDir_ + (six ? QStringLiteral("/Pictos/Boitier6t.bmp") : QStringLiteral("/Pictos/Boitier8t.bmp"));
     QPixmap picture(path);
     if (picture.isNull()) {
-        prompt_.MessageBox(QStringLiteral("Erreur"), QStringLiteral("Impossible d'ouvrir le fichier ") + path,
-                           BoxStyle::Error);
+        prompt_.MessageBox(DicoText("TitreErreur", "Erreur"),
+                           DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", path), BoxStyle::Error);
         return;
     }
     eTouche[6]->setVisible(!six);

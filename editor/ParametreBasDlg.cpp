@@ -2,6 +2,7 @@
 #include "ui/WindowStyle.h"
 
 #include "ui/Prompt.h"
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
@@ -287,10 +288,10 @@ void TParametreBasDlg::pbValiderClick()
         bool ok = false;
         const int v = text.toInt(&ok);
         if (text.isEmpty())
-            problem = QString::fromUtf8("Le champ « %1 » est vide : saisissez un nombre de 0 à 255.").arg(name);
+            problem = DicoText("ChampVide", "Le champ « %1 » est vide : saisissez un nombre de 0 à 255.", name);
         else if (!ok || v > 255)
-            problem = QString::fromUtf8("Le champ « %1 » vaut %2, qui dépasse 255 : saisissez un nombre de 0 à 255.")
-                          .arg(name, text);
+            problem = DicoText("ChampTropGrand",
+                               "Le champ « %1 » vaut %2, qui dépasse 255 : saisissez un nombre de 0 à 255.", name, text);
         if (!problem.isEmpty()) {
             prompt_.MessageBox(QString::fromUtf8(Caption), problem, BoxStyle::Warning);
             f.edit->setFocus();

@@ -1,5 +1,6 @@
 // Program files on any bytes: load, save, load, save; the two saves must be identical and
 // the program read back the same as the one saved.
+#include "model/IniFile.h"
 #include "model/Programme.h"
 
 #include <cstdio>
@@ -40,9 +41,16 @@ bool NoLineEnd(const std::string& text) { return text.find_first_of("\r\n") == s
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 16384)
-        return 0;
+        return -1;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // A description of thousands of lines (up to the reader's limit, which the unit tests
+    // cover) costs a hundred times a usual file and teaches nothing more: left out.
+    const TIniFile ini = TIniFile::FromBytes(bytes);
+    for (const char* section : {"FONCTIONNEMENT", "CHARGES_OUVERTES", "DELESTAGE", "COUPURE_AUTO"})
+        if (ini.ReadString(section, "NB_LIGNE", "").size() > 3)
+            return -1;
     TProgramme first;
-    first.LoadFromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    first.LoadFromBytes(bytes);
     for (int i = 0; i < first.GetNbEquation(); ++i) {
         Check(first.GetEquation(i)->HasShape(), "an equation without shape was loaded");
         Check(int(first.GetEquation(i)->Bits.size()) == first.GetEquation(i)->GetNbBits(), "slots and NbBits differ");

@@ -1,8 +1,14 @@
 #include "link/Flash.h"
 
+#include "link/FlashHistory.h"
 #include "link/RS232.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 namespace ziv {
 
@@ -19,6 +25,29 @@ const char* FlashOutcomeName(TFlashOutcome outcome)
     }
     return "";
 }
+
+namespace {
+
+// Why a file could not be written at target, in plain words.
+QString WhyNotWritten(const QString& target, qint64 size)
+{
+    const QFileInfo file(target);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        return QString::fromUtf8("le dossier %1 n'existe pas").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isWritable())
+        return QString::fromUtf8("le dossier %1 est protégé en écriture").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (file.isDir())
+        return QString::fromUtf8("un dossier porte déjà ce nom");
+    if (file.exists() && !file.isWritable())
+        return QString::fromUtf8("le fichier existant est protégé en écriture");
+    const QStorageInfo storage(folder.absoluteFilePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
+        return QString::fromUtf8("le disque est plein");
+    return QString::fromUtf8("le système a refusé l'écriture");
+}
+
+} // namespace
 
 bool IsValidSerialNumber(const std::string& serial)
 {
@@ -75,11 +104,39 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     TProgramme copy(programme);
     const QString target = folder + QString::fromLatin1(report.Serial.c_str());
     report.CopyPath = TProgramme::KrvTarget(target);
-    if (!copy.SaveToFile(target, &report.Detail))
+    if (!copy.SaveToFile(target, &report.Detail)) {
+        report.Detail += QString::fromUtf8(" : ") + WhyNotWritten(report.CopyPath, copy.ToFileBytes().size());
         return done(TFlashOutcome::Copie);
+    }
     programme.NoSerie = copy.NoSerie;
     host.SetStatus("Download terminer correctement !");
     return done(TFlashOutcome::Ok);
+}
+
+bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QString::fromUtf8("Impossible de lire le fichier %1 : %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    source->Path = QFileInfo(path).absoluteFilePath();
+    source->Sha256 = Sha256Hex(file.readAll());
+    return true;
+}
+
+TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
+                                const TAdressage& adressage, const TTransferOptions& options,
+                                const std::function<void(const std::string&)>& statusText)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    const QString folder = QFileInfo(source.Path).absolutePath() + QLatin1Char('/');
+    TFlashReport report = FlashProgramme(link, host, programme, folder, adressage, options, statusText);
+    AppendFlashHistory(FlashHistoryPath(source.Path), HistoryEntry(report, start, source.Path, source.Sha256),
+                       &report.HistoryError);
+    return report;
 }
 
 } // namespace ziv

@@ -5,6 +5,7 @@
 #include "model/ConfigSysteme.h"
 #include "model/Programme.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <string>
@@ -30,6 +31,7 @@ struct TFlashReport {
     bool RecordsSent = false; // the block acknowledged every record
     bool LineDead = false;    // the block stopped answering (TRS232::DeadLineText)
     double Seconds = 0;     // duration of the whole flash
+    QString HistoryError;   // why the flash history could not be completed ("" when it was)
 };
 
 // A serial number that can name a copy: exactly 8 decimal digits, not all zeros.
@@ -44,5 +46,20 @@ bool IsValidSerialNumber(const std::string& serial);
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
                             const std::function<void(const std::string&)>& statusText = {});
+
+// The program file as it was read for flashing: its path and the SHA-256 of its bytes.
+struct TFlashSource {
+    QString Path;
+    QByteArray Sha256; // lower-case hexadecimal
+};
+// Reads the file's bytes for their digest; false, with error in French, when it cannot.
+bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error);
+
+// FlashProgramme with the copy beside the program file, then one line for the attempt in
+// the flash history of that folder (link/FlashHistory.h), whatever its outcome. A history
+// that cannot be completed is told in HistoryError and does not change the outcome.
+TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
+                                const TAdressage& adressage, const TTransferOptions& options,
+                                const std::function<void(const std::string&)>& statusText = {});
 
 } // namespace ziv

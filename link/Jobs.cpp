@@ -1,6 +1,9 @@
 #include "link/Jobs.h"
 
 #include "link/RS232.h"
+#include "model/Text.h"
+
+#include <QElapsedTimer>
 
 namespace ziv::jobs {
 
@@ -70,6 +73,42 @@ TLinkSession::Job ReadSerial()
     return [](TRS232& link, ILinkHost&, TJobResult& r) {
         r.Value = link.ReadNoSerie();
         r.Ok = !r.Value.empty();
+    };
+}
+
+TLinkSession::Job ScanWorkingMemory(TScanOptions options)
+{
+    return [options = std::move(options)](TRS232& link, ILinkHost&, TJobResult& r) {
+        const auto stopped = [&options] { return options.Stop && options.Stop->load(); };
+        QElapsedTimer t0;
+        t0.start();
+        bool all = true;
+        for (int i = 0; i < WorkingMemoryBytes; ++i) {
+            if (link.CancelRequested())
+                return;
+            const std::string b = link.ReadValue("a" + Hex2(WorkingMemoryAddress + i));
+            if (link.CancelRequested())
+                return; // the exchange was cut short: its byte is not the block's
+            all = all && !b.empty();
+            r.Values.push_back(b);
+            r.Count = i + 1;
+            if (options.OnByte)
+                options.OnByte(i, b);
+            // A block silent for so long has stopped: wait for it (or for "ABANDONNER").
+            if (t0.elapsed() > options.SilenceMs)
+                link.Identify();
+            if (stopped())
+                break;
+        }
+        r.Ok = all && r.Count == WorkingMemoryBytes;
+        if (!options.ReadVoltage || link.CancelRequested())
+            return;
+        if (stopped() && !link.Identify())
+            return;
+        r.Value = link.ReadTensionBat();
+        r.Ok = r.Ok && !r.Value.empty();
+        if (options.OnVoltage && !link.CancelRequested())
+            options.OnVoltage(r.Value);
     };
 }
 

@@ -8,6 +8,9 @@
 #include "model/Programme.h"
 
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace ziv::jobs {
@@ -39,5 +42,30 @@ TLinkSession::Job ReadVoltage();
 TLinkSession::Job SetVoltage(std::string value);
 // The serial number (Value), "" when the block gives none.
 TLinkSession::Job ReadSerial();
+
+// One scan of the block's live bits, as the tester makes it four times a second: the 16
+// bytes of working memory 0x20..0x2F ("a20".."a2F"), then the battery voltage.
+struct TScanOptions {
+    // Called on the link's thread after each byte, with its index (0..15) and its two
+    // hexadecimal digits ("" when the block did not give it).
+    std::function<void(int index, const std::string& value)> OnByte;
+    // Called on the link's thread with the voltage (two digits in tenths of a volt, ""
+    // when unread), when it is read.
+    std::function<void(const std::string& value)> OnVoltage;
+    // Raised from another thread to end the scan after the byte being read (the tester's
+    // run button released); the voltage is then read after an identification. Null: never.
+    std::shared_ptr<const std::atomic<bool>> Stop;
+    bool ReadVoltage = true;
+    // Past this time since the scan began, the block is identified again after each byte
+    // (a block that has stopped answering: the identification waits for it).
+    int SilenceMs = 5000;
+};
+// Values: the bytes read, in address order ("" for a byte not given), fewer than 16 when
+// the scan was stopped; Value: the voltage. Ok when every byte was given (and the voltage,
+// when asked). A cancel (Cancel(), "ABANDONNER") ends it before the next byte, without voltage.
+TLinkSession::Job ScanWorkingMemory(TScanOptions options);
+// Address of the first working-memory byte and their number.
+inline constexpr int WorkingMemoryAddress = 0x20;
+inline constexpr int WorkingMemoryBytes = 16;
 
 } // namespace ziv::jobs

@@ -1,6 +1,7 @@
 #include "link/LinkSession.h"
 
 #include "link/RS232.h"
+#include "model/Dictionary.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -200,8 +201,8 @@ void TLinkSession::SetClock(ILinkClock& clock)
 
 QString TLinkSession::BusyReason(const QString& running)
 {
-    return QString::fromUtf8("Une opération avec le bloc est en cours (%1) : attendez qu'elle se termine.")
-        .arg(running);
+    return DicoText("LiaisonOccupee", "Une opération avec le bloc est en cours (%1) : attendez qu'elle se termine.",
+                    running);
 }
 
 QString TLinkSession::RunningJob() const

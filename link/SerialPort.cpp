@@ -1,6 +1,7 @@
 // The port layer on QSerialPort, and the table of port names that open something else.
 #include "link/Port.h"
 #include "link/Clock.h"
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
@@ -91,13 +92,13 @@ bool CheckNumbers(const TLineSettings& s, QString* error)
 {
     int speed = 0, dataBits = 0;
     if (!ParseDecimal(s.Speed, &speed) || speed <= 0) {
-        *error = QString::fromUtf8("La vitesse « %1 » du port série n'est pas un nombre valable.")
-                     .arg(FromCp1252(s.Speed));
+        *error = DicoText("PortVitesseInvalide", "La vitesse « %1 » du port série n'est pas un nombre valable.",
+                          FromCp1252(s.Speed));
         return false;
     }
     if (!ParseDecimal(s.DataBits, &dataBits) || dataBits < 5 || dataBits > 8) {
-        *error = QString::fromUtf8("Le nombre de bits de données « %1 » n'est pas valable (5 à 8).")
-                     .arg(FromCp1252(s.DataBits));
+        *error = DicoText("PortBitsDonneesInvalides", "Le nombre de bits de données « %1 » n'est pas valable (5 à 8).",
+                          FromCp1252(s.DataBits));
         return false;
     }
     return true;
@@ -107,27 +108,32 @@ QString OpenFailure(const QSerialPort& port, const QString& name)
 {
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return QString::fromUtf8("Le port série « %1 » n'existe pas sur cet ordinateur.").arg(name);
+        return DicoText("PortInexistant", "Le port série « %1 » n'existe pas sur cet ordinateur.", name);
     case QSerialPort::PermissionError: {
-        const QSerialPortInfo info(name);
-        const QFileInfo file(info.systemLocation());
+        // The device file: the port list may not hold a port the user cannot open, so the
+        // name itself is the path ("/dev/ttyS0") or names a file of /dev ("ttyS0").
+        QString location = QSerialPortInfo(name).systemLocation();
+#ifdef Q_OS_UNIX
+        if (location.isEmpty())
+            location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+#endif
+        const QFileInfo file(location);
         if (file.exists() && (!file.isReadable() || !file.isWritable()))
 #ifdef Q_OS_LINUX
-            return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
-                                     "l'ouvrir (il doit être membre du groupe dialout ; se reconnecter "
-                                     "après l'y avoir ajouté).").arg(name);
+            // Short enough for the main window's status bar, remedy included.
+            return DicoText("PortAccesRefuseDialout",
+                            "Accès refusé au port « %1 » : ajouter l'utilisateur au groupe dialout, puis se reconnecter.",
+                            name);
 #else
-            return QString::fromUtf8("Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de "
-                                     "l'ouvrir.").arg(name);
+            return DicoText("PortAccesRefuse",
+                            "Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de l'ouvrir.", name);
 #endif
-        return QString::fromUtf8("Le port série « %1 » est occupé : un autre programme l'utilise déjà.")
-            .arg(name);
+        return DicoText("PortOccupe", "Le port série « %1 » est occupé : un autre programme l'utilise déjà.", name);
     }
     case QSerialPort::OpenError:
-        return QString::fromUtf8("Le port série « %1 » est déjà ouvert.").arg(name);
+        return DicoText("PortDejaOuvert", "Le port série « %1 » est déjà ouvert.", name);
     default:
-        return QString::fromUtf8("Le port série « %1 » ne peut pas être ouvert : %2")
-            .arg(name, port.errorString());
+        return DicoText("PortNonOuvert", "Le port série « %1 » ne peut pas être ouvert : %2", name, port.errorString());
     }
 }
 
@@ -157,9 +163,10 @@ bool TQtSerialPort::Open(const TLineSettings& s, QString* error)
         ok = ok && port_.setStopBits(QSerialPort::TwoStop);
     ok = ok && port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
-        *error = QString::fromUtf8("Le port série « %1 » refuse les réglages demandés (%2 bauds, %3 bits, "
-                                   "parité %4, %5 bit(s) d'arrêt) : %6")
-                     .arg(name, FromCp1252(s.Speed), FromCp1252(s.DataBits), FromCp1252(s.Parity),
+        *error = DicoText("PortReglagesRefuses",
+                          "Le port série « %1 » refuse les réglages demandés (%2 bauds, %3 bits, parité %4, "
+                          "%5 bit(s) d'arrêt) : %6",
+                          name, FromCp1252(s.Speed), FromCp1252(s.DataBits), FromCp1252(s.Parity),
                           FromCp1252(s.StopBits), port_.errorString());
         port_.close();
         return false;

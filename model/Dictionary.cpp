@@ -2,6 +2,8 @@
 
 #include "model/Text.h"
 
+#include <mutex>
+
 namespace ziv {
 
 int ReadLangue(const TIniFile& settings)
@@ -30,6 +32,53 @@ std::string TDico::LookupText(const std::string& key) const
 QString TDico::Text(const char* key) const
 {
     return FromCp1252(LookupText(key));
+}
+
+namespace {
+
+std::mutex& CurrentLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const TDico>& Current()
+{
+    static std::shared_ptr<const TDico> current;
+    return current;
+}
+
+} // namespace
+
+void SetCurrentDico(std::shared_ptr<const TDico> dico)
+{
+    const std::lock_guard<std::mutex> hold(CurrentLock());
+    Current() = std::move(dico);
+}
+
+std::shared_ptr<const TDico> CurrentDico()
+{
+    const std::lock_guard<std::mutex> hold(CurrentLock());
+    return Current();
+}
+
+std::shared_ptr<const TDico> LoadCurrentDico(const QString& settingsPath, const QString& dicoPath)
+{
+    auto dico = std::make_shared<TDico>();
+    dico->LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
+    SetCurrentDico(dico);
+    return dico;
+}
+
+QString DicoText(const char* key, const char* french)
+{
+    // The dictionary is never changed once current: look the key up outside the lock.
+    if (const auto dico = CurrentDico()) {
+        const std::string text = dico->LookupText(key);
+        if (!text.empty())
+            return FromCp1252(text);
+    }
+    return QString::fromUtf8(french);
 }
 
 } // namespace ziv

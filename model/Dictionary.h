@@ -1,10 +1,24 @@
 #pragma once
 // The message dictionary: the texts of one language, read from Dico.ini, looked up by key
 // without regard to letter case. Used by the windows and by the command line.
+//
+// Beside the dictionary that the main window owns, the process has one current
+// dictionary, set at start from the settings file's language by the tool and by the
+// command line. Code that has no window at hand (the port layer, the link session, the
+// command line, messages built in the model) says its texts through DicoText:
+//
+//     DicoText("PortInexistant", "Le port série « %1 » n'existe pas sur cet ordinateur.", name)
+//
+// gives the text of the key in the current dictionary, or the French text written in the
+// code when there is no current dictionary or it lacks the key (so an older Dico.ini still
+// gives the texts it always gave). %1, %2... are replaced by the arguments, in order.
 #include "model/IniFile.h"
 
 #include <QString>
+#include <QStringView>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ziv {
@@ -31,5 +45,35 @@ public:
 private:
     std::vector<IniLine> entries_;
 };
+
+// ---- The current dictionary of the process ----
+// Setting it is for start-up (and tests); reading it is safe from any thread, and a text
+// looked up keeps the dictionary it came from alive. Null: no dictionary, every text is
+// the French one of the code.
+void SetCurrentDico(std::shared_ptr<const TDico> dico);
+std::shared_ptr<const TDico> CurrentDico();
+// Loads the section of the language of the settings file at settingsPath from the
+// dictionary file at dicoPath, makes it current and gives it.
+std::shared_ptr<const TDico> LoadCurrentDico(const QString& settingsPath, const QString& dicoPath);
+
+// The text of key in the current dictionary (an empty text counts as absent), else french,
+// a UTF-8 text of the code.
+QString DicoText(const char* key, const char* french);
+
+namespace detail {
+inline QString DicoArg(const QString& s) { return s; }
+inline QString DicoArg(const char* utf8) { return QString::fromUtf8(utf8); }
+template <typename N, std::enable_if_t<std::is_integral_v<N>, int> = 0>
+QString DicoArg(N n) { return QString::number(n); }
+} // namespace detail
+
+// The same with %1, %2... replaced by args (texts, UTF-8 texts or whole numbers) in one
+// pass: a replacement that holds "%2" itself is not replaced again.
+template <typename... Args>
+QString DicoText(const char* key, const char* french, const Args&... args)
+{
+    const QString text = DicoText(key, french);
+    return QStringView(text).arg(detail::DicoArg(args)...);
+}
 
 } // namespace ziv

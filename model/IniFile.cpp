@@ -1,5 +1,6 @@
 #include "model/IniFile.h"
 
+#include "model/Dictionary.h"
 #include "model/Text.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ std::string Folded(const std::string& name)
 
 QString WriteError(const QString& path)
 {
-    return QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(path));
+    return DicoText("EcritureImpossible", "Impossible d'écrire dans %1", QDir::toNativeSeparators(path));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/Programme.h"
 
+#include "model/Dictionary.h"
 #include "model/EquationShapes.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
@@ -205,7 +206,7 @@ QStringList TProgramme::LoadFromFile(const QString& path)
     QStringList problems;
     const TIniFile ini(path);
     if (ini.ReadFailed())
-        problems << QString::fromUtf8("Impossible d'ouvrir le fichier %1").arg(QDir::toNativeSeparators(path));
+        problems << DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", QDir::toNativeSeparators(path));
     return problems + LoadFromIni(ini);
 }
 
@@ -232,10 +233,10 @@ QStringList TProgramme::LoadFromIni(const TIniFile& ini)
     for (int d = 0; d < 4; ++d) {
         int n = ReadWholeNumber(ini, kDescriptionSections[d], "NB_LIGNE", 0);
         if (n > kMaxDescriptionLines) {
-            problems << QString::fromUtf8("%1 : NB_LIGNE=%2 est hors limites, seules les %3 premières lignes sont lues.")
-                            .arg(QString::fromLatin1(kDescriptionSections[d]))
-                            .arg(FromCp1252(ini.ReadString(kDescriptionSections[d], "NB_LIGNE", "")))
-                            .arg(kMaxDescriptionLines);
+            problems << DicoText("NbLigneHorsLimites",
+                                 "%1 : NB_LIGNE=%2 est hors limites, seules les %3 premières lignes sont lues.",
+                                 QString::fromLatin1(kDescriptionSections[d]),
+                                 FromCp1252(ini.ReadString(kDescriptionSections[d], "NB_LIGNE", "")), kMaxDescriptionLines);
             n = kMaxDescriptionLines;
         }
         for (int i = 0; i < n; ++i)
@@ -252,10 +253,10 @@ QStringList TProgramme::LoadFromIni(const TIniFile& ini)
         const std::string nom = ini.ReadString(section, "Nom", "");
         const int type = ReadWholeNumber(ini, section, "Type", 0);
         if (!IsValidEquationType(type)) {
-            problems << QString::fromUtf8("%1 : le type %2 n'existe pas (0 à 22), l'équation « %3 » n'est pas chargée.")
-                            .arg(QString::fromLatin1(section.c_str()))
-                            .arg(FromCp1252(ini.ReadString(section, "Type", "")))
-                            .arg(FromCp1252(nom));
+            problems << DicoText("TypeInexistant",
+                                 "%1 : le type %2 n'existe pas (0 à 22), l'équation « %3 » n'est pas chargée.",
+                                 QString::fromLatin1(section.c_str()), FromCp1252(ini.ReadString(section, "Type", "")),
+                                 FromCp1252(nom));
             continue;
         }
         auto e = std::make_unique<TEquation>();
@@ -284,10 +285,10 @@ QStringList TProgramme::LoadFromIni(const TIniFile& ini)
             ++unread;
     }
     if (unread > 0)
-        problems << QString::fromUtf8("La section EQUATION%1 manque ou ne nomme aucune équation : "
-                                      "%2 section(s) d'équation plus loin dans le fichier ne sont pas chargées.")
-                        .arg(n)
-                        .arg(unread);
+        problems << DicoText("SectionsNonChargees",
+                             "La section EQUATION%1 manque ou ne nomme aucune équation : %2 section(s) d'équation "
+                             "plus loin dans le fichier ne sont pas chargées.",
+                             n, unread);
     return problems;
 }
 

@@ -3,8 +3,12 @@
 # through sudo), skipping those already installed. "deps.sh sanitize" installs instead the
 # tools of the sanitizer build and of the fuzz targets (scripts/sanitize.sh, scripts/fuzz.sh).
 set -euo pipefail
+# fonts-liberation2: Arial's metrics, which the printed technical file is laid out for;
+# poppler-utils: the tests read the technical file's PDF back (pdftotext) and render it.
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
-          libgl1-mesa-dev xvfb xauth fonts-dejavu-core)
+          libgl1-mesa-dev xvfb xauth fonts-dejavu-core
+          fonts-liberation2 poppler-utils
+          dpkg-dev desktop-file-utils shared-mime-info) # the Debian package and its checks
 # Clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports.
 sanitize_packages=(clang libclang-rt-dev llvm)
 if [ "${1:-}" = sanitize ]; then

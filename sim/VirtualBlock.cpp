@@ -227,6 +227,24 @@ bool TVirtualBlock::SetInput(const std::string& name, bool on)
     return true;
 }
 
+bool TVirtualBlock::SetKey(int key, bool down)
+{
+    if (key < 1 || key > 8)
+        return false;
+    const auto lock = Lock();
+    keyRelease_.erase(key);
+    return SetInput("signal_bp" + std::to_string(key), down);
+}
+
+bool TVirtualBlock::PressKey(int key, int holdMs, Clock::time_point now)
+{
+    const auto lock = Lock();
+    if (!SetKey(key, true))
+        return false;
+    keyRelease_[key] = now + std::chrono::milliseconds(holdMs);
+    return true;
+}
+
 bool TVirtualBlock::BitByName(const std::string& name) const
 {
     return Bit(CodeOf(name));
@@ -285,6 +303,14 @@ std::vector<int> TVirtualBlock::ParsedProgram() const
 void TVirtualBlock::RunCycle(Clock::time_point now)
 {
     const auto lock = Lock();
+    for (auto it = keyRelease_.begin(); it != keyRelease_.end();) {
+        if (now < it->second) {
+            ++it;
+            continue;
+        }
+        SetInput("signal_bp" + std::to_string(it->first), false);
+        it = keyRelease_.erase(it);
+    }
     if (!Running(now))
         return;
     const auto forceFixed = [this] {

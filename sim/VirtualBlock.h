@@ -111,6 +111,10 @@ public:
     // Inputs and bits by name (from the table); false when the name has no code.
     bool SetInput(const std::string& name, bool on);
     bool BitByName(const std::string& name) const;
+    // Front panel key n (1..8, its bit signal_bpN): held down or let go; false for another n.
+    bool SetKey(int key, bool down);
+    // A short press: the key goes down now and is let go at the first cycle holdMs later.
+    bool PressKey(int key, int holdMs = 300, Clock::time_point now = Clock::now());
     bool Bit(int code) const; // 0x00..0x7F, or 0x80.. for the inverse
     int CodeOf(const std::string& name) const; // -1 when the table has no code for it
     uint8_t WorkingByte(int address) const;     // the "a" space, status byte included
@@ -154,6 +158,7 @@ private:
     TAdressage table_;
     std::array<uint8_t, 16> bits_{}; // working memory 0x20..0x2F
     std::map<int, bool> inputs_;     // code -> forced value
+    std::map<int, Clock::time_point> keyRelease_; // key -> when a short press ends
     bool transfer_ = false;
     Clock::time_point busyUntil_{};
     std::array<Clock::time_point, 4> timerStart_{};

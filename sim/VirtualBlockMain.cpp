@@ -18,6 +18,7 @@
 //   --fault SPEC       a fault rule (sim/VirtualBlock.h, ParseFaultRule); repeat it
 // On standard input, one command a line:
 //   entree NOM 0|1    sets an input (ent1p, signal_bp3...)
+//   touche N [0|1]    front panel key N (1..8): a short press, or held down / let go
 //   bit NOM           prints 0 or 1
 //   quitter           ends
 #include "sim/VirtualBlock.h"
@@ -76,6 +77,11 @@ void HandleStdinLine(TVirtualBlock& block, const std::string& line, bool* quit)
     } else if (words[0] == "entree" && words.size() == 3) {
         if (!block.SetInput(words[1].toStdString(), words[2] == "1"))
             std::fprintf(stdout, "inconnu : %s\n", qPrintable(words[1]));
+    } else if (words[0] == "touche" && (words.size() == 2 || words.size() == 3)) {
+        const int key = words[1].toInt();
+        const bool known = words.size() == 2 ? block.PressKey(key) : block.SetKey(key, words[2] == "1");
+        if (!known)
+            std::fprintf(stdout, "touche inconnue : %s\n", qPrintable(words[1]));
     } else if (words[0] == "bit" && words.size() == 2) {
         std::fprintf(stdout, "%d\n", block.BitByName(words[1].toStdString()) ? 1 : 0);
     } else {

@@ -1,9 +1,68 @@
 #include "tester/EtalonBatDlg.h"
+#include "tester/Tenths.h"
 #include "ui/WindowStyle.h"
 
+#include "link/Jobs.h"
+#include "model/Programme.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGroupBox>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
 
 namespace ziv {
+
+namespace {
+const char* const ReadJob = "etalonnage-lecture";
+const char* const CalibrateJob = "etalonnage-envoi";
+} // namespace
+
+TUpDown::TUpDown(int min, int max, QWidget* parent) : QWidget(parent), min_(min), max_(max), position_(min)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    up_ = new QToolButton(this);
+    up_->setObjectName(QStringLiteral("udHaut"));
+    up_->setArrowType(Qt::UpArrow);
+    down_ = new QToolButton(this);
+    down_->setObjectName(QStringLiteral("udBas"));
+    down_->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {up_, down_}) {
+        b->setAutoRepeat(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(b);
+    }
+    connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
+    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void TUpDown::SetPosition(int position)
+{
+    position_ = std::clamp(position, min_, max_);
+}
+
+void TUpDown::Step(int delta)
+{
+    // No wrap-around: at an end the arrow leaves the position where it is.
+    const int next = std::clamp(position_ + delta, min_, max_);
+    if (next != position_) {
+        emit Changing(next);
+        position_ = next;
+    }
+    emit Clicked();
+}
 
 TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
@@ -17,12 +76,113 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     QFont f = font();
     f.setBold(true);
     setFont(f);
+
+    gbTensionBat_ = new QGroupBox(QStringLiteral("Tension batterie"), this);
+    gbTensionBat_->setObjectName(QStringLiteral("gbTensionBat"));
+    gbTensionBat_->setGeometry(8, 4, 248, 240);
+
+    eTensionBat_ = new QLineEdit(QStringLiteral("0"), gbTensionBat_);
+    eTensionBat_->setObjectName(QStringLiteral("eTensionBat"));
+    eTensionBat_->setReadOnly(true);
+    eTensionBat_->setGeometry(10, 24, 82, 33);
+    eTensionBat_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont vf = eTensionBat_->font();
+    vf.setBold(true);
+    vf.setPixelSize(20);
+    eTensionBat_->setFont(vf);
+    SetColour(eTensionBat_, QPalette::Base, clBlack);
+    SetColour(eTensionBat_, QPalette::Text, clLime);
+    auto* unit = new QLabel(QStringLiteral("V"), gbTensionBat_);
+    unit->setObjectName(QStringLiteral("lbUniteTension"));
+    unit->setFont(vf);
+    unit->setGeometry(96, 24, 18, 33);
+
+    udTension_ = new TUpDown(0, 256, gbTensionBat_);
+    udTension_->setObjectName(QStringLiteral("udTension"));
+    udTension_->setGeometry(116, 24, 19, 33);
+    connect(udTension_, &TUpDown::Changing, this, &TEtalonBatDlg::udTensionChangingEx);
+    connect(udTension_, &TUpDown::Clicked, this, &TEtalonBatDlg::udTensionClick);
+
+    pbEtalonner_ = new QPushButton(QStringLiteral("Etalonner"), gbTensionBat_);
+    pbEtalonner_->setObjectName(QStringLiteral("pbEtalonner"));
+    pbEtalonner_->setGeometry(142, 24, 96, 33);
+    connect(pbEtalonner_, &QPushButton::clicked, this, &TEtalonBatDlg::pbEtalonnerClick);
+
+    pbGetTensionBat_ = new QPushButton(QStringLiteral("Lire"), gbTensionBat_);
+    pbGetTensionBat_->setObjectName(QStringLiteral("pbGetTensionBat"));
+    pbGetTensionBat_->hide();
+    tensionLue_ = new QLabel(gbTensionBat_);
+    tensionLue_->setObjectName(QStringLiteral("tensionLue"));
+    tensionLue_->hide();
+
+    series1_ = new QLineSeries;
+    series1_->setObjectName(QStringLiteral("Series1"));
+    series1_->setPen(QPen(clRed, 2));
+    auto* chart = new QChart;
+    chart->addSeries(series1_);
+    chart->legend()->hide();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setBackgroundRoundness(0);
+    auto* x = new QValueAxis;
+    x->setRange(0, HistoryLength - 1);
+    x->setLabelsVisible(false);
+    x->setTickCount(HistoryLength / 2);
+    auto* y = new QValueAxis;
+    y->setRange(0, 25.5);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    // Graduations every 5 V from 0; the axis ends at 25.5 V, the highest reading.
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(5);
+    QFont axisFont = font();
+    axisFont.setBold(false);
+    axisFont.setPixelSize(9);
+    y->setLabelsFont(axisFont);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series1_->attachAxis(x);
+    series1_->attachAxis(y);
+    graph_ = new QChartView(chart, gbTensionBat_);
+    graph_->setObjectName(QStringLiteral("Graph"));
+    graph_->setGeometry(6, 64, 236, 170);
+    graph_->setRenderHint(QPainter::Antialiasing, false);
+
+    gbErreur_ = new QGroupBox(QString::fromUtf8("Problème : Tension nulle !"), this);
+    gbErreur_->setObjectName(QStringLiteral("gbErreur"));
+    gbErreur_->setGeometry(gbTensionBat_->geometry());
+    SetColour(gbErreur_, QPalette::WindowText, clRed);
+    erreurTexte_ = new QPlainTextEdit(gbErreur_);
+    erreurTexte_->setObjectName(QStringLiteral("mErreur"));
+    erreurTexte_->setReadOnly(true);
+    erreurTexte_->setPlainText(QString::fromUtf8("- Vérifier que le bloc soit\nbien alimenté.\n- Vérifier la liaison RS232"));
+    erreurTexte_->setGeometry(10, 30, 228, 90);
+    gbErreur_->hide();
+
+    pbFermer_ = new QPushButton(QStringLiteral("&FERMER"), this);
+    pbFermer_->setObjectName(QStringLiteral("pbFermer"));
+    pbFermer_->setGeometry(8, 252, 248, 33);
+    connect(pbFermer_, &QPushButton::clicked, this, &QDialog::reject);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(500);
+    connect(timer1_, &QTimer::timeout, this, &TEtalonBatDlg::Timer1Timer);
+    DrawSeries();
 }
 
 void TEtalonBatDlg::FormShow()
 {
     if (ctx_.Translator)
         ctx_.Translator->TranslateControls(this);
+    timer1_->start();
+}
+
+void TEtalonBatDlg::FormClose()
+{
+    timer1_->stop();
+    // A reading that waits on a silent block is not waited for: it ends within one exchange.
+    if (reading_ && link_ && link_->RunningJob() == QLatin1String(ReadJob))
+        link_->Cancel();
 }
 
 void TEtalonBatDlg::showEvent(QShowEvent* event)
@@ -30,6 +190,118 @@ void TEtalonBatDlg::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
+}
+
+void TEtalonBatDlg::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        FormClose();
+    QDialog::hideEvent(event);
+}
+
+bool TEtalonBatDlg::StartJob(const QString& name, TLinkSession::Job job)
+{
+    if (!ctx_.Link)
+        return false;
+    if (link_ != ctx_.Link) {
+        if (link_)
+            disconnect(link_, nullptr, this, nullptr);
+        link_ = ctx_.Link;
+        connect(link_, &TLinkSession::Finished, this, &TEtalonBatDlg::JobFinished);
+    }
+    return ctx_.Link->Start(name, std::move(job));
+}
+
+void TEtalonBatDlg::Timer1Timer()
+{
+    // Never two ticks at once: a tick whose reading still runs lets this one pass.
+    if (reading_ || calibrating_)
+        return;
+    if (!reglage_) {
+        if (StartJob(QLatin1String(ReadJob), jobs::ReadVoltage()))
+            reading_ = true;
+        return; // the reading ends the tick
+    }
+    // While the user adjusts, the last reading is plotted again.
+    Plot();
+    emit TickEnded();
+}
+
+void TEtalonBatDlg::JobFinished(const TJobResult& result)
+{
+    if (result.Name == QLatin1String(ReadJob) && reading_) {
+        reading_ = false;
+        // A reading cut short by the closing of the dialog is no reading of the block.
+        if (!result.Cancelled) {
+            pbGetTensionBatClick(result.Value);
+            Plot();
+        }
+        emit TickEnded();
+        if (pendingCalibration_)
+            SendCalibration();
+    } else if (result.Name == QLatin1String(CalibrateJob) && calibrating_) {
+        calibrating_ = false;
+        emit Calibrated();
+    }
+}
+
+void TEtalonBatDlg::pbGetTensionBatClick(const std::string& value)
+{
+    const int v = HexToInt(value); // an unread value is 0
+    tension_ = v;
+    gbErreur_->setVisible(v == 0);
+    gbTensionBat_->setVisible(v != 0);
+    tensionLue_->setText(FormatTenths(v) + QStringLiteral(" V"));
+    if (!reglage_) {
+        udTension_->SetPosition(v);
+        eTensionBat_->setText(FormatTenths(udTension_->Position()));
+    }
+}
+
+void TEtalonBatDlg::Plot()
+{
+    std::rotate(histo_.begin(), histo_.begin() + 1, histo_.end());
+    histo_.back() = tension_;
+    DrawSeries();
+}
+
+void TEtalonBatDlg::DrawSeries()
+{
+    QList<QPointF> points;
+    for (int x = 0; x < HistoryLength; ++x)
+        points.append(QPointF(x, histo_[static_cast<size_t>(x)] * 0.1));
+    series1_->replace(points);
+}
+
+void TEtalonBatDlg::udTensionChangingEx(int newPosition)
+{
+    eTensionBat_->setText(FormatTenths(newPosition));
+}
+
+void TEtalonBatDlg::udTensionClick()
+{
+    reglage_ = true;
+    SetColour(eTensionBat_, QPalette::Base, clYellow);
+}
+
+void TEtalonBatDlg::pbEtalonnerClick()
+{
+    pendingCalibration_ = udTension_->Position();
+    // A reading that runs ends first; the value goes right after it.
+    if (!reading_ && !calibrating_)
+        SendCalibration();
+    SetColour(eTensionBat_, QPalette::Base, clBlack);
+    reglage_ = false;
+}
+
+void TEtalonBatDlg::SendCalibration()
+{
+    if (!pendingCalibration_)
+        return;
+    const int value = *pendingCalibration_;
+    pendingCalibration_.reset();
+    if (StartJob(QLatin1String(CalibrateJob), jobs::SetVoltage(std::to_string(value))))
+        calibrating_ = true;
 }
 
 } // namespace ziv

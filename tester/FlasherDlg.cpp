@@ -1,11 +1,28 @@
 #include "tester/FlasherDlg.h"
+#include "tester/UiPost.h"
+#include "ui/Pictures.h"
+#include "ui/ProgramDocument.h"
 
+#include "link/ProgramImage.h"
+#include "model/Dictionary.h"
+#include "model/OperandList.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 
 namespace ziv {
 
 TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), ctx_(ctx)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), ctx_(ctx), post_(std::make_shared<TUiPost>(this))
 {
     setObjectName(QStringLiteral("FlasherDlg"));
     setWindowTitle(QStringLiteral("Flasher"));
@@ -14,12 +31,69 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
+
+    QFont bold = font();
+    bold.setBold(true);
+    pbChoisirProg_ = new QPushButton(QStringLiteral("CHOISIR UN PROGRAMME A FLASHER"), this);
+    pbChoisirProg_->setObjectName(QStringLiteral("pbChoisirProg"));
+    pbChoisirProg_->setGeometry(8, 8, 486, 49);
+    pbChoisirProg_->setFont(bold);
+    connect(pbChoisirProg_, &QPushButton::clicked, this, &TFlasherDlg::pbChoisirProgClick);
+
+    pbFlasher_ = new QPushButton(QStringLiteral("FLASHER"), this);
+    pbFlasher_->setObjectName(QStringLiteral("pbFlasher"));
+    pbFlasher_->setGeometry(8, 72, 402, 113);
+    QFont big = bold;
+    big.setPixelSize(32);
+    pbFlasher_->setFont(big);
+    pbFlasher_->setEnabled(false);
+    connect(pbFlasher_, &QPushButton::clicked, this, &TFlasherDlg::pbFlasherClick);
+
+    pbImprimer_ = new QPushButton(this);
+    pbImprimer_->setObjectName(QStringLiteral("pbImprimer"));
+    pbImprimer_->setGeometry(418, 72, 76, 113);
+    pbImprimer_->setToolTip(QStringLiteral("Imprimer le dossier technique"));
+    pbImprimer_->setIcon(GlyphIcon(ctx_.ExeDir, "Imprimer.bmp", QStyle::SP_FileIcon, style()));
+    pbImprimer_->setIconSize(QSize(48, 48));
+    pbImprimer_->setEnabled(false);
+    connect(pbImprimer_, &QPushButton::clicked, this, &TFlasherDlg::pbImprimerClick);
+
+    lbCompteur_ = new QLabel(this);
+    lbCompteur_->setObjectName(QStringLiteral("lbCompteur"));
+    lbCompteur_->setGeometry(8, 196, 486, 49);
+    lbCompteur_->setAlignment(Qt::AlignCenter);
+    QFont counts = bold;
+    counts.setPixelSize(16);
+    lbCompteur_->setFont(counts);
+
+    pbFermer_ = new QPushButton(QStringLiteral("&FERMER"), this);
+    pbFermer_->setObjectName(QStringLiteral("pbFermer"));
+    pbFermer_->setGeometry(8, 256, 486, 49);
+    pbFermer_->setFont(bold);
+    connect(pbFermer_, &QPushButton::clicked, this, &QDialog::reject);
+
+    sbFlasher_ = new QStatusBar(this);
+    sbFlasher_->setObjectName(QStringLiteral("sbFlasher"));
+    sbFlasher_->setSizeGripEnabled(false);
+    sbFlasher_->setGeometry(0, 314, 502, 21);
+
+    ShowCounts();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TFlasherDlg::~TFlasherDlg()
+{
+    post_->Detach();
 }
 
 void TFlasherDlg::FormShow()
 {
     if (ctx_.Translator)
         ctx_.Translator->TranslateControls(this);
+    // The counts are those of this showing: a shift, a batch.
+    good_ = bad_ = 0;
+    ShowCounts();
 }
 
 void TFlasherDlg::showEvent(QShowEvent* event)
@@ -27,6 +101,215 @@ void TFlasherDlg::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
+}
+
+void TFlasherDlg::reject()
+{
+    if (!flashing_)
+        QDialog::reject();
+}
+
+void TFlasherDlg::closeEvent(QCloseEvent* event)
+{
+    if (flashing_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TFlasherDlg::ShowCounts()
+{
+    lbCompteur_->setText(QString::fromUtf8("Depuis l'ouverture : %1 bloc(s) flashé(s), %2 échec(s)").arg(good_).arg(bad_));
+}
+
+void TFlasherDlg::SetButtons(bool idle)
+{
+    pbChoisirProg_->setEnabled(idle);
+    pbFlasher_->setEnabled(idle && !source_.Path.isEmpty());
+    pbFermer_->setEnabled(idle);
+}
+
+void TFlasherDlg::Box(const char* titleKey, const char* textKey)
+{
+    if (ctx_.Prompt)
+        ctx_.Prompt->MessageBox(ctx_.Dico ? ctx_.Dico->Text(titleKey) : QString(),
+                                ctx_.Dico ? ctx_.Dico->Text(textKey) : QString(), BoxStyle::Error);
+}
+
+void TFlasherDlg::Refuse(const QString& text)
+{
+    source_ = TFlashSource();
+    pbFlasher_->setEnabled(false);
+    pbImprimer_->setEnabled(false);
+    sbFlasher_->showMessage(QString::fromUtf8("Ce programme ne peut pas être flashé."));
+    if (ctx_.Prompt)
+        ctx_.Prompt->MessageBox(windowTitle(), text, BoxStyle::Error);
+}
+
+void TFlasherDlg::pbChoisirProgClick()
+{
+    if (!ctx_.Prompt || !ctx_.Programme || flashing_)
+        return;
+    const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("CHOISIR UN PROGRAMME A FLASHER"),
+                                                   repertoireProg_,
+                                                   QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)"));
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        sbFlasher_->showMessage(QStringLiteral("Ce fichier n'existe pas!"));
+        source_ = TFlashSource();
+        pbFlasher_->setEnabled(false);
+        pbImprimer_->setEnabled(false);
+        return;
+    }
+    const QString full = QDir::toNativeSeparators(info.absoluteFilePath());
+    setWindowTitle((ctx_.Dico ? ctx_.Dico->Text("Texte8") : QString()) + full);
+    sbFlasher_->clearMessage();
+    repertoireProg_ = QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/'));
+
+    // The digest of the bytes read now goes into the history of every block flashed with them.
+    TFlashSource source;
+    QString error;
+    if (!ReadFlashSource(path, &source, &error)) {
+        Refuse(error);
+        return;
+    }
+    // The program in memory becomes the file's: the other modes show it too.
+    QStringList problems;
+    if (ctx_.Document) {
+        const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + full;
+        if (!ctx_.Document->Open(path, caption, &problems)) {
+            Refuse(problems.join('\n'));
+            return;
+        }
+    } else {
+        problems = ctx_.Programme->LoadFromFile(path);
+    }
+    pbImprimer_->setEnabled(true);
+    codes_ = TAdressage();
+    if (ctx_.Config)
+        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *ctx_.Programme, codes_);
+
+    // A file that would not give the block the program it means is not flashed.
+    if (!problems.isEmpty()) {
+        Refuse(QString::fromUtf8("Le fichier %1 n'a pas pu être lu en entier ; il n'est pas flashé :\n%2")
+                   .arg(full, problems.join('\n')));
+        pbImprimer_->setEnabled(true);
+        return;
+    }
+    if (ctx_.Programme->IsComplete()) {
+        QString refusal = DownloadRefusal(*ctx_.Programme, codes_);
+        const int count = HexToInt(ParameterByte(ctx_.Programme->Parametres[1]));
+        if (refusal.isEmpty() && count != ctx_.Programme->GetNbEquation())
+            refusal = QString::fromUtf8("Le paramètre K01 (nombre d'équations) vaut « %1 » mais le programme a %2 "
+                                        "équation(s) : le bloc n'exécuterait pas ce programme.")
+                          .arg(FromCp1252(ctx_.Programme->Parametres[1]))
+                          .arg(ctx_.Programme->GetNbEquation());
+        if (!refusal.isEmpty()) {
+            Refuse(refusal);
+            pbImprimer_->setEnabled(true);
+            return;
+        }
+    }
+    source_ = source;
+    pbFlasher_->setEnabled(true);
+}
+
+void TFlasherDlg::pbFlasherClick()
+{
+    if (flashing_ || !ctx_.Programme || source_.Path.isEmpty())
+        return;
+    if (!ctx_.Link) {
+        sbFlasher_->showMessage(QStringLiteral("Pas de liaison avec le bloc."));
+        return;
+    }
+    // The link works on a copy; the program in memory takes the serial number once flashed.
+    auto programme = std::make_shared<TProgramme>(*ctx_.Programme);
+    auto report = std::make_shared<TFlashReport>();
+    std::shared_ptr<TUiPost> post = post_;
+    QStatusBar* bar = sbFlasher_;
+    TLinkSession::Job job = [programme, report, post, bar, source = source_, table = codes_,
+                             options = TransferOptions](TRS232& link, ILinkHost& host, TJobResult& r) {
+        *report = FlashProgrammeFile(link, host, *programme, source, table, options, [post, bar](const std::string& text) {
+            post->Post([bar, text] { bar->showMessage(FromCp1252(text)); });
+        });
+        r.Ok = report->Outcome == TFlashOutcome::Ok;
+    };
+    QString refusal;
+    if (link_ != ctx_.Link) {
+        if (link_)
+            disconnect(link_, nullptr, this, nullptr);
+        link_ = ctx_.Link;
+        connect(link_, &TLinkSession::Finished, this, &TFlasherDlg::FlashFinished);
+    }
+    report_ = report;
+    if (!ctx_.Link->Start(QStringLiteral("flasher"), std::move(job), &refusal)) {
+        report_.reset();
+        sbFlasher_->showMessage(refusal);
+        return;
+    }
+    flashing_ = true;
+    SetButtons(false);
+}
+
+void TFlasherDlg::FlashFinished(const TJobResult& result)
+{
+    if (!flashing_ || result.Name != QStringLiteral("flasher") || !report_)
+        return;
+    flashing_ = false;
+    const TFlashReport& r = *report_;
+    switch (r.Outcome) {
+    case TFlashOutcome::Ok:
+        ++good_;
+        if (ctx_.Programme)
+            ctx_.Programme->NoSerie = r.Serial;
+        break;
+    case TFlashOutcome::Identification: // "ABANDONNER": nothing was sent, nothing to say
+        break;
+    case TFlashOutcome::NumeroSerie:
+        ++bad_;
+        Box("TitreMess6", "Mess6");
+        break;
+    case TFlashOutcome::Incomplet:
+        Box("TitreMess7", "Mess7");
+        break;
+    case TFlashOutcome::Transfert:
+    case TFlashOutcome::Verification:
+        if (!r.Refusal.isEmpty()) { // nothing reached the block
+            if (ctx_.Prompt)
+                ctx_.Prompt->MessageBox(windowTitle(), r.Refusal, BoxStyle::Error);
+            break;
+        }
+        ++bad_;
+        Box("TitreMess3", "Mess3");
+        break;
+    case TFlashOutcome::Copie:
+        // The block holds the verified program; its copy is what is missing.
+        ++good_;
+        if (ctx_.Programme)
+            ctx_.Programme->NoSerie = r.Serial;
+        sbFlasher_->showMessage(
+            QString::fromUtf8("Bloc %1 flashé, mais sa copie n'a pas été enregistrée !").arg(FromCp1252(r.Serial)));
+        if (ctx_.Prompt)
+            ctx_.Prompt->MessageBox(windowTitle(),
+                                    QString::fromUtf8("Le bloc %1 est flashé et vérifié, mais la copie de son "
+                                                      "programme n'a pas pu être enregistrée.\n%2")
+                                        .arg(FromCp1252(r.Serial), r.Detail),
+                                    BoxStyle::Error);
+        break;
+    }
+    if (!r.HistoryError.isEmpty() && ctx_.Prompt)
+        ctx_.Prompt->MessageBox(windowTitle(), r.HistoryError, BoxStyle::Error);
+    ShowCounts();
+    SetButtons(true);
+    emit FlashEnded();
+}
+
+void TFlasherDlg::pbImprimerClick()
+{
+    if (ctx_.PrintTechnicalFile)
+        ctx_.PrintTechnicalFile(this);
 }
 
 } // namespace ziv

@@ -1,30 +1,47 @@
 #include "tester/TesterFrame.h"
+#include "tester/Tenths.h"
+#include "tester/UiPost.h"
+#include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramDocument.h"
 #include "ui/WindowStyle.h"
 
+#include "link/Jobs.h"
+#include "link/RS232.h"
+#include "model/Dictionary.h"
+#include "model/EquationShapes.h"
+#include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
-#include <QBitmap>
 #include <QDir>
 #include <QFrame>
-#include <QIcon>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QStyle>
-#include <QTabBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <mutex>
 #include <tuple>
 
 namespace ziv {
 
-TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
+namespace {
+const QColor RunGreen{0, 128, 0};
+const char* const StartJob = "testeur-demarrage";
+const char* const StopJob = "testeur-arret";
+const char* const ScanJob = "testeur-scrutation";
+const char* const UploadJob = "testeur-lecture";
+} // namespace
+
+TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), sink_(std::make_shared<TUiPost>(this))
 {
     setObjectName(QStringLiteral("TesterFrame"));
     resize(792, 600);
@@ -49,13 +66,16 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     connect(pbFermer1_, &QToolButton::clicked, this, &TTesterFrame::pbFermer1Click);
 
     pbOuvrirProg_ = AddToolButton(toolbar_, "pbOuvrirProg", QStringLiteral("Ouvrir"));
+    connect(pbOuvrirProg_, &QToolButton::clicked, this, &TTesterFrame::pbOuvrirProgClick);
     pbUploadProg_ = AddToolButton(toolbar_, "pbUploadProg", QStringLiteral("Lire le bloc"));
+    connect(pbUploadProg_, &QToolButton::clicked, this, &TTesterFrame::pbUploadProgClick);
 
     // The run button: a flat toggle without caption that stays down until pressed again.
     pbRun_ = new QToolButton(toolbar_);
     pbRun_->setObjectName(QStringLiteral("pbRun"));
     pbRun_->setCheckable(true);
     pbRun_->setAutoRaise(true);
+    pbRun_->setToolTip(QStringLiteral("Marche / arrêt de la scrutation"));
     // Four pictures: up, disabled, pressed, down.
     QIcon run = GlyphIcon(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
     for (const auto& [file, mode, state] : {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off},
@@ -71,27 +91,30 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     QFont runFont = pbRun_->font();
     runFont.setBold(true);
     pbRun_->setFont(runFont);
-    QPalette runPal = pbRun_->palette();
-    runPal.setColor(QPalette::ButtonText, clLime);
-    pbRun_->setPalette(runPal);
+    SetRunColour(clLime);
     pbRun_->setEnabled(false);
     layout->addWidget(pbRun_);
+    connect(pbRun_, &QToolButton::clicked, this, &TTesterFrame::pbRunClick);
 
     EtatConnexion_ = new QLabel(toolbar_);
     EtatConnexion_->setObjectName(QStringLiteral("EtatConnexion"));
     EtatConnexion_->setFixedSize(25, 23);
     layout->addWidget(EtatConnexion_);
 
-    tcEquation_ = new QTabBar(this);
+    tcEquation_ = new TEquationTabBar(this);
     tcEquation_->setObjectName(QStringLiteral("tcEquation"));
     tcEquation_->setGeometry(3, 34, 787, 23);
-    tcEquation_->setExpanding(false);
-    tcEquation_->setDrawBase(false);
     QPalette tabPal = tcEquation_->palette();
     tabPal.setColor(QPalette::WindowText, clBlue);
     tcEquation_->setPalette(tabPal);
+    connect(tcEquation_, &QTabBar::currentChanged, this, &TTesterFrame::tcEquationChange);
 
+    // The developer's sheet, read-only: nothing to select, no pick list.
     dgEquation_ = CreateLadderSheet(this, QRect(3, 56, 786, 371));
+    dgEquation_->setSelectionMode(QAbstractItemView::NoSelection);
+    dgEquation_->setFocusPolicy(Qt::NoFocus);
+    dgEquation_->EquationSource = [this] { return ShownEquation(); };
+    dgEquation_->SymbolPen = [this](int column, int row, int) { return SymbolPen(column, row); };
 
     pBas_ = new QFrame(this);
     pBas_->setObjectName(QStringLiteral("pBas"));
@@ -122,6 +145,8 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     ScruteEtatBit_ = new QTimer(this);
     ScruteEtatBit_->setObjectName(QStringLiteral("ScruteEtatBit"));
     ScruteEtatBit_->setInterval(250);
+    ScruteEtatBit_->setSingleShot(true);
+    connect(ScruteEtatBit_, &QTimer::timeout, this, &TTesterFrame::ScruteEtatBitTimer);
 
     if (ctx_.Translator)
         ctx_.Translator->TranslateControls(this);
@@ -130,29 +155,366 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent),
     hide();
 }
 
-TTesterFrame::~TTesterFrame() = default;
+TTesterFrame::~TTesterFrame()
+{
+    sink_->Detach();
+    // A job of this frame that still runs has nobody to report to: it ends at once.
+    if (!runningJob_.isEmpty() && connectedLink_ && connectedLink_->RunningJob() == runningJob_)
+        connectedLink_->Cancel();
+}
+
+QTabBar* TTesterFrame::tcEquation() const
+{
+    return tcEquation_;
+}
+
+QTableWidget* TTesterFrame::dgEquation() const
+{
+    return dgEquation_;
+}
+
+// ---- The program shown ----
+
+bool TTesterFrame::HasProgram() const
+{
+    return ctx_.Programme && ctx_.Programme->GetNbEquation() > 0;
+}
+
+const TEquation* TTesterFrame::ShownEquation() const
+{
+    if (!ctx_.Programme || tcEquation_->count() == 0)
+        return nullptr;
+    return ctx_.Programme->GetEquation(tcEquation_->currentIndex());
+}
 
 void TTesterFrame::RebuildTabs()
 {
+    const QSignalBlocker block(tcEquation_);
     FillEquationTabs(tcEquation_, ctx_.Programme);
+    if (tcEquation_->count() > 0)
+        tcEquation_->setCurrentIndex(0);
+    // The program's own names of keys, LEDs, outputs and inputs light up as their bits.
+    codes_ = TAdressage();
+    if (ctx_.Config && ctx_.Programme)
+        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *ctx_.Programme, codes_);
+    UpdateRunButton();
+    RefreshSheet();
 }
 
 void TTesterFrame::RefreshSheet()
 {
     dgEquation_->viewport()->update();
+    tcEquation_->update();
+}
+
+void TTesterFrame::tcEquationChange()
+{
+    RefreshSheet();
+}
+
+QPen TTesterFrame::SymbolPen(int column, int row) const
+{
+    const QPen plain(Qt::black, 1);
+    const TEquation* e = ShownEquation();
+    if (!e || !e->HasShape() || column < 0 || column >= ShapeColumns || row < 0 || row >= ShapeRows)
+        return plain;
+    // The shape's own symbol, before the operand turns it into its inverted form.
+    const int symbol = EquationShapes[e->GetType()].Symbol[row][column];
+    if (symbol != Contact && symbol != Coil)
+        return plain;
+    // An operand the table does not know has no bit: it never lights.
+    const std::string code = codes_.Value(CellOperand(*e, column, row));
+    if (code.empty())
+        return plain;
+    if (EtatBit_[static_cast<size_t>(HexToInt(code) & 0xFF)] != 0)
+        return QPen(clRed, 2);
+    return plain;
+}
+
+void TTesterFrame::TakeProgram(const TProgramme& programme, bool fromBlock)
+{
+    if (ctx_.Document) {
+        if (fromBlock)
+            ctx_.Document->ReplaceFromBlock(programme, window()->windowTitle());
+        else
+            ctx_.Document->NewProgramme(programme, window()->windowTitle());
+    } else if (ctx_.Programme) {
+        *ctx_.Programme = programme;
+    }
+    RebuildTabs();
+}
+
+void TTesterFrame::pbOuvrirProgClick()
+{
+    if (!ctx_.Programme || !ctx_.Prompt)
+        return;
+    if (tcEquation_->count() > 0) {
+        const QString title = ctx_.Dico ? ctx_.Dico->Text("TitreMess8") : QString();
+        const QString text = ctx_.Dico ? ctx_.Dico->Text("Mess8") : QString();
+        if (ctx_.Prompt->MessageBox(title, text, BoxStyle::Question) != BoxAnswer::Yes)
+            return;
+    }
+    const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("Ouvrir"), QString(),
+                                                   QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)"));
+    if (path.isEmpty())
+        return;
+    QStringList problems;
+    bool opened = true;
+    if (ctx_.Document) {
+        const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + QDir::toNativeSeparators(path);
+        opened = ctx_.Document->Open(path, caption, &problems);
+        if (opened && ctx_.Host)
+            ctx_.Host->SetCaption(ToCp1252(caption));
+        RebuildTabs();
+    } else {
+        TProgramme read;
+        problems = read.LoadFromFile(path);
+        TakeProgram(read, false);
+    }
+    // What the reader had to leave out is said: the sheet would not show it.
+    if (!opened && ctx_.Prompt)
+        ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"), problems.join('\n'), BoxStyle::Warning);
+    else if (!problems.isEmpty())
+        ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"),
+                                QString::fromUtf8("Le fichier %1 n'a pas pu être lu en entier :\n%2")
+                                    .arg(path, problems.join('\n')),
+                                BoxStyle::Warning);
+}
+
+// ---- Reading the block ----
+
+void TTesterFrame::pbUploadProgClick()
+{
+    if (!ctx_.Link || !ctx_.Programme || uploading_)
+        return;
+    if (tcEquation_->count() > 0 && ctx_.Prompt) {
+        const QString title = ctx_.Dico ? ctx_.Dico->Text("TitreMess8") : QString();
+        const QString text = ctx_.Dico ? ctx_.Dico->Text("Mess8") : QString();
+        if (ctx_.Prompt->MessageBox(title, text, BoxStyle::Question) != BoxAnswer::Yes)
+            return;
+    }
+    // One read-back at a time; a file opened meanwhile would be replaced by it.
+    uploading_ = true;
+    pbUploadProg_->setEnabled(false);
+    pbOuvrirProg_->setEnabled(false);
+    const TAdressage table = ctx_.Config ? ctx_.Config->Adressage : TAdressage();
+    Enqueue(UploadJob, jobs::UploadProgramme(table, false, false), [this](const TJobResult& r) {
+        uploading_ = false;
+        pbUploadProg_->setEnabled(true);
+        pbOuvrirProg_->setEnabled(true);
+        if (!r.Programme) // not identified ("ABANDONNER"): nothing changes
+            return;
+        if (!r.Ok) {
+            // A read that did not come whole replaces nothing.
+            if (ctx_.Prompt)
+                ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
+                                        QString::fromUtf8("Le programme du bloc n'a pas pu être lu en entier ; le "
+                                                          "programme affiché est conservé.\n\n")
+                                            + r.Problems.join('\n'),
+                                        BoxStyle::Warning);
+            return;
+        }
+        TakeProgram(*r.Programme, true);
+        if (!r.Problems.isEmpty() && ctx_.Prompt)
+            ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
+                                    QString::fromUtf8("Le bloc a été lu, mais :\n\n") + r.Problems.join('\n'),
+                                    BoxStyle::Warning);
+    });
+}
+
+// ---- The run ----
+
+void TTesterFrame::SetRunColour(const QColor& colour)
+{
+    QPalette pal = pbRun_->palette();
+    pal.setColor(QPalette::ButtonText, colour);
+    pbRun_->setPalette(pal);
+}
+
+void TTesterFrame::UpdateRunButton()
+{
+    // A run in progress can always be stopped; a start needs equations to watch, and no
+    // start or stop waiting for its identification.
+    const bool identifying = runningJob_ == StartJob || runningJob_ == StopJob
+                             || std::any_of(queue_.begin(), queue_.end(), [](const TPendingJob& j) {
+                                    return j.Name == StartJob || j.Name == StopJob;
+                                });
+    pbRun_->setEnabled(!identifying && (running_ || pbRun_->isChecked() || HasProgram()));
+}
+
+void TTesterFrame::ClearEtatBit()
+{
+    EtatBit_.fill(0);
+    RefreshSheet();
+}
+
+void TTesterFrame::pbRunClick()
+{
+    if (!ctx_.Link) {
+        pbRun_->setChecked(false);
+        return;
+    }
+    const bool down = pbRun_->isChecked();
+    runUp_->store(!down);
+    if (down) {
+        Enqueue(StartJob,
+                [](TRS232& link, ILinkHost&, TJobResult& r) {
+                    r.Ok = link.Identify();
+                    if (r.Ok)
+                        r.Value = link.ReadNoSerie(); // shown on the status bar and caption
+                },
+                [this](const TJobResult& r) {
+                    if (!r.Ok) { // "ABANDONNER": the button goes up, nothing else changes
+                        pbRun_->setChecked(false);
+                        runUp_->store(true);
+                        UpdateRunButton();
+                        return;
+                    }
+                    if (!pbRun_->isChecked()) // withdrawn meanwhile
+                        return;
+                    running_ = true;
+                    SetRunColour(clRed);
+                    pbFermer1_->setEnabled(false);
+                    UpdateRunButton();
+                    ScruteEtatBit_->start();
+                });
+    } else {
+        // The timer stays armed: the scan that is due still runs and reads one byte.
+        Enqueue(StopJob, jobs::Identify(), [this](const TJobResult& r) {
+            UpdateRunButton();
+            if (!r.Ok) // not identified: the run looks on, as it was, until a start and a stop
+                return;
+            running_ = false;
+            SetRunColour(RunGreen);
+            pbFermer1_->setEnabled(true);
+            ClearEtatBit();
+        });
+    }
+    UpdateRunButton();
+}
+
+void TTesterFrame::ScruteEtatBitTimer()
+{
+    ScruteEtatBit_->stop();
+    if (!ctx_.Link)
+        return;
+    jobs::TScanOptions options;
+    options.Stop = runUp_;
+    // Called on the link's thread: each byte reaches the sheet as soon as it is read.
+    std::shared_ptr<TUiPost> sink = sink_;
+    options.OnByte = [sink, this](int index, const std::string& value) {
+        sink->Post([this, index, value] { ApplyByte(index, value); });
+    };
+    options.OnVoltage = [sink, this](const std::string& value) {
+        sink->Post([this, value] { GetTensionBat(value); });
+    };
+    Enqueue(ScanJob, jobs::ScanWorkingMemory(std::move(options)), [this](const TJobResult&) {
+        // The next scan starts 250 ms after this one ended, while the button is down.
+        if (pbRun_->isChecked() && running_)
+            ScruteEtatBit_->start();
+        emit ScanEnded();
+    });
+}
+
+void TTesterFrame::ApplyByte(int index, const std::string& value)
+{
+    if (index < 0 || index >= jobs::WorkingMemoryBytes)
+        return;
+    const int b = HexToInt(value); // an unread byte reads as 0
+    for (int k = 0; k < 8; ++k) {
+        const size_t n = static_cast<size_t>(8 * index + k);
+        EtatBit_[n] = static_cast<uint8_t>((b >> k) & 1);
+        EtatBit_[128 + n] = static_cast<uint8_t>(1 - EtatBit_[n]);
+    }
+    dgEquation_->viewport()->update();
+    emit ByteShown(index);
+}
+
+void TTesterFrame::GetTensionBat(const std::string& value)
+{
+    const int v = HexToInt(value);
+    eTensionBat_->setText(FormatTenths(v));
+    bool low = false;
+    if (ctx_.Programme)
+        for (int k = 0x0D; k <= 0x0F; ++k)
+            low = low || v < HexToInt(ctx_.Programme->Parametres[static_cast<size_t>(k)]);
+    QPalette vp = eTensionBat_->palette();
+    vp.setColor(QPalette::Base, low ? clRed : clBlack);
+    vp.setColor(QPalette::Text, low ? clBlack : clLime);
+    eTensionBat_->setPalette(vp);
 }
 
 void TTesterFrame::WithdrawTransferButtons()
 {
     pbUploadProg_->hide();
+    queue_.clear();
+    ScruteEtatBit_->stop();
+    runUp_->store(true);
+    running_ = false;
     pbRun_->setChecked(false);
     pbRun_->setEnabled(false);
+    SetRunColour(RunGreen);
+    pbFermer1_->setEnabled(true);
+    ClearEtatBit();
+}
+
+void TTesterFrame::OfferTransferButtons()
+{
+    pbUploadProg_->show();
 }
 
 void TTesterFrame::pbFermer1Click()
 {
     hide();
     emit FrameClosed();
+}
+
+// ---- The frame's jobs, one after the other ----
+
+void TTesterFrame::Enqueue(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done)
+{
+    queue_.push_back({name, std::move(job), std::move(done)});
+    StartNext();
+}
+
+void TTesterFrame::StartNext()
+{
+    while (runningJob_.isEmpty() && !queue_.empty()) {
+        TPendingJob next = std::move(queue_.front());
+        queue_.pop_front();
+        TLinkSession* link = ctx_.Link;
+        QString refusal;
+        if (link && link != connectedLink_) {
+            if (connectedLink_)
+                disconnect(connectedLink_, nullptr, this, nullptr);
+            connect(link, &TLinkSession::Finished, this, &TTesterFrame::OnJobFinished);
+            connectedLink_ = link;
+        }
+        if (link && link->Start(next.Name, std::move(next.Job), &refusal)) {
+            runningJob_ = next.Name;
+            runningDone_ = std::move(next.Done);
+            return;
+        }
+        // Another window's job holds the link (or there is none): this one is not run.
+        if (ctx_.Host && !refusal.isEmpty())
+            ctx_.Host->SetStatus(ToCp1252(refusal));
+        TJobResult refused;
+        refused.Name = next.Name;
+        refused.Refusal = refusal.isEmpty() ? QStringLiteral("Pas de liaison avec le bloc") : refusal;
+        next.Done(refused);
+    }
+}
+
+void TTesterFrame::OnJobFinished(const TJobResult& result)
+{
+    if (runningJob_.isEmpty() || result.Name != runningJob_)
+        return;
+    const auto done = std::move(runningDone_);
+    runningDone_ = nullptr;
+    runningJob_.clear();
+    done(result);
+    UpdateRunButton();
+    StartNext();
 }
 
 } // namespace ziv

@@ -1,10 +1,26 @@
 #pragma once
 // The tester mode: the program's equations on the read-only ladder sheet, the run button
-// that watches the block's live bits, and the battery voltage. The main window creates
-// it once and shows it over its home screen.
+// that watches the block's live bits four times a second, and the battery voltage. The
+// main window creates it once and shows it over its home screen.
+//
+// Every exchange with the block is a job of the link session: the frame queues its jobs
+// (start, stop, scans, read-back) one after the other, so that a scan never overlaps
+// another job and the window never waits on the line. The bytes of a scan reach the sheet
+// one by one as the link reads them.
+#include "link/LinkSession.h"
+#include "model/ConfigSysteme.h"
 #include "ui/AppContext.h"
 
+#include <QPen>
+#include <QPointer>
 #include <QWidget>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QFrame;
 class QGroupBox;
@@ -16,6 +32,11 @@ class QTimer;
 class QToolButton;
 
 namespace ziv {
+
+class TEquation;
+class TEquationTabBar;
+class TLadderSheet;
+class TUiPost;
 
 class TTesterFrame : public QWidget {
     Q_OBJECT
@@ -30,26 +51,70 @@ public:
     QToolButton* pbUploadProg() const { return pbUploadProg_; }
     QToolButton* pbRun() const { return pbRun_; }
     QLabel* EtatConnexion() const { return EtatConnexion_; }
-    QTabBar* tcEquation() const { return tcEquation_; }
-    QTableWidget* dgEquation() const { return dgEquation_; }
+    QTabBar* tcEquation() const;
+    QTableWidget* dgEquation() const;
+    TLadderSheet* Sheet() const { return dgEquation_; }
     QGroupBox* gbTensionBat() const { return gbTensionBat_; }
     QLineEdit* eTensionBat() const { return eTensionBat_; }
     QTimer* ScruteEtatBit() const { return ScruteEtatBit_; }
 
-    // Clears the equation tabs and adds one per equation of the program, in program order.
+    // The live state table: 0..127 the working bits, 128 + n the inverse of bit n.
+    int EtatBit(int index) const { return index >= 0 && index < 256 ? EtatBit_[static_cast<size_t>(index)] : 0; }
+    // True between a start whose identification succeeded and a stop whose did.
+    bool Running() const { return running_; }
+    // True while a job of the frame runs or waits for its turn.
+    bool LinkWorkPending() const { return !runningJob_.isEmpty() || !queue_.empty(); }
+
+    // Clears the equation tabs and adds one per equation of the program, in program order;
+    // selects the first and takes the program's own operand names.
     void RebuildTabs();
     // Repaints the whole sheet.
     void RefreshSheet();
-    // Withdraws what needs the link once the tool has none any more.
+    // Withdraws what needs the link once the tool has none any more (a run stops).
     void WithdrawTransferButtons();
+    // A link opened later (new serial settings): what needs it comes back.
+    void OfferTransferButtons();
 
+    void pbOuvrirProgClick();
+    void pbUploadProgClick();
+    // Called after the run button has changed state.
+    void pbRunClick();
     void pbFermer1Click();
+    void ScruteEtatBitTimer();
+    void tcEquationChange();
+    // Shows a voltage reading (two hexadecimal digits in tenths of a volt, "" unread).
+    void GetTensionBat(const std::string& value);
+
+    // The pen of a cell's symbol: red, 2 pixels, for a contact or coil whose bit is on.
+    QPen SymbolPen(int column, int row) const;
 
 signals:
     // The frame hid itself: the main window gives its close box back.
     void FrameClosed();
+    // A byte of the working memory has reached the state table (index 0..15).
+    void ByteShown(int index);
+    // A scan has ended (its voltage shown, the timer re-armed when the run goes on).
+    void ScanEnded();
 
 private:
+    struct TPendingJob {
+        QString Name;
+        TLinkSession::Job Job;
+        std::function<void(const TJobResult&)> Done;
+    };
+
+    const TEquation* ShownEquation() const;
+    bool HasProgram() const;
+    void ApplyByte(int index, const std::string& value);
+    void SetRunColour(const QColor& colour);
+    void UpdateRunButton();
+    void ClearEtatBit();
+    // The program replaced by a file or by the block (through the document when there is one).
+    void TakeProgram(const TProgramme& programme, bool fromBlock);
+    void Enqueue(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
+    void StartNext();
+    void OnJobFinished(const TJobResult& result);
+
     TAppContext& ctx_;
     QWidget* toolbar_ = nullptr;
     QToolButton* pbFermer1_ = nullptr;
@@ -57,12 +122,27 @@ private:
     QToolButton* pbUploadProg_ = nullptr;
     QToolButton* pbRun_ = nullptr;
     QLabel* EtatConnexion_ = nullptr;
-    QTabBar* tcEquation_ = nullptr;
-    QTableWidget* dgEquation_ = nullptr;
+    TEquationTabBar* tcEquation_ = nullptr;
+    TLadderSheet* dgEquation_ = nullptr;
     QFrame* pBas_ = nullptr;
     QGroupBox* gbTensionBat_ = nullptr;
     QLineEdit* eTensionBat_ = nullptr;
     QTimer* ScruteEtatBit_ = nullptr;
+
+    std::array<uint8_t, 256> EtatBit_{};
+    // The codes of the shown program's operands: the addressing table with the program's
+    // own key, LED, output and input names.
+    TAdressage codes_;
+    bool running_ = false;
+    bool uploading_ = false;
+    // Raised when the run button goes up: the scan in progress ends after its byte.
+    std::shared_ptr<std::atomic<bool>> runUp_ = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<TUiPost> sink_;
+
+    std::deque<TPendingJob> queue_;
+    QString runningJob_;
+    std::function<void(const TJobResult&)> runningDone_;
+    QPointer<TLinkSession> connectedLink_;
 };
 
 } // namespace ziv

@@ -3,6 +3,7 @@
 // link (null while there is none; replaced when the serial settings change), and the
 // user-interface services. Owned by the main window; tests build their own.
 #include "link/Host.h"
+#include "link/Transfer.h"
 #include "ui/Prompt.h"
 
 #include <QString>
@@ -13,6 +14,7 @@ class QWidget;
 namespace ziv {
 
 class TProgramme;
+class TProgramDocument;
 class TConfigSysteme;
 class TLinkSession;
 class TDico;
@@ -32,10 +34,20 @@ struct TAppContext {
     IPrompt* Prompt = nullptr;
     ITranslator* Translator = nullptr;
     const TDico* Dico = nullptr; // the texts of the settings file's language
+    // The program as a document: the windows change the program through it. Its
+    // program is the one Programme points to.
+    TProgramDocument* Document = nullptr;
     // Prints the technical file of the program; owner is the window that asked.
     std::function<void(QWidget* owner)> PrintTechnicalFile;
-    QString ExeDir;       // folder of the executable, where Dico.ini and Pictos/ stand
-    QString SettingsPath; // the settings file named after the executable (.INI)
+    // Shows the equation type chooser modally and gives the type it holds when closed.
+    std::function<int(QWidget* owner)> ChooseEquationType;
+    // The shell's description and connector dialogs, shown modally on prog; true when
+    // closed with their validation.
+    std::function<bool(TProgramme& prog, QWidget* owner)> EditDescription;
+    std::function<bool(TProgramme& prog, QWidget* owner)> EditConnectors;
+    TTransferOptions Transfer; // the download's pauses and log file (tests shorten the pauses)
+    QString ExeDir;       // the folder that holds Pictos/: the executable's, or the installed data folder
+    QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
 };
 
 } // namespace ziv

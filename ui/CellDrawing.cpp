@@ -107,6 +107,31 @@ QString OperandLabel(const std::string& operand)
     return FromCp1252(operand);
 }
 
+QRect SheetCellRect(int column, int row, QPoint scroll)
+{
+    return {column * CellWidth - scroll.x(), row * CellHeight - scroll.y(), CellWidth, CellHeight};
+}
+
+QPoint SheetCellAt(QPoint point, QPoint scroll)
+{
+    const QPoint at = point + scroll;
+    if (at.x() < 0 || at.y() < 0)
+        return {-1, -1};
+    const int column = at.x() / CellWidth;
+    const int row = at.y() / CellHeight;
+    if (!InGrid(column, row))
+        return {-1, -1};
+    return {column, row};
+}
+
+int OperandTextRoom(const TEquation& e, int column, int row)
+{
+    for (int k = column + 1; k < ShapeColumns; ++k)
+        if (!CellOperand(e, k, row).empty())
+            return k - column;
+    return 0;
+}
+
 void DrawOperandTexts(QPainter& p, const TEquation& e,
                       const std::function<QRect(int column, int row)>& cellRect)
 {
@@ -119,9 +144,11 @@ void DrawOperandTexts(QPainter& p, const TEquation& e,
             if (x.empty())
                 continue;
             const QRect cell = cellRect(i, j);
-            const QRect box(cell.left(), cell.top() + OperandTextOffset(i), 4 * CellWidth, height);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                       OperandLabel(x));
+            const int room = OperandTextRoom(e, i, j);
+            // Alone up to the edge: as wide as the sheet allows, the grid cuts it.
+            const int width = room > 0 ? room * CellWidth - 2 : (ShapeColumns - i + 1) * CellWidth;
+            const QRect box(OperandTextPosition(cell, i), QSize(width, height));
+            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, OperandLabel(x));
         }
     }
 }

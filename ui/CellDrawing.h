@@ -46,10 +46,39 @@ QString OperandLabel(const std::string& operand);
 // names of neighbouring columns are staggered.
 inline int OperandTextOffset(int column) { return column % 2 == 0 ? 30 : 20; }
 
+// Symbols that take an operand: the contacts and the coil, plain or inverted.
+inline bool TakesOperand(int symbol) { return symbol == 2 || symbol == 3 || symbol == 7 || symbol == 8; }
+
+// --- Geometry of a sheet, in plain numbers so that every sheet places things alike ---
+
+// Rectangle of the cell (column, row) in the coordinates of a grid's visible area, when
+// the grid is scrolled by scroll (pixels hidden left and above).
+QRect SheetCellRect(int column, int row, QPoint scroll = {});
+// The cell under a point of the visible area; (-1, -1) outside the 10 x 8 cells.
+QPoint SheetCellAt(QPoint point, QPoint scroll = {});
+// Top-left corner of an operand's name in a cell shown at cell.
+inline QPoint OperandTextPosition(const QRect& cell, int column)
+{
+    return {cell.left(), cell.top() + OperandTextOffset(column)};
+}
+// Top-left corner of the pick list over the cell shown at cell, in the coordinates of the
+// window that holds it, whose visible area begins at areaOrigin: one pixel right of the
+// cell's left edge, over the operand's name.
+inline QPoint PickListPosition(QPoint areaOrigin, const QRect& cell, int column)
+{
+    return areaOrigin + QPoint(cell.left() + 1, cell.top() + OperandTextOffset(column));
+}
+
+// How many columns an operand name may run over from its own cell: up to the next cell of
+// the same row that shows a name, or to the sheet's right edge (0 when the name is alone
+// up to there, so it is cut only by the grid's edge).
+int OperandTextRoom(const TEquation& e, int column, int row);
+
 // Writes the operand names of the whole equation with the painter's current font and pen:
 // column by column, each name with its left edge at the cell's left and its top at
 // OperandTextOffset below the cell's top. cellRect gives the rectangle of a cell
-// (column, row) in the painter's coordinates. Texts are not clipped to their cell.
+// (column, row) in the painter's coordinates. A name runs whole over the free cells at its
+// right; it is cut where the next name of its row begins.
 void DrawOperandTexts(QPainter& p, const TEquation& e,
                       const std::function<QRect(int column, int row)>& cellRect);
 

@@ -1,5 +1,7 @@
 #include "ui/Pictures.h"
 
+#include "model/Dictionary.h"
+
 #include <QBitmap>
 #include <QDir>
 #include <QImage>
@@ -29,8 +31,9 @@ QPixmap LoadTransparentPicture(const QString& exeDir, const QString& name)
     const QString path = PicturePath(exeDir, name);
     QImage image;
     if (!image.load(path) || image.isNull())
-        throw std::runtime_error("Impossible d'ouvrir le fichier "
-                                 + QDir::toNativeSeparators(path).toStdString());
+        throw std::runtime_error(
+            DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", QDir::toNativeSeparators(path))
+                .toStdString());
     return Transparent(image);
 }
 

@@ -18,13 +18,17 @@ constexpr qreal ShelfLength = 24;
 QPointF PinA(int n) { return {42 + 13.0 * (n - 1), RowA}; }
 QPointF PinB(int n) { return {48.5 + 13.0 * (n - 1), RowB}; }
 
+// Text size in millimetres; the font is set in whole device pixels, so the text is placed
+// in device coordinates (the painter's unit is one millimetre).
 void Text(QPainter& p, qreal x, qreal y, qreal size, const QString& text, const QColor& colour, bool bold = false)
 {
+    const QTransform toDevice = p.worldTransform();
+    const QPointF at = toDevice.map(QPointF(x, y));
     p.save();
     p.resetTransform();
     p.setPen(colour);
-    p.setFont(DraftFont(size * PxPerMm, bold));
-    DrawTextAt(p, x * PxPerMm, y * PxPerMm, text);
+    p.setFont(DraftFont(size * toDevice.m11(), bold));
+    DrawTextAt(p, at.x(), at.y(), text);
     p.restore();
 }
 
@@ -60,12 +64,17 @@ void CalloutFromBelow(QPainter& p, QPointF label, qreal height, QPointF pin)
 
 QImage DrawConnector(bool black)
 {
-    const PictureFile& file = black ? ConnecteurJ3 : ConnecteurJ2;
-    QImage image = NewPicture(file);
+    QImage image = NewPicture(black ? ConnecteurJ3 : ConnecteurJ2);
     QPainter p;
     Begin(p, image);
     p.scale(PxPerMm, PxPerMm);
+    PaintConnector(p, black);
+    p.end();
+    return image;
+}
 
+void PaintConnector(QPainter& p, bool black)
+{
     const QColor shell = black ? QColor(38, 40, 44) : Paper;
     const QColor insulator = black ? QColor(62, 65, 70) : QColor(238, 238, 232);
     const QColor marking = black ? QColor(236, 236, 230) : Ink;
@@ -136,8 +145,6 @@ QImage DrawConnector(bool black)
         p.drawLine(PinB(7) + QPointF(PinRadius, 0), QPointF(label.x(), shelfY));
         Dot(p, QPointF(label.x(), shelfY), Ink);
     }
-    p.end();
-    return image;
 }
 
 } // namespace ziv::pictos

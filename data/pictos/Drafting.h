@@ -40,11 +40,18 @@ QImage DrawPanel6();
 QImage DrawPanel8();
 QImage DrawPrintPanel(int keys);
 QImage DrawConnector(bool black);
+// The same two drawings on a painter whose unit is one millimetre, origin at the picture's
+// top-left corner, background left unpainted: the printed pages draw them as vectors.
+inline constexpr qreal PrintPanelWidthMm = 185.2, PrintPanelHeightMm = 121.7;
+inline constexpr qreal ConnectorWidthMm = 180.2, ConnectorHeightMm = 125.1;
+void PaintPrintPanel(QPainter& p, int keys);
+void PaintConnector(QPainter& p, bool black);
 QImage DrawBlock();
 QImage DrawLogo();
 QImage DrawProduct();
 QImage DrawSignals();
 QImage DrawModeGlyph(const PictureFile& file);
 QImage DrawButtonGlyph(const PictureFile& file);
+QImage DrawToolIcon(const PictureFile& file);
 
 } // namespace ziv::pictos

@@ -41,6 +41,8 @@ std::vector<Job> AllJobs()
         Make(ConnecteurJ3, [] { return DrawConnector(true); }),
         Make(FacadeImp6t, [] { return DrawPrintPanel(6); }),
         Make(FacadeImp8t, [] { return DrawPrintPanel(8); }),
+        Make(Icone, [] { return DrawToolIcon(Icone); }),
+        Make(Icone48, [] { return DrawToolIcon(Icone48); }),
     };
     for (const PictureFile& f : {Developper, Tester, Flasher})
         jobs.push_back(Make(f, [f] { return DrawModeGlyph(f); }));
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
             continue;
         }
         const QString path = out.filePath(job.name);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, "BMP")) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, path.endsWith(QLatin1String(".png")) ? "PNG" : "BMP")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ++failures;
         }

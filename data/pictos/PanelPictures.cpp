@@ -101,12 +101,15 @@ constexpr qreal PxPerMm = 8;
 // Draws in millimetres; texts in millimetres of height.
 struct MmPainter {
     QPainter& p;
+    // The font is set in whole device pixels, so the text is placed in device coordinates.
     void Text(qreal x, qreal y, qreal size, const QString& text, bool bold = false)
     {
+        const QTransform toDevice = p.worldTransform();
+        const QPointF at = toDevice.map(QPointF(x, y));
         p.save();
         p.resetTransform();
-        p.setFont(DraftFont(size * PxPerMm, bold));
-        DrawTextAt(p, x * PxPerMm, y * PxPerMm, text);
+        p.setFont(DraftFont(size * toDevice.m11(), bold));
+        DrawTextAt(p, at.x(), at.y(), text);
         p.restore();
     }
 };
@@ -175,11 +178,17 @@ void DrawPrintKey(QPainter& p, MmPainter& mm, const PrintKey& k, int number)
 
 QImage DrawPrintPanel(int keys)
 {
-    const PictureFile& file = keys == 8 ? FacadeImp8t : FacadeImp6t;
-    QImage image = NewPicture(file);
+    QImage image = NewPicture(keys == 8 ? FacadeImp8t : FacadeImp6t);
     QPainter p;
     Begin(p, image);
     p.scale(PxPerMm, PxPerMm);
+    PaintPrintPanel(p, keys);
+    p.end();
+    return image;
+}
+
+void PaintPrintPanel(QPainter& p, int keys)
+{
     MmPainter mm{p};
 
     // Panel body between the upper and lower names, rows meeting at y = 61.
@@ -249,8 +258,6 @@ QImage DrawPrintPanel(int keys)
             mm.Text(60.5, led.y() - 1.4, 2.4, QStringLiteral("T%1").arg(k + 2), true);
         }
     }
-    p.end();
-    return image;
 }
 
 } // namespace ziv::pictos

@@ -64,6 +64,10 @@ inline constexpr PictureFile RunBas{"RunBas.bmp", 24, 24};
 inline constexpr PictureFile Abandonner{"Abandonner.bmp", 24, 24};
 inline constexpr PictureFile Produit{"Produit.bmp", 159, 127};
 
+// The tool's icon (desktop menu, window, program files), on a transparent background: PNG.
+inline constexpr PictureFile Icone{"ParamZIV8O5.png", 128, 128};
+inline constexpr PictureFile Icone48{"ParamZIV8O5-48.png", 48, 48};
+
 // Low-level parameters dialog: the two signals, with their High and Low times.
 inline constexpr PictureFile Signaux{"Signaux.bmp", 200, 50};
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -33,7 +34,9 @@ private slots:
         Installation inst;
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         QCOMPARE(d.windowTitle(), QStringLiteral("Config RS232"));
-        QCOMPARE(d.size(), QSize(161, 250));
+        // The fields and buttons in 161 x 250, the status line naming the file below them.
+        QCOMPARE(d.size(), QSize(161, 250 + TConfigRSDlg::StatusBarHeight));
+        QCOMPARE(d.StatusBar()->geometry(), QRect(0, 250, 161, TConfigRSDlg::StatusBarHeight));
         QCOMPARE(d.pbAnnuler()->geometry(), QRect(8, 152, 145, 41));
         QCOMPARE(d.pbOk()->geometry(), QRect(8, 200, 145, 41));
         QCOMPARE(d.cbPort()->x(), 88);
@@ -48,6 +51,22 @@ private slots:
         QCOMPARE(ports.last(), VirtualBlockPortName());
         QCOMPARE(d.cbVitesse()->count(), 17);
         QCOMPARE(d.cbParite()->itemText(0), QStringLiteral("Paire"));
+    }
+
+    // The status line names the settings file in use: shortened in the middle to fit, whole
+    // in the tooltip.
+    void statusNamesTheFile()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        const QString path = inst.dir.filePath(QStringLiteral("un/dossier/aux/noms/assez/longs/ParamZIV8O5.INI"));
+        TConfigRSDlg d(path, &prompt);
+        d.show();
+        const QString shown = d.StatusBar()->text();
+        QVERIFY2(shown.endsWith(QStringLiteral("ParamZIV8O5.INI")), qPrintable(shown));
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown)); // "…"
+        QVERIFY(d.StatusBar()->fontMetrics().horizontalAdvance(shown) <= d.StatusBar()->width());
+        QVERIFY(d.StatusBar()->toolTip().endsWith(QDir::toNativeSeparators(path)));
     }
 
     void noFileCancelWritesNothing()

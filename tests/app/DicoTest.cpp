@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 using namespace ziv;
@@ -125,6 +126,30 @@ private slots:
         // Texts followed by a path or a number end with a visible (no-break) space.
         for (const char* key : {"Texte5", "Texte7", "Texte8", "RapportLabel1"})
             QVERIFY2(dico.Text(key).endsWith(QChar(0xA0)), key);
+    }
+
+    // Every French text has its English one, with the same placeholders: an English text
+    // without its %1 would drop the port or the file it names.
+    void shippedSectionsMatch()
+    {
+        const TIniFile file(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"));
+        TDico english;
+        english.LoadDico(file, 1);
+        const QRegularExpression placeholder(QStringLiteral("%\\d"));
+        auto placeholders = [&placeholder](const QString& text) {
+            QStringList found;
+            for (const QRegularExpressionMatch& m : placeholder.globalMatch(text))
+                found << m.captured();
+            found.sort();
+            return found;
+        };
+        const auto french = file.ReadSection("LANGUE0");
+        QVERIFY(french.size() > 100);
+        for (const auto& [key, text] : french) {
+            const QString translated = FromCp1252(english.LookupText(key));
+            QVERIFY2(!translated.isEmpty(), key.c_str());
+            QVERIFY2(placeholders(FromCp1252(text)) == placeholders(translated), key.c_str());
+        }
     }
 
 };

@@ -8,14 +8,19 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <unistd.h>
 #include <vector>
 
 namespace ziv::test {
 
 // A folder laid out as the tool's installation: <dir>/ParamZIV8O5, its .INI, Dico.ini, Pictos.
+// The installed data folder and the user's configuration folder are kept in a second
+// temporary folder, empty until a test fills them: a test never reads or writes the real
+// user's settings.
 class Installation {
 public:
     Installation()
@@ -53,6 +58,10 @@ public:
             return {};
         return f.readAll();
     }
+    QString DataDir() const { return home.filePath(QStringLiteral("share/paramziv8o5")); }
+    QString UserConfigDir() const { return home.filePath(QStringLiteral("config/ParamZIV8O5")); }
+    QString UserSettingsPath() const { return UserConfigDir() + QStringLiteral("/ParamZIV8O5.INI"); }
+
     void WriteSettings(const QByteArray& bytes) const { Write(SettingsPath(), bytes); }
     void WriteDico(const QByteArray& bytes) const { Write(DicoPath(), bytes); }
 
@@ -60,6 +69,8 @@ public:
     {
         TPrincipaleOptions o;
         o.ExePath = ExePath();
+        o.DataDir = DataDir();
+        o.UserConfigDir = UserConfigDir();
         o.Prompt = prompt;
         if (trace)
             o.Trace = [trace](const QString& step) { *trace << step; };
@@ -67,6 +78,32 @@ public:
     }
 
     QTemporaryDir dir;
+    QTemporaryDir home;
 };
+
+// Makes a folder unwritable, also for root (immutable attribute), when the system allows
+// it; false when it does not (the caller skips its test).
+inline bool MakeUnwritable(const QString& dir)
+{
+    if (geteuid() == 0) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir}) != 0)
+            return false;
+    } else if (!QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner)) {
+        return false;
+    }
+    QFile probe(dir + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+
+inline void MakeWritable(const QString& dir)
+{
+    if (geteuid() == 0)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir});
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 } // namespace ziv::test

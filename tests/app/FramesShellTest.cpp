@@ -1,5 +1,6 @@
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
+#include "ui/LadderSheet.h"
 #include "ui/LabeledEdit.h"
 #include "link/LinkSession.h"
 #include "model/Programme.h"
@@ -124,8 +125,12 @@ private slots:
         QVERIFY(frame.pbUploadProg()->isHidden());
         QCOMPARE(translator.Windows, QStringList{frame.objectName()});
         QCOMPARE(frame.leNbEquation()->EditLabel()->text(), QString::fromUtf8("Nbre d'équations"));
-        QCOMPARE(frame.pmEquation()->actions().size(), 4);
-        QCOMPARE(frame.pmEquation()->actions().at(2)->text(), QString::fromUtf8("Déplacer à gauche"));
+        QStringList entries;
+        for (QAction* a : frame.pmEquation()->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(entries, QStringList({"Supprimer", "Renommer", QString::fromUtf8("Déplacer à gauche"),
+                                       QString::fromUtf8("Déplacer à droite"), "-", "Annuler",
+                                       QString::fromUtf8("Rétablir")}));
         QCOMPARE(frame.dgEquation()->columnCount(), 10);
         QCOMPARE(frame.dgEquation()->rowCount(), 8);
         QCOMPARE(frame.dgEquation()->columnWidth(0), 75);

@@ -118,11 +118,11 @@ private slots:
     {
         ScriptedPrompt prompt;
         Installation inst;
-        QVERIFY(QDir().mkpath(inst.SettingsPath())); // a folder where the file should be
+        QVERIFY(QDir().mkpath(inst.UserSettingsPath())); // a folder where the user's file should be
         TPrincipaleDlg w(inst.Options(&prompt));
         QVERIFY(!prompt.Boxes.empty());
         QVERIFY2(prompt.Boxes[0].Text.contains(QString::fromUtf8("ne peut pas être lu")), qPrintable(prompt.Boxes[0].Text));
-        QVERIFY(prompt.Boxes[0].Text.contains(QDir::toNativeSeparators(inst.SettingsPath())));
+        QVERIFY(prompt.Boxes[0].Text.contains(QDir::toNativeSeparators(inst.UserSettingsPath())));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
         QCOMPARE(w.Context().Config->Adressage.Count(), 0);
     }
@@ -156,7 +156,8 @@ private slots:
         QVERIFY(w.Context().Link == nullptr);
         QVERIFY(w.pbDevelopper()->isVisible());
         QVERIFY(w.pbHelp()->isVisible());
-        for (QPushButton* b : {w.pbTester(), w.pbFlasher(), w.pbConfigPort(), w.pbEtalonnageBat()})
+        QVERIFY(w.pbConfigPort()->isVisible());
+        for (QPushButton* b : {w.pbTester(), w.pbFlasher(), w.pbEtalonnageBat()})
             QVERIFY2(!b->isVisible(), qPrintable(b->objectName()));
         // The status bar says which port and why.
         QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-port-absent")));
@@ -317,13 +318,50 @@ private slots:
         QVERIFY(w.Context().Link == nullptr);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QCOMPARE(prompt.Boxes[0].Text, QStringLiteral("Pas de port"));
-        QVERIFY(!w.pbConfigPort()->isVisible());
+        QVERIFY(w.pbConfigPort()->isVisible()); // no dead end: the settings stay at hand
         QVERIFY(!w.pbTester()->isVisible());
         QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
         QVERIFY(w.DevelopperFrame()->pbUploadProg()->isHidden());
         QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
         QVERIFY(!w.TesterFrame()->pbRun()->isEnabled());
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), std::string("/dev/ziv-port-absent"));
+
+        // A port that opens brings back everything that needs the link.
+        ClickInNextModal("pbOk", [](QWidget* dlg) {
+            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
+        });
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(w.Context().Link != nullptr);
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        for (QWidget* b : {w.pbConfigPort(), w.pbTester(), w.pbFlasher(), w.pbEtalonnageBat()})
+            QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+        QVERIFY(!w.DevelopperFrame()->pbDownloadProg()->isHidden());
+        QVERIFY(!w.DevelopperFrame()->pbUploadProg()->isHidden());
+        QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
+    }
+
+    // Started without a link: the serial settings button is there, and a port that opens
+    // gives the tool what it would have had with that link from the start.
+    void startWithoutLinkThenPortThatOpens()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(kDico);
+        inst.WriteSettings("[RS232]\r\nPORT=/dev/ziv-port-absent\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        QVERIFY(w.Context().Link == nullptr);
+        QVERIFY(w.pbConfigPort()->isVisible());
+        QVERIFY(!w.pbFlasher()->isVisible());
+        QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
+        ClickInNextModal("pbOk", [](QWidget* dlg) {
+            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
+        });
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(w.Context().Link != nullptr);
+        QVERIFY(w.pbFlasher()->isVisible() && w.pbTester()->isVisible() && w.pbEtalonnageBat()->isVisible());
+        QVERIFY(!w.DevelopperFrame()->pbDownloadProg()->isHidden());
+        QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
     }
 
     void labelOpensTheWebPage()

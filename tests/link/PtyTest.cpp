@@ -10,7 +10,10 @@
 
 #include <QTemporaryDir>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -20,6 +23,7 @@ class PtyTest : public QObject {
 private slots:
     void downloadVerifyUploadOverPty();
     void portBusy();
+    void portNotAllowed();
     void blockRunsItsProgram();
     void blockGoneCostsTimeNotProcessor();
 };
@@ -64,6 +68,27 @@ void PtyTest::portBusy()
     TRS232 second(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
     QVERIFY(!second.Valid);
     QVERIFY2(second.OpenError.contains(QString::fromUtf8("occupé")), qPrintable(second.OpenError));
+}
+
+// A port the user may not open (not in the dialout group) says so, not "busy". Root opens
+// any device: the test runs for other users only.
+void PtyTest::portNotAllowed()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may open any device");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const std::string slave = ::ptsname(master);
+    QVERIFY(::chmod(slave.c_str(), 0) == 0);
+    TLineSettings settings;
+    settings.Port = slave;
+    settings.DataBits = "8";
+    QString error;
+    QVERIFY(!OpenSerialPort(settings, &error));
+    ::close(master);
+    QVERIFY2(error.contains(QString::fromUtf8("Accès refusé")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("dialout")), qPrintable(error));
 }
 
 void PtyTest::blockRunsItsProgram()

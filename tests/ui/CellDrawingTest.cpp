@@ -231,6 +231,111 @@ private slots:
         QCOMPARE(render("BXYZ", ""), even);
         QVERIFY(InkBox(render("", "")).isNull());
     }
+
+    // Where a cell, its name and the pick list over it stand, scrolled or not.
+    void sheetGeometry_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QPoint>("scroll");
+        QTest::addColumn<QRect>("cell");
+        QTest::addColumn<QPoint>("text");
+        QTest::addColumn<QPoint>("pickList"); // visible area at (3, 120), as on the developer frame
+        QTest::newRow("first cell") << 0 << 0 << QPoint() << QRect(0, 0, 75, 100) << QPoint(0, 30) << QPoint(4, 150);
+        QTest::newRow("odd column") << 1 << 0 << QPoint() << QRect(75, 0, 75, 100) << QPoint(75, 20)
+                                    << QPoint(79, 140);
+        QTest::newRow("coil") << 9 << 0 << QPoint() << QRect(675, 0, 75, 100) << QPoint(675, 20) << QPoint(679, 140);
+        QTest::newRow("lower row") << 4 << 2 << QPoint() << QRect(300, 200, 75, 100) << QPoint(300, 230)
+                                   << QPoint(304, 350);
+        QTest::newRow("scrolled down") << 4 << 5 << QPoint(0, 430) << QRect(300, 70, 75, 100) << QPoint(300, 100)
+                                       << QPoint(304, 220);
+        QTest::newRow("last row, scrolled") << 3 << 7 << QPoint(0, 493) << QRect(225, 207, 75, 100)
+                                            << QPoint(225, 227) << QPoint(229, 347);
+    }
+
+    void sheetGeometry()
+    {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(QPoint, scroll);
+        QFETCH(QRect, cell);
+        QFETCH(QPoint, text);
+        QFETCH(QPoint, pickList);
+        QCOMPARE(SheetCellRect(column, row, scroll), cell);
+        QCOMPARE(OperandTextPosition(cell, column), text);
+        QCOMPARE(PickListPosition(QPoint(3, 120), cell, column), pickList);
+        // Every point of the cell leads back to it.
+        QCOMPARE(SheetCellAt(cell.topLeft(), scroll), QPoint(column, row));
+        QCOMPARE(SheetCellAt(cell.bottomRight(), scroll), QPoint(column, row));
+    }
+
+    void cellAtOutsideTheSheet_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QPoint>("scroll");
+        QTest::newRow("right of the last column") << QPoint(750, 10) << QPoint();
+        QTest::newRow("below the last row") << QPoint(10, 800) << QPoint();
+        QTest::newRow("below the last row, scrolled") << QPoint(10, 310) << QPoint(0, 493);
+        QTest::newRow("left") << QPoint(-1, 10) << QPoint();
+    }
+
+    void cellAtOutsideTheSheet()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QPoint, scroll);
+        QCOMPARE(SheetCellAt(point, scroll), QPoint(-1, -1));
+    }
+
+    // A name runs over the free cells at its right, up to the next name of its row.
+    void operandTextRoom_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int>>("filled"); // slots given a name
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("room");
+        // Type 9: contact of slot 1 in (0, 0), wires, coil of slot 2 in (9, 0).
+        QTest::newRow("contact before the coil") << 9 << QList<int>{1, 2} << 0 << 0 << 9;
+        QTest::newRow("contact, coil not named") << 9 << QList<int>{1} << 0 << 0 << 0;
+        QTest::newRow("coil, up to the grid's edge") << 9 << QList<int>{1, 2} << 9 << 0 << 0;
+        // Type 12: contacts of slots 1 and 2 side by side.
+        QTest::newRow("next cell named") << 12 << QList<int>{1, 2} << 0 << 0 << 1;
+    }
+
+    void operandTextRoom()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<int>, filled);
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(int, room);
+        TEquation e;
+        e.SetType(type);
+        for (int k : filled)
+            e.SetBit(k, "N" + std::to_string(k));
+        QCOMPARE(OperandTextRoom(e, column, row), room);
+    }
+
+    // A long name next to a named cell is cut where that name begins.
+    void longNameIsCutAtTheNextName()
+    {
+        const auto cellRect = [](int i, int j) { return QRect(i * CellWidth, j * CellHeight, CellWidth, CellHeight); };
+        TEquation e;
+        e.SetType(12);
+        e.SetBit(1, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        QImage image(10 * CellWidth, 2 * CellHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setPen(Qt::black);
+        DrawOperandTexts(p, e, cellRect);
+        QVERIFY(InkBox(image).right() > CellWidth); // alone: whole
+        e.SetBit(2, " "); // a name that leaves no ink of its own
+        image.fill(Qt::white);
+        DrawOperandTexts(p, e, cellRect);
+        p.end();
+        QVERIFY(!InkBox(image).isNull());
+        QVERIFY(InkBox(image).right() < CellWidth);
+    }
 };
 
 ZIV_TEST(CellDrawingTest)

@@ -1,0 +1,79 @@
+// Time to write the technical file of a full program as a PDF (three pages, both pictures
+// drawn as vectors, every text filled): median of repeated runs, against the 300 ms target.
+// The first run, which loads the fonts, is shown apart.
+#include "model/Dictionary.h"
+#include "model/IniFile.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+#include "report/PrintMic.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace ziv;
+
+namespace {
+
+// Every text the pages show, descriptions filling their boxes.
+TProgramme FullProgramme()
+{
+    TProgramme p;
+    p.NoSerie = "01234567";
+    p.NbTouches = 8;
+    p.Resume = Cp1252("Bateau de pêche : pompe de cale, feux, treuil, guindeau et délestage sur tension basse");
+    for (int i = 0; i < NbFacade; ++i)
+        p.Facade[size_t(i)] = std::string(FacadeKeys[size_t(i)]) + "_nom";
+    for (int i = 0; i < NbMic; ++i)
+        p.Mic[size_t(i)] = std::string(MicKeys[size_t(i)]) + "_nom";
+    std::vector<std::string>* lists[4] = {&p.Fonctionnement, &p.ChargesOuvertes, &p.Delestage, &p.CoupureAuto};
+    for (auto* list : lists)
+        for (int i = 0; i < 12; ++i)
+            list->push_back(Cp1252("Ligne de description numéro ") + std::to_string(i) +
+                            ", assez longue pour passer à la ligne suivante dans la boîte de texte de la page.");
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 31;
+    const TProgramme programme = FullProgramme();
+    TDico dico;
+    dico.LoadDico(QCoreApplication::applicationDirPath() + "/Dico.ini", 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dossier.pdf"));
+
+    std::vector<double> ms;
+    double first = 0;
+    for (int i = 0; i <= runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (!WriteTechnicalFilePdf(path, programme, &dico, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const double elapsed = t.nsecsElapsed() / 1e6;
+        if (i == 0)
+            first = elapsed;
+        else
+            ms.push_back(elapsed);
+    }
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    std::printf("technical file PDF, full program, 3 pages (%lld bytes, %d dictionary texts)\n",
+                static_cast<long long>(QFileInfo(path).size()), dico.Count());
+    std::printf("  first run (fonts loaded): %.1f ms\n", first);
+    std::printf("  median of %d runs: %.1f ms (min %.1f, max %.1f); target < 300 ms: %s\n", runs, median, ms.front(),
+                ms.back(), median < 300 ? "met" : "MISSED");
+    return median < 300 ? 0 : 1;
+}

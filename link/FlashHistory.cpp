@@ -1,0 +1,92 @@
+#include "link/FlashHistory.h"
+
+#include "link/Flash.h"
+#include "model/Text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ziv {
+
+namespace {
+
+QByteArray Field(const QString& text)
+{
+    QByteArray f = text.toUtf8();
+    if (f.contains(';') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
+        f.replace("\"", "\"\"");
+        f = '"' + f + '"';
+    }
+    return f;
+}
+
+} // namespace
+
+QByteArray FlashHistoryHeader()
+{
+    return "date;numero_serie;fichier;sha256;resultat;differences;duree_s";
+}
+
+TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& start, const QString& programPath,
+                                const QByteArray& sha256)
+{
+    TFlashHistoryEntry e;
+    e.Start = start;
+    e.Serial = report.Serial;
+    e.ProgramFile = QFileInfo(programPath).fileName();
+    e.Sha256 = sha256;
+    e.Result = QString::fromLatin1(FlashOutcomeName(report.Outcome));
+    e.Mismatches = report.Mismatches;
+    e.Seconds = report.Seconds;
+    return e;
+}
+
+QByteArray FlashHistoryLine(const TFlashHistoryEntry& e)
+{
+    // Local time with its offset, to the second: 2024-05-02T14:03:11+02:00.
+    const QDateTime local = e.Start.toLocalTime();
+    const QDateTime withOffset = local.toOffsetFromUtc(local.offsetFromUtc());
+    QByteArrayList fields;
+    fields << Field(withOffset.toString(Qt::ISODate)) << Field(FromCp1252(e.Serial)) << Field(e.ProgramFile)
+           << Field(QString::fromLatin1(e.Sha256)) << Field(e.Result) << QByteArray::number(e.Mismatches)
+           << QByteArray::number(e.Seconds, 'f', 1);
+    return fields.join(';');
+}
+
+QString FlashHistoryPath(const QString& programPath)
+{
+    return QDir(QFileInfo(programPath).absolutePath()).filePath(QString::fromLatin1(FlashHistoryFileName));
+}
+
+bool AppendFlashHistory(const QString& historyPath, const TFlashHistoryEntry& entry, QString* error)
+{
+    QFile file(historyPath);
+    // Append only: what the file holds is never read back nor rewritten.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error)
+            *error = QString::fromUtf8("L'historique des flashages %1 ne peut pas être complété : %2")
+                         .arg(QDir::toNativeSeparators(historyPath), file.errorString());
+        return false;
+    }
+    QByteArray text;
+    if (file.size() == 0)
+        text = FlashHistoryHeader() + "\r\n";
+    text += FlashHistoryLine(entry) + "\r\n";
+    // One write: two tools appending at once do not mix their lines.
+    if (file.write(text) != text.size() || !file.flush()) {
+        if (error)
+            *error = QString::fromUtf8("L'historique des flashages %1 ne peut pas être complété : %2")
+                         .arg(QDir::toNativeSeparators(historyPath), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QByteArray Sha256Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace ziv

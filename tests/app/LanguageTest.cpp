@@ -1,0 +1,210 @@
+// One language throughout: the tool's own texts (status bar reasons, tooltips, menus,
+// refusals, printing messages) follow the settings file's language, with the shipped
+// dictionary; an older dictionary without their keys gives the French texts.
+#include "app/LinkFactory.h"
+#include "app/PrincipaleDlg.h"
+#include "common/TestRegistry.h"
+#include "editor/DevelopperFrame.h"
+#include "link/LinkSession.h"
+#include "link/Port.h"
+#include "model/Dictionary.h"
+#include "model/Programme.h"
+#include "model/Text.h"
+#include "ui/TechnicalFilePrint.h"
+#include "Fixture.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QToolButton>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+const QString kShippedDico = QStringLiteral(ZIV_BIN_DIR "/Dico.ini");
+const QByteArray kAbsentPort = "/dev/ziv-port-absent";
+
+QByteArray Settings(int langue, const QByteArray& rs232)
+{
+    return "[LANGUE]\r\nPAYS=" + QByteArray::number(langue) + "\r\n[RS232]\r\n" + rs232;
+}
+
+QByteArray VirtualPort()
+{
+    return "PORT=" + VirtualBlockPortName().toLatin1() + "\r\nVITESSE=9600\r\nBITSDONNEES=8\r\n";
+}
+
+// The pieces of the French section's texts that a French message would show: each text
+// cut at its %1, %2... placeholders, the pieces of at least three characters that hold a
+// letter.
+QStringList FrenchPieces()
+{
+    QStringList pieces;
+    for (const auto& [key, value] : TIniFile(kShippedDico).ReadSection("LANGUE0"))
+        for (const QString& piece : FromCp1252(value).split(QRegularExpression(QStringLiteral("%\\d")))) {
+            const QString p = piece.trimmed();
+            if (p.size() >= 3 && p.contains(QRegularExpression(QStringLiteral("\\p{L}"))))
+                pieces << p;
+        }
+    return pieces;
+}
+
+// A print system without a printer.
+class NoPrinter : public ITechnicalFilePrinter {
+public:
+    TPrintChoice AskOutput(QWidget*) override { return TPrintChoice::Printer; }
+    QString DefaultPrinter() override { return {}; }
+    bool PrintJob(const QString&, const std::function<void(QPainter&)>&, QString*) override { return false; }
+    void Preview(QWidget*, const QString&, int, const std::function<void(QPainter&, int)>&) override {}
+};
+
+} // namespace
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(FrenchPieces().size() > 50); }
+
+    // The main window started without its port: the reason in the status bar, the box
+    // and the tooltips hold nothing of the French section when the language is English.
+    // The French row shows that the check sees French when there is some.
+    void noFrenchWithoutPort_data()
+    {
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QByteArray>("rs232");
+        QTest::addColumn<bool>("french");
+        QTest::newRow("absent port, English") << 1 << "PORT=" + kAbsentPort + "\r\n" << false;
+        QTest::newRow("speed not a number, English") << 1 << "PORT=" + kAbsentPort + "\r\nVITESSE=vite\r\n" << false;
+        QTest::newRow("absent port, French") << 0 << "PORT=" + kAbsentPort + "\r\n" << true;
+    }
+    void noFrenchWithoutPort()
+    {
+        QFETCH(int, langue);
+        QFETCH(QByteArray, rs232);
+        QFETCH(bool, french);
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteSettings(Settings(langue, rs232));
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QVERIFY(!w.Context().Link);
+
+        const QString status = w.StatusBar()->currentMessage();
+        QVERIFY2(status.contains(QString::fromLatin1(kAbsentPort)) || rs232.contains("vite"), qPrintable(status));
+        QStringList shown{status};
+        for (const ShownBox& box : prompt.Boxes)
+            shown << box.Title << box.Text;
+        for (const char* name : {"pbConfigPort", "pbHelp", "pbEtalonnageBat"})
+            shown << w.findChild<QPushButton*>(QLatin1String(name))->toolTip();
+
+        QStringList found;
+        for (const QString& piece : FrenchPieces())
+            for (const QString& text : shown)
+                if (text.contains(piece))
+                    found << piece;
+        if (french) {
+            QVERIFY2(!found.isEmpty(), qPrintable(status));
+        } else {
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(" | ")) + QStringLiteral(" in: ") +
+                                                  shown.join(QStringLiteral(" | "))));
+            QVERIFY2(status.startsWith(QStringLiteral("No link with the block")), qPrintable(status));
+        }
+    }
+
+    // A few converted texts, each where the user meets it, in both languages.
+    void textsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("portReason");
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("noPrinter");
+        QTest::newRow("francais")
+            << 0 << QString::fromUtf8("Liaison série") << QStringLiteral("Annuler")
+            << QString::fromUtf8("Le port série « /dev/ziv-port-absent » n'existe pas sur cet ordinateur.")
+            << QString::fromUtf8("Une opération avec le bloc est en cours (Lire le bloc) : attendez qu'elle se termine.")
+            << QString::fromUtf8("Aucune imprimante n'est installée : le dossier technique n'a pas été imprimé.");
+        QTest::newRow("english")
+            << 1 << QStringLiteral("Serial link") << QStringLiteral("Undo")
+            << QString::fromUtf8("The serial port “/dev/ziv-port-absent” does not exist on this computer.")
+            << QStringLiteral("An operation with the block is running (Read block): wait for it to end.")
+            << QStringLiteral("No printer is installed: the technical file was not printed.");
+    }
+    void textsFollowTheLanguage()
+    {
+        QFETCH(int, langue);
+        QFETCH(QString, hint);
+        QFETCH(QString, undo);
+        QFETCH(QString, portReason);
+        QFETCH(QString, busy);
+        QFETCH(QString, noPrinter);
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteSettings(Settings(langue, VirtualPort()));
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QVERIFY(w.Context().Link);
+
+        QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("pbConfigPort"))->toolTip(), hint);
+        QCOMPARE(w.DevelopperFrame()->miAnnuler()->text(), undo);
+
+        // The port layer, with no window: the reason it gives for a port that is not there.
+        QString error;
+        TLineSettings absent;
+        absent.Port = kAbsentPort.toStdString();
+        QVERIFY(!OpenSerialPort(absent, &error));
+        QCOMPARE(error, portReason);
+
+        // The link session's refusal names the job by the button's caption.
+        QCOMPARE(TLinkSession::BusyReason(w.DevelopperFrame()->pbUploadProg()->text()), busy);
+
+        // Printing the technical file with no printer: the refusal, then the offer of a PDF.
+        NoPrinter printer;
+        TProgramme programme;
+        PrintTechnicalFile(nullptr, programme, w.Dico(), prompt, QString(), printer);
+        QVERIFY(!prompt.Boxes.empty());
+        QVERIFY2(prompt.Boxes.back().Text.startsWith(noPrinter), qPrintable(prompt.Boxes.back().Text));
+        QCOMPARE(prompt.Boxes.back().Style, BoxStyle::Question);
+    }
+
+    // The window releases the current dictionary with itself: what is said afterwards
+    // without a window is French again.
+    void currentDictionaryLivesWithTheWindow()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteSettings(Settings(1, VirtualPort()));
+        {
+            TPrincipaleDlg w(inst.Options(&prompt));
+            QCOMPARE(DicoText("MenuRetablir", "Rétablir"), QStringLiteral("Redo"));
+        }
+        QVERIFY(!CurrentDico());
+        QCOMPARE(DicoText("MenuRetablir", "Rétablir"), QString::fromUtf8("Rétablir"));
+    }
+
+    // A dictionary of an older version, with none of these keys: today's French texts,
+    // whatever the language.
+    void olderDictionaryGivesFrench()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico("[LANGUE1]\r\nTitreMess1=Serial link\r\nMess1=No port\r\npbTester=TEST\r\n");
+        inst.WriteSettings(Settings(1, "PORT=" + kAbsentPort + "\r\n"));
+        TPrincipaleDlg w(inst.Options(&prompt));
+        QCOMPARE(w.StatusBar()->currentMessage(),
+                 QString::fromUtf8("Pas de liaison avec le bloc : Le port série « /dev/ziv-port-absent » n'existe "
+                                   "pas sur cet ordinateur."));
+        QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("pbHelp"))->toolTip(), QStringLiteral("A propos"));
+        QCOMPARE(w.DevelopperFrame()->miRetablir()->text(), QString::fromUtf8("Rétablir"));
+        QCOMPARE(w.DevelopperFrame()->pbNewEquation()->toolTip(), QString::fromUtf8("Ajouter une équation"));
+        QCOMPARE(prompt.Boxes.at(0).Text, QStringLiteral("No port")); // the keys it has still count
+    }
+};
+
+ZIV_TEST(LanguageTest)
+#include "LanguageTest.moc"

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The Debian package, built by CPack from the build folder's programs into a temporary
+# folder: its files, its menu entry and file type, its dependencies, and the installed
+# layout at work (unpacked in a temporary folder, away from /usr: the tool must find its
+# data relative to itself and make the user's settings copy).
+#   CheckDebianPackage.sh BUILD_DIR SOURCE_DIR [CPACK]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+cpack=${3:-cpack}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# 1. The package.
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log" >&2
+  echo "FAIL: cpack -G DEB" >&2
+  exit 1
+fi
+debs=("$tmp"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single .deb in ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+pass "built $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
+
+# 2. Its files.
+dpkg-deb -c "$deb" >"$tmp/contents"
+share=./usr/share
+for f in ./usr/bin/ParamZIV8O5 ./usr/bin/ziv8o5 ./usr/bin/ziv_virtual_block; do
+  grep -Eq "^-rwxr-xr-x .* $f\$" "$tmp/contents" && pass "$f, executable" || fail "$f missing or not executable"
+done
+for f in $share/paramziv8o5/ParamZIV8O5.INI $share/paramziv8o5/Dico.ini \
+         $share/paramziv8o5/Pictos/LedVerte.bmp $share/paramziv8o5/Pictos/FormeEquations/Type22.bmp \
+         $share/applications/paramziv8o5.desktop $share/mime/packages/paramziv8o5.xml \
+         $share/icons/hicolor/128x128/apps/paramziv8o5.png $share/icons/hicolor/48x48/apps/paramziv8o5.png; do
+  grep -Eq " $f\$" "$tmp/contents" && pass "$f" || fail "$f missing"
+done
+built=$(cd "$build/bin" && find Pictos -type f | wc -l)
+packed=$(grep -c " $share/paramziv8o5/Pictos/.*[^/]\$" "$tmp/contents" || true)
+[ "$built" -eq "$packed" ] && pass "all $built pictures" || fail "$packed pictures packed, $built built"
+
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+for f in ParamZIV8O5.INI Dico.ini; do
+  cmp -s "$source/data/$f" "$root/usr/share/paramziv8o5/$f" && pass "$f as shipped" || fail "$f differs from data/$f"
+done
+
+# 3. The menu entry: valid, opening .KRV files with the tool, with its icon.
+desktop=$root/usr/share/applications/paramziv8o5.desktop
+if command -v desktop-file-validate >/dev/null; then
+  out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] && pass "desktop-file-validate" \
+    || fail "desktop-file-validate: $out"
+else
+  echo "note: desktop-file-validate not installed, entry not validated"
+fi
+key() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(key 'Exec')" = "ParamZIV8O5 %f" ] && pass "Exec" || fail "Exec=$(key 'Exec')"
+[ -n "$(key 'Name\[fr\]')" ] && [ -n "$(key 'Name\[en\]')" ] && pass "French and English names" || fail "names"
+key Categories | grep -q "Development;Electronics;" && pass "categories" || fail "Categories=$(key Categories)"
+[ -f "$root/usr/share/icons/hicolor/128x128/apps/$(key Icon).png" ] && pass "icon" || fail "Icon=$(key Icon) not packed"
+mimetype=$(key MimeType | cut -d';' -f1)
+
+# 4. The file type: .KRV in both cases, the type the menu entry handles.
+xml=$root/usr/share/mime/packages/paramziv8o5.xml
+grep -q "type=\"$mimetype\"" "$xml" && pass "MIME type $mimetype" || fail "MIME type $mimetype not in $(basename "$xml")"
+if command -v update-mime-database >/dev/null; then
+  cp -r "$root/usr/share/mime" "$tmp/mime"
+  update-mime-database "$tmp/mime" 2>"$tmp/mime.log" || fail "update-mime-database: $(cat "$tmp/mime.log")"
+  # A glob without the "cs" flag matches both "x.KRV" and "x.krv".
+  grep -Eq "^[0-9]+:$mimetype:\*\.krv\$" "$tmp/mime/globs2" && pass "glob *.krv, any case" \
+    || fail "no case-blind *.krv glob in globs2: $(grep "$mimetype" "$tmp/mime/globs2")"
+else
+  grep -Eq 'pattern="\*\.krv"' "$xml" && ! grep -q 'case-sensitive="true"' "$xml" && pass "glob" || fail "glob"
+fi
+
+# 5. The control file: Qt 6 runtime packages found by the package tools.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+  grep -Eq "(^|, )$lib[a-z0-9]* " <<<"$depends" && pass "depends on $lib" || fail "no $lib in Depends: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = paramziv8o5 ] && pass "package name" || fail "Package=$(dpkg-deb -f "$deb" Package)"
+
+# 6. The unpacked tool at work, started from its binary folder with an empty home.
+home=$tmp/home
+mkdir -p "$home"
+run() { env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+            QT_QPA_PLATFORM=offscreen "$@"; }
+printf '[PARAMETRES]\r\nK00=07\r\nK01=01\r\nK0D=7\r\n[EQUATION0]\r\nNom=Pompe\r\nType=9\r\nBit1=ent1p\r\nBit2=pow1\r\n' \
+  >"$tmp/prog.KRV"
+# The command line before the tool ever ran: the shipped settings file (its addressing table).
+if out=$(run timeout 60 "$root/usr/bin/ziv8o5" records "$tmp/prog.KRV" 2>&1) && [ -n "$out" ]; then
+  pass "ziv8o5 reads the shipped settings"
+else
+  fail "ziv8o5 records: $out"
+fi
+if out=$(run ZIV_EXIT_WHEN_SHOWN=1 timeout 60 "$root/usr/bin/ParamZIV8O5" 2>&1); then
+  pass "ParamZIV8O5 starts from the unpacked package ($(grep -o 'startup_ms=[0-9]*' <<<"$out"))"
+else
+  fail "ParamZIV8O5 from the unpacked package: $out"
+fi
+copy=$home/.config/ParamZIV8O5/ParamZIV8O5.INI
+cmp -s "$copy" "$source/data/ParamZIV8O5.INI" && pass "user's settings copy made" || fail "no user's copy $copy"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all checks passed"

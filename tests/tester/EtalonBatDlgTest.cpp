@@ -1,0 +1,171 @@
+// The battery calibration against the virtual block: the readings and their curve, the
+// arrows and "Etalonner", the error group on 0, and a silent block that never holds the
+// dialog.
+#include "TesterFixture.h"
+#include "common/TestRegistry.h"
+#include "tester/EtalonBatDlg.h"
+#include "tester/Tenths.h"
+
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Bench : TesterContext {
+    VirtualLink link{host};
+    std::unique_ptr<TEtalonBatDlg> dlg;
+
+    Bench()
+    {
+        ctx.Link = link.session.get();
+        dlg = std::make_unique<TEtalonBatDlg>(ctx);
+    }
+    ~Bench()
+    {
+        dlg->hide();
+        link.session->WaitIdle(5000);
+    }
+    bool Tick()
+    {
+        QSignalSpy ticks(dlg.get(), &TEtalonBatDlg::TickEnded);
+        return ticks.wait(8000);
+    }
+    QColor EditBackground() const { return dlg->eTensionBat()->palette().color(QPalette::Base); }
+};
+
+} // namespace
+
+class EtalonBatDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsAndPlots();
+    void adjustAndCalibrate_data();
+    void adjustAndCalibrate();
+    void zeroShowsErrorGroup();
+    void silentBlockKeepsDialogResponsive();
+};
+
+void EtalonBatDlgTest::readsAndPlots()
+{
+    Bench b;
+    b.link.block->TrueVoltage = 0x7E;
+    b.dlg->show();
+    QVERIFY(b.dlg->Timer1()->isActive());
+    QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(126));
+    QCOMPARE(b.dlg->udTension()->Position(), 126);
+    QCOMPARE(b.dlg->tensionLue()->text(), FormatTenths(126) + " V");
+    QCOMPARE(b.dlg->HistoTension().back(), 126);
+    QCOMPARE(b.dlg->Series1()->count(), 20);
+    QCOMPARE(b.dlg->Series1()->at(19), QPointF(19, 12.6));
+    QCOMPARE(b.dlg->Series1()->at(0).y(), 0.0);
+    // Closing stops the timer; the history stays for the next showing.
+    b.dlg->hide();
+    QVERIFY(!b.dlg->Timer1()->isActive());
+    b.dlg->show();
+    QCOMPARE(b.dlg->HistoTension().back(), 126);
+    for (int v : {124, 121, 125, 129, 131, 130})
+        if (!qEnvironmentVariableIsEmpty("ZIV_SCREENSHOT_DIR")) {
+            b.link.block->TrueVoltage = v;
+            QVERIFY(b.Tick());
+        }
+    Screenshot(b.dlg.get(), "etalonnage-courbe");
+}
+
+void EtalonBatDlgTest::adjustAndCalibrate_data()
+{
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<int>("ups");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("one up") << 126 << 1 << "O0007F";
+    QTest::newRow("to the top, no wrap") << 254 << 3 << "O000100";
+}
+
+void EtalonBatDlgTest::adjustAndCalibrate()
+{
+    QFETCH(int, reading);
+    QFETCH(int, ups);
+    QFETCH(QString, command);
+    Bench b;
+    b.link.block->TrueVoltage = reading;
+    b.dlg->show();
+    QVERIFY(b.Tick());
+    for (int i = 0; i < ups; ++i)
+        QTest::mouseClick(b.dlg->udTension()->UpButton(), Qt::LeftButton);
+    const int target = std::min(reading + ups, 256);
+    QVERIFY(b.dlg->Reglage());
+    QCOMPARE(b.EditBackground(), QColor(255, 255, 0));
+    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(target));
+    // While adjusting, the ticks read nothing and plot the last reading again.
+    QVERIFY(b.link.session->WaitIdle(3000));
+    const size_t mark = b.link.block->Received.size();
+    QVERIFY(b.Tick());
+    QVERIFY(b.Tick());
+    QCOMPARE(b.link.Since(mark).size(), size_t(0));
+    QCOMPARE(b.dlg->HistoTension()[18], reading);
+    QCOMPARE(b.dlg->HistoTension()[19], reading);
+
+    QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
+    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QVERIFY(!b.dlg->Reglage());
+    QCOMPARE(b.EditBackground(), QColor(0, 0, 0));
+    QVERIFY(sent.count() > 0 || sent.wait(3000));
+    QCOMPARE(b.link.Since(mark).front(), command.toStdString());
+    // The next reading shows the value the block took (it measures up to 255).
+    QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->Tension(), std::min(target, 255));
+}
+
+void EtalonBatDlgTest::zeroShowsErrorGroup()
+{
+    Bench b;
+    b.link.block->TrueVoltage = 0;
+    b.dlg->show();
+    QVERIFY(b.Tick());
+    QVERIFY(b.dlg->gbErreur()->isVisible());
+    QVERIFY(!b.dlg->gbTensionBat()->isVisible());
+    QCOMPARE(b.dlg->gbErreur()->title(), QString::fromUtf8("Problème : Tension nulle !"));
+    Screenshot(b.dlg.get(), "etalonnage-erreur");
+    b.link.block->TrueVoltage = 120;
+    QVERIFY(b.Tick());
+    QVERIFY(!b.dlg->gbErreur()->isVisible());
+    QVERIFY(b.dlg->gbTensionBat()->isVisible());
+    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(120));
+}
+
+void EtalonBatDlgTest::silentBlockKeepsDialogResponsive()
+{
+    // The exchanges keep their timing: ten attempts of 500 ms for each reading.
+    Bench b;
+    b.link.block->Silent = true;
+    b.dlg->show();
+    QVERIFY(QTest::qWaitFor([&] { return b.dlg->Reading(); }, 2000));
+    // No tick starts while the reading runs.
+    QTest::qWait(1600);
+    QVERIFY(b.dlg->Reading());
+    const size_t attempts = b.link.block->Received.size(); // about the fourth attempt is on its way
+    QVERIFY2(attempts >= 3 && attempts <= 5, qPrintable(QString::number(attempts)));
+    // "&FERMER" closes at once, and the reading ends within one exchange.
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(b.dlg->pbFermer(), Qt::LeftButton);
+    QVERIFY(!b.dlg->isVisible());
+    QVERIFY(b.link.session->WaitIdle(1000));
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    // What the cut reading did not read is no reading: nothing was plotted.
+    QCOMPARE(b.dlg->HistoTension().back(), 0);
+    QVERIFY(b.dlg->gbTensionBat()->isVisibleTo(b.dlg.get()));
+}
+
+ZIV_TEST(EtalonBatDlgTest)
+#include "EtalonBatDlgTest.moc"

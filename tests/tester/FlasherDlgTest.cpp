@@ -1,0 +1,179 @@
+// The flasher against virtual blocks: a row of blocks flashed with one file, each leaving
+// its copy and its history line; the serial numbers refused; a copy that cannot be written.
+#include "TesterFixture.h"
+#include "common/TestRegistry.h"
+#include "link/FlashHistory.h"
+#include "tester/FlasherDlg.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Bench : TesterContext {
+    std::unique_ptr<TFlasherDlg> dlg;
+    QString file;
+
+    Bench()
+    {
+        file = Path("ligne.KRV");
+        TProgramme p = TwoEquations();
+        p.SaveToFile(file);
+        dlg = std::make_unique<TFlasherDlg>(ctx);
+        dlg->TransferOptions.ResetPauseMs = dlg->TransferOptions.WritePauseMs = 0;
+        dlg->TransferOptions.LogPath = Path("log/EnvoiKRV.txt");
+        dlg->show();
+    }
+    void Choose(const QString& path)
+    {
+        prompt.FileName = path;
+        QTest::mouseClick(dlg->pbChoisirProg(), Qt::LeftButton);
+    }
+    bool Flash(VirtualLink& link)
+    {
+        ctx.Link = link.session.get();
+        QSignalSpy ended(dlg.get(), &TFlasherDlg::FlashEnded);
+        QTest::mouseClick(dlg->pbFlasher(), Qt::LeftButton);
+        return ended.count() > 0 || ended.wait(10000);
+    }
+    QList<QByteArray> History() const
+    {
+        QFile f(Path(FlashHistoryFileName));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll().split('\n');
+    }
+};
+
+} // namespace
+
+class FlasherDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void flashesTwoBlocksInARow();
+    void serialRefused_data();
+    void serialRefused();
+    void copyNotWritten();
+    void missingFileKeepsProgram();
+};
+
+void FlasherDlgTest::flashesTwoBlocksInARow()
+{
+    Bench b;
+    QVERIFY(!b.dlg->pbFlasher()->isEnabled());
+    b.Choose(b.file);
+    QCOMPARE(b.dlg->windowTitle(), b.dico.Text("Texte8") + QDir::toNativeSeparators(b.file));
+    QVERIFY(b.dlg->pbFlasher()->isEnabled());
+    QVERIFY(b.dlg->pbImprimer()->isEnabled());
+    const QByteArray sha = Sha256Hex([&] {
+        QFile f(b.file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }());
+
+    VirtualLink first(b.host, "00001234"), second(b.host, "00001235");
+    QVERIFY(b.Flash(first));
+    QVERIFY(b.dlg->pbFermer()->isEnabled());
+    QCOMPARE(b.dlg->sbFlasher()->currentMessage(), QString::fromUtf8("Flashage terminé ..."));
+    QVERIFY(b.host.HasStatus("Download terminer correctement !"));
+    QVERIFY(b.Flash(second));
+    QCOMPARE(b.prompt.Boxes.size(), size_t(0));
+    QCOMPARE(b.dlg->FlashedGood(), 2);
+    QCOMPARE(b.dlg->FlashedBad(), 0);
+    QVERIFY(b.dlg->lbCompteur()->text().contains("2"));
+    Screenshot(b.dlg.get(), "flasher-deux-blocs");
+
+    // Each block holds the program; each copy carries its block's serial number.
+    for (auto [link, serial] : {std::pair{&first, "00001234"}, std::pair{&second, "00001235"}}) {
+        QCOMPARE(int(link->block->Program[0]), 9);
+        TProgramme copy;
+        QVERIFY(copy.LoadFromFile(b.Path(QString::fromLatin1(serial) + ".KRV")).isEmpty());
+        QCOMPARE(copy.NoSerie, std::string(serial));
+        QCOMPARE(copy.GetNbEquation(), 2);
+    }
+    QCOMPARE(b.programme.NoSerie, std::string("00001235"));
+
+    // Header once, then one line per block.
+    const QList<QByteArray> lines = b.History();
+    QCOMPARE(lines.size(), 4); // and the empty rest after the last end of line
+    QCOMPARE(lines[0].trimmed(), FlashHistoryHeader());
+    for (int i : {1, 2}) {
+        const QList<QByteArray> f = lines[i].trimmed().split(';');
+        QCOMPARE(f.size(), 7);
+        QVERIFY2(QDateTime::fromString(QString::fromLatin1(f[0]), Qt::ISODate).isValid(), f[0].constData());
+        QVERIFY(f[0].contains('+') || f[0].endsWith('Z') || f[0].lastIndexOf('-') > 10); // an offset
+        QCOMPARE(f[1], QByteArray(i == 1 ? "00001234" : "00001235"));
+        QCOMPARE(f[2], QByteArray("ligne.KRV"));
+        QCOMPARE(f[3], sha);
+        QCOMPARE(f[4], QByteArray("ok"));
+        QCOMPARE(f[5], QByteArray("0"));
+    }
+}
+
+void FlasherDlgTest::serialRefused_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("zeros") << "00000000";
+    QTest::newRow("short") << "0001234";
+    QTest::newRow("letters") << "0000123A";
+    QTest::newRow("none") << "";
+}
+
+void FlasherDlgTest::serialRefused()
+{
+    QFETCH(QString, serial);
+    Bench b;
+    b.Choose(b.file);
+    VirtualLink link(b.host, serial.toStdString());
+    QVERIFY(b.Flash(link));
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    QCOMPARE(b.prompt.Boxes[0].Title, b.dico.Text("TitreMess6"));
+    QCOMPARE(b.prompt.Boxes[0].Text, b.dico.Text("Mess6"));
+    QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Error);
+    // Nothing was sent after the serial number, no copy was written.
+    QCOMPARE(link.block->Received.back(), std::string("N"));
+    QCOMPARE(QDir(b.dir.path()).entryList({"*.KRV"}), QStringList{"ligne.KRV"});
+    QVERIFY(b.History().value(1).contains(";numero-serie;0;"));
+    QCOMPARE(b.dlg->FlashedBad(), 1);
+    QVERIFY(b.dlg->pbFlasher()->isEnabled());
+}
+
+void FlasherDlgTest::copyNotWritten()
+{
+    Bench b;
+    b.Choose(b.file);
+    // A folder stands where the copy would go.
+    QVERIFY(QDir(b.dir.path()).mkdir("00001234.KRV"));
+    VirtualLink link(b.host, "00001234");
+    QVERIFY(b.Flash(link));
+    QCOMPARE(int(link.block->Program[0]), 9); // the block is flashed
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    const QString text = b.prompt.Boxes[0].Text;
+    QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Error);
+    QVERIFY2(text.contains(QDir::toNativeSeparators(b.Path("00001234.KRV"))), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromUtf8("un dossier porte déjà ce nom")), qPrintable(text));
+    const QString bar = b.dlg->sbFlasher()->currentMessage();
+    QVERIFY2(bar.contains(QString::fromUtf8("flashé")) && bar.contains("copie"), qPrintable(bar));
+    QVERIFY(b.History().value(1).contains(";copie;0;"));
+}
+
+void FlasherDlgTest::missingFileKeepsProgram()
+{
+    Bench b;
+    b.Choose(b.file);
+    const QString title = b.dlg->windowTitle();
+    b.Choose(b.Path("absent.KRV"));
+    QCOMPARE(b.dlg->sbFlasher()->currentMessage(), QStringLiteral("Ce fichier n'existe pas!"));
+    QVERIFY(!b.dlg->pbFlasher()->isEnabled());
+    QVERIFY(!b.dlg->pbImprimer()->isEnabled());
+    QCOMPARE(b.dlg->windowTitle(), title);
+    QCOMPARE(b.programme.GetNbEquation(), 2);
+}
+
+ZIV_TEST(FlasherDlgTest)
+#include "FlasherDlgTest.moc"
