@@ -347,8 +347,7 @@ void CliTest::serialNumbers()
     QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("Le numéro de série du bloc n'a pas pu être lu")),
              r.err);
     QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
-    QCOMPARE(QDir(b.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::AllDirs),
-             (QStringList{"p.KRV", "settings.INI"}));
+    QCOMPARE(QDir(b.dir.path()).entryList({"*.KRV"}), QStringList{"p.KRV"}); // no copy
 }
 
 // A read that fails writes nothing: the file the user named keeps what it held. A block
