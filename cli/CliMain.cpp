@@ -192,6 +192,10 @@ private:
             return Cp1252("Recherche du bloc ...");
         if (EqualsNoCase1252(key, "Texte6") || EqualsNoCase1252(key, "Texte7"))
             return Cp1252("Bloc n° ");
+        if (EqualsNoCase1252(key, "TitreMess6"))
+            return Cp1252("Attention");
+        if (EqualsNoCase1252(key, "Mess6"))
+            return Cp1252("Le numéro de série du bloc n'a pas pu être lu.");
         return {};
     }
     int wait_;
@@ -592,7 +596,13 @@ int main(int argc, char** argv)
             auto read = std::make_shared<TProgramme>();
             read->Reset();
             result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
-            result.Problems += jobs::UnknownCodes(*read);
+            // A serial number that could not name a file is not kept.
+            if (!read->NoSerie.empty() && !IsValidSerialNumber(read->NoSerie)) {
+                result.Problems << QString::fromUtf8("le numéro de série du bloc « %1 » n'a pas 8 chiffres : il "
+                                                     "n'est pas gardé.")
+                                       .arg(FromCp1252(read->NoSerie));
+                read->NoSerie.clear();
+            }
             result.Programme = read;
         });
         if (!found)
@@ -600,6 +610,19 @@ int main(int argc, char** argv)
         if (r.Cancelled || g_interrupted) {
             Err(QString::fromUtf8("Abandon demandé : rien n'est enregistré."));
             return 130;
+        }
+        // A read that failed gives a program that is not the block's: the file the user
+        // named, if there is one, stays as it was.
+        if (!r.Ok) {
+            for (const QString& p : r.Problems)
+                Err(QString::fromUtf8("Erreur : %1").arg(p));
+            const QString target = TProgramme::KrvTarget(rest[1]);
+            if (QFileInfo::exists(target))
+                Err(QString::fromUtf8("La lecture du bloc a échoué : rien n'est enregistré, %1 garde son contenu.")
+                        .arg(target));
+            else
+                Err(QString::fromUtf8("La lecture du bloc a échoué : rien n'est enregistré."));
+            return 1;
         }
         for (const QString& p : r.Problems)
             Err(QString::fromUtf8("Attention : %1").arg(p));
@@ -644,7 +667,12 @@ int main(int argc, char** argv)
             Err(QString::fromUtf8("Abandon demandé : rien n'est envoyé."));
             return 130;
         }
-        Err(QString::fromUtf8("Le numéro de série du bloc est illisible ou nul : le programme n'est pas envoyé."));
+        // The flasher's "TitreMess6" / "Mess6", and what the block gave.
+        Err(FromCp1252(host.LookupText("TitreMess6")) + QString::fromUtf8(" : ") +
+            FromCp1252(host.LookupText("Mess6")));
+        Err(QString::fromUtf8("Numéro de série donné par le bloc : « %1 » (il faut exactement 8 chiffres, pas tous "
+                              "nuls). Rien n'est envoyé.")
+                .arg(FromCp1252(report.Serial)));
         return 1;
     case TFlashOutcome::Incomplet:
         Err(QString::fromUtf8("Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
@@ -655,12 +683,22 @@ int main(int argc, char** argv)
             Err(report.Refusal + QString::fromUtf8(" Rien n'est envoyé."));
             return 1;
         }
-        if (g_interrupted) {
-            Err(QString::fromUtf8("Abandon demandé pendant le transfert : le programme du bloc n'est pas vérifié."));
+        if (g_interrupted || report.Cancelled) {
+            if (!report.Started)
+                Err(QString::fromUtf8("Abandon demandé : rien n'est envoyé."));
+            else if (!report.RecordsSent)
+                Err(QString::fromUtf8("Abandon demandé pendant l'envoi : le bloc contient un programme incomplet. "
+                                      "Flashez-le de nouveau."));
+            else
+                Err(QString::fromUtf8("Abandon demandé pendant la vérification : le programme a été envoyé en entier "
+                                      "mais n'est pas vérifié."));
             return 130;
         }
         if (!report.Detail.isEmpty())
             Err(report.Detail);
+        if (report.LineDead && report.Started)
+            Err(QString::fromUtf8("Le bloc a été remis à zéro : le programme qu'il contient maintenant n'est pas "
+                                  "vérifié. Flashez-le de nouveau."));
         return 1;
     case TFlashOutcome::Copie:
         Err(report.Detail);

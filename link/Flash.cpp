@@ -94,6 +94,8 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     window->Close();
     report.Mismatches = transfer.Mismatches;
     report.RecordsSent = transfer.RecordsSent;
+    report.Started = transfer.Started;
+    report.LineDead = transfer.LineDead;
     if (!ok)
         return done(transfer.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
 

@@ -27,7 +27,9 @@ struct TFlashReport {
     QString Refusal;        // nothing was sent, and why (log not writable...)
     QString Detail;         // where the transfer or the check failed; why the copy failed
     int Mismatches = 0;     // read-back bytes that differed
+    bool Started = false;     // the block was reset: it no longer holds its old program
     bool RecordsSent = false; // the block acknowledged every record
+    bool LineDead = false;    // the block stopped answering (TRS232::DeadLineText)
     double Seconds = 0;     // duration of the whole flash
     QString HistoryError;   // why the flash history could not be completed ("" when it was)
 };
@@ -36,7 +38,7 @@ struct TFlashReport {
 bool IsValidSerialNumber(const std::string& serial);
 
 // Identifies the block, reads its serial number (refused unless IsValidSerialNumber:
-// nothing is sent), checks that every operand is given, then shows the information window
+// nothing is sent, outcome NumeroSerie, the "TitreMess6" / "Mess6" message), checks that every operand is given, then shows the information window
 // with "Texte2" (no "ABANDONNER"), downloads and verifies the program, and saves the copy
 // <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of
 // programme; programme's serial number becomes the block's when the copy is saved.

@@ -1,5 +1,7 @@
 #include "link/Frame.h"
 
+#include <algorithm>
+
 namespace ziv {
 
 namespace {
@@ -22,6 +24,17 @@ int PayloadEnd(const QByteArray& received, int limit)
 bool StartsWithAckStx(const QByteArray& received)
 {
     return received.size() >= 2 && received[0] == ACK && received[1] == STX;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 } // namespace
 
@@ -70,6 +83,37 @@ bool ReplyComplete(const QByteArray& received, int p)
         return false;
     const int end = PayloadEnd(received, limit);
     return end >= 0 && received.size() >= end + 3;
+}
+
+bool ReplyChecksumMatches(const QByteArray& received, int p)
+{
+    const int limit = p + 5;
+    if (!StartsWithAckStx(received))
+        return false;
+    const int n = std::min<int>(received.size(), limit);
+    const int end = PayloadEnd(received, limit);
+    if (end < 0 || end + 2 >= n)
+        return false;
+    const int hi = HexValue(received[end + 1]);
+    const int lo = HexValue(received[end + 2]);
+    if (hi < 0 || lo < 0)
+        return false;
+    const unsigned char sum = static_cast<unsigned char>(hi << 4 | lo);
+    unsigned char whole = 0, payload = 0;
+    bool leading = true;
+    for (int i = 2; i < end; ++i) {
+        const auto b = static_cast<unsigned char>(received[i]);
+        whole ^= b;
+        leading = leading && b <= 0x20;
+        if (!leading)
+            payload ^= b;
+    }
+    return sum == whole || sum == payload;
+}
+
+bool IsHexByte(const std::string& text)
+{
+    return text.size() == 2 && HexValue(text[0]) >= 0 && HexValue(text[1]) >= 0;
 }
 
 } // namespace ziv

@@ -3,7 +3,8 @@
 //
 // Frame, tool to block: STX, the command text, ETX, then the XOR of the command bytes as
 // two upper-case hexadecimal digits.
-// Reply, block to tool: ACK STX payload ETX and two checksum characters (never checked).
+// Reply, block to tool: ACK STX payload ETX and two checksum characters: the XOR of the
+// payload, checked only on a link whose block was seen to compute it (link/RS232.h).
 #include <QByteArray>
 #include <string>
 
@@ -28,5 +29,13 @@ std::string ReplyPayload(const QByteArray& received, int p);
 // reply began with ACK STX and has shown the ETX that ends its payload and the two
 // checksum characters after it. A read may end as soon as this holds.
 bool ReplyComplete(const QByteArray& received, int p);
+
+// True when the reply (its first p + 5 bytes) carries, after the ETX that ends its
+// payload, two hexadecimal digits giving the XOR of the text between STX and ETX, with or
+// without the leading bytes of 0x20 or less that ReplyPayload drops.
+bool ReplyChecksumMatches(const QByteArray& received, int p);
+
+// True when text is exactly two hexadecimal digits (either case).
+bool IsHexByte(const std::string& text);
 
 } // namespace ziv

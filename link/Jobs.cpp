@@ -50,7 +50,6 @@ TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hi
         auto programme = std::make_shared<TProgramme>();
         programme->Reset();
         r.Ok = UploadProg(link, host, *programme, adressage, readSerial, {}, &r.Problems);
-        r.Problems += UnknownCodes(*programme);
         r.Programme = programme;
         window->Close();
     };
@@ -111,24 +110,6 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
         if (options.OnVoltage && !link.CancelRequested())
             options.OnVoltage(r.Value);
     };
-}
-
-QStringList UnknownCodes(const TProgramme& programme)
-{
-    QStringList found;
-    for (int i = 0; i < programme.GetNbEquation(); ++i) {
-        const TEquation& e = *programme.GetEquation(i);
-        for (int k = 1; k <= e.GetNbBits(); ++k)
-            if (e.GetBit(k).empty()) {
-                found << QString::fromUtf8("l'équation n° %1 « %2 » a, à la position %3, un code que la table "
-                                           "d'adressage ne connaît pas ; l'opérande reste vide.")
-                             .arg(i + 1)
-                             .arg(FromCp1252(e.GetNom()))
-                             .arg(k);
-                break;
-            }
-    }
-    return found;
 }
 
 } // namespace ziv::jobs

@@ -29,8 +29,10 @@ inline const char* IncompleteRefusal = "incomplet";
 // "Lire le bloc": identification (not Ok and nothing read when it is abandoned), the
 // information window with "Texte6" (its "ABANDONNER" hidden when hideAbort), then the
 // read-back into a new program given in Programme. Problems lists what the block did not
-// give and the codes the addressing table does not know. The caller's program is never
-// touched: it replaces it by Programme when it wants.
+// give (Ok is then false: the program read is not the block's, and should not replace
+// the caller's) and, in one warning at its end, the codes the addressing table does not
+// know (Ok stays true). The caller's program is never touched: it replaces it by
+// Programme when it wants.
 TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hideAbort);
 
 // The battery voltage (Value: two hexadecimal digits in tenths of a volt, "" when the
@@ -65,9 +67,5 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options);
 // Address of the first working-memory byte and their number.
 inline constexpr int WorkingMemoryAddress = 0x20;
 inline constexpr int WorkingMemoryBytes = 16;
-
-// The codes of an upload's program that the addressing table does not know, as one
-// warning per equation; empty when every operand has a name.
-QStringList UnknownCodes(const TProgramme& programme);
 
 } // namespace ziv::jobs

@@ -44,23 +44,34 @@ void TRS232::SendFrame(const std::string& command)
     port_->Write(BuildFrame(command));
 }
 
-std::string TRS232::ReadReply(int p)
+std::string TRS232::ReadRawReply(int p, QByteArray* received)
 {
+    received->clear();
     if (!port_)
         return {};
     const int limit = p + 5;
     const qint64 start = clock_->NowMs();
-    QByteArray received;
-    while (received.size() < limit) {
+    while (received->size() < limit) {
         const qint64 left = ReadTimeoutMs - (clock_->NowMs() - start);
         if (left <= 0)
             break;
-        received += port_->Read(limit - static_cast<int>(received.size()), static_cast<int>(left));
-        if (ReplyComplete(received, p))
+        *received += port_->Read(limit - static_cast<int>(received->size()), static_cast<int>(left));
+        if (ReplyComplete(*received, p))
             break;
     }
     port_->PurgeReceive();
-    return ReplyPayload(received, p);
+    return ReplyPayload(*received, p);
+}
+
+std::string TRS232::ReadReply(int p)
+{
+    QByteArray received;
+    const std::string payload = ReadRawReply(p, &received);
+    lastReadGotBytes_ = !received.isEmpty();
+    // A damaged reply is no reply: the exchange tries again.
+    if (checksums_ == TChecksums::Checked && !payload.empty() && !ReplyChecksumMatches(received, p))
+        return {};
+    return payload;
 }
 
 bool TRS232::Pause(int ms)
@@ -71,73 +82,137 @@ bool TRS232::Pause(int ms)
     return !CancelRequested();
 }
 
-bool TRS232::Identify()
+std::string TRS232::UncheckedChecksumsText()
+{
+    return Cp1252("Sommes de contrôle du bloc non vérifiées : sa réponse à l'identification ne porte pas "
+                  "celle qu'attend l'outil.");
+}
+
+QString TRS232::DeadLineText()
+{
+    return QString::fromUtf8("Le bloc ne répond plus.");
+}
+
+void TRS232::SetChecksums(TChecksums mode)
+{
+    if (mode == TChecksums::NotChecked && checksums_ != TChecksums::NotChecked)
+        host_->SetStatus(UncheckedChecksumsText());
+    checksums_ = mode;
+}
+
+bool TRS232::Identify(bool giveUpOnDeadLine)
 {
     std::unique_ptr<IWaitWindow> window = host_->CreateWaitWindow();
     bool found = false;
-    while (!found && !CancelRequested() && !window->AbortDown()) {
+    int wrongSums = 0;
+    // Unanswered attempts in a row; Attempts of them weigh as one unanswered exchange, so
+    // that a block that restarts after "CO" has as long to come back as an exchange has.
+    int silent = 0;
+    const auto dead = [&] { return silentExchanges_ + silent / std::max(1, Attempts) >= DeadLineExchanges; };
+    while (!found && !CancelRequested() && !window->AbortDown() && !(giveUpOnDeadLine && dead())) {
         SendFrame("M");
-        const std::string r = ReadReply(6);
+        QByteArray received;
+        const std::string r = ReadRawReply(6, &received);
+        lastReadGotBytes_ = !received.isEmpty();
+        if (lastReadGotBytes_) {
+            silent = 0;
+            silentExchanges_ = 0;
+        } else {
+            ++silent;
+        }
         if (r.empty()) {
             if (!window->IsShown()) {
                 window->SetMessage(host_->LookupText("Texte1"));
                 window->Show();
             }
         } else if (r.find("ROZI8Z") != std::string::npos) {
-            found = true;
+            if (ReplyChecksumMatches(received, 6)) {
+                SetChecksums(TChecksums::Checked);
+                found = true;
+            } else if (checksums_ != TChecksums::Checked || ++wrongSums >= DeadLineExchanges) {
+                SetChecksums(TChecksums::NotChecked);
+                found = true;
+            }
         }
         if (!port_ && !found)
             Pause(ReadTimeoutMs); // no port: nothing blocks, do not spin
     }
     window->Close();
+    silentExchanges_ += silent / std::max(1, Attempts);
+    lastAnswered_ = found;
     return found;
+}
+
+bool TRS232::Exchange(const std::string& command, int p, const std::function<bool(const std::string&)>& accept)
+{
+    lastAnswered_ = false;
+    bool tried = false, anyBytes = false;
+    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
+        tried = true;
+        SendFrame(command);
+        const std::string r = ReadReply(p);
+        anyBytes = anyBytes || lastReadGotBytes_;
+        if (accept(r)) {
+            lastAnswered_ = true;
+            silentExchanges_ = 0;
+            return true;
+        }
+    }
+    // An exchange cut short by a cancel says nothing about the line.
+    if (tried && !CancelRequested())
+        silentExchanges_ = anyBytes ? 0 : silentExchanges_ + 1;
+    return false;
 }
 
 bool TRS232::WriteLine(const std::string& command)
 {
-    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
-        SendFrame(command);
-        if (ReadReply(6).find(']') != std::string::npos)
-            return true;
-    }
-    return false;
+    return Exchange(command, 6, [](const std::string& r) { return r.find(']') != std::string::npos; });
 }
 
 bool TRS232::SendCommand(const std::string& command)
 {
-    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
-        SendFrame(command);
-        if (ReadReply(6).find('I') != std::string::npos)
-            return true;
-    }
-    return false;
+    return Exchange(command, 6, [](const std::string& r) { return r.find('I') != std::string::npos; });
 }
+
+namespace {
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+} // namespace
 
 std::string TRS232::ReadValue(const std::string& command)
 {
+    if (command.size() < 3)
+        return {};
     const std::string echo = command.substr(0, 3);
-    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
-        SendFrame(command);
-        const std::string r = ReadReply(5);
-        if (r.size() >= 3 && r.compare(0, 3, echo) == 0 && echo.size() == 3)
-            return r.substr(3, 2);
-    }
-    return {};
+    std::string value;
+    // "K012" is no value: exactly two hexadecimal digits follow the echo.
+    Exchange(command, 5, [&](const std::string& r) {
+        if (r.size() != 5 || r.compare(0, 3, echo) != 0 || !IsHexByte(r.substr(3)))
+            return false;
+        value = Upper(r.substr(3));
+        return true;
+    });
+    return value;
 }
 
 std::string TRS232::ReadTensionBat()
 {
     host_->SetStatus("Lire tension batterie");
-    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
-        SendFrame("A");
-        const std::string r = ReadReply(5);
-        if (!r.empty() && r[0] == 'A') {
-            const std::string v = r.size() > 3 ? r.substr(3, 2) : std::string();
-            host_->SetStatus("A = " + v);
-            return v;
-        }
-    }
-    return {};
+    std::string v;
+    // "A", two characters, then the voltage as two hexadecimal digits ("A007E").
+    if (!Exchange("A", 5, [&](const std::string& r) {
+            if (r.size() != 5 || r[0] != 'A' || !IsHexByte(r.substr(3)))
+                return false;
+            v = Upper(r.substr(3));
+            return true;
+        }))
+        return {};
+    host_->SetStatus("A = " + v);
+    return v;
 }
 
 bool TRS232::SetTensionBat(const std::string& value)
@@ -151,13 +226,7 @@ bool TRS232::SetTensionBat(const std::string& value)
     // The block answers with the first digit of the value as it counts it ("0126" and
     // " 126" are 126: it answers "1").
     const char digit = std::to_string(v)[0];
-    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
-        SendFrame(command);
-        const std::string r = ReadReply(1);
-        if (!r.empty() && r[0] == digit)
-            return true;
-    }
-    return false;
+    return Exchange(command, 1, [digit](const std::string& r) { return !r.empty() && r[0] == digit; });
 }
 
 namespace {
@@ -180,21 +249,19 @@ bool HoldsNonZeroNumber(const std::string& text)
 std::string TRS232::ReadNoSerie()
 {
     host_->SetStatus("Lire No de Serie");
-    for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
-        SendFrame("N");
-        const std::string r = ReadReply(9);
-        if (!r.empty() && r[0] == 'N') {
-            std::string s = r.substr(1, 8);
-            if (s.size() != 8)
-                s.clear();
-            host_->SetStatus(host_->LookupText("Texte6") + s);
-            host_->SetCaption(host_->LookupText("Texte7") + s);
-            if (!HoldsNonZeroNumber(s))
-                s.clear();
-            return s;
-        }
-    }
-    return {};
+    std::string r;
+    if (!Exchange("N", 9, [&](const std::string& reply) {
+            r = reply;
+            return !reply.empty() && reply[0] == 'N';
+        }))
+        return {};
+    // Exactly eight characters after "N": a longer reply is not cut to fit.
+    std::string s = r.size() == 9 ? r.substr(1) : std::string();
+    host_->SetStatus(host_->LookupText("Texte6") + s);
+    host_->SetCaption(host_->LookupText("Texte7") + s);
+    if (!HoldsNonZeroNumber(s))
+        s.clear();
+    return s;
 }
 
 } // namespace ziv

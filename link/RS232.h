@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,16 +38,28 @@ public:
     void SendFrame(const std::string& command);
     // The payload of one reply of payload length p, or "": the read ends when p + 5 bytes
     // have come, when a reply begun with ACK STX has shown its ETX and checksum, or after
-    // ReadTimeoutMs; what came is then purged.
+    // ReadTimeoutMs; what came is then purged. On a link whose checksums are checked, a
+    // reply whose checksum differs gives "" too.
     std::string ReadReply(int p);
     // Sends "M" until the reply holds "ROZI8Z" (true), or until the waiting window's
     // "ABANDONNER" is down or a cancel is asked (false). The window, with the "Texte1"
-    // text, is shown after the first unanswered attempt.
-    bool Identify();
+    // text, is shown after the first unanswered attempt. With giveUpOnDeadLine (a block
+    // looked for again in the middle of a procedure), it also gives up once the line is
+    // dead (LineDead), Attempts unanswered attempts in a row counting as one exchange.
+    //
+    // The reply also decides whether the link checks the checksums of the replies that
+    // follow: when it carries the XOR of its payload, as the tool computes it, they are
+    // checked and a reply whose checksum differs is a failed attempt; when it does not,
+    // they are not, and the status bar says so once. Once checked, a marker reply with a
+    // wrong checksum is tried again; only DeadLineExchanges of them in a row (another
+    // block on the line) turn the check off.
+    bool Identify(bool giveUpOnDeadLine = false);
     // Up to Attempts tries each; see the command set.
     bool WriteLine(const std::string& command);   // reply holds "]"
     bool SendCommand(const std::string& command); // reply holds "I"
-    std::string ReadValue(const std::string& command); // echo of the 3 first characters, then 2 characters
+    // The echo of the first 3 characters of the command, then exactly two hexadecimal
+    // digits: those digits (in upper case), or "" after the last attempt.
+    std::string ReadValue(const std::string& command);
 
     // Battery voltage, two hexadecimal digits in tenths of a volt, or "".
     std::string ReadTensionBat();
@@ -54,8 +67,26 @@ public:
     // a whole number from 0 up is refused without sending anything.
     bool SetTensionBat(const std::string& value);
     // The block's 8-character serial number, or "" when it gives none that holds a
-    // non-zero number.
+    // non-zero number. A reply of another length (nine characters too) gives "".
     std::string ReadNoSerie();
+
+    // Whether the replies' checksums are checked (decided by the last identification;
+    // Unknown before any).
+    enum class TChecksums { Unknown, Checked, NotChecked };
+    TChecksums Checksums() const { return checksums_; }
+    // The text the status bar shows, once, when they are not.
+    static std::string UncheckedChecksumsText();
+
+    // A dead line: that many exchanges in a row (identification attempts included) got
+    // no byte at all. The download, its check and the upload stop there.
+    static constexpr int DeadLineExchanges = 3;
+    bool LineDead() const { return silentExchanges_ >= DeadLineExchanges; }
+    int SilentExchanges() const { return silentExchanges_; }
+    // The last exchange got the reply it asked for (ReadNoSerie: any reply beginning
+    // with "N", whatever the serial number).
+    bool LastExchangeAnswered() const { return lastAnswered_; }
+    // The text of a procedure stopped by a dead line.
+    static QString DeadLineText();
 
     // Waits ms milliseconds on the link's clock; false, at once, when a cancel is asked
     // (before or during the wait).
@@ -83,10 +114,21 @@ public:
     int Attempts = 10;
 
 private:
+    // Up to Attempts attempts of command, each read with payload length p, until accept
+    // takes a reply; keeps the count of exchanges that got no byte at all.
+    bool Exchange(const std::string& command, int p, const std::function<bool(const std::string&)>& accept);
+    // One read as ReadReply does it, without the checksum check; received gets the bytes.
+    std::string ReadRawReply(int p, QByteArray* received);
+    void SetChecksums(TChecksums mode);
+
     ILinkHost* host_;
     ILinkClock* clock_ = &SteadyClock();
     std::unique_ptr<ISerialPort> port_;
     std::atomic<bool> cancel_{false};
+    TChecksums checksums_ = TChecksums::Unknown;
+    bool lastReadGotBytes_ = false;
+    bool lastAnswered_ = false;
+    int silentExchanges_ = 0;
 };
 
 } // namespace ziv

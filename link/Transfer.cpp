@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <map>
 
 namespace ziv {
 
@@ -64,24 +65,45 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
         return false;
     }
 
-    link.SendCommand("R");
-    host.SetStatus("RAZ du bloc ...");
-    link.Pause(options.ResetPauseMs);
-    link.SendCommand("I00");
-    bool allSent = true;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        if (link.CancelRequested()) {
-            if (detail)
-                *detail = CancelledDetail();
-            allSent = false;
-            break;
+    report->Records = static_cast<int>(lines.size());
+    const auto stopped = [&]() -> QString {
+        if (link.CancelRequested())
+            return QString::fromUtf8("Abandon demandé après la remise à zéro du bloc : le bloc contient un "
+                                     "programme incomplet (%1 enregistrement(s) sur %2 reçus).")
+                .arg(report->RecordsAcked)
+                .arg(report->Records);
+        if (link.LineDead()) {
+            report->LineDead = true;
+            return TRS232::DeadLineText();
         }
-        if (k >= 2)
-            host.SetStatus(Cp1252("Ecriture équation n° ") + std::to_string(k - 1));
-        const bool sent = link.WriteLine(lines[k]);
-        if (!sent && link.CancelRequested())
-            continue; // told at the top of the loop
-        if (!sent) {
+        return {};
+    };
+
+    bool allSent = false;
+    if (!link.CancelRequested()) {
+        report->Started = true;
+        link.SendCommand("R");
+        host.SetStatus("RAZ du bloc ...");
+        link.Pause(options.ResetPauseMs);
+        if (!link.CancelRequested() && !link.LineDead())
+            link.SendCommand("I00");
+        allSent = true;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const QString why = stopped();
+            if (!why.isEmpty()) {
+                if (detail)
+                    *detail = why;
+                allSent = false;
+                break;
+            }
+            if (k >= 2)
+                host.SetStatus(Cp1252("Ecriture équation n° ") + std::to_string(k - 1));
+            if (link.WriteLine(lines[k])) {
+                ++report->RecordsAcked;
+                continue;
+            }
+            if (link.CancelRequested() || link.LineDead())
+                continue; // told at the top of the loop
             host.SetStatus("Erreur de transfert !");
             if (detail)
                 *detail = QString::fromUtf8("Le bloc n'a pas accusé réception de la ligne %1 : %2")
@@ -90,13 +112,21 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
             allSent = false;
             break;
         }
+        // Closed even after a failure or a cancel, so that the block does not stay in its
+        // transfer (a cancelled link sends nothing more: the block then keeps waiting; on
+        // a dead line, one attempt).
+        const int attempts = link.Attempts;
+        if (link.LineDead())
+            link.Attempts = 1;
+        link.SendCommand("I01");
+        link.Attempts = attempts;
+    } else if (detail) {
+        *detail = CancelledDetail();
     }
-    // Closed even after a failure or a cancel, so that the block does not stay in its
-    // transfer (a cancelled link sends nothing more: the block then keeps waiting).
-    link.SendCommand("I01");
     report->RecordsSent = allSent;
     const bool ok = allSent && VerifyProg(link, host, lines, options, detail, &report->Mismatches);
     if (!ok) {
+        report->LineDead = report->LineDead || link.LineDead();
         host.SetStatus("Erreur de transfert !");
         return false;
     }
@@ -106,18 +136,26 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
                 const TTransferOptions& options, QString* detail, int* mismatchCount)
 {
-    const auto cancelled = [&] {
-        if (!link.CancelRequested())
-            return false;
-        if (detail)
-            *detail = CancelledDetail();
-        return true;
+    // A cancel, or a line that no longer answers, ends the check at once.
+    const auto stopped = [&] {
+        if (link.CancelRequested()) {
+            if (detail)
+                *detail = QString::fromUtf8("Abandon demandé pendant la vérification : le programme a été envoyé "
+                                            "en entier mais n'est pas vérifié.");
+            return true;
+        }
+        if (link.LineDead()) {
+            if (detail)
+                *detail = TRS232::DeadLineText();
+            return true;
+        }
+        return false;
     };
     host.SetStatus("Attente fin ecriture RAM ...");
     link.Pause(options.WritePauseMs);
     const qint64 pollStart = link.Clock().NowMs();
     while (HexToInt(link.ReadValue("a7A")) & 0x40) {
-        if (cancelled())
+        if (stopped())
             return false;
         if (link.Clock().NowMs() - pollStart >= options.StatusPollLimitMs) {
             if (detail)
@@ -126,12 +164,14 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
             return false;
         }
     }
-    if (cancelled())
+    if (stopped())
         return false;
     host.SetStatus(Cp1252("Fin écriture RAM"));
     link.SendCommand("CO");
-    if (!link.Identify()) {
-        if (cancelled())
+    if (stopped())
+        return false;
+    if (!link.Identify(true)) {
+        if (stopped())
             return false;
         if (detail)
             *detail = QString::fromUtf8("Le bloc n'a pas été retrouvé après l'écriture.");
@@ -140,33 +180,49 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
     int mismatches = 0;
     if (mismatchCount)
         *mismatchCount = 0;
+    // Reads command until it gives expected, counting every difference; false (detail
+    // set) at the tenth, or when the check is stopped.
+    const auto check = [&](const std::string& command, const std::string& expected, const QString& where,
+                           const std::string& status) {
+        for (;;) {
+            if (stopped())
+                return false;
+            const std::string got = link.ReadValue(command);
+            if (got == expected) {
+                host.SetStatus(status + got);
+                return true;
+            }
+            if (stopped())
+                return false;
+            ++mismatches;
+            if (mismatchCount)
+                *mismatchCount = mismatches;
+            if (mismatches >= 10) {
+                if (detail)
+                    *detail = QString::fromLatin1("%1 Valeur attendu : %2 Valeur ecrite : %3")
+                                  .arg(where, QString::fromLatin1(expected.c_str()), QString::fromLatin1(got.c_str()));
+                return false;
+            }
+            host.SetStatus(status + got);
+        }
+    };
     for (size_t j = 2; j + 1 < lines.size(); ++j) {
         const std::string& line = lines[j];
         const int ll = HexToInt(line.substr(2, 2));
-        int address = HexToInt(line.substr(6, 2));
-        for (int b = 0; b < ll;) {
-            if (cancelled())
+        const int address = HexToInt(line.substr(6, 2));
+        for (int b = 0; b < ll; ++b)
+            if (!check("\\" + Hex2(address + b), line.substr(10 + 2 * static_cast<size_t>(b), 2),
+                       QStringLiteral("Ligne: %1").arg(j), Cp1252("Relecture Ligne n° ") + std::to_string(j) + " : "))
                 return false;
-            const std::string expected = line.substr(10 + 2 * static_cast<size_t>(b), 2);
-            const std::string got = link.ReadValue("\\" + Hex2(address));
-            if (got != expected) {
-                ++mismatches;
-                if (mismatchCount)
-                    *mismatchCount = mismatches;
-                if (mismatches >= 10) {
-                    if (detail)
-                        *detail = QString::fromLatin1("Ligne: %1 Valeur attendu : %2 Valeur ecrite : %3")
-                                      .arg(j)
-                                      .arg(QString::fromLatin1(expected.c_str()), QString::fromLatin1(got.c_str()));
-                    return false;
-                }
-            }
-            host.SetStatus(Cp1252("Relecture Ligne n° ") + std::to_string(j) + " : " + got);
-            if (got == expected) {
-                ++b;
-                ++address;
-            }
-        }
+    }
+    // The parameters, from the two parameter records: K00..K0F, then K10 and K11.
+    for (int i = 0; i < NbParametres && lines.size() >= 2; ++i) {
+        const std::string& line = lines[i < 16 ? 0 : 1];
+        const std::string expected = line.substr(10 + 2 * static_cast<size_t>(i < 16 ? i : i - 16), 2);
+        const std::string key = ParametreKeys[static_cast<size_t>(i)];
+        if (!check(key, expected, QString::fromUtf8("Paramètre: %1").arg(QString::fromLatin1(key.c_str())),
+                   Cp1252("Relecture paramètre ") + key + " : "))
+            return false;
     }
     return true;
 }
@@ -176,35 +232,43 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
 {
     QStringList found;
     programme.Reset();
-    for (int i = 0; i < NbParametres && !link.CancelRequested(); ++i) {
+    const auto stopped = [&] { return link.CancelRequested() || link.LineDead(); };
+    for (int i = 0; i < NbParametres && !stopped(); ++i) {
         const std::string key = ParametreKeys[static_cast<size_t>(i)];
         const std::string v = link.ReadValue(key);
         programme.Parametres[static_cast<size_t>(i)] = v;
         if (v.empty())
             found << QString::fromUtf8("Le bloc n'a pas donné le paramètre %1.").arg(QString::fromLatin1(key.c_str()));
     }
-    if (readSerial)
+    if (readSerial && !stopped()) {
         programme.NoSerie = link.ReadNoSerie();
+        if (!link.LastExchangeAnswered())
+            found << QString::fromUtf8("Le bloc n'a pas donné son numéro de série.");
+    }
     const int count = HexToInt(programme.Parametres[1]);
     QStringList unread;
+    std::map<int, std::string> bytes; // what each address gave
     const auto readByte = [&](int address) {
+        if (stopped())
+            return std::string(); // no more exchanges: the read is lost anyway
         const std::string v = link.ReadValue("\\" + Hex2(address));
+        bytes[address] = v;
         if (v.empty())
             unread << QString::fromStdString(Hex2(address));
         return v;
     };
     QString stop;
-    if (!link.CancelRequested())
+    if (!stopped())
         ParseEquations(readByte, count, adressage, programme,
                        [&](const TEquation& e) {
                            if (onEquation)
                                onEquation(e);
                        },
                        &stop);
-    if (link.CancelRequested()) {
-        // Once cancelled, every exchange fails at once: what was read means nothing.
+    if (stopped()) {
+        // Once cancelled, or once the line is dead, what was read means nothing.
         if (problems)
-            *problems = QStringList{CancelledDetail()};
+            *problems = QStringList{link.CancelRequested() ? CancelledDetail() : TRS232::DeadLineText()};
         return false;
     }
     if (!unread.isEmpty())
@@ -212,9 +276,28 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
                      .arg(unread.join(QStringLiteral(", ")));
     if (!stop.isEmpty())
         found << stop;
+    const bool ok = found.isEmpty();
+    // Operands whose code the table does not know: one warning naming them all.
+    QStringList unknown;
+    int address = 0;
+    for (int i = 0; i < programme.GetNbEquation(); ++i) {
+        const TEquation& e = *programme.GetEquation(i);
+        for (int k = 1; k <= e.GetNbBits(); ++k) {
+            const auto b = bytes.find(address + k);
+            if (e.GetBit(k).empty() && b != bytes.end() && !b->second.empty())
+                unknown << QString::fromUtf8("équation n° %1, position %2 : code %3")
+                               .arg(i + 1)
+                               .arg(k)
+                               .arg(QString::fromLatin1(b->second.c_str()));
+        }
+        address += 1 + e.GetNbBits();
+    }
+    if (!unknown.isEmpty())
+        found << QString::fromUtf8("Codes que la table d'adressage ne connaît pas (opérandes laissés vides) : %1.")
+                     .arg(unknown.join(QStringLiteral(" ; ")));
     if (problems)
         *problems = found;
-    return found.isEmpty();
+    return ok;
 }
 
 } // namespace ziv

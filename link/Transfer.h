@@ -40,11 +40,18 @@ bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, 
 // (DownloadRefusal) or a log file that cannot be written makes it return false with
 // refusal set to the reason, in French; nothing reaches the block then. After a failed
 // transfer refusal stays empty, the status bar shows "Erreur de transfert !" and detail
-// (when given) says where the verification stopped.
+// (when given) says where the transfer or the verification stopped: a record not
+// acknowledged, a block that no longer answers (TRS232::DeadLineText), a cancel (and
+// then, once the block was reset, that it holds an incomplete program), or the value
+// that differed.
 // What a download did, for the callers that tell a failed transfer from a failed check.
 struct TDownloadReport {
+    bool Started = false;     // the block was reset: its program is no longer what it was
+    int RecordsAcked = 0;     // records the block acknowledged
+    int Records = 0;          // records in the list
     bool RecordsSent = false; // every record was acknowledged: a failure came from the check
-    int Mismatches = 0;       // read-back bytes that differed
+    int Mismatches = 0;       // read-back values (program bytes and parameters) that differed
+    bool LineDead = false;    // stopped because the block no longer answered
 };
 
 bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
@@ -52,9 +59,10 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
                   TDownloadReport* report = nullptr);
 
 // Waits for the block to end its write (status byte 0x7A, bit 6), identifies it again
-// and reads back every equation byte of the record list, comparing each with the record.
-// Ten mismatches in all, a status bit that stays set past StatusPollLimitMs, or a block
-// not found again fail it; detail then says which.
+// and reads back every equation byte of the record list, then the 18 parameters K00 to
+// K11, comparing each with its record; a value that differs is read again. Ten
+// mismatches in all, a status bit that stays set past StatusPollLimitMs, a block not
+// found again, or a dead line (TRS232::LineDead) fail it; detail then says which.
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
                 const TTransferOptions& options = {}, QString* detail = nullptr, int* mismatches = nullptr);
 
@@ -64,8 +72,11 @@ QString CancelledDetail();
 // Resets programme and reads it back from the block: the 18 parameters, the serial
 // number when readSerial, then K01 equations; onEquation is called after each equation
 // has been appended (the frames add its tab there). Returns true when every value came;
-// problems lists, in French, the values the block did not give and why the parse ended
-// early (a type above 22, the end of program memory).
+// problems lists, in French, the values the block did not give, why the parse ended
+// early (a type above 22, the end of program memory), or that the block no longer
+// answers (the read stops there) or the read was cancelled. Codes that the addressing
+// table does not know do not fail the read: they are named, all of them, in one more
+// warning at the end of problems (their operands stay empty).
 bool UploadProg(TRS232& link, ILinkHost& host, TProgramme& programme, const TAdressage& adressage,
                 bool readSerial, const std::function<void(const TEquation&)>& onEquation = {},
                 QStringList* problems = nullptr);

@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${ZIV_FUZZ_BUILD:-$root/build-fuzz}
-targets=(ini programme readback virtual_block)
+targets=(ini programme readback virtual_block exchanges)
 
 "$root/scripts/deps.sh"
 "$root/scripts/deps.sh" sanitize

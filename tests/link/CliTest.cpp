@@ -5,6 +5,7 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
@@ -19,6 +20,7 @@ struct Run {
     int code = -1;
     QByteArray out, err;
     qint64 ms = 0;
+    qint64 afterInterruptMs = -1; // from Ctrl-C to the end of the command
 };
 
 class CliBench {
@@ -42,8 +44,9 @@ public:
         f.open(QIODevice::WriteOnly);
         f.write(content);
     }
-    // interruptAfter: Ctrl-C is sent once the command has written this on its standard error.
-    Run Cli(QStringList args, const QByteArray& interruptAfter = {}) const
+    // interruptAfter: Ctrl-C is sent once the command has written this on its standard
+    // error, and delayMs more.
+    Run Cli(QStringList args, const QByteArray& interruptAfter = {}, int delayMs = 0) const
     {
         args = QStringList{"--settings", Path("settings.INI"), "--log", Path("EnvoiKRV.txt"), "--pauses", "0,0"} + args;
         QProcess p;
@@ -52,17 +55,24 @@ public:
         p.start(ZIV_BIN_DIR "/ziv8o5", args);
         p.waitForStarted();
         QByteArray err;
+        qint64 interruptedAt = -1;
         if (!interruptAfter.isEmpty()) {
             while (!err.contains(interruptAfter) && p.state() == QProcess::Running && t.elapsed() < 20000) {
                 p.waitForReadyRead(100);
                 err += p.readAllStandardError();
             }
+            if (delayMs > 0) {
+                p.waitForFinished(delayMs);
+                err += p.readAllStandardError();
+            }
+            interruptedAt = t.elapsed();
             ::kill(static_cast<pid_t>(p.processId()), SIGINT);
         }
-        p.waitForFinished(20000);
+        p.waitForFinished(60000);
         err += p.readAllStandardError();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), err,
-                t.elapsed()};
+        const qint64 ms = t.elapsed();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), err, ms,
+                interruptedAt < 0 ? -1 : ms - interruptedAt};
     }
     QTemporaryDir dir;
 };
@@ -84,6 +94,13 @@ private slots:
     void voltage();
     void giveUpWaiting();
     void interruptDuringFlash();
+    void flashFaultyBlock_data();
+    void flashFaultyBlock();
+    void serialNumbers_data();
+    void serialNumbers();
+    void failedReadKeepsFile();
+    void interruptAnywhere_data();
+    void interruptAnywhere();
 };
 
 void CliTest::records()
@@ -256,6 +273,158 @@ void CliTest::interruptDuringFlash()
     QVERIFY2(r.err.contains("Interruption"), r.err);
     QVERIFY2(r.err.contains("pas vérifié"), r.err);
     QVERIFY(!QFile::exists(b.Path("00001234.KRV")));
+}
+
+void CliTest::flashFaultyBlock_data()
+{
+    QTest::addColumn<QStringList>("block");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("mention");
+    // The block stores a parameter wrongly: only the parameter read-back sees it.
+    QTest::newRow("parameter stored wrong") << QStringList{"--corrupt", "1BC"} << 1
+                                            << "Paramètre: K0D Valeur attendu : 07 Valeur ecrite : 06";
+    // The reply to the first parameter record comes one frame late, and the frame of the
+    // second record never reaches the block: that late reply passes for its acknowledgement.
+    QTest::newRow("parameter record lost")
+        << QStringList{"--fault", "deferred:2=]:1001AF", "--fault", "lost:1=]:0201BF"} << 1 << "Paramètre: K10";
+    // One changed character under the true checksum, in the serial number and in three
+    // read-back bytes: tried again, never taken.
+    QTest::newRow("damaged replies")
+        << QStringList{"--serial", "00004711", "--fault", "damaged:1=N", "--fault", "damaged:3=\\"} << 0
+        << "Download terminer correctement !";
+    // The cable is pulled after the second read-back byte (frame 15): three unanswered
+    // reads, 15 s, and the flash stops (it once went on byte by byte for about a minute).
+    QTest::newRow("cable pulled in the read-back") << QStringList{"--busy-ms", "0", "--silent-after", "15"} << 1
+                                                   << "Le bloc ne répond plus.";
+}
+
+// A flash that the block did not store as sent is never a success; a damaged reply is
+// never taken for data.
+void CliTest::flashFaultyBlock()
+{
+    QFETCH(QStringList, block);
+    QFETCH(int, code);
+    QFETCH(QString, mention);
+    TBlockProcess process(QStringList{"--busy-ms", "50"} + block);
+    CliBench b(process.Path());
+    b.Write("p.KRV", QByteArray(Program).replace("K0D=7\r\n", "K0D=7\r\nK10=11\r\nK11=12\r\n"));
+    const Run r = b.Cli({"flash", b.Path("p.KRV")});
+    QVERIFY2(r.code == code, r.err);
+    QVERIFY2(QString::fromUtf8(r.err).contains(mention), r.err);
+    QVERIFY2(!r.err.contains("non v"), r.err); // the virtual block's checksums are checked
+    QVERIFY2(r.ms < 3 * 10 * 500 + 5000, qPrintable(QString::number(r.ms)));
+    const QStringList copies = QDir(b.dir.path()).entryList({"0*.KRV"});
+    if (code == 0) {
+        QCOMPARE(copies, QStringList{"00004711.KRV"});
+    } else {
+        QVERIFY(copies.isEmpty());
+        QVERIFY(!r.err.contains("Download terminer correctement !"));
+    }
+}
+
+void CliTest::serialNumbers_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("letters") << "1234ABCD";
+    QTest::newRow("a point") << "12345.67";
+    QTest::newRow("a slash") << "12/45678";
+    QTest::newRow("nine digits") << "123456789";
+    QTest::newRow("seven digits") << "1234567";
+    QTest::newRow("zeros") << "00000000";
+    QTest::newRow("blanks") << " 1234567";
+}
+
+// A serial number that cannot name the copy: the flasher's "Mess6", exit 1, and nothing
+// is sent (no record list written, no copy).
+void CliTest::serialNumbers()
+{
+    QFETCH(QString, serial);
+    TBlockProcess process({"--serial", serial});
+    CliBench b(process.Path());
+    b.Write("p.KRV", Program);
+    const Run r = b.Cli({"flash", b.Path("p.KRV")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("Le numéro de série du bloc n'a pas pu être lu")),
+             r.err);
+    QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
+    QCOMPARE(QDir(b.dir.path()).entryList({"*.KRV"}), QStringList{"p.KRV"}); // no copy
+}
+
+// A read that fails writes nothing: the file the user named keeps what it held. A block
+// gone silent after its identification is given up after three unanswered parameters.
+void CliTest::failedReadKeepsFile()
+{
+    const QByteArray before = "[PARAMETRES]\r\nK00=AA\r\n";
+    {
+        TBlockProcess process({"--silent-after", "1"});
+        CliBench b(process.Path());
+        b.Write("mine.KRV", before);
+        const Run r = b.Cli({"read", b.Path("mine.KRV")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("Le bloc ne répond plus.")), r.err);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("rien n'est enregistré")), r.err);
+        QVERIFY2(r.ms < 3 * 10 * 500 + 4000, qPrintable(QString::number(r.ms)));
+        QFile f(b.Path("mine.KRV"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+    {
+        // One parameter never given: the read fails the same way.
+        TBlockProcess process({"--fault", "drop=K05"});
+        CliBench b(process.Path());
+        b.Write("mine.KRV", before);
+        const Run r = b.Cli({"read", b.Path("mine.KRV")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("K05"), r.err);
+        QFile f(b.Path("mine.KRV"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void CliTest::interruptAnywhere_data()
+{
+    QTest::addColumn<QStringList>("block");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("after"); // Ctrl-C once this is on standard error...
+    QTest::addColumn<int>("delayMs");   // ...and this much later
+    QTest::addColumn<QString>("mention");
+    QTest::newRow("read-back of a flash") << QStringList{"--fault", "late:-1:0:100=\\"} << "flash"
+                                          << "Relecture Ligne" << 300 << "pas vérifié";
+    QTest::newRow("parameter read-back") << QStringList{"--fault", "late:-1:0:100=K"} << "flash"
+                                         << "Relecture param" << 200 << "pas vérifié";
+    QTest::newRow("read") << QStringList{"--fault", "late:-1:0:100=K"} << "read" << "Lecture du bloc" << 500
+                          << "rien n'est enregistré";
+    // The block falls silent in the middle of the records: Ctrl-C during the retries.
+    QTest::newRow("retries on a dead line") << QStringList{"--silent-after", "5"} << "flash" << "RAZ du bloc"
+                                            << 1500 << "programme incomplet";
+    QTest::newRow("retries of a read") << QStringList{"--silent-after", "1"} << "read" << "Lecture du bloc" << 1500
+                                       << "rien n'est enregistré";
+}
+
+// Ctrl-C ends the command within a second wherever it is, with exit 130 and a message
+// that says what the block holds.
+void CliTest::interruptAnywhere()
+{
+    QFETCH(QStringList, block);
+    QFETCH(QString, command);
+    QFETCH(QString, after);
+    QFETCH(int, delayMs);
+    QFETCH(QString, mention);
+    TBlockProcess process(QStringList{"--busy-ms", "50", "--serial", "00001234"} + block);
+    CliBench b(process.Path());
+    b.Write("p.KRV", Program);
+    b.Write("out.KRV", "[PARAMETRES]\r\nK00=AA\r\n");
+    const QString file = b.Path(command == "read" ? "out.KRV" : "p.KRV");
+    const Run r = b.Cli({command, file}, after.toUtf8(), delayMs);
+    QVERIFY2(r.code == 130, r.err);
+    QVERIFY2(QString::fromUtf8(r.err).contains(mention), r.err);
+    qInfo("Ctrl-C to the end of the command: %lld ms", r.afterInterruptMs);
+    QVERIFY2(r.afterInterruptMs >= 0 && r.afterInterruptMs < 1000, qPrintable(QString::number(r.afterInterruptMs)));
+    QVERIFY(!QFile::exists(b.Path("00001234.KRV")));
+    QFile f(b.Path("out.KRV"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[PARAMETRES]\r\nK00=AA\r\n"));
 }
 
 ZIV_TEST(CliTest)

@@ -81,19 +81,21 @@ private slots:
 
 void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
 {
-    // Every parameter read waits out its attempts on the link's thread; the timer of this
-    // thread keeps its pace the whole time.
-    Bench b(100, 2);
+    // The parameter reads wait out their attempts on the link's thread until the line is
+    // found dead (three unanswered reads); the timer of this thread keeps its pace the
+    // whole time.
+    Bench b(200, 5);
     b.SilentAfterIdentification();
     LatenessProbe probe;
     QElapsedTimer t;
     t.start();
     const TJobResult r = b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true));
     QVERIFY(!r.Ok);
-    QVERIFY2(t.elapsed() >= 18 * 2 * 100, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() >= 3 * 5 * 200 && t.elapsed() < 3 * 5 * 200 + 2000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(probe.ticks >= t.elapsed() / 20 / 2, qPrintable(QString::number(probe.ticks)));
     QVERIFY2(probe.worst <= 100, qPrintable(QString("late by %1 ms").arg(probe.worst)));
-    QVERIFY(r.Problems.join(' ').contains("K00"));
+    QCOMPARE(r.Problems, QStringList{QString::fromUtf8("Le bloc ne répond plus.")});
+    QCOMPARE(b.block->Received.size(), size_t(1 + 3 * 5)); // "M", then K00, K01, K02
     // The information window was shown and closed on this thread.
     QCOMPARE(b.host.windows.size(), size_t(2));
     QVERIFY(b.host.windows[1].shown && b.host.windows[1].closed);

@@ -40,6 +40,8 @@ private slots:
     void readTensionBat();
     void setTensionBat_data();
     void setTensionBat();
+    void checksums();
+    void deadLine();
     void readNoSerie_data();
     void readNoSerie();
     void openFailures_data();
@@ -66,8 +68,13 @@ void RS232Test::retryingExchanges_data()
     QTest::newRow("value of program byte") << "V" << "\\7F" << QStringList{"\\7F2B"} << "2B" << 1;
     QTest::newRow("echo mismatch then good") << "V" << "K00" << QStringList{"K0112", "K0034"} << "34" << 2;
     QTest::newRow("two-character reply fails") << "V" << "K00" << QStringList{"K0", "K0"} << "" << 10;
-    QTest::newRow("echo only gives empty value") << "V" << "a7A" << QStringList{"a7A"} << "" << 1;
-    QTest::newRow("one character value") << "V" << "a7A" << QStringList{"a7A4"} << "4" << 1;
+    // A value is exactly two hexadecimal digits after the echo; anything else is a failed
+    // attempt (these rows once took "", "4" and "2" at the first attempt).
+    QTest::newRow("echo only is no value") << "V" << "a7A" << QStringList{"a7A", "a7A00"} << "00" << 2;
+    QTest::newRow("one character value") << "V" << "a7A" << QStringList{"a7A4", "a7A04"} << "04" << 2;
+    QTest::newRow("three characters after the echo") << "V" << "K01" << QStringList{"K012"} << "" << 10;
+    QTest::newRow("value not hexadecimal") << "V" << "K01" << QStringList{"K01G2", "K01 2", "K0102"} << "02" << 3;
+    QTest::newRow("lower case value") << "V" << "\\10" << QStringList{"\\107e"} << "7E" << 1;
     QTest::newRow("never answered") << "V" << "a20" << QStringList{} << "" << 10;
 }
 
@@ -210,6 +217,123 @@ void RS232Test::setTensionBat()
     QCOMPARE(f.host.statuses.front(), std::string("Set tension batterie"));
 }
 
+namespace {
+// ACK STX payload ETX and the checksum text given.
+QByteArray WithSum(const std::string& payload, const std::string& sum)
+{
+    return QByteArray("\x06\x02") + payload.c_str() + '\x03' + sum.c_str();
+}
+std::string SumOf(const std::string& payload)
+{
+    return Hex2(FrameChecksum(payload));
+}
+} // namespace
+
+void RS232Test::checksums()
+{
+    using Sums = TRS232::TChecksums;
+    const std::string unchecked = TRS232::UncheckedChecksumsText();
+    {
+        // The identification reply carries the XOR of its payload: every later reply is
+        // checked, and a damaged one is tried again like a silent one.
+        Fixture f;
+        QCOMPARE(f.link->Checksums(), Sums::Unknown);
+        f.port->Script({ReplyBytes("ROZI8Z")});
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.link->Checksums(), Sums::Checked);
+        f.port->Script({WithSum("K0013", SumOf("K0012"))}); // one character changed on the way
+        f.port->Script({ReplyBytes("K0012")});
+        QCOMPARE(f.link->ReadValue("K00"), std::string("12"));
+        f.port->Script({WithSum("N00004710", SumOf("N00004711"))});
+        f.port->Script({ReplyBytes("N00004711")});
+        QCOMPARE(f.link->ReadNoSerie(), std::string("00004711"));
+        f.port->Script({QByteArray("\x06\x02I\x03")}); // no checksum characters at all
+        f.port->Script({WithSum("I", "4g")});           // not hexadecimal
+        f.port->Script({WithSum("I", "49")});
+        QVERIFY(f.link->SendCommand("R"));
+        QCOMPARE(f.FramesSent(), 1 + 2 + 2 + 3);
+        // Leading blanks dropped from the payload may be in the sum or not; lower case digits pass.
+        f.port->Script({WithSum(" I", SumOf("I"))});
+        QVERIFY(f.link->SendCommand("I00"));
+        f.port->Script({WithSum(" I", SumOf(" I"))});
+        QVERIFY(f.link->SendCommand("I00"));
+        // A sum beyond the p + 5 bytes read cannot be checked: no reply.
+        f.port->Script({WithSum(" K0107", SumOf("K0107"))});
+        f.port->Script({ReplyBytes("K0108")});
+        QCOMPARE(f.link->ReadValue("K01"), std::string("08"));
+        f.port->Script({WithSum("K02ab", QString::fromStdString(SumOf("K02ab")).toLower().toStdString())});
+        QCOMPARE(f.link->ReadValue("K02"), std::string("AB"));
+        QVERIFY(std::find(f.host.statuses.begin(), f.host.statuses.end(), unchecked) == f.host.statuses.end());
+
+        // A damaged marker reply is tried again; three in a row are another block, whose
+        // checksums are then no longer checked, and that is said once.
+        f.port->Script({WithSum("ROZI8Z", "00")});
+        f.port->Script({ReplyBytes("ROZI8Z")});
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.link->Checksums(), Sums::Checked);
+        for (int i = 0; i < 3; ++i)
+            f.port->Script({WithSum("ROZI8Z", "00")});
+        const int before = f.FramesSent();
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.FramesSent() - before, 3);
+        QCOMPARE(f.link->Checksums(), Sums::NotChecked);
+        QCOMPARE(f.host.statuses.back(), unchecked);
+    }
+    {
+        // A block whose reply does not carry the tool's checksum: nothing is checked, as
+        // before, and the status bar says so once for the link.
+        Fixture f;
+        f.port->Script({WithSum("ROZI8Z", "00")});
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.link->Checksums(), Sums::NotChecked);
+        QCOMPARE(f.host.statuses, std::vector<std::string>{unchecked});
+        f.port->Script({WithSum("K0013", "00")});
+        QCOMPARE(f.link->ReadValue("K00"), std::string("13"));
+        f.port->Script({WithSum("xROZI8Z", "7F")});
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.host.statuses, std::vector<std::string>{unchecked});
+    }
+}
+
+void RS232Test::deadLine()
+{
+    Fixture f;
+    QVERIFY(!f.link->SendCommand("R"));
+    QVERIFY(!f.link->ReadValue("K00").size());
+    QCOMPARE(f.link->SilentExchanges(), 2);
+    QVERIFY(!f.link->LineDead());
+    // Bytes that make no reply are still a line that lives.
+    f.port->Script({QByteArray("\x15garbage")});
+    QVERIFY(!f.link->SendCommand("R"));
+    QCOMPARE(f.link->SilentExchanges(), 0);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!f.link->WriteLine("]:00000001FF"));
+    QVERIFY(f.link->LineDead());
+    QVERIFY(!f.link->LastExchangeAnswered());
+    // A block looked for again in a procedure is not waited for on a dead line...
+    int frames = f.FramesSent();
+    QVERIFY(!f.link->Identify(true));
+    QCOMPARE(f.FramesSent(), frames);
+    // (the identification that starts an operation always asks), and after two silent
+    // exchanges it has the time of one exchange to answer.
+    f.port->Script({ReplyBytes("ROZI8Z")});
+    QVERIFY(f.link->Identify());
+    QCOMPARE(f.link->SilentExchanges(), 0);
+    QVERIFY(!f.link->SendCommand("R"));
+    QVERIFY(!f.link->SendCommand("R"));
+    frames = f.FramesSent();
+    QVERIFY(!f.link->Identify(true));
+    QCOMPARE(f.FramesSent() - frames, f.link->Attempts);
+    QVERIFY(f.link->LineDead());
+    // An answer brings it back; an exchange cut by a cancel is not counted.
+    f.port->Script({ReplyBytes("I")});
+    QVERIFY(f.link->SendCommand("R"));
+    QVERIFY(f.link->LastExchangeAnswered());
+    f.link->RequestCancel();
+    QVERIFY(!f.link->SendCommand("R"));
+    QCOMPARE(f.link->SilentExchanges(), 0);
+}
+
 void RS232Test::readNoSerie_data()
 {
     QTest::addColumn<QString>("payload");
@@ -222,6 +346,8 @@ void RS232Test::readNoSerie_data()
     QTest::newRow("leading zeros kept") << "N00012345" << "00012345" << "<Texte7>00012345";
     QTest::newRow("sign and blank") << "N -000012" << " -000012" << "<Texte7> -000012";
     QTest::newRow("number then letters") << "N12AB0000" << "12AB0000" << "<Texte7>12AB0000";
+    // Nine characters are not cut to eight.
+    QTest::newRow("nine characters") << "N123456789" << "" << "<Texte7>";
     QTest::newRow("silent") << "" << "" << "-";
 }
 

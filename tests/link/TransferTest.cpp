@@ -112,6 +112,8 @@ void TransferTest::downloadVerifyUpload()
     expected.insert(expected.end(), {"I01", "a7A", "CO", "M"});
     for (int a = 0; a < 19; ++a)
         expected.push_back("\\" + Hex2(a));
+    for (const char* k : ParametreKeys) // then the parameters
+        expected.push_back(k);
     QCOMPARE(b.block->Received, expected);
     QCOMPARE(b.host.pauses, (std::vector<int>{2000, 4000}));
     std::vector<std::string> statuses = {"RAZ du bloc ...", Cp1252("Ecriture équation n° 1"),
@@ -120,7 +122,9 @@ void TransferTest::downloadVerifyUpload()
                                          Cp1252("Fin écriture RAM")};
     QCOMPARE(std::vector<std::string>(b.host.statuses.begin(), b.host.statuses.begin() + 7), statuses);
     QCOMPARE(b.host.statuses[7], Cp1252("Relecture Ligne n° 2 : 09"));
-    QCOMPARE(b.host.statuses.back(), Cp1252("Relecture Ligne n° 4 : 0B"));
+    QCOMPARE(b.host.statuses[7 + 18], Cp1252("Relecture Ligne n° 4 : 0B"));
+    QCOMPARE(b.host.statuses[7 + 19], Cp1252("Relecture paramètre K00 : 01"));
+    QCOMPARE(b.host.statuses.back(), Cp1252("Relecture paramètre K11 : 12"));
     QFile log(b.options.LogPath);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QByteArray want;
@@ -177,7 +181,9 @@ void TransferTest::emptyProgram()
     QVERIFY(DownloadProg(*b.link, b.host, p, b.table, nullptr, b.options));
     QCOMPARE(b.block->Received,
              (std::vector<std::string>{"R", "I00", "]:1001AF0000000000000000000000000000000000", "]:0201BF000000",
-                                       "]:00000001FF", "I01", "a7A", "CO", "M"}));
+                                       "]:00000001FF", "I01", "a7A", "CO", "M", "K00", "K01", "K02", "K03", "K04",
+                                       "K05", "K06", "K07", "K08", "K09", "K0A", "K0B", "K0C", "K0D", "K0E", "K0F",
+                                       "K10", "K11"}));
     QVERIFY(b.host.HasStatus("Ecriture équation n° 1"));
 }
 
@@ -194,12 +200,21 @@ void TransferTest::faults_data()
     QTest::newRow("ten wrong reads spread out") << 4 << false << "Valeur attendu" << 5000;
     QTest::newRow("nine wrong reads spread out") << 5 << true << "" << 5000;
     QTest::newRow("status bit never clears") << 6 << false << "pas fini" << 5000;
-    QTest::newRow("answers M and nothing else") << 7 << false << "ligne 1" << 5000;
+    // "R", "I00" and the first record unanswered: the line is dead.
+    QTest::newRow("answers M and nothing else") << 7 << false << "ne répond plus" << 5000;
     QTest::newRow("noise") << 8 << false << "ligne 1" << 5000;
-    QTest::newRow("silence") << 9 << false << "ligne 1" << 5000;
+    QTest::newRow("silence") << 9 << false << "ne répond plus" << 5000;
     QTest::newRow("lost after CO") << 10 << false << "retrouvé" << 5000;
     QTest::newRow("late replies") << 11 << true << "" << 5000;
     QTest::newRow("status busy a while") << 12 << true << "" << 5000;
+    // What only the parameter read-back sees.
+    QTest::newRow("parameter stored wrong") << 13 << false << "Paramètre: K03 Valeur attendu : 04 Valeur ecrite : 05"
+                                            << 5000;
+    QTest::newRow("I00 ignored, same equations") << 14 << false << "Paramètre: K00 Valeur attendu : 01 Valeur ecrite : 44" << 5000;
+    QTest::newRow("parameter record lost behind a late reply") << 15 << false << "Paramètre: K10" << 5000;
+    // Silent from the sixth read-back byte on: three unanswered reads, not ten mismatches.
+    QTest::newRow("silent in the read-back") << 16 << false << "ne répond plus" << 5000;
+    QTest::newRow("damaged read-back replies") << 17 << true << "" << 5000;
 }
 
 void TransferTest::faults()
@@ -235,12 +250,30 @@ void TransferTest::faults()
         break;
     case 11: b.block->Faults.push_back({"", FaultKind::Late, -1, 0, 20}); break;
     case 12: b.block->BusyMs = 150; b.options.WritePauseMs = 0; break;
+    case 13: b.block->CorruptAddresses = {0x1B2}; break;
+    case 14: {
+        // The block already holds these equations with other parameters, and ignores "I00".
+        TProgramme old = Sample();
+        old.Parametres[0] = "44";
+        QVERIFY(DownloadProg(*b.link, b.host, old, b.table, nullptr, b.options));
+        b.block->Faults.push_back({"I00", FaultKind::Ignored});
+        b.block->Received.clear();
+        break;
+    }
+    case 15: b.block->Faults.push_back({"]:1001AF", FaultKind::Deferred, 2});
+             b.block->Faults.push_back({"]:0201BF", FaultKind::Lost, 1});
+             break;
+    case 16: b.block->SilentAfter = 12 + 5; break; // R I00, 6 records, I01 a7A CO M
+    case 17: for (int a = 1; a <= 12; ++a)
+                 b.block->Faults.push_back({"\\" + Hex2(a), FaultKind::Damaged, 1});
+             break;
     }
     const TProgramme p = Sample();
     QString refusal, why;
     QElapsedTimer t;
     t.start();
-    const bool result = DownloadProg(*b.link, b.host, p, b.table, &refusal, b.options, &why);
+    TDownloadReport report;
+    const bool result = DownloadProg(*b.link, b.host, p, b.table, &refusal, b.options, &why, &report);
     QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(result, ok);
     QVERIFY(refusal.isEmpty());
@@ -258,6 +291,12 @@ void TransferTest::faults()
     }
     if (fault == 12)
         QVERIFY(b.Count("a7A") > 1);
+    if (fault == 16)
+        QCOMPARE(b.block->Received.size(), size_t(12 + 5 + 3 * 10));
+    if (fault == 17) { // every damaged reply was read again, none taken for a wrong byte
+        QCOMPARE(b.Count("\\"), 19 + 12);
+        QCOMPARE(report.Mismatches, 0);
+    }
 }
 
 void TransferTest::refusedBeforeSending_data()
@@ -318,6 +357,40 @@ void TransferTest::uploadProblems()
         QCOMPARE(problems.size(), 2);
         QVERIFY(problems[0].contains("K05"));
         QVERIFY(problems[1].contains("type 23"));
+    }
+    {
+        // Damaged replies on a link whose block computes the checksum: read again, never
+        // taken; codes the table does not know are named, all in one warning, and do not
+        // fail the read.
+        Bench b;
+        b.block->Parametres = {0x10, 2, 0x33};
+        b.block->Program = {9, 0x14, 0x6E, 12, 0x7F, 0x6F, 0x20};
+        b.block->NoSerie = "00004711";
+        for (const char* prefix : {"K02", "N", "\\01"})
+            b.block->Faults.push_back({prefix, sim::FaultKind::Damaged, 1});
+        QVERIFY(b.link->Identify());
+        TProgramme p;
+        QStringList problems;
+        QVERIFY(UploadProg(*b.link, b.host, p, b.table, true, {}, &problems));
+        QCOMPARE(p.Parametres[2], std::string("33"));
+        QCOMPARE(p.NoSerie, std::string("00004711"));
+        QCOMPARE(p.GetEquation(0)->GetBit(1), std::string("ent1p"));
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems[0], QString::fromUtf8("Codes que la table d'adressage ne connaît pas (opérandes laissés "
+                                                "vides) : équation n° 1, position 2 : code 6E ; équation n° 2, "
+                                                "position 2 : code 6F."));
+    }
+    {
+        // A block silent after its identification: three unanswered parameters end the
+        // read, which is a failure that says why.
+        Bench b;
+        b.block->SilentAfter = 1;
+        QVERIFY(b.link->Identify());
+        TProgramme p;
+        QStringList problems;
+        QVERIFY(!UploadProg(*b.link, b.host, p, b.table, true, {}, &problems));
+        QCOMPARE(problems, QStringList{QString::fromUtf8("Le bloc ne répond plus.")});
+        QCOMPARE(b.block->Received.size(), size_t(1 + 3 * 10));
     }
 }
 
