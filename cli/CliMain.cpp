@@ -491,6 +491,8 @@ int main(int argc, char** argv)
                                    || (!needsFile && !bits && (command != "voltage" || rest.size() != 1))))
         return Usage();
     options.LogPath = logPath;
+    // The messages follow the settings file's language, as the tool's do.
+    const auto dico = LoadCurrentDico(settingsPath, installed.DicoPath);
 
     if (!QFileInfo(settingsPath).isFile()) {
         Err(QString::fromUtf8("Le fichier de réglages %1 est introuvable (--settings pour en donner un autre).")
