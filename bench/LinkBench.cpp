@@ -6,6 +6,7 @@
 // 2. Download, verification and read-back of a 256-byte program with the block emulating
 //    9600 baud, 7 data bits, even parity, 1 stop bit: total time divided by the line time
 //    of the bytes exchanged plus the fixed pauses.
+#include "BenchSupport.h"
 #include "link/LinkSession.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
@@ -22,26 +23,9 @@
 #include <thread>
 
 using namespace ziv;
+using namespace ziv::bench;
 
 namespace {
-
-class TBenchHost final : public ILinkHost {
-public:
-    class Window final : public IWaitWindow {
-    public:
-        void SetMessage(const std::string&) override {}
-        void HideAbort() override {}
-        void Show() override { shown = true; }
-        bool IsShown() const override { return shown; }
-        bool AbortDown() const override { return false; }
-        void Close() override {}
-        bool shown = false;
-    };
-    void SetStatus(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    std::string LookupText(const std::string&) override { return {}; }
-    std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return std::make_unique<Window>(); }
-};
 
 // The steady clock, counting the fixed pauses.
 class TBenchClock final : public ILinkClock {
@@ -53,29 +37,6 @@ public:
         SteadyClock().Wait(ms, stop);
     }
     std::atomic<long> pausedMs{0};
-};
-
-// Counts the bytes that cross the line.
-class TCountingPort final : public ISerialPort {
-public:
-    explicit TCountingPort(std::unique_ptr<ISerialPort> inner) : inner_(std::move(inner)) {}
-    bool IsOpen() const override { return inner_->IsOpen(); }
-    void Write(const QByteArray& d) override
-    {
-        written += d.size();
-        inner_->Write(d);
-    }
-    QByteArray Read(int n, int ms) override
-    {
-        const QByteArray r = inner_->Read(n, ms);
-        read += r.size();
-        return r;
-    }
-    void PurgeReceive() override { inner_->PurgeReceive(); }
-    long written = 0, read = 0;
-
-private:
-    std::unique_ptr<ISerialPort> inner_;
 };
 
 struct TBlockProcess {
@@ -186,7 +147,7 @@ TFlashFigures Flash(std::function<std::unique_ptr<ISerialPort>()> openPort, doub
     });
     f.totalMs = t.nsecsElapsed() / 1e6;
     f.ok = r.Ok;
-    f.bytes = counter->written + counter->read;
+    f.bytes = counter->bytes.load();
     f.lineMs = f.bytes * byteMs;
     f.pausesMs = static_cast<double>(clock.pausedMs.load());
     return f;

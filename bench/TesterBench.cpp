@@ -7,6 +7,7 @@
 // 2. How long the tester takes to show a change of a bit in the block: from the change to
 //    the end of the first paint of the sheet that shows it, median of many changes made at
 //    random moments of the scan cycle.
+#include "BenchSupport.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "model/Programme.h"
@@ -26,48 +27,9 @@
 #include <vector>
 
 using namespace ziv;
+using namespace ziv::bench;
 
 namespace {
-
-class TBenchHost final : public ILinkHost {
-public:
-    class Window final : public IWaitWindow {
-    public:
-        void SetMessage(const std::string&) override {}
-        void HideAbort() override {}
-        void Show() override { shown = true; }
-        bool IsShown() const override { return shown; }
-        bool AbortDown() const override { return false; }
-        void Close() override {}
-        bool shown = false;
-    };
-    void SetStatus(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
-    std::string LookupText(const std::string&) override { return {}; }
-    std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return std::make_unique<Window>(); }
-};
-
-class TCountingPort final : public ISerialPort {
-public:
-    explicit TCountingPort(std::unique_ptr<ISerialPort> inner) : inner_(std::move(inner)) {}
-    bool IsOpen() const override { return inner_->IsOpen(); }
-    void Write(const QByteArray& d) override
-    {
-        bytes += d.size();
-        inner_->Write(d);
-    }
-    QByteArray Read(int n, int ms) override
-    {
-        const QByteArray r = inner_->Read(n, ms);
-        bytes += r.size();
-        return r;
-    }
-    void PurgeReceive() override { inner_->PurgeReceive(); }
-    std::atomic<long> bytes{0};
-
-private:
-    std::unique_ptr<ISerialPort> inner_;
-};
 
 // Calls back at each paint of the widget it watches, as the paint begins (it lasts well
 // under a millisecond).
