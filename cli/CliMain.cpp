@@ -113,7 +113,7 @@ public:
         if (shown_ || abortHidden_)
             return;
         shown_ = true;
-        Err(FromCp1252(message_) + QString::fromUtf8(" (abandon après %1 s ou Ctrl-C)").arg(wait_));
+        Err(FromCp1252(message_) + QStringLiteral(" ") + DicoText("AbandonApresOuCtrlC", "(abandon après %1 s ou Ctrl-C)", wait_));
     }
     bool IsShown() const override { return shown_; }
     bool AbortDown() const override
@@ -219,26 +219,26 @@ bool LoadProgram(const QString& path, TProgramme& programme)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        Err(QString::fromUtf8("Ce fichier n'existe pas! (%1)").arg(path));
+        Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", path));
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Err(QString::fromUtf8("Impossible de lire le fichier %1 : %2").arg(path, file.errorString()));
+        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", path, file.errorString()));
         return false;
     }
     file.close();
     if (TIniFile(path).ReadSection("PARAMETRES").empty()) {
-        Err(QString::fromUtf8("%1 n'est pas un programme ZIV8O5 : il n'a pas de section [PARAMETRES]. "
-                              "Rien n'est envoyé.").arg(path));
+        Err(DicoText("PasUnProgrammeEnvoi", "%1 n'est pas un programme ZIV8O5 : il n'a pas de section [PARAMETRES]. "
+                                                     "Rien n'est envoyé.", path));
         return false;
     }
     programme.Reset();
     const QStringList problems = programme.LoadFromFile(path);
     for (const QString& problem : problems)
-        Err(QString::fromUtf8("Erreur dans %1 : %2").arg(path, problem));
+        Err(DicoText("ErreurDans", "Erreur dans %1 : %2", path, problem));
     if (!problems.isEmpty()) {
-        Err(QString::fromUtf8("Le fichier n'a pas pu être lu en entier : rien n'est envoyé."));
+        Err(DicoText("FichierLuEnPartieRienEnvoye", "Le fichier n'a pas pu être lu en entier : rien n'est envoyé."));
         return false;
     }
     return true;
@@ -249,22 +249,24 @@ bool LoadProgram(const QString& path, TProgramme& programme)
 bool CheckSendable(const TProgramme& programme, const TAdressage& adressage)
 {
     if (!programme.IsComplete()) {
-        Err(QString::fromUtf8("Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        Err(DicoText("ProgrammeIncompletRienEnvoye", "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
         return false;
     }
     const QString refusal = DownloadRefusal(programme, adressage);
     if (!refusal.isEmpty()) {
-        Err(refusal + QString::fromUtf8(" Rien n'est envoyé."));
+        Err(refusal + QStringLiteral(" ") + DicoText("RienEnvoye", "Rien n'est envoyé."));
         return false;
     }
     // The block reads exactly K01 equations: a count that disagrees would make it run,
     // and give back, another program than the one sent.
     if (HexToInt(ParameterByte(programme.Parametres[1])) != programme.GetNbEquation()) {
-        Err(QString::fromUtf8("Le paramètre K01 (nombre d'équations) vaut « %1 » mais le programme a %2 "
-                              "équation(s) : le bloc n'exécuterait pas ce programme. Validez les paramètres "
-                              "dans l'éditeur et enregistrez le programme. Rien n'est envoyé.")
-                .arg(FromCp1252(programme.Parametres[1]))
-                .arg(programme.GetNbEquation()));
+        Err(DicoText("K01Incoherent",
+                     "Le paramètre K01 (nombre d'équations) vaut « %1 » mais le programme a %2 équation(s) : le "
+                     "bloc n'exécuterait pas ce programme.",
+                     FromCp1252(programme.Parametres[1]), programme.GetNbEquation())
+            + QStringLiteral(" ")
+            + DicoText("K01ValiderRienEnvoye", "Validez les paramètres dans l'éditeur et enregistrez le programme. "
+                                               "Rien n'est envoyé."));
         return false;
     }
     return true;
@@ -278,11 +280,10 @@ bool FindBlock(TRS232& link, int wait)
     if (found)
         return true;
     if (g_interrupted)
-        Err(QString::fromUtf8("Abandon demandé : le bloc n'a pas été trouvé."));
+        Err(DicoText("AbandonBlocNonTrouve", "Abandon demandé : le bloc n'a pas été trouvé."));
     else
-        Err(QString::fromUtf8("Le bloc ne répond pas sur le port %1 (abandon après %2 s).")
-                .arg(FromCp1252(link.Port))
-                .arg(wait));
+        Err(DicoText("BlocMuetSurPort", "Le bloc ne répond pas sur le port %1 (abandon après %2 s).",
+                     FromCp1252(link.Port), wait));
     return false;
 }
 
@@ -334,8 +335,8 @@ int Bits(TLinkSession& session, const TAdressage& generic, const TProgramme* pro
             return watch && !first ? 0 : 130;
         if (!r.Ok) {
             const int missing = static_cast<int>(std::find(r.Values.begin(), r.Values.end(), std::string()) - r.Values.begin());
-            Err(QString::fromUtf8("Le bloc n'a pas donné l'octet %1 de sa mémoire de travail.")
-                    .arg(QString::fromLatin1(Hex2(jobs::WorkingMemoryAddress + missing).c_str())));
+            Err(DicoText("OctetTravailNonDonne", "Le bloc n'a pas donné l'octet %1 de sa mémoire de travail.",
+                         Hex2(jobs::WorkingMemoryAddress + missing).c_str()));
             return 1;
         }
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
@@ -394,12 +395,12 @@ int WriteTechnicalFileCommand(const QString& programPath, const QString& outputP
 {
     const QFileInfo info(programPath);
     if (!info.isFile()) {
-        Err(QString::fromUtf8("Ce fichier n'existe pas! (%1)").arg(programPath));
+        Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", programPath));
         return 1;
     }
     QFile file(programPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        Err(QString::fromUtf8("Impossible de lire le fichier %1 : %2").arg(programPath, file.errorString()));
+        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", programPath, file.errorString()));
         return 1;
     }
     file.close();
@@ -408,25 +409,25 @@ int WriteTechnicalFileCommand(const QString& programPath, const QString& outputP
     for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC"})
         isProgram = isProgram || !ini.ReadSection(section).empty();
     if (!isProgram) {
-        Err(QString::fromUtf8("%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
-                              "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.").arg(programPath));
+        Err(DicoText("PasUnProgrammePdf", "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
+                                                   "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.", programPath));
         return 1;
     }
     TProgramme programme;
     for (const QString& problem : programme.LoadFromFile(programPath))
-        Err(QString::fromUtf8("Attention, dans %1 : %2").arg(programPath, problem));
+        Err(DicoText("AttentionDans", "Attention, dans %1 : %2", programPath, problem));
 
     TDico dico;
     dico.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
     if (dico.Count() == 0)
-        Err(QString::fromUtf8("Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
-                              "le titre et les intitulés restent vides.").arg(dicoPath));
+        Err(DicoText("PasDeTextesLangue", "Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
+                                                   "le titre et les intitulés restent vides.", dicoPath));
     QString error;
     if (!WriteTechnicalFilePdf(outputPath, programme, &dico, &error)) {
         Err(error);
         return 1;
     }
-    Err(QString::fromUtf8("Dossier technique enregistré dans %1 (3 pages).").arg(outputPath));
+    Err(DicoText("DossierTechniqueEnregistre", "Dossier technique enregistré dans %1 (3 pages).", outputPath));
     return 0;
 }
 
@@ -495,8 +496,8 @@ int main(int argc, char** argv)
     const auto dico = LoadCurrentDico(settingsPath, installed.DicoPath);
 
     if (!QFileInfo(settingsPath).isFile()) {
-        Err(QString::fromUtf8("Le fichier de réglages %1 est introuvable (--settings pour en donner un autre).")
-                .arg(settingsPath));
+        Err(DicoText("ReglagesIntrouvables",
+                     "Le fichier de réglages %1 est introuvable (--settings pour en donner un autre).", settingsPath));
         return 1;
     }
     if (command == "pdf")
@@ -505,8 +506,8 @@ int main(int argc, char** argv)
     TConfigSysteme config;
     config.LoadAdressage(settings);
     if (needsFile && config.Adressage.Count() == 0) {
-        Err(QString::fromUtf8("Le fichier de réglages %1 n'a pas de table d'adressage [ADRESSAGE] : les "
-                              "opérandes n'ont pas de code.").arg(settingsPath));
+        Err(DicoText("ReglagesSansAdressage", "Le fichier de réglages %1 n'a pas de table d'adressage [ADRESSAGE] : les "
+                                                       "opérandes n'ont pas de code.", settingsPath));
         return 1;
     }
 
@@ -579,7 +580,7 @@ int main(int argc, char** argv)
         });
         if (!r.Ok) {
             if (found && !g_interrupted)
-                Err(QString::fromUtf8("Le bloc n'a pas donné sa tension de batterie."));
+                Err(DicoText("TensionNonDonnee", "Le bloc n'a pas donné sa tension de batterie."));
             return InterruptedOr(1);
         }
         const int tenths = HexToInt(r.Value);
@@ -600,9 +601,9 @@ int main(int argc, char** argv)
             result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
             // A serial number that could not name a file is not kept.
             if (!read->NoSerie.empty() && !IsValidSerialNumber(read->NoSerie)) {
-                result.Problems << QString::fromUtf8("le numéro de série du bloc « %1 » n'a pas 8 chiffres : il "
-                                                     "n'est pas gardé.")
-                                       .arg(FromCp1252(read->NoSerie));
+                result.Problems << DicoText("NoSerieNonGarde", "le numéro de série du bloc « %1 » n'a pas 8 chiffres : "
+                                                                    "il n'est pas gardé.",
+                                               FromCp1252(read->NoSerie));
                 read->NoSerie.clear();
             }
             result.Programme = read;
@@ -610,32 +611,31 @@ int main(int argc, char** argv)
         if (!found)
             return InterruptedOr(1);
         if (r.Cancelled || g_interrupted) {
-            Err(QString::fromUtf8("Abandon demandé : rien n'est enregistré."));
+            Err(DicoText("AbandonRienEnregistre", "Abandon demandé : rien n'est enregistré."));
             return 130;
         }
         // A read that failed gives a program that is not the block's: the file the user
         // named, if there is one, stays as it was.
         if (!r.Ok) {
             for (const QString& p : r.Problems)
-                Err(QString::fromUtf8("Erreur : %1").arg(p));
+                Err(DicoText("ErreurTexte", "Erreur : %1", p));
             const QString target = TProgramme::KrvTarget(rest[1]);
             if (QFileInfo::exists(target))
-                Err(QString::fromUtf8("La lecture du bloc a échoué : rien n'est enregistré, %1 garde son contenu.")
-                        .arg(target));
+                Err(DicoText("LectureEchoueeGarde", "La lecture du bloc a échoué : rien n'est enregistré, %1 garde son contenu.",
+                             target));
             else
-                Err(QString::fromUtf8("La lecture du bloc a échoué : rien n'est enregistré."));
+                Err(DicoText("LectureEchouee", "La lecture du bloc a échoué : rien n'est enregistré."));
             return 1;
         }
         for (const QString& p : r.Problems)
-            Err(QString::fromUtf8("Attention : %1").arg(p));
+            Err(DicoText("AttentionTexte", "Attention : %1", p));
         QString error;
         if (!r.Programme->SaveToFile(rest[1], &error)) {
             Err(error);
             return 1;
         }
-        Err(QString::fromUtf8("Programme du bloc enregistré dans %1 (%2 équation(s)).")
-                .arg(TProgramme::KrvTarget(rest[1]))
-                .arg(r.Programme->GetNbEquation()));
+        Err(DicoText("ProgrammeBlocEnregistre", "Programme du bloc enregistré dans %1 (%2 équation(s)).",
+                     TProgramme::KrvTarget(rest[1]), r.Programme->GetNbEquation()));
         return r.Problems.isEmpty() ? 0 : 1;
     }
 
@@ -654,53 +654,52 @@ int main(int argc, char** argv)
         Err(report.HistoryError);
     switch (report.Outcome) {
     case TFlashOutcome::Ok:
-        Err(QString::fromUtf8("Copie enregistrée : %1").arg(report.CopyPath));
+        Err(DicoText("CopieEnregistree", "Copie enregistrée : %1", report.CopyPath));
         return 0;
     case TFlashOutcome::Identification:
         if (g_interrupted)
-            Err(QString::fromUtf8("Abandon demandé : le bloc n'a pas été trouvé."));
+            Err(DicoText("AbandonBlocNonTrouve", "Abandon demandé : le bloc n'a pas été trouvé."));
         else
-            Err(QString::fromUtf8("Le bloc ne répond pas sur le port %1 (abandon après %2 s).")
-                    .arg(FromCp1252(line.Port))
-                    .arg(wait));
+            Err(DicoText("BlocMuetSurPort", "Le bloc ne répond pas sur le port %1 (abandon après %2 s).",
+                         FromCp1252(line.Port), wait));
         return InterruptedOr(1);
     case TFlashOutcome::NumeroSerie:
         if (g_interrupted) {
-            Err(QString::fromUtf8("Abandon demandé : rien n'est envoyé."));
+            Err(DicoText("AbandonRienEnvoye", "Abandon demandé : rien n'est envoyé."));
             return 130;
         }
         // The flasher's "TitreMess6" / "Mess6", and what the block gave.
-        Err(FromCp1252(host.LookupText("TitreMess6")) + QString::fromUtf8(" : ") +
+        Err(FromCp1252(host.LookupText("TitreMess6")) + QStringLiteral(" : ") +
             FromCp1252(host.LookupText("Mess6")));
-        Err(QString::fromUtf8("Numéro de série donné par le bloc : « %1 » (il faut exactement 8 chiffres, pas tous "
-                              "nuls). Rien n'est envoyé.")
-                .arg(FromCp1252(report.Serial)));
+        Err(DicoText("NoSerieInvalideRienEnvoye", "Numéro de série donné par le bloc : « %1 » (il faut exactement 8 "
+                                                       "chiffres, pas tous nuls). Rien n'est envoyé.",
+                     FromCp1252(report.Serial)));
         return 1;
     case TFlashOutcome::Incomplet:
-        Err(QString::fromUtf8("Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        Err(DicoText("ProgrammeIncompletRienEnvoye", "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
         return 1;
     case TFlashOutcome::Transfert:
     case TFlashOutcome::Verification:
         if (!report.Refusal.isEmpty()) {
-            Err(report.Refusal + QString::fromUtf8(" Rien n'est envoyé."));
+            Err(report.Refusal + QStringLiteral(" ") + DicoText("RienEnvoye", "Rien n'est envoyé."));
             return 1;
         }
         if (g_interrupted || report.Cancelled) {
             if (!report.Started)
-                Err(QString::fromUtf8("Abandon demandé : rien n'est envoyé."));
+                Err(DicoText("AbandonRienEnvoye", "Abandon demandé : rien n'est envoyé."));
             else if (!report.RecordsSent)
-                Err(QString::fromUtf8("Abandon demandé pendant l'envoi : le bloc contient un programme incomplet. "
-                                      "Flashez-le de nouveau."));
+                Err(DicoText("AbandonEnvoiFlash", "Abandon demandé pendant l'envoi : le bloc contient un programme "
+                                                       "incomplet. Flashez-le de nouveau."));
             else
-                Err(QString::fromUtf8("Abandon demandé pendant la vérification : le programme a été envoyé en entier "
-                                      "mais n'est pas vérifié."));
+                Err(DicoText("AbandonVerification", "Abandon demandé pendant la vérification : le programme a été "
+                                                         "envoyé en entier mais n'est pas vérifié."));
             return 130;
         }
         if (!report.Detail.isEmpty())
             Err(report.Detail);
         if (report.LineDead && report.Started)
-            Err(QString::fromUtf8("Le bloc a été remis à zéro : le programme qu'il contient maintenant n'est pas "
-                                  "vérifié. Flashez-le de nouveau."));
+            Err(DicoText("BlocRemisAZero", "Le bloc a été remis à zéro : le programme qu'il contient maintenant "
+                                                "n'est pas vérifié. Flashez-le de nouveau."));
         return 1;
     case TFlashOutcome::Copie:
         Err(report.Detail);

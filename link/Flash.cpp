@@ -2,6 +2,7 @@
 
 #include "link/FlashHistory.h"
 #include "link/RS232.h"
+#include "model/Dictionary.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,17 +35,18 @@ QString WhyNotWritten(const QString& target, qint64 size)
     const QFileInfo file(target);
     const QFileInfo folder(file.absolutePath());
     if (!folder.exists())
-        return QString::fromUtf8("le dossier %1 n'existe pas").arg(QDir::toNativeSeparators(folder.filePath()));
+        return DicoText("DossierInexistant", "le dossier %1 n'existe pas", QDir::toNativeSeparators(folder.filePath()));
     if (!folder.isWritable())
-        return QString::fromUtf8("le dossier %1 est protégé en écriture").arg(QDir::toNativeSeparators(folder.filePath()));
+        return DicoText("DossierProtege", "le dossier %1 est protégé en écriture",
+                        QDir::toNativeSeparators(folder.filePath()));
     if (file.isDir())
-        return QString::fromUtf8("un dossier porte déjà ce nom");
+        return DicoText("DossierMemeNom", "un dossier porte déjà ce nom");
     if (file.exists() && !file.isWritable())
-        return QString::fromUtf8("le fichier existant est protégé en écriture");
+        return DicoText("FichierProtege", "le fichier existant est protégé en écriture");
     const QStorageInfo storage(folder.absoluteFilePath());
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
-        return QString::fromUtf8("le disque est plein");
-    return QString::fromUtf8("le système a refusé l'écriture");
+        return DicoText("DisquePlein", "le disque est plein");
+    return DicoText("EcritureRefusee", "le système a refusé l'écriture");
 }
 
 } // namespace
@@ -105,7 +107,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     const QString target = folder + QString::fromLatin1(report.Serial.c_str());
     report.CopyPath = TProgramme::KrvTarget(target);
     if (!copy.SaveToFile(target, &report.Detail)) {
-        report.Detail += QString::fromUtf8(" : ") + WhyNotWritten(report.CopyPath, copy.ToFileBytes().size());
+        report.Detail += QStringLiteral(" : ") + WhyNotWritten(report.CopyPath, copy.ToFileBytes().size());
         return done(TFlashOutcome::Copie);
     }
     programme.NoSerie = copy.NoSerie;
@@ -118,8 +120,8 @@ bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QString::fromUtf8("Impossible de lire le fichier %1 : %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
+            *error = DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2",
+                              QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
     source->Path = QFileInfo(path).absoluteFilePath();

@@ -1,6 +1,7 @@
 #include "link/FlashHistory.h"
 
 #include "link/Flash.h"
+#include "model/Dictionary.h"
 #include "model/Text.h"
 
 #include <QCryptographicHash>
@@ -66,8 +67,8 @@ bool AppendFlashHistory(const QString& historyPath, const TFlashHistoryEntry& en
     // Append only: what the file holds is never read back nor rewritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         if (error)
-            *error = QString::fromUtf8("L'historique des flashages %1 ne peut pas être complété : %2")
-                         .arg(QDir::toNativeSeparators(historyPath), file.errorString());
+            *error = DicoText("HistoriqueImpossible", "L'historique des flashages %1 ne peut pas être complété : %2",
+                              QDir::toNativeSeparators(historyPath), file.errorString());
         return false;
     }
     QByteArray text;
@@ -77,8 +78,8 @@ bool AppendFlashHistory(const QString& historyPath, const TFlashHistoryEntry& en
     // One write: two tools appending at once do not mix their lines.
     if (file.write(text) != text.size() || !file.flush()) {
         if (error)
-            *error = QString::fromUtf8("L'historique des flashages %1 ne peut pas être complété : %2")
-                         .arg(QDir::toNativeSeparators(historyPath), file.errorString());
+            *error = DicoText("HistoriqueImpossible", "L'historique des flashages %1 ne peut pas être complété : %2",
+                              QDir::toNativeSeparators(historyPath), file.errorString());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "link/RS232.h"
 
 #include "link/Frame.h"
+#include "model/Dictionary.h"
 #include "model/Text.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ TRS232::TRS232(ILinkHost& host, const std::string& portName, std::unique_ptr<ISe
 {
     Valid = port_ != nullptr;
     if (!Valid)
-        OpenError = QString::fromUtf8("Le port série « %1 » n'est pas ouvert.").arg(FromCp1252(portName));
+        OpenError = DicoText("PortPasOuvert", "Le port série « %1 » n'est pas ouvert.", FromCp1252(portName));
 }
 
 TRS232::~TRS232() = default;
@@ -84,13 +85,13 @@ bool TRS232::Pause(int ms)
 
 std::string TRS232::UncheckedChecksumsText()
 {
-    return Cp1252("Sommes de contrôle du bloc non vérifiées : sa réponse à l'identification ne porte pas "
-                  "celle qu'attend l'outil.");
+    return ToCp1252(DicoText("SommesNonVerifiees", "Sommes de contrôle du bloc non vérifiées : sa réponse à "
+                                                    "l'identification ne porte pas celle qu'attend l'outil."));
 }
 
 QString TRS232::DeadLineText()
 {
-    return QString::fromUtf8("Le bloc ne répond plus.");
+    return DicoText("BlocNeRepondPlus", "Le bloc ne répond plus.");
 }
 
 void TRS232::SetChecksums(TChecksums mode)

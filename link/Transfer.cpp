@@ -1,6 +1,7 @@
 #include "link/Transfer.h"
 
 #include "link/ProgramImage.h"
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
@@ -29,7 +30,7 @@ bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, 
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QString::fromUtf8("Impossible d'écrire dans %1").arg(path);
+            *error = DicoText("EcritureImpossible", "Impossible d'écrire dans %1", path);
         return false;
     }
     return WriteFileAtomically(path, data, error);
@@ -37,7 +38,7 @@ bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, 
 
 QString CancelledDetail()
 {
-    return QString::fromUtf8("Abandon demandé.");
+    return DicoText("AbandonDemande", "Abandon demandé.");
 }
 
 bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
@@ -68,10 +69,9 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     report->Records = static_cast<int>(lines.size());
     const auto stopped = [&]() -> QString {
         if (link.CancelRequested())
-            return QString::fromUtf8("Abandon demandé après la remise à zéro du bloc : le bloc contient un "
-                                     "programme incomplet (%1 enregistrement(s) sur %2 reçus).")
-                .arg(report->RecordsAcked)
-                .arg(report->Records);
+            return DicoText("AbandonApresRaz", "Abandon demandé après la remise à zéro du bloc : le bloc contient "
+                                                "un programme incomplet (%1 enregistrement(s) sur %2 reçus).",
+                            report->RecordsAcked, report->Records);
         if (link.LineDead()) {
             report->LineDead = true;
             return TRS232::DeadLineText();
@@ -106,9 +106,8 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
                 continue; // told at the top of the loop
             host.SetStatus("Erreur de transfert !");
             if (detail)
-                *detail = QString::fromUtf8("Le bloc n'a pas accusé réception de la ligne %1 : %2")
-                              .arg(k + 1)
-                              .arg(QString::fromLatin1(lines[k].c_str()));
+                *detail = DicoText("LigneNonAcquittee", "Le bloc n'a pas accusé réception de la ligne %1 : %2", k + 1,
+                                   QString::fromLatin1(lines[k].c_str()));
             allSent = false;
             break;
         }
@@ -140,8 +139,8 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
     const auto stopped = [&] {
         if (link.CancelRequested()) {
             if (detail)
-                *detail = QString::fromUtf8("Abandon demandé pendant la vérification : le programme a été envoyé "
-                                            "en entier mais n'est pas vérifié.");
+                *detail = DicoText("AbandonVerification", "Abandon demandé pendant la vérification : le programme a "
+                                                                 "été envoyé en entier mais n'est pas vérifié.");
             return true;
         }
         if (link.LineDead()) {
@@ -159,8 +158,8 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
             return false;
         if (link.Clock().NowMs() - pollStart >= options.StatusPollLimitMs) {
             if (detail)
-                *detail = QString::fromUtf8("Le bloc n'a pas fini d'écrire le programme après %1 s.")
-                              .arg(options.StatusPollLimitMs / 1000.0);
+                *detail = DicoText("EcritureNonFinie", "Le bloc n'a pas fini d'écrire le programme après %1 s.",
+                                   QString::number(options.StatusPollLimitMs / 1000.0));
             return false;
         }
     }
@@ -174,7 +173,7 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
         if (stopped())
             return false;
         if (detail)
-            *detail = QString::fromUtf8("Le bloc n'a pas été retrouvé après l'écriture.");
+            *detail = DicoText("BlocPerduApresEcriture", "Le bloc n'a pas été retrouvé après l'écriture.");
         return false;
     }
     int mismatches = 0;
@@ -238,12 +237,12 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
         const std::string v = link.ReadValue(key);
         programme.Parametres[static_cast<size_t>(i)] = v;
         if (v.empty())
-            found << QString::fromUtf8("Le bloc n'a pas donné le paramètre %1.").arg(QString::fromLatin1(key.c_str()));
+            found << DicoText("ParametreNonDonne", "Le bloc n'a pas donné le paramètre %1.", key.c_str());
     }
     if (readSerial && !stopped()) {
         programme.NoSerie = link.ReadNoSerie();
         if (!link.LastExchangeAnswered())
-            found << QString::fromUtf8("Le bloc n'a pas donné son numéro de série.");
+            found << DicoText("NoSerieNonDonne", "Le bloc n'a pas donné son numéro de série.");
     }
     const int count = HexToInt(programme.Parametres[1]);
     QStringList unread;
@@ -272,8 +271,8 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
         return false;
     }
     if (!unread.isEmpty())
-        found << QString::fromUtf8("Le bloc n'a pas donné l'octet de programme aux adresses %1.")
-                     .arg(unread.join(QStringLiteral(", ")));
+        found << DicoText("OctetsProgrammeNonDonnes", "Le bloc n'a pas donné l'octet de programme aux adresses %1.",
+                           unread.join(QStringLiteral(", ")));
     if (!stop.isEmpty())
         found << stop;
     const bool ok = found.isEmpty();
@@ -285,16 +284,15 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
         for (int k = 1; k <= e.GetNbBits(); ++k) {
             const auto b = bytes.find(address + k);
             if (e.GetBit(k).empty() && b != bytes.end() && !b->second.empty())
-                unknown << QString::fromUtf8("équation n° %1, position %2 : code %3")
-                               .arg(i + 1)
-                               .arg(k)
-                               .arg(QString::fromLatin1(b->second.c_str()));
+                unknown << DicoText("CodeInconnuPosition", "équation n° %1, position %2 : code %3", i + 1, k,
+                                    QString::fromLatin1(b->second.c_str()));
         }
         address += 1 + e.GetNbBits();
     }
     if (!unknown.isEmpty())
-        found << QString::fromUtf8("Codes que la table d'adressage ne connaît pas (opérandes laissés vides) : %1.")
-                     .arg(unknown.join(QStringLiteral(" ; ")));
+        found << DicoText("CodesInconnus",
+                           "Codes que la table d'adressage ne connaît pas (opérandes laissés vides) : %1.",
+                           unknown.join(QStringLiteral(" ; ")));
     if (problems)
         *problems = found;
     return ok;

@@ -91,6 +91,8 @@ private slots:
     void badInputSendsNothing();
     void flashThenRead();
     void flashRefusals();
+    void refusalsInEnglish_data();
+    void refusalsInEnglish();
     void voltage();
     void giveUpWaiting();
     void interruptDuringFlash();
@@ -209,6 +211,47 @@ void CliTest::flashThenRead()
     kept.LoadFromFile(b.Path("partial.KRV"));
     QCOMPARE(kept.GetNbEquation(), 2);
     QCOMPARE(kept.GetEquation(0)->GetBit(2), std::string());
+}
+
+void CliTest::refusalsInEnglish_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("krv"); // "" : no file at all
+    QTest::addColumn<QString>("english");
+    QTest::newRow("records of a missing file") << "records" << QByteArray() << "This file does not exist!";
+    QTest::newRow("flash of an incomplete program")
+        << "flash" << Program + "[EQUATION2]\r\nType=9\r\nBit1=ent1p\r\nBit2=\r\n"
+        << "The program is incomplete: an equation has an empty operand. Nothing is sent.";
+    QTest::newRow("records with K01 wrong")
+        << "records" << QByteArray("[PARAMETRES]\r\nK01=03\r\n")
+        << "Parameter K01 (number of equations) is \"03\" but the program has 0 equation(s): the block would "
+           "not run this program. Validate the parameters in the editor and save the program. Nothing is sent.";
+}
+
+// With the settings file's language set to English, the command line's refusals come from
+// the English section of the shipped dictionary, whole, and no French slips in.
+void CliTest::refusalsInEnglish()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, krv);
+    QFETCH(QString, english);
+    CliBench b("/dev/ziv-nothing-here");
+    QFile shipped(b.Path("settings.INI"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QByteArray s = shipped.readAll();
+    shipped.close();
+    QVERIFY(s.contains("[LANGUE]\r\nPAYS=0"));
+    s.replace("[LANGUE]\r\nPAYS=0", "[LANGUE]\r\nPAYS=1");
+    b.Write("settings.INI", s);
+    if (!krv.isEmpty())
+        b.Write("p.KRV", krv);
+    const Run r = b.Cli({command, b.Path("p.KRV")});
+    QCOMPARE(r.code, 1);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains(english), r.err);
+    for (const char* french : {"Rien", "n'", "fichier", "programme", "\xC3\xA9"})
+        QVERIFY2(!err.contains(QString::fromUtf8(french)), r.err);
+    QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
 }
 
 void CliTest::flashRefusals()
