@@ -87,19 +87,19 @@ constexpr TFaultName kFaultNames[] = {
 
 } // namespace
 
-bool ParseFaultRule(const std::string& spec, TFaultRule* rule, std::string* error)
+bool ParseFaultRule(const std::string& text, TFaultRule* rule, std::string* error)
 {
     const auto fail = [&](const std::string& why) {
         if (error)
-            *error = "défaut « " + spec + " » : " + why;
+            *error = "défaut « " + text + " » : " + why;
         return false;
     };
     TFaultRule r;
-    const size_t eq = spec.find('=');
+    const size_t eq = text.find('=');
     if (eq != std::string::npos)
-        r.CommandPrefix = spec.substr(eq + 1);
+        r.CommandPrefix = text.substr(eq + 1);
     std::vector<std::string> fields;
-    const std::string head = spec.substr(0, eq);
+    const std::string head = text.substr(0, eq);
     for (size_t start = 0;;) {
         const size_t colon = head.find(':', start);
         fields.push_back(head.substr(start, colon == std::string::npos ? std::string::npos : colon - start));

@@ -78,7 +78,7 @@ struct TFaultRule {
 // COUNT -1 (the default) means every command from AFTER on; N is the delay in ms of late
 // and the position of damaged; PREFIX (everything after the first '=') the commands it
 // applies to, every command when absent. Returns false, with a message, on anything else.
-bool ParseFaultRule(const std::string& spec, TFaultRule* rule, std::string* error = nullptr);
+bool ParseFaultRule(const std::string& text, TFaultRule* rule, std::string* error = nullptr);
 
 // Waits until t: sleeps, then spins the last fraction of a millisecond, so that emulated
 // line times do not take the scheduler's wake-up delay on top.

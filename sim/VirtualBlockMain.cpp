@@ -15,7 +15,7 @@
 //   --corrupt ADDR     the byte written at ADDR (hexadecimal, as the records address it:
 //                      0..FF program, 1AF..1C0 parameters) is stored with its low bit
 //                      flipped; repeat it, or give several addresses separated by commas
-//   --fault SPEC       a fault rule (sim/VirtualBlock.h, ParseFaultRule); repeat it
+//   --fault RULE       a fault rule (sim/VirtualBlock.h, ParseFaultRule); repeat it
 // On standard input, one command a line:
 //   entree NOM 0|1    sets an input (ent1p, signal_bp3...)
 //   touche N [0|1]    front panel key N (1..8): a short press, or held down / let go

@@ -407,9 +407,9 @@ void VirtualBlockTest::faultsOfAFaultyBlock()
     QFETCH(QString, afterwards);
     TVirtualBlock b;
     b.CorruptAddresses = {0x1C0}; // K11
-    for (const QString& spec : faults.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& text : faults.split(' ', Qt::SkipEmptyParts)) {
         TFaultRule rule;
-        QVERIFY(ParseFaultRule(spec.toStdString(), &rule));
+        QVERIFY(ParseFaultRule(text.toStdString(), &rule));
         b.Faults.push_back(rule);
     }
     for (int i = 0; i < commands.size(); ++i) {
@@ -427,7 +427,7 @@ void VirtualBlockTest::faultsOfAFaultyBlock()
 
 void VirtualBlockTest::parseFaultRule_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
@@ -448,11 +448,11 @@ void VirtualBlockTest::parseFaultRule_data()
 
 void VirtualBlockTest::parseFaultRule()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, text);
     QFETCH(bool, ok);
     TFaultRule rule;
     std::string error;
-    QCOMPARE(ParseFaultRule(spec.toStdString(), &rule, &error), ok);
+    QCOMPARE(ParseFaultRule(text.toStdString(), &rule, &error), ok);
     if (!ok) {
         QVERIFY(!error.empty());
         return;
