@@ -48,16 +48,6 @@ void Check(bool ok, const char* what)
     }
 }
 
-bool IsUpperHexByte(const std::string& text)
-{
-    if (text.size() != 2)
-        return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
-    return true;
-}
-
 class TFuzzClock final : public ILinkClock {
 public:
     qint64 NowMs() override { return now; }
@@ -312,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::string command = in.ConsumeBool() ? std::string(in.PickValueInArray(commands))
                                                          : in.ConsumeRandomLengthString(5);
             const std::string v = link.ReadValue(command);
-            Check(v.empty() || IsUpperHexByte(v), "a value that is not two hexadecimal digits");
+            Check(v.empty() || IsHexByte(v), "a value that is not two hexadecimal digits");
             Check(v.empty() || !checked || ReplyChecksumMatches(port.handed, 5), "a value from a damaged reply");
             Check(clock.now - start <= exchangeBound, "a value read past its attempts");
             break;
@@ -326,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 5: {
             const std::string v = link.ReadTensionBat();
-            Check(v.empty() || IsUpperHexByte(v), "a voltage that is not two hexadecimal digits");
+            Check(v.empty() || IsHexByte(v), "a voltage that is not two hexadecimal digits");
             Check(v.empty() || !checked || ReplyChecksumMatches(port.handed, 5), "a voltage from a damaged reply");
             Check(clock.now - start <= exchangeBound, "a voltage read past its attempts");
             break;
