@@ -89,14 +89,21 @@ const std::string kUtf8MarkText("\xEF\xBB\xBF");
 std::string Utf8ToCp1252(const QByteArray& utf8) { return ToCp1252(QString::fromUtf8(utf8)); }
 
 // One line as the reader and the writer both see it. In a UTF-8 file, a mark at the start
-// of a line (left there when two files were pasted together) is no part of the line: its
-// name would otherwise read with a '?' that no written key ever matches. The line is then
-// turned into the code page whole, so that both sides see the same bytes.
+// of a line (left there when two files were pasted together), before or after its leading
+// blanks, is no part of the line: its name would otherwise read with a '?' that no written
+// key ever matches. The line is then turned into the code page whole, so that both sides
+// see the same bytes.
 std::string WithoutLeadingMarks(const std::string& raw)
 {
     size_t start = 0;
-    while (raw.compare(start, kUtf8MarkText.size(), kUtf8MarkText) == 0)
-        start += kUtf8MarkText.size();
+    for (;;) {
+        if (start < raw.size() && IsBlank(raw[start]))
+            ++start;
+        else if (raw.compare(start, kUtf8MarkText.size(), kUtf8MarkText) == 0)
+            start += kUtf8MarkText.size();
+        else
+            break;
+    }
     return raw.substr(start);
 }
 

@@ -53,6 +53,8 @@ void IniTest::readKey_data()
         << QByteArray("\xEF\xBB\xBF[S]\r\n\xEF\xBB\xBFk=v\r\n") << "S" << "k" << "v";
     QTest::newRow("UTF-8: a second mark before a section header is skipped")
         << QByteArray("\xEF\xBB\xBF[T]\r\n\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nk=v\r\n") << "S" << "k" << "v";
+    QTest::newRow("UTF-8: a mark after leading blanks is skipped")
+        << QByteArray("\xEF\xBB\xBF[S]\r\n \t\xEF\xBB\xBFk=v\r\n") << "S" << "k" << "v";
     QTest::newRow("code page file: the same bytes are text")
         << QByteArray("[S]\r\n\xEF\xBB\xBFk=v\r\n") << "S" << QString::fromLatin1("\xEF\xBB\xBFk") << "v";
     QTest::newRow("UTF-8 mark: first section found, texts in the code page")
@@ -131,6 +133,9 @@ void IniTest::writeKey_data()
     QTest::newRow("UTF-8: a second mark at the start of a line is no part of its name")
         << QByteArray("\xEF\xBB\xBF[RS232]\r\n\xEF\xBB\xBFPORT=COM1\r\n") << "RS232" << "PORT" << "COM3"
         << QByteArray("\xEF\xBB\xBF[RS232]\r\nPORT=COM3\r\n");
+    QTest::newRow("UTF-8: a mark after the blanks that start a line")
+        << QByteArray("\xEF\xBB\xBF[RS232]\r\t\xEF\xBB\xBFPORT=COM1\r\n") << "RS232" << "PORT" << "COM3"
+        << QByteArray("\xEF\xBB\xBF[RS232]\rPORT=COM3\r\n");
     QTest::newRow("UTF-8: a second mark before a section header")
         << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n\xEF\xBB\xBF[RS232]\r\nPORT=COM1\r\n") << "RS232" << "PORT" << "COM3"
         << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n\xEF\xBB\xBF[RS232]\r\nPORT=COM3\r\n");
