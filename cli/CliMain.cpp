@@ -64,6 +64,9 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 volatile std::sig_atomic_t g_identifying = 0;
+// What Ctrl-C prints, in the settings file's language: made before the handler is set,
+// since the handler may only write bytes that already exist.
+QByteArray g_interruptNote;
 
 void OnInterrupt(int)
 {
@@ -72,9 +75,7 @@ void OnInterrupt(int)
     g_interrupted = 1;
     if (!g_identifying) {
         // Only async-signal-safe calls here.
-        static const char note[] = "\nInterruption : l'op\xC3\xA9ration s'arr\xC3\xAAte au prochain point s\xC3\xBBr "
-                                   "(Ctrl-C encore pour arr\xC3\xAAter net).\n";
-        const ssize_t ignored = ::write(2, note, sizeof note - 1);
+        const ssize_t ignored = ::write(2, g_interruptNote.constData(), size_t(g_interruptNote.size()));
         (void)ignored;
     }
 }
@@ -205,10 +206,12 @@ private:
 
 int Usage()
 {
-    Err(QString::fromUtf8(
-        "usage : ziv8o5 [options] records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage\n"
-        "              | bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf\n"
-        "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  --pauses RAZ,ECRITURE"));
+    Err(DicoText("UsageCli1", "usage : ziv8o5 [options] COMMANDE") + QLatin1Char('\n')
+        + DicoText("UsageCli2", "commandes : records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage "
+                                "| bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf")
+        + QLatin1Char('\n')
+        + DicoText("UsageCli3", "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
+                                "--pauses RAZ,ECRITURE"));
     return 2;
 }
 
@@ -448,13 +451,14 @@ int main(int argc, char** argv)
     bool watch = false;
     TTransferOptions options;
     QStringList rest;
+    bool usage = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == "--help" || a == "-h")
-            return Usage();
-        if (a == "--port" && hasValue)
+            usage = true;
+        else if (a == "--port" && hasValue)
             port = args[++i];
         else if (a == "--settings" && hasValue)
             settingsPath = args[++i];
@@ -464,24 +468,29 @@ int main(int argc, char** argv)
             bool ok = false;
             wait = args[++i].toInt(&ok);
             if (!ok || wait < 0)
-                return Usage();
+                usage = true;
         } else if (a == "--pauses" && hasValue) {
             const QStringList p = args[++i].split(',');
             bool ok1 = false, ok2 = false;
-            if (p.size() != 2)
-                return Usage();
-            options.ResetPauseMs = p[0].toInt(&ok1);
-            options.WritePauseMs = p[1].toInt(&ok2);
+            if (p.size() == 2) {
+                options.ResetPauseMs = p[0].toInt(&ok1);
+                options.WritePauseMs = p[1].toInt(&ok2);
+            }
             if (!ok1 || !ok2)
-                return Usage();
+                usage = true;
         } else if (a == "--watch")
             watch = true;
         else if (a.startsWith("--"))
-            return Usage();
+            usage = true;
         else
             rest << a;
     }
-    if (rest.isEmpty())
+    // The messages follow the settings file's language, as the tool's do: the usage too,
+    // so the whole line is read before it is judged.
+    const auto dico = LoadCurrentDico(settingsPath, installed.DicoPath);
+    g_interruptNote = '\n' + DicoText("InterruptionCli", "Interruption : l'opération s'arrête au prochain point "
+                                                         "sûr (Ctrl-C encore pour arrêter net).").toLocal8Bit() + '\n';
+    if (usage || rest.isEmpty())
         return Usage();
     const QString command = rest[0];
     const bool needsFile = command == "records" || command == "flash" || command == "read";
@@ -492,8 +501,6 @@ int main(int argc, char** argv)
                                    || (!needsFile && !bits && (command != "voltage" || rest.size() != 1))))
         return Usage();
     options.LogPath = logPath;
-    // The messages follow the settings file's language, as the tool's do.
-    const auto dico = LoadCurrentDico(settingsPath, installed.DicoPath);
 
     if (!QFileInfo(settingsPath).isFile()) {
         Err(DicoText("ReglagesIntrouvables",

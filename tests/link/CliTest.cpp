@@ -218,14 +218,17 @@ void CliTest::refusalsInEnglish_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("krv"); // "" : no file at all
     QTest::addColumn<QString>("english");
-    QTest::newRow("records of a missing file") << "records" << QByteArray() << "This file does not exist!";
+    QTest::addColumn<int>("code");
+    QTest::newRow("records of a missing file") << "records" << QByteArray() << "This file does not exist!" << 1;
+    QTest::newRow("usage") << "--no-such-option" << QByteArray()
+                           << "usage: ziv8o5 [options] COMMAND\ncommands: records FILE.KRV" << 2;
     QTest::newRow("flash of an incomplete program")
         << "flash" << Program + "[EQUATION2]\r\nType=9\r\nBit1=ent1p\r\nBit2=\r\n"
-        << "The program is incomplete: an equation has an empty operand. Nothing is sent.";
+        << "The program is incomplete: an equation has an empty operand. Nothing is sent." << 1;
     QTest::newRow("records with K01 wrong")
         << "records" << QByteArray("[PARAMETRES]\r\nK01=03\r\n")
         << "Parameter K01 (number of equations) is \"03\" but the program has 0 equation(s): the block would "
-           "not run this program. Validate the parameters in the editor and save the program. Nothing is sent.";
+           "not run this program. Validate the parameters in the editor and save the program. Nothing is sent." << 1;
 }
 
 // With the settings file's language set to English, the command line's refusals come from
@@ -235,6 +238,7 @@ void CliTest::refusalsInEnglish()
     QFETCH(QString, command);
     QFETCH(QByteArray, krv);
     QFETCH(QString, english);
+    QFETCH(int, code);
     CliBench b("/dev/ziv-nothing-here");
     QFile shipped(b.Path("settings.INI"));
     QVERIFY(shipped.open(QIODevice::ReadOnly));
@@ -246,7 +250,7 @@ void CliTest::refusalsInEnglish()
     if (!krv.isEmpty())
         b.Write("p.KRV", krv);
     const Run r = b.Cli({command, b.Path("p.KRV")});
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, code);
     const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.contains(english), r.err);
     for (const char* french : {"Rien", "n'", "fichier", "programme", "\xC3\xA9"})
