@@ -1,11 +1,16 @@
 #pragma once
-// What the link benchmarks share: a host that shows nothing, and a port that counts the
-// bytes crossing the line (read from the benchmark's thread while the link's thread works).
+// What the link benchmarks share: a host that shows nothing, a port that counts the bytes
+// crossing the line (read from the benchmark's thread while the link's thread works), and
+// the cost of the emulated line's own waits on this machine.
 #include "link/Host.h"
 #include "link/Port.h"
+#include "sim/VirtualBlock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace ziv::bench {
 
@@ -48,5 +53,36 @@ public:
 private:
     std::unique_ptr<ISerialPort> inner_;
 };
+
+// The emulated line alone, without any link code: exchanges of a frame of frameBytes and a
+// reply of replyBytes, each reply byte awaited at its moment as the in-process port awaits
+// it. On a virtual machine a thread now and then wakes many milliseconds late; this gives
+// the part of a measured ratio that is the machine's and not the link's.
+struct TLineFloor {
+    double median = 0, mean = 0, longestMs = 0; // ratios to the line time, longest exchange
+};
+inline TLineFloor EmulatedLineAlone(std::chrono::nanoseconds byteTime, int frameBytes, int replyBytes, int exchanges)
+{
+    using Clock = sim::Clock;
+    const auto line = byteTime * (frameBytes + replyBytes);
+    std::vector<double> ratios;
+    TLineFloor floor;
+    for (int e = 0; e < exchanges; ++e) {
+        const auto start = Clock::now();
+        auto at = start + byteTime * frameBytes;
+        for (int b = 0; b < replyBytes; ++b)
+            sim::SleepUntilPrecisely(at += byteTime);
+        const auto took = Clock::now() - start;
+        ratios.push_back(std::chrono::duration<double>(took) / std::chrono::duration<double>(line));
+        floor.longestMs = std::max(floor.longestMs, std::chrono::duration<double, std::milli>(took).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    double sum = 0;
+    for (double r : ratios)
+        sum += r;
+    floor.median = ratios[ratios.size() / 2];
+    floor.mean = sum / double(ratios.size());
+    return floor;
+}
 
 } // namespace ziv::bench

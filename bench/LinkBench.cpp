@@ -213,6 +213,12 @@ void FlashCost()
         Report("in process", Flash([&] { return std::make_unique<TVirtualBlockPort>(block); }, byteMs));
         ExchangeSpread("in process", std::make_unique<TVirtualBlockPort>(block), byteMs);
     }
+    const TLineFloor floor = EmulatedLineAlone(line.ByteTime(), 7, 10, 300);
+    std::printf("   the emulated line alone (the same waits, no link), one exchange: median ratio %.4f, mean %.4f, "
+                "longest %.3f ms\n",
+                floor.median, floor.mean, floor.longestMs);
+    std::printf("   (a mean above its median is this machine waking threads late, which the flash ratios above\n"
+                "   carry too)\n");
 }
 
 } // namespace

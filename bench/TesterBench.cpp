@@ -109,7 +109,12 @@ void ScanCost()
     std::printf("   scan time: median %.1f ms, fastest %.1f ms, 90%% under %.1f ms, longest %.1f ms\n",
                 Median(ms), ms.front(), ms[ms.size() * 9 / 10], ms.back());
     std::printf("   scan time / line time: median %.4f   (target at most 1.02)\n", Median(ratios));
-    std::printf("   the same measured inside the job, on the link's thread: median %.4f\n\n", Median(inside));
+    std::printf("   the same measured inside the job, on the link's thread: median %.4f\n", Median(inside));
+    // A scan is 17 exchanges of a 7-byte frame and a 10-byte reply (the voltage's is 10 too).
+    const TLineFloor floor = EmulatedLineAlone(line.ByteTime(), 7, 10, 17 * 30);
+    std::printf("   the emulated line alone (the same waits, no link), one exchange: median ratio %.4f, mean %.4f, "
+                "longest %.3f ms\n\n",
+                floor.median, floor.mean, floor.longestMs);
 }
 
 void ChangeLatency()
