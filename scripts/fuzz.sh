@@ -6,6 +6,9 @@
 # coverage reached (libFuzzer's cov: and ft: figures) and the findings; exits 1 when a
 # target found something.
 #   ZIV_FUZZ_BUILD=DIR   build folder to use instead of build-fuzz/ (a Clang build)
+#   FUZZ_SEED=N          libFuzzer's seed; 0 (the default) draws a new one each run. With a
+#                        fixed seed and the same corpus a run makes the same inputs again,
+#                        so what it finds can be found again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -31,7 +34,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   echo "== fuzz_$t: ${seconds} s" >&2
   status=0
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$t" -seed="${FUZZ_SEED:-0}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -dict="$root/fuzz/dict/$t.dict" -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$t" \
     >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

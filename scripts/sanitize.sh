@@ -2,6 +2,9 @@
 # The sanitizer build: builds the whole project with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ (every finding fatal), runs the whole test
 # suite there, then runs each fuzz target for FUZZ_SECONDS (default 30) on its corpus.
+# The fuzz targets run here with a fixed seed (FUZZ_SEED, default 1): a check that gives
+# the same verdict on every machine. Searching for new faults is scripts/fuzz.sh's work,
+# run for longer with a new seed each time; what it finds joins the corpus, fixed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
@@ -16,4 +19,4 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initia
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --repeat until-pass:2 -j"$(nproc)" "$@")
-ZIV_FUZZ_BUILD="$build" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
+ZIV_FUZZ_BUILD="$build" FUZZ_SEED="${FUZZ_SEED:-1}" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
