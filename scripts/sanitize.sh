@@ -2,8 +2,9 @@
 # The sanitizer build: builds the whole project with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ (every finding fatal), runs the whole test
 # suite there, then runs each fuzz target for FUZZ_SECONDS (default 30) on its corpus.
-# The fuzz targets run here with a fixed seed (FUZZ_SEED, default 1): a check that gives
-# the same verdict on every machine. Searching for new faults is scripts/fuzz.sh's work,
+# The fuzz targets run here with a fixed seed (FUZZ_SEED, default 1): every machine makes
+# the same inputs in the same order (a faster one goes further), so a verdict can be
+# checked beforehand and a finding made again. Searching for new faults is scripts/fuzz.sh's work,
 # run for longer with a new seed each time; what it finds joins the corpus, fixed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
