@@ -204,14 +204,20 @@ private:
     TDico dico_;
 };
 
+QString UsageText()
+{
+    return DicoText("UsageCli1", "usage : ziv8o5 [options] COMMANDE") + QLatin1Char('\n')
+           + DicoText("UsageCli2", "commandes : records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage "
+                                   "| bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf")
+           + QLatin1Char('\n')
+           + DicoText("UsageCli3", "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
+                                   "--pauses RAZ,ECRITURE");
+}
+
+// A command line that cannot be run: the usage on the error output, exit 2.
 int Usage()
 {
-    Err(DicoText("UsageCli1", "usage : ziv8o5 [options] COMMANDE") + QLatin1Char('\n')
-        + DicoText("UsageCli2", "commandes : records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage "
-                                "| bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf")
-        + QLatin1Char('\n')
-        + DicoText("UsageCli3", "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
-                                "--pauses RAZ,ECRITURE"));
+    Err(UsageText());
     return 2;
 }
 
@@ -451,13 +457,13 @@ int main(int argc, char** argv)
     bool watch = false;
     TTransferOptions options;
     QStringList rest;
-    bool usage = false;
+    bool usage = false, help = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == "--help" || a == "-h")
-            usage = true;
+            help = true;
         else if (a == "--port" && hasValue)
             port = args[++i];
         else if (a == "--settings" && hasValue)
@@ -490,6 +496,10 @@ int main(int argc, char** argv)
     const auto dico = LoadCurrentDico(settingsPath, installed.DicoPath);
     g_interruptNote = '\n' + DicoText("InterruptionCli", "Interruption : l'opération s'arrête au prochain point "
                                                          "sûr (Ctrl-C encore pour arrêter net).").toLocal8Bit() + '\n';
+    if (help && !usage) { // asked for: on the standard output, exit 0
+        Out((UsageText() + QLatin1Char('\n')).toLocal8Bit());
+        return 0;
+    }
     if (usage || rest.isEmpty())
         return Usage();
     const QString command = rest[0];

@@ -121,6 +121,11 @@ void CliTest::records()
     QVERIFY2(bad.err.contains("inconnu"), bad.err);
     QCOMPARE(b.Cli({"records", b.Path("none.KRV")}).code, 1);
     QCOMPARE(b.Cli({"records"}).code, 2);
+    // Asked for, the usage is no error.
+    const Run help = b.Cli({"--help"});
+    QCOMPARE(help.code, 0);
+    QVERIFY2(help.out.startsWith("usage"), help.out);
+    QVERIFY(help.err.isEmpty());
 }
 
 void CliTest::badInputSendsNothing_data()
