@@ -9,7 +9,8 @@
 // ';' at the start of a line makes a comment; CR LF, LF and CR end lines; lines before the
 // first section belong to no section; a missing file reads as empty. A file that starts
 // with the UTF-8 mark is read as UTF-8 text turned into the code page, and a mark at the
-// start of any of its lines is no part of that line.
+// start of any of its lines (before or after the line's leading blanks) is no part of that
+// line.
 //
 // Writing one key edits the file in place and keeps every other byte.
 #include <QByteArray>
