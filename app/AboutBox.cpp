@@ -13,9 +13,10 @@
 namespace ziv {
 
 TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      prompt_(prompt)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint)
+    , prompt_(prompt)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("A propos"));
@@ -49,10 +50,11 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     details->setGeometry(173, 40, 205, 95);
     details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     details->setWordWrap(true);
-    details->setText(QString::fromUtf8(MakerName) + QStringLiteral("\n"
-                                                                   "Service technique\n"
-                                                                   "Tél. : 00 00 00 00 00\n"
-                                                                   "contact@brenvaux.example.org"));
+    details->setText(QString::fromUtf8(MakerName) +
+                     QStringLiteral("\n"
+                                    "Service technique\n"
+                                    "Tél. : 00 00 00 00 00\n"
+                                    "contact@brenvaux.example.org"));
 
     label1_ = new QLabel(QString::fromLatin1(MakerUrlText), panel);
     label1_->setObjectName(QStringLiteral("Label1"));
@@ -75,8 +77,8 @@ void TAboutBox::Label1Click()
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == label1_ && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == label1_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Label1Click();
         return true;
     }

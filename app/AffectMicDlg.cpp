@@ -23,10 +23,7 @@ const QString NC = QStringLiteral("NC");
 enum class Pin { Output, Input, Other };
 enum class Side { A, B };
 
-int RowTop(int pin)
-{
-    return 32 + (pin - 1) * 24;
-}
+int RowTop(int pin) { return 32 + (pin - 1) * 24; }
 
 void PinLabel(QWidget* group, Side side, int pin, const char* text, Pin kind)
 {
@@ -83,7 +80,9 @@ bool Contains(const std::vector<QLineEdit*>& list, const QObject* o)
 
 } // namespace
 
-TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent) : QDialog(parent), prog_(prog)
+TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
+    : QDialog(parent)
+    , prog_(prog)
 {
     setObjectName("AffectMicDlg");
     setWindowTitle(QStringLiteral("Affectation des connecteurs"));
@@ -197,7 +196,9 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent) : QDialog(parent
     editable_.insert(editable_.end(), {eJ3A6, eJ3A7, eJ3B4, eJ3B6, eJ3B7});
     for (QLineEdit* e : editable_)
         e->installEventFilter(this);
-    inputs_ = {{cbJ2A6CxTension, eJ2A6, 1}, {cbJ2A7CxTension, eJ2A7, 2}, {cbJ2B6CxTension, eJ2B6, 3},
+    inputs_ = {{cbJ2A6CxTension, eJ2A6, 1},
+               {cbJ2A7CxTension, eJ2A7, 2},
+               {cbJ2B6CxTension, eJ2B6, 3},
                {cbJ2B4CxTension, eJ2B4, 4}};
 }
 

@@ -3,9 +3,9 @@
 #include "app/AboutBox.h"
 #include "editor/ChoixTypeEquationDlg.h"
 #include "model/Dictionary.h"
-#include "ui/Prompt.h"
 #include "tester/EtalonBatDlg.h"
 #include "tester/FlasherDlg.h"
+#include "ui/Prompt.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -78,7 +78,10 @@ bool DeliverGuarded(const std::function<bool()>& deliver, IPrompt* prompt)
     }
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

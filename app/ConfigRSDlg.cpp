@@ -3,10 +3,10 @@
 
 #include "app/LinkFactory.h"
 #include "app/paths/InstallPaths.h"
-#include "ui/Prompt.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
+#include "ui/Prompt.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -45,8 +45,7 @@ QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
 
 QStringList TConfigRSDlg::PortChoices()
 {
-    QStringList ports{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                      QStringLiteral("COM4")};
+    QStringList ports{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
     QStringList found;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
@@ -66,8 +65,9 @@ QStringList TConfigRSDlg::PortChoices()
 }
 
 TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), settingsPath_(settingsPath),
-      prompt_(prompt)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , settingsPath_(settingsPath)
+    , prompt_(prompt)
 {
     setObjectName(QStringLiteral("ConfigRSDlg"));
     setWindowTitle(QStringLiteral("Config RS232"));
@@ -75,9 +75,7 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     FillBackground(this, clSkyBlue);
 
     const TIniFile ini(settingsPath_);
-    auto value = [&ini](const char* key, const char* def) {
-        return FromCp1252(ini.ReadString("RS232", key, def));
-    };
+    auto value = [&ini](const char* key, const char* def) { return FromCp1252(ini.ReadString("RS232", key, def)); };
     // Read in this order: PORT, VITESSE, BITSDONNEES, PARITE, BITSARRET.
     const QString port = value("PORT", "COM1");
     const QString vitesse = value("VITESSE", "9600");
@@ -87,15 +85,14 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
 
     cbPort_ = AddField("cbPort", QStringLiteral("Port :"), 0, PortChoices(), port);
     cbVitesse_ = AddField("cbVitesse", QStringLiteral("Vitesse :"), 1,
-                          {"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800",
-                           "7200", "9600", "14400", "19200", "38400", "57600", "115200"},
+                          {"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800", "7200", "9600",
+                           "14400", "19200", "38400", "57600", "115200"},
                           vitesse);
-    cbBitsDonnees_ = AddField("cbBitsDonnees", QStringLiteral("Bits de donées :"), 2,
-                              {"4", "5", "6", "7", "8"}, bitsDonnees);
-    cbParite_ = AddField("cbParite", QStringLiteral("Parité :"), 3,
-                         {"Paire", "Impaire", "Aucune", "Marque", "Espace"}, parite);
-    cbBitsArret_ = AddField("cbBitsArret", QStringLiteral("Bits d'arrêt :"), 4, {"1", "1.5", "2"},
-                            bitsArret);
+    cbBitsDonnees_ =
+        AddField("cbBitsDonnees", QStringLiteral("Bits de donées :"), 2, {"4", "5", "6", "7", "8"}, bitsDonnees);
+    cbParite_ =
+        AddField("cbParite", QStringLiteral("Parité :"), 3, {"Paire", "Impaire", "Aucune", "Marque", "Espace"}, parite);
+    cbBitsArret_ = AddField("cbBitsArret", QStringLiteral("Bits d'arrêt :"), 4, {"1", "1.5", "2"}, bitsArret);
     // The port list may hold long device paths: let it open wider than the field.
     cbPort_->view()->setMinimumWidth(160);
 
@@ -126,13 +123,13 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 8);
     statusBar_->setFont(small);
     statusBar_->setText(ShortPath(settingsPath_, QFontMetrics(small), 161 - 8));
-    statusBar_->setToolTip(DicoText("BulleFichierReglages", "Fichier de réglages : %1",
-                                    QDir::toNativeSeparators(settingsPath_)));
+    statusBar_->setToolTip(
+        DicoText("BulleFichierReglages", "Fichier de réglages : %1", QDir::toNativeSeparators(settingsPath_)));
     statusBar_->setIndent(3);
 }
 
-QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int row,
-                                  const QStringList& choices, const QString& value)
+QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int row, const QStringList& choices,
+                                  const QString& value)
 {
     const int top = kRowTop + row * kRowStep;
     auto* caption = new QLabel(label, this);
@@ -167,11 +164,8 @@ QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int ro
 void TConfigRSDlg::pbOkClick()
 {
     const std::pair<const char*, QComboBox*> fields[] = {
-        {"PORT", cbPort_},
-        {"VITESSE", cbVitesse_},
-        {"BITSDONNEES", cbBitsDonnees_},
-        {"PARITE", cbParite_},
-        {"BITSARRET", cbBitsArret_},
+        {"PORT", cbPort_},     {"VITESSE", cbVitesse_},     {"BITSDONNEES", cbBitsDonnees_},
+        {"PARITE", cbParite_}, {"BITSARRET", cbBitsArret_},
     };
     for (const auto& [key, combo] : fields) {
         QString error;
@@ -186,14 +180,8 @@ void TConfigRSDlg::pbOkClick()
     accept();
 }
 
-void TConfigRSDlg::pbAnnulerClick()
-{
-    QDialog::reject();
-}
+void TConfigRSDlg::pbAnnulerClick() { QDialog::reject(); }
 
-void TConfigRSDlg::reject()
-{
-    pbAnnulerClick();
-}
+void TConfigRSDlg::reject() { pbAnnulerClick(); }
 
 } // namespace ziv

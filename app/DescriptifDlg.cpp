@@ -14,7 +14,6 @@ namespace ziv {
 
 namespace {
 
-
 QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry)
 {
     return MakeGroup(parent, name, QString::fromUtf8(title), geometry, clCream);
@@ -34,7 +33,9 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name, const char* groupName, c
 
 } // namespace
 
-TDescriptifDlg::TDescriptifDlg(TProgramme& prog, QWidget* parent) : QDialog(parent), prog_(prog)
+TDescriptifDlg::TDescriptifDlg(TProgramme& prog, QWidget* parent)
+    : QDialog(parent)
+    , prog_(prog)
 {
     setObjectName("DescriptifDlg");
     setWindowTitle(QStringLiteral("Descriptif de fonctionnement du bloc"));

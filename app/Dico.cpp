@@ -1,7 +1,7 @@
 #include "app/Dico.h"
 
-#include "ui/LabeledEdit.h"
 #include "model/Text.h"
+#include "ui/LabeledEdit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -27,8 +27,7 @@ void SetControlText(QWidget* w, const QString& text)
         // text does; it never shrinks below its designed width.
         if (!l->wordWrap() && l->sizeHint().width() > l->width())
             l->resize(l->sizeHint().width(), std::max(l->height(), l->sizeHint().height()));
-    }
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
+    } else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(text);
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(text);

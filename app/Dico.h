@@ -13,7 +13,10 @@ namespace ziv {
 // key is absent.
 class TTranslator : public ITranslator {
 public:
-    explicit TTranslator(const TDico* dico = nullptr) : dico_(dico) {}
+    explicit TTranslator(const TDico* dico = nullptr)
+        : dico_(dico)
+    {
+    }
     void SetDico(const TDico* dico) { dico_ = dico; }
     void TranslateControls(QWidget* window) override;
 

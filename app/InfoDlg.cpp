@@ -5,9 +5,9 @@
 #include "ui/WindowStyle.h"
 
 #include <QCloseEvent>
-#include <QPointer>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -59,20 +59,11 @@ TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
 
 TInfoDlg::~TInfoDlg() = default;
 
-void TInfoDlg::Timer1Timer()
-{
-    stMessage_->setHidden(!stMessage_->isHidden());
-}
+void TInfoDlg::Timer1Timer() { stMessage_->setHidden(!stMessage_->isHidden()); }
 
-void TInfoDlg::SetMessage(const std::string& text)
-{
-    stMessage_->setText(FromCp1252(text));
-}
+void TInfoDlg::SetMessage(const std::string& text) { stMessage_->setText(FromCp1252(text)); }
 
-void TInfoDlg::HideAbort()
-{
-    pbAbandonner_->hide();
-}
+void TInfoDlg::HideAbort() { pbAbandonner_->hide(); }
 
 void TInfoDlg::Show()
 {
@@ -80,15 +71,9 @@ void TInfoDlg::Show()
         show();
 }
 
-bool TInfoDlg::IsShown() const
-{
-    return isVisible();
-}
+bool TInfoDlg::IsShown() const { return isVisible(); }
 
-bool TInfoDlg::AbortDown() const
-{
-    return pbAbandonner_->isChecked();
-}
+bool TInfoDlg::AbortDown() const { return pbAbandonner_->isChecked(); }
 
 void TInfoDlg::Close()
 {
@@ -97,10 +82,7 @@ void TInfoDlg::Close()
     hide();
 }
 
-void TInfoDlg::FormClose()
-{
-    timer1_->stop();
-}
+void TInfoDlg::FormClose() { timer1_->stop(); }
 
 void TInfoDlg::reject()
 {
@@ -120,7 +102,10 @@ void TInfoDlg::closeEvent(QCloseEvent* event)
 namespace {
 class TInfoDlgHandle final : public IWaitWindow {
 public:
-    explicit TInfoDlgHandle(TInfoDlg* dlg) : dlg_(dlg) {}
+    explicit TInfoDlgHandle(TInfoDlg* dlg)
+        : dlg_(dlg)
+    {
+    }
     ~TInfoDlgHandle() override { delete dlg_.data(); }
     void SetMessage(const std::string& text) override
     {

@@ -4,9 +4,6 @@
 
 namespace ziv {
 
-QString VirtualBlockPortName()
-{
-    return QString::fromLatin1(VirtualPortName);
-}
+QString VirtualBlockPortName() { return QString::fromLatin1(VirtualPortName); }
 
 } // namespace ziv

@@ -6,24 +6,24 @@
 #include "app/ConfigRSDlg.h"
 #include "app/DescriptifDlg.h"
 #include "app/InfoDlg.h"
-#include "ui/Pictures.h"
-#include "ui/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
-#include "model/Dictionary.h"
 #include "model/ConfigSysteme.h"
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
+#include "ui/Pictures.h"
+#include "ui/ProgramDocument.h"
 #include "ui/TechnicalFilePrint.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QGroupBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -48,7 +48,8 @@ constexpr Qt::WindowFlags kCloseBoxFlags = Qt::WindowSystemMenuHint | Qt::Window
 } // namespace
 
 TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
-    : QWidget(nullptr, kBaseFlags | kCloseBoxFlags), options_(options)
+    : QWidget(nullptr, kBaseFlags | kCloseBoxFlags)
+    , options_(options)
 {
     // Where the files are: beside the executable, else in the installed data folder; the
     // settings file in use may be the user's copy, made now from the shipped one.
@@ -218,8 +219,8 @@ void TPrincipaleDlg::BuildControls()
     }
 }
 
-QPushButton* TPrincipaleDlg::ModeButton(const char* name, const QString& caption, const char* picture,
-                                        int left, int top, int width, int height)
+QPushButton* TPrincipaleDlg::ModeButton(const char* name, const QString& caption, const char* picture, int left,
+                                        int top, int width, int height)
 {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QLatin1String(name));
@@ -330,9 +331,9 @@ void TPrincipaleDlg::OpenSerialLink()
         testerFrame_->WithdrawTransferButtons();
 
     // Say why in plain words (the reason names the port).
-    statusBar_->showMessage(reason.isEmpty()
-                                ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
-                                : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason));
+    statusBar_->showMessage(
+        reason.isEmpty() ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
+                         : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason));
 }
 
 void TPrincipaleDlg::LoadLedPictures()
@@ -345,10 +346,7 @@ void TPrincipaleDlg::LoadLedPictures()
 
 // ---- The modes ----
 
-bool TPrincipaleDlg::HasCloseBox() const
-{
-    return windowFlags().testFlag(Qt::WindowCloseButtonHint);
-}
+bool TPrincipaleDlg::HasCloseBox() const { return windowFlags().testFlag(Qt::WindowCloseButtonHint); }
 
 void TPrincipaleDlg::SetCloseBox(bool on)
 {
@@ -438,8 +436,8 @@ void TPrincipaleDlg::pbConfigPortClick()
     // The link is not replaced under a running job: the user waits for it to end.
     if (link_ && link_->Busy()) {
         if (options_.Prompt)
-            options_.Prompt->MessageBox(DicoText("TitreConfigRS", "Config RS232"), TLinkSession::BusyReason(link_->RunningJob()),
-                                        BoxStyle::Warning);
+            options_.Prompt->MessageBox(DicoText("TitreConfigRS", "Config RS232"),
+                                        TLinkSession::BusyReason(link_->RunningJob()), BoxStyle::Warning);
         return;
     }
     auto dialog = std::make_unique<TConfigRSDlg>(ctx_.SettingsPath, options_.Prompt, this);
@@ -503,8 +501,8 @@ void TPrincipaleDlg::FormClose()
 
 bool TPrincipaleDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == label2_ && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == label2_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Label2Click();
         return true;
     }
@@ -513,15 +511,9 @@ bool TPrincipaleDlg::eventFilter(QObject* watched, QEvent* event)
 
 // ---- What the link procedures and the editor use ----
 
-void TPrincipaleDlg::SetStatus(const std::string& text)
-{
-    statusBar_->showMessage(FromCp1252(text));
-}
+void TPrincipaleDlg::SetStatus(const std::string& text) { statusBar_->showMessage(FromCp1252(text)); }
 
-void TPrincipaleDlg::SetCaption(const std::string& text)
-{
-    setWindowTitle(FromCp1252(text));
-}
+void TPrincipaleDlg::SetCaption(const std::string& text) { setWindowTitle(FromCp1252(text)); }
 
 std::string TPrincipaleDlg::LookupText(const std::string& key)
 {

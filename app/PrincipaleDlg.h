@@ -4,8 +4,8 @@
 // objects that every mode shares (configuration, dictionary, link, program, frames).
 #include "app/Dico.h"
 #include "app/paths/InstallPaths.h"
-#include "ui/AppContext.h"
 #include "link/Host.h"
+#include "ui/AppContext.h"
 
 #include <QPixmap>
 #include <QStringList>
@@ -28,10 +28,10 @@ class TLinkSession;
 class TTesterFrame;
 
 struct TPrincipaleOptions {
-    QString ExePath;            // full path of the executable: its files are looked for beside it first
-    QString DataDir;            // the installed data folder; empty: the one compiled in
-    QString UserConfigDir;      // the user's folder for the settings file; empty: the platform's
-    IPrompt* Prompt = nullptr;  // every message box of the windows
+    QString ExePath; // full path of the executable: its files are looked for beside it first
+    QString DataDir; // the installed data folder; empty: the one compiled in
+    QString UserConfigDir; // the user's folder for the settings file; empty: the platform's
+    IPrompt* Prompt = nullptr; // every message box of the windows
     // Called with the name of each creation and release step as it runs.
     std::function<void(const QString& step)> Trace;
 };
@@ -112,10 +112,9 @@ private:
     void FrameClosed();
     bool FrameShown() const;
     void Trace(const QString& step) const;
-    QPushButton* ModeButton(const char* name, const QString& caption, const char* picture,
-                            int left, int top, int width, int height);
-    QPushButton* PictureButton(const char* name, const char* picture,
-                               int left, int top);
+    QPushButton* ModeButton(const char* name, const QString& caption, const char* picture, int left, int top, int width,
+                            int height);
+    QPushButton* PictureButton(const char* name, const char* picture, int left, int top);
 
     TPrincipaleOptions options_;
     TAppContext ctx_;

@@ -47,8 +47,7 @@ QString TWidgetPrompt::OpenFileName(const QString& caption, const QString& dir, 
 
 QString TWidgetPrompt::SaveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(owner_, caption, dir, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(owner_, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString TWidgetPrompt::InputText(const QString& title, const QString& label, const QString& def, bool* ok)

@@ -9,7 +9,10 @@ namespace ziv {
 class TWidgetPrompt : public IPrompt {
 public:
     // Boxes are owned by no window unless an owner is set.
-    explicit TWidgetPrompt(QWidget* owner = nullptr) : owner_(owner) {}
+    explicit TWidgetPrompt(QWidget* owner = nullptr)
+        : owner_(owner)
+    {
+    }
     void SetOwner(QWidget* owner) { owner_ = owner; }
 
     BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) override;

@@ -31,8 +31,7 @@ int main(int argc, char** argv)
         windows = ziv::CreateApplicationWindows(options);
     } catch (...) {
         // An error while the windows are created ends the tool before anything is shown.
-        prompt.MessageBox(QStringLiteral("Parametrage des ZIV8O5"), ziv::CurrentErrorText(),
-                          ziv::BoxStyle::Error);
+        prompt.MessageBox(QStringLiteral("Parametrage des ZIV8O5"), ziv::CurrentErrorText(), ziv::BoxStyle::Error);
         return 1;
     }
 

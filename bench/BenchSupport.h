@@ -18,23 +18,26 @@ class TBenchHost final : public ILinkHost {
 public:
     class Window final : public IWaitWindow {
     public:
-        void SetMessage(const std::string&) override {}
-        void HideAbort() override {}
+        void SetMessage(const std::string&) override { }
+        void HideAbort() override { }
         void Show() override { shown = true; }
         bool IsShown() const override { return shown; }
         bool AbortDown() const override { return false; }
-        void Close() override {}
+        void Close() override { }
         bool shown = false;
     };
-    void SetStatus(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
+    void SetStatus(const std::string&) override { }
+    void SetCaption(const std::string&) override { }
     std::string LookupText(const std::string&) override { return {}; }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return std::make_unique<Window>(); }
 };
 
 class TCountingPort final : public ISerialPort {
 public:
-    explicit TCountingPort(std::unique_ptr<ISerialPort> inner) : inner_(std::move(inner)) {}
+    explicit TCountingPort(std::unique_ptr<ISerialPort> inner)
+        : inner_(std::move(inner))
+    {
+    }
     bool IsOpen() const override { return inner_->IsOpen(); }
     void Write(const QByteArray& d) override
     {

@@ -10,17 +10,17 @@
 #include "link/LinkSession.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
-#include "sim/port/VirtualPort.h"
 #include "model/Text.h"
+#include "sim/port/VirtualPort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <vector>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 using namespace ziv;
 using namespace ziv::bench;
@@ -64,8 +64,8 @@ TProgramme FullProgram()
     for (auto& k : p.Parametres)
         k = "00";
     p.Parametres[1] = "10";
-    const char* names[] = {"pow1", "Bpow2", "ent1m", "Bent4p", "mem3", "Bmem16", "signal_bp8", "led_t7", "V", "F",
-                           "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
+    const char* names[] = {"pow1", "Bpow2", "ent1m",  "Bent4p",      "mem3",   "Bmem16",   "signal_bp8", "led_t7",
+                           "V",    "F",     "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
     for (int e = 0; e < 16; ++e) {
         auto* eq = new TEquation;
         eq->SetType(22);
@@ -195,10 +195,11 @@ void FlashCost()
     line.StopBits = 1;
     const double byteMs = std::chrono::duration<double, std::milli>(line.ByteTime()).count();
     std::printf("2. Flash, verification and read-back of a 256-byte program, 9600 baud 7E1 emulated "
-                "(%.4f ms a byte)\n", byteMs);
+                "(%.4f ms a byte)\n",
+                byteMs);
     {
-        TBlockProcess block({"--baud", "9600", "--data-bits", "7", "--parity", "paire", "--stop-bits", "1",
-                             "--busy-ms", "1000"});
+        TBlockProcess block(
+            {"--baud", "9600", "--data-bits", "7", "--parity", "paire", "--stop-bits", "1", "--busy-ms", "1000"});
         TLineSettings s;
         s.Port = ToCp1252(block.path);
         s.DataBits = "8";

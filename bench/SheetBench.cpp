@@ -41,7 +41,7 @@ public:
         *ok = false;
         return {};
     }
-    void OpenUrl(const QString&) override {}
+    void OpenUrl(const QString&) override { }
 };
 
 // A settings file whose [ADRESSAGE] section names the block's bits, as shipped.

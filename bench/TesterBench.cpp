@@ -13,8 +13,8 @@
 #include "model/Programme.h"
 #include "sim/port/VirtualPort.h"
 #include "tester/TesterFrame.h"
-#include "ui/LadderSheet.h"
 #include "ui/AppContext.h"
+#include "ui/LadderSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,7 +35,10 @@ namespace {
 // under a millisecond).
 class TPaintWatch final : public QObject {
 public:
-    explicit TPaintWatch(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    explicit TPaintWatch(std::function<void()> onPaint)
+        : onPaint_(std::move(onPaint))
+    {
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
@@ -84,13 +87,13 @@ void ScanCost()
         QElapsedTimer t;
         t.start();
         double within = 0;
-        const TJobResult r = session.Run("scan", [&within, job = jobs::ScanWorkingMemory({})](
-                                                     TRS232& link, ILinkHost& h, TJobResult& result) {
-            QElapsedTimer in;
-            in.start();
-            job(link, h, result);
-            within = in.nsecsElapsed() / 1e6;
-        });
+        const TJobResult r = session.Run(
+            "scan", [&within, job = jobs::ScanWorkingMemory({})](TRS232& link, ILinkHost& h, TJobResult& result) {
+                QElapsedTimer in;
+                in.start();
+                job(link, h, result);
+                within = in.nsecsElapsed() / 1e6;
+            });
         const double elapsed = t.nsecsElapsed() / 1e6;
         bytesPerScan = counter->bytes.load() - before;
         if (!r.Ok) {
@@ -106,8 +109,8 @@ void ScanCost()
     std::sort(ms.begin(), ms.end());
     std::printf("1. One scan (16 bytes and the voltage), 9600 baud 7E1 emulated, in process, %d scans\n", n);
     std::printf("   bytes on the line per scan %ld -> line time %.1f ms\n", bytesPerScan, bytesPerScan * byteMs);
-    std::printf("   scan time: median %.1f ms, fastest %.1f ms, 90%% under %.1f ms, longest %.1f ms\n",
-                Median(ms), ms.front(), ms[ms.size() * 9 / 10], ms.back());
+    std::printf("   scan time: median %.1f ms, fastest %.1f ms, 90%% under %.1f ms, longest %.1f ms\n", Median(ms),
+                ms.front(), ms[ms.size() * 9 / 10], ms.back());
     std::printf("   scan time / line time: median %.4f   (target at most 1.02)\n", Median(ratios));
     std::printf("   the same measured inside the job, on the link's thread: median %.4f\n", Median(inside));
     // A scan is 17 exchanges of a 7-byte frame and a 10-byte reply (the voltage's is 10 too).
@@ -189,7 +192,8 @@ void ChangeLatency()
         std::printf("2. the run did not stop\n");
     std::sort(ms.begin(), ms.end());
     std::printf("2. From a bit change in the block to the sheet painted with it (contact red or black again),\n"
-                "   9600 baud 7E1 emulated, %d changes at random moments\n", n);
+                "   9600 baud 7E1 emulated, %d changes at random moments\n",
+                n);
     std::printf("   median %.0f ms, fastest %.0f ms, 90%% under %.0f ms, longest %.0f ms\n", Median(ms), ms.front(),
                 ms[ms.size() * 9 / 10], ms.back());
     std::printf("   (a scan lasts about 300 ms and the next starts 250 ms after it: a change waits on average\n"

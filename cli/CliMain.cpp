@@ -95,7 +95,8 @@ void Out(const QByteArray& bytes)
 class TCliWaitWindow final : public IWaitWindow {
 public:
     TCliWaitWindow(int waitSeconds, bool* timedOut)
-        : wait_(waitSeconds), timedOut_(timedOut)
+        : wait_(waitSeconds)
+        , timedOut_(timedOut)
     {
         clock_.start();
         g_identifying = 1;
@@ -114,7 +115,8 @@ public:
         if (shown_ || abortHidden_)
             return;
         shown_ = true;
-        Err(FromCp1252(message_) + QStringLiteral(" ") + DicoText("AbandonApresOuCtrlC", "(abandon après %1 s ou Ctrl-C)", wait_));
+        Err(FromCp1252(message_) + QStringLiteral(" ") +
+            DicoText("AbandonApresOuCtrlC", "(abandon après %1 s ou Ctrl-C)", wait_));
     }
     bool IsShown() const override { return shown_; }
     bool AbortDown() const override
@@ -206,12 +208,14 @@ private:
 
 QString UsageText()
 {
-    return DicoText("UsageCli1", "usage : ziv8o5 [options] COMMANDE") + QLatin1Char('\n')
-           + DicoText("UsageCli2", "commandes : records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage "
-                                   "| bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf")
-           + QLatin1Char('\n')
-           + DicoText("UsageCli3", "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
-                                   "--pauses RAZ,ECRITURE");
+    return DicoText("UsageCli1", "usage : ziv8o5 [options] COMMANDE") + QLatin1Char('\n') +
+        DicoText("UsageCli2",
+                 "commandes : records FICHIER.KRV | flash FICHIER.KRV | read SORTIE.KRV | voltage "
+                 "| bits [FICHIER.KRV] [--watch] | pdf FICHIER.KRV SORTIE.pdf") +
+        QLatin1Char('\n') +
+        DicoText("UsageCli3",
+                 "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
+                 "--pauses RAZ,ECRITURE");
 }
 
 // A command line that cannot be run: the usage on the error output, exit 2.
@@ -238,8 +242,10 @@ bool LoadProgram(const QString& path, TProgramme& programme)
     }
     file.close();
     if (TIniFile(path).ReadSection("PARAMETRES").empty()) {
-        Err(DicoText("PasUnProgrammeEnvoi", "%1 n'est pas un programme ZIV8O5 : il n'a pas de section [PARAMETRES]. "
-                                                     "Rien n'est envoyé.", path));
+        Err(DicoText("PasUnProgrammeEnvoi",
+                     "%1 n'est pas un programme ZIV8O5 : il n'a pas de section [PARAMETRES]. "
+                     "Rien n'est envoyé.",
+                     path));
         return false;
     }
     programme.Reset();
@@ -258,7 +264,8 @@ bool LoadProgram(const QString& path, TProgramme& programme)
 bool CheckSendable(const TProgramme& programme, const TAdressage& adressage)
 {
     if (!programme.IsComplete()) {
-        Err(DicoText("ProgrammeIncompletRienEnvoye", "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        Err(DicoText("ProgrammeIncompletRienEnvoye",
+                     "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
         return false;
     }
     const QString refusal = DownloadRefusal(programme, adressage);
@@ -272,10 +279,11 @@ bool CheckSendable(const TProgramme& programme, const TAdressage& adressage)
         Err(DicoText("K01Incoherent",
                      "Le paramètre K01 (nombre d'équations) vaut « %1 » mais le programme a %2 équation(s) : le "
                      "bloc n'exécuterait pas ce programme.",
-                     FromCp1252(programme.Parametres[1]), programme.GetNbEquation())
-            + QStringLiteral(" ")
-            + DicoText("K01ValiderRienEnvoye", "Validez les paramètres dans l'éditeur et enregistrez le programme. "
-                                               "Rien n'est envoyé."));
+                     FromCp1252(programme.Parametres[1]), programme.GetNbEquation()) +
+            QStringLiteral(" ") +
+            DicoText("K01ValiderRienEnvoye",
+                     "Validez les paramètres dans l'éditeur et enregistrez le programme. "
+                     "Rien n'est envoyé."));
         return false;
     }
     return true;
@@ -296,10 +304,7 @@ bool FindBlock(TRS232& link, int wait)
     return false;
 }
 
-int InterruptedOr(int code)
-{
-    return g_interrupted ? 130 : code;
-}
+int InterruptedOr(int code) { return g_interrupted ? 130 : code; }
 
 // "bits": the working bits that are on, one name a line; with watch, every 250 ms the bits
 // that changed ("+name" on, "-name" off) after a time stamp, until Ctrl-C (exit 0). A byte
@@ -327,13 +332,14 @@ int Bits(TLinkSession& session, const TAdressage& generic, const TProgramme* pro
     const auto scan = [&](bool identify) {
         jobs::TScanOptions options;
         options.ReadVoltage = false;
-        return session.Run("bits", [&found, identify, wait, job = jobs::ScanWorkingMemory(options)](
-                                       TRS232& link, ILinkHost& h, TJobResult& r) {
-            if (identify && !FindBlock(link, wait))
-                return;
-            found = true;
-            job(link, h, r);
-        });
+        return session.Run("bits",
+                           [&found, identify, wait, job = jobs::ScanWorkingMemory(options)](TRS232& link, ILinkHost& h,
+                                                                                            TJobResult& r) {
+                               if (identify && !FindBlock(link, wait))
+                                   return;
+                               found = true;
+                               job(link, h, r);
+                           });
     };
     std::vector<int> before(128, 0);
     for (bool first = true;; first = false) {
@@ -343,7 +349,8 @@ int Bits(TLinkSession& session, const TAdressage& generic, const TProgramme* pro
         if (r.Cancelled || g_interrupted)
             return watch && !first ? 0 : 130;
         if (!r.Ok) {
-            const int missing = static_cast<int>(std::find(r.Values.begin(), r.Values.end(), std::string()) - r.Values.begin());
+            const int missing =
+                static_cast<int>(std::find(r.Values.begin(), r.Values.end(), std::string()) - r.Values.begin());
             Err(DicoText("OctetTravailNonDonne", "Le bloc n'a pas donné l'octet %1 de sa mémoire de travail.",
                          Hex2(jobs::WorkingMemoryAddress + missing).c_str()));
             return 1;
@@ -418,8 +425,10 @@ int WriteTechnicalFileCommand(const QString& programPath, const QString& outputP
     for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC"})
         isProgram = isProgram || !ini.ReadSection(section).empty();
     if (!isProgram) {
-        Err(DicoText("PasUnProgrammePdf", "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
-                                                   "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.", programPath));
+        Err(DicoText("PasUnProgrammePdf",
+                     "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
+                     "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.",
+                     programPath));
         return 1;
     }
     TProgramme programme;
@@ -429,8 +438,10 @@ int WriteTechnicalFileCommand(const QString& programPath, const QString& outputP
     TDico dico;
     dico.LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
     if (dico.Count() == 0)
-        Err(DicoText("PasDeTextesLangue", "Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
-                                                   "le titre et les intitulés restent vides.", dicoPath));
+        Err(DicoText("PasDeTextesLangue",
+                     "Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
+                     "le titre et les intitulés restent vides.",
+                     dicoPath));
     QString error;
     if (!WriteTechnicalFilePdf(outputPath, programme, &dico, &error)) {
         Err(error);
@@ -494,8 +505,12 @@ int main(int argc, char** argv)
     // The messages follow the settings file's language, as the tool's do: the usage too,
     // so the whole line is read before it is judged.
     const auto dico = LoadCurrentDico(settingsPath, installed.DicoPath);
-    g_interruptNote = '\n' + DicoText("InterruptionCli", "Interruption : l'opération s'arrête au prochain point "
-                                                         "sûr (Ctrl-C encore pour arrêter net).").toLocal8Bit() + '\n';
+    g_interruptNote = '\n' +
+        DicoText("InterruptionCli",
+                 "Interruption : l'opération s'arrête au prochain point "
+                 "sûr (Ctrl-C encore pour arrêter net).")
+            .toLocal8Bit() +
+        '\n';
     if (help && !usage) { // asked for: on the standard output, exit 0
         Out((UsageText() + QLatin1Char('\n')).toLocal8Bit());
         return 0;
@@ -505,10 +520,10 @@ int main(int argc, char** argv)
     const QString command = rest[0];
     const bool needsFile = command == "records" || command == "flash" || command == "read";
     const bool bits = command == "bits";
-    if ((watch && !bits)
-        || (command == "pdf" ? rest.size() != 3
-                             : (needsFile && rest.size() != 2) || (bits && rest.size() > 2)
-                                   || (!needsFile && !bits && (command != "voltage" || rest.size() != 1))))
+    if ((watch && !bits) ||
+        (command == "pdf" ? rest.size() != 3
+                          : (needsFile && rest.size() != 2) || (bits && rest.size() > 2) ||
+                 (!needsFile && !bits && (command != "voltage" || rest.size() != 1))))
         return Usage();
     options.LogPath = logPath;
 
@@ -523,8 +538,10 @@ int main(int argc, char** argv)
     TConfigSysteme config;
     config.LoadAdressage(settings);
     if (needsFile && config.Adressage.Count() == 0) {
-        Err(DicoText("ReglagesSansAdressage", "Le fichier de réglages %1 n'a pas de table d'adressage [ADRESSAGE] : les "
-                                                       "opérandes n'ont pas de code.", settingsPath));
+        Err(DicoText("ReglagesSansAdressage",
+                     "Le fichier de réglages %1 n'a pas de table d'adressage [ADRESSAGE] : les "
+                     "opérandes n'ont pas de code.",
+                     settingsPath));
         return 1;
     }
 
@@ -607,24 +624,25 @@ int main(int argc, char** argv)
 
     if (command == "read") {
         bool found = false;
-        const TJobResult r = session.Run("lecture", [&found, wait, table = config.Adressage](
-                                                         TRS232& link, ILinkHost& h, TJobResult& result) {
-            if (!FindBlock(link, wait))
-                return;
-            found = true;
-            h.SetStatus("Lecture du bloc ...");
-            auto read = std::make_shared<TProgramme>();
-            read->Reset();
-            result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
-            // A serial number that could not name a file is not kept.
-            if (!read->NoSerie.empty() && !IsValidSerialNumber(read->NoSerie)) {
-                result.Problems << DicoText("NoSerieNonGarde", "le numéro de série du bloc « %1 » n'a pas 8 chiffres : "
-                                                                    "il n'est pas gardé.",
-                                               FromCp1252(read->NoSerie));
-                read->NoSerie.clear();
-            }
-            result.Programme = read;
-        });
+        const TJobResult r = session.Run(
+            "lecture", [&found, wait, table = config.Adressage](TRS232& link, ILinkHost& h, TJobResult& result) {
+                if (!FindBlock(link, wait))
+                    return;
+                found = true;
+                h.SetStatus("Lecture du bloc ...");
+                auto read = std::make_shared<TProgramme>();
+                read->Reset();
+                result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
+                // A serial number that could not name a file is not kept.
+                if (!read->NoSerie.empty() && !IsValidSerialNumber(read->NoSerie)) {
+                    result.Problems << DicoText("NoSerieNonGarde",
+                                                "le numéro de série du bloc « %1 » n'a pas 8 chiffres : "
+                                                "il n'est pas gardé.",
+                                                FromCp1252(read->NoSerie));
+                    read->NoSerie.clear();
+                }
+                result.Programme = read;
+            });
         if (!found)
             return InterruptedOr(1);
         if (r.Cancelled || g_interrupted) {
@@ -638,8 +656,8 @@ int main(int argc, char** argv)
                 Err(DicoText("ErreurTexte", "Erreur : %1", p));
             const QString target = TProgramme::KrvTarget(rest[1]);
             if (QFileInfo::exists(target))
-                Err(DicoText("LectureEchoueeGarde", "La lecture du bloc a échoué : rien n'est enregistré, %1 garde son contenu.",
-                             target));
+                Err(DicoText("LectureEchoueeGarde",
+                             "La lecture du bloc a échoué : rien n'est enregistré, %1 garde son contenu.", target));
             else
                 Err(DicoText("LectureEchouee", "La lecture du bloc a échoué : rien n'est enregistré."));
             return 1;
@@ -670,9 +688,7 @@ int main(int argc, char** argv)
     if (!report.HistoryError.isEmpty())
         Err(report.HistoryError);
     switch (report.Outcome) {
-    case TFlashOutcome::Ok:
-        Err(DicoText("CopieEnregistree", "Copie enregistrée : %1", report.CopyPath));
-        return 0;
+    case TFlashOutcome::Ok: Err(DicoText("CopieEnregistree", "Copie enregistrée : %1", report.CopyPath)); return 0;
     case TFlashOutcome::Identification:
         if (g_interrupted)
             Err(DicoText("AbandonBlocNonTrouve", "Abandon demandé : le bloc n'a pas été trouvé."));
@@ -686,14 +702,15 @@ int main(int argc, char** argv)
             return 130;
         }
         // The flasher's "TitreMess6" / "Mess6", and what the block gave.
-        Err(FromCp1252(host.LookupText("TitreMess6")) + QStringLiteral(" : ") +
-            FromCp1252(host.LookupText("Mess6")));
-        Err(DicoText("NoSerieInvalideRienEnvoye", "Numéro de série donné par le bloc : « %1 » (il faut exactement 8 "
-                                                       "chiffres, pas tous nuls). Rien n'est envoyé.",
+        Err(FromCp1252(host.LookupText("TitreMess6")) + QStringLiteral(" : ") + FromCp1252(host.LookupText("Mess6")));
+        Err(DicoText("NoSerieInvalideRienEnvoye",
+                     "Numéro de série donné par le bloc : « %1 » (il faut exactement 8 "
+                     "chiffres, pas tous nuls). Rien n'est envoyé.",
                      FromCp1252(report.Serial)));
         return 1;
     case TFlashOutcome::Incomplet:
-        Err(DicoText("ProgrammeIncompletRienEnvoye", "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        Err(DicoText("ProgrammeIncompletRienEnvoye",
+                     "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
         return 1;
     case TFlashOutcome::Transfert:
     case TFlashOutcome::Verification:
@@ -705,22 +722,23 @@ int main(int argc, char** argv)
             if (!report.Started)
                 Err(DicoText("AbandonRienEnvoye", "Abandon demandé : rien n'est envoyé."));
             else if (!report.RecordsSent)
-                Err(DicoText("AbandonEnvoiFlash", "Abandon demandé pendant l'envoi : le bloc contient un programme "
-                                                       "incomplet. Flashez-le de nouveau."));
+                Err(DicoText("AbandonEnvoiFlash",
+                             "Abandon demandé pendant l'envoi : le bloc contient un programme "
+                             "incomplet. Flashez-le de nouveau."));
             else
-                Err(DicoText("AbandonVerification", "Abandon demandé pendant la vérification : le programme a été "
-                                                         "envoyé en entier mais n'est pas vérifié."));
+                Err(DicoText("AbandonVerification",
+                             "Abandon demandé pendant la vérification : le programme a été "
+                             "envoyé en entier mais n'est pas vérifié."));
             return 130;
         }
         if (!report.Detail.isEmpty())
             Err(report.Detail);
         if (report.LineDead && report.Started)
-            Err(DicoText("BlocRemisAZero", "Le bloc a été remis à zéro : le programme qu'il contient maintenant "
-                                                "n'est pas vérifié. Flashez-le de nouveau."));
+            Err(DicoText("BlocRemisAZero",
+                         "Le bloc a été remis à zéro : le programme qu'il contient maintenant "
+                         "n'est pas vérifié. Flashez-le de nouveau."));
         return 1;
-    case TFlashOutcome::Copie:
-        Err(report.Detail);
-        return 1;
+    case TFlashOutcome::Copie: Err(report.Detail); return 1;
     }
     return 1;
 }

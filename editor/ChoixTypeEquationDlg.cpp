@@ -21,7 +21,11 @@ const QColor GridLineColour(192, 192, 192);
 // 5-pixel grid lines (right and below), as the grid draws them.
 class TypeCellDelegate : public QStyledItemDelegate {
 public:
-    TypeCellDelegate(const TChoixTypeEquationDlg& dlg, QObject* parent) : QStyledItemDelegate(parent), dlg_(dlg) {}
+    TypeCellDelegate(const TChoixTypeEquationDlg& dlg, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , dlg_(dlg)
+    {
+    }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -46,7 +50,11 @@ private:
 // The grid; a keyboard move of its highlight picks the type as a mouse release does.
 class TypeGrid : public QTableWidget {
 public:
-    TypeGrid(TChoixTypeEquationDlg& dlg, int rows) : QTableWidget(rows, 1, &dlg), dlg_(dlg) {}
+    TypeGrid(TChoixTypeEquationDlg& dlg, int rows)
+        : QTableWidget(rows, 1, &dlg)
+        , dlg_(dlg)
+    {
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -68,8 +76,7 @@ protected:
             if (currentRow() >= 0)
                 dlg_.TypeChoisi = currentRow();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -77,7 +84,8 @@ private:
     TChoixTypeEquationDlg& dlg_;
 };
 
-TChoixTypeEquationDlg::TChoixTypeEquationDlg(const QString& exeDir, QWidget* parent) : QDialog(parent)
+TChoixTypeEquationDlg::TChoixTypeEquationDlg(const QString& exeDir, QWidget* parent)
+    : QDialog(parent)
 {
     // Each picture is drawn transparently: its background colour is not painted.
     for (int t = 0; t < NbTypes; ++t)

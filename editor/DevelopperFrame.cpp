@@ -92,10 +92,7 @@ TLabeledEdit* CounterEdit(QWidget* parent, const char* name, const QString& labe
     return e;
 }
 
-QString ProgramFilter()
-{
-    return DicoText("FiltreProgramme", "Programme ZIV8O5 parametrable (*.KRV)");
-}
+QString ProgramFilter() { return DicoText("FiltreProgramme", "Programme ZIV8O5 parametrable (*.KRV)"); }
 
 // A spare table for a frame built without a configuration (the pick list still fills).
 TAdressage& SpareAdressage()
@@ -106,8 +103,9 @@ TAdressage& SpareAdressage()
 
 } // namespace
 
-
-TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
+TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
+    : QWidget(parent)
+    , ctx_(ctx)
 {
     setObjectName(QStringLiteral("DevelopperFrame"));
     resize(800, 600);
@@ -243,10 +241,10 @@ void TDevelopperFrame::BuildMenu()
     };
     miSupprimer_ = entry("miSupprimer", "MenuSupprimer", "Supprimer", &TDevelopperFrame::pbSuppEquationClick);
     miRenommer_ = entry("miRenommer", "MenuRenommer", "Renommer", &TDevelopperFrame::miRenommerClick);
-    Deplacergauche_ = entry("Deplacergauche", "MenuDeplacerGauche", "Déplacer à gauche",
-                            &TDevelopperFrame::DeplacergaucheClick);
-    Deplacerdroite_ = entry("Deplacerdroite", "MenuDeplacerDroite", "Déplacer à droite",
-                            &TDevelopperFrame::DeplacerdroiteClick);
+    Deplacergauche_ =
+        entry("Deplacergauche", "MenuDeplacerGauche", "Déplacer à gauche", &TDevelopperFrame::DeplacergaucheClick);
+    Deplacerdroite_ =
+        entry("Deplacerdroite", "MenuDeplacerDroite", "Déplacer à droite", &TDevelopperFrame::DeplacerdroiteClick);
     pmEquation_->addSeparator();
     miAnnuler_ = entry("miAnnuler", "MenuAnnuler", "Annuler", &TDevelopperFrame::Undo);
     miAnnuler_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -295,13 +293,9 @@ void TDevelopperFrame::BuildInformationPanel()
     leNbOctet_ = CounterEdit(gbInfoProgEnCours_, "leNbOctet", QStringLiteral("Nbre d'octets (256 max)"), 208, 57);
 }
 
-
 // ---- Reading the program ----
 
-const TProgramme* TDevelopperFrame::Prog() const
-{
-    return doc_ ? &doc_->Programme() : ctx_.Programme;
-}
+const TProgramme* TDevelopperFrame::Prog() const { return doc_ ? &doc_->Programme() : ctx_.Programme; }
 
 const TEquation* TDevelopperFrame::ShownEquation() const
 {
@@ -311,10 +305,7 @@ const TEquation* TDevelopperFrame::ShownEquation() const
     return p->GetEquation(tcEquation_->currentIndex());
 }
 
-QString TDevelopperFrame::Text(const char* key) const
-{
-    return ctx_.Dico ? ctx_.Dico->Text(key) : QString();
-}
+QString TDevelopperFrame::Text(const char* key) const { return ctx_.Dico ? ctx_.Dico->Text(key) : QString(); }
 
 void TDevelopperFrame::SetStatus(const QString& text)
 {
@@ -414,10 +405,7 @@ void TDevelopperFrame::RebuildTabs()
     FillEquationTabs(tcEquation_, ctx_.Programme);
 }
 
-void TDevelopperFrame::RefreshSheet()
-{
-    dgEquation_->viewport()->update();
-}
+void TDevelopperFrame::RefreshSheet() { dgEquation_->viewport()->update(); }
 
 void TDevelopperFrame::WithdrawTransferButtons()
 {
@@ -436,8 +424,8 @@ void TDevelopperFrame::DeriveCommandStates()
 {
     if (transferRunning_ || tcEquation_->count() == 0)
         return;
-    for (QWidget* w : std::initializer_list<QWidget*>{pbEnregistrerProg_, pbDownloadProg_, tbEquation_,
-                                                      pbNewEquation_, pbSuppEquation_})
+    for (QWidget* w : std::initializer_list<QWidget*>{pbEnregistrerProg_, pbDownloadProg_, tbEquation_, pbNewEquation_,
+                                                      pbSuppEquation_})
         w->setEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{pbConfigDescriptif_, pbConfigFacade_, pbConfigConnecteur_,
                                                       pbConfigParamK_, pbPrint_})
@@ -613,8 +601,8 @@ bool TDevelopperFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int code = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? 13
-                         : key->key() == Qt::Key_Escape                               ? 27
-                                                                                      : key->key();
+            : key->key() == Qt::Key_Escape                                           ? 27
+                                                                                     : key->key();
         if (watched == cbBit_ || watched == cbBit_->lineEdit()) {
             if (code == 13 || code == 27) {
                 cbBitKeyPress(code);
@@ -731,7 +719,7 @@ bool TDevelopperFrame::ConfirmReplaceProgram()
     if (tcEquation_->count() == 0)
         return true;
     return !ctx_.Prompt ||
-           ctx_.Prompt->MessageBox(Text("TitreMess4"), Text("Mess4"), BoxStyle::Question) != BoxAnswer::No;
+        ctx_.Prompt->MessageBox(Text("TitreMess4"), Text("Mess4"), BoxStyle::Question) != BoxAnswer::No;
 }
 
 void TDevelopperFrame::pbNouveauProgClick()
@@ -789,12 +777,13 @@ bool TDevelopperFrame::OpenProgramFile(const QString& path)
         tbEquation_->show();
     }
     if (!problems.isEmpty()) {
-        const QString title = Text("TitreMess6").isEmpty() ? DicoText("TitreAttention", "Attention") : Text("TitreMess6");
-        const QString text = opened ? DicoText("FichierLuEnPartie",
-                                               "Le programme a été ouvert, mais le fichier %1 n'a pas été lu en entier :",
-                                               QDir::toNativeSeparators(path))
-                                          + QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'))
-                                    : problems.join(QLatin1Char('\n'));
+        const QString title =
+            Text("TitreMess6").isEmpty() ? DicoText("TitreAttention", "Attention") : Text("TitreMess6");
+        const QString text = opened
+            ? DicoText("FichierLuEnPartie", "Le programme a été ouvert, mais le fichier %1 n'a pas été lu en entier :",
+                       QDir::toNativeSeparators(path)) +
+                QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'))
+            : problems.join(QLatin1Char('\n'));
         Warn(title, text);
     }
     return opened;
@@ -815,8 +804,8 @@ void TDevelopperFrame::pbEnregistrerProgClick()
     UpdateCounters();
 
     const QString dir = doc_->FilePath().isEmpty() ? QString() : QFileInfo(doc_->FilePath()).absolutePath();
-    const QString chosen =
-        ctx_.Prompt->SaveFileName(DicoText("TitreEnregistrerProgramme", "Enregistrer le programme"), dir, ProgramFilter());
+    const QString chosen = ctx_.Prompt->SaveFileName(DicoText("TitreEnregistrerProgramme", "Enregistrer le programme"),
+                                                     dir, ProgramFilter());
     if (chosen.isEmpty())
         return;
     const QString target = TProgramme::KrvTarget(chosen);
@@ -880,8 +869,9 @@ void TDevelopperFrame::miRenommerClick()
         return;
     const int i = tcEquation_->currentIndex();
     bool ok = false;
-    const QString name = ctx_.Prompt->InputText(DicoText("TitreRenommer", "Renommer l'équation : %1", tcEquation_->tabText(i)),
-                                                DicoText("InviteNom", "Nom"), QString(), &ok);
+    const QString name =
+        ctx_.Prompt->InputText(DicoText("TitreRenommer", "Renommer l'équation : %1", tcEquation_->tabText(i)),
+                               DicoText("InviteNom", "Nom"), QString(), &ok);
     if (ok && !name.isEmpty())
         doc_->RenameEquation(i, ToCp1252(name));
 }
@@ -1036,9 +1026,10 @@ void TDevelopperFrame::pbUploadProgClick()
                       if (!r.Ok) {
                           // A read that did not come whole replaces nothing.
                           Warn(title,
-                               DicoText("LectureIncomplete", "Le programme du bloc n'a pas pu être lu en entier ; "
-                                                             "le programme affiché est conservé.")
-                                   + QStringLiteral("\n\n") + r.Problems.join(QLatin1Char('\n')),
+                               DicoText("LectureIncomplete",
+                                        "Le programme du bloc n'a pas pu être lu en entier ; "
+                                        "le programme affiché est conservé.") +
+                                   QStringLiteral("\n\n") + r.Problems.join(QLatin1Char('\n')),
                                true);
                           return;
                       }
@@ -1046,8 +1037,8 @@ void TDevelopperFrame::pbUploadProgClick()
                       ShowReadBack();
                       if (!r.Problems.isEmpty())
                           Warn(title,
-                               DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n")
-                                   + r.Problems.join(QLatin1Char('\n')),
+                               DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n") +
+                                   r.Problems.join(QLatin1Char('\n')),
                                false);
                   });
 }

@@ -1,10 +1,10 @@
 #include "editor/FacadeDlg.h"
 #include "ui/WindowStyle.h"
 
-#include "ui/Prompt.h"
 #include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "ui/Prompt.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -21,7 +21,6 @@
 namespace ziv {
 
 namespace {
-
 
 QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry, const QColor& colour)
 {
@@ -44,15 +43,15 @@ QLineEdit* NameEdit(QWidget* parent, const QString& name, int x, int y, int w)
     return e;
 }
 
-bool IsEnter(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
+bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
 } // namespace
 
 TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt, QWidget* parent)
-    : QDialog(parent), prog_(prog), exeDir_(exeDir), prompt_(prompt)
+    : QDialog(parent)
+    , prog_(prog)
+    , exeDir_(exeDir)
+    , prompt_(prompt)
 {
     setObjectName("FacadeDlg");
     setWindowTitle(QStringLiteral("FacadeDlg"));
@@ -125,10 +124,7 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     FillBackground(StatusBar, QColor(212, 208, 200));
 }
 
-bool TFacadeDlg::SixTouches() const
-{
-    return rb6Touches->isChecked();
-}
+bool TFacadeDlg::SixTouches() const { return rb6Touches->isChecked(); }
 
 void TFacadeDlg::showEvent(QShowEvent* event)
 {
@@ -153,11 +149,13 @@ void TFacadeDlg::ShowFacadeType()
 {
     const bool six = rb6Touches->isChecked();
     prog_.NbTouches = six ? 6 : 8;
-    const QString path = exeDir_ + (six ? QStringLiteral("/Pictos/Boitier6t.bmp") : QStringLiteral("/Pictos/Boitier8t.bmp"));
+    const QString path =
+        exeDir_ + (six ? QStringLiteral("/Pictos/Boitier6t.bmp") : QStringLiteral("/Pictos/Boitier8t.bmp"));
     QPixmap picture(path);
     if (picture.isNull()) {
         prompt_.MessageBox(DicoText("TitreErreur", "Erreur"),
-                           DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", path), BoxStyle::Error);
+                           DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", path),
+                           BoxStyle::Error);
         return;
     }
     eTouche[6]->setVisible(!six);

@@ -1,10 +1,10 @@
 #include "editor/ParametreBasDlg.h"
 #include "ui/WindowStyle.h"
 
-#include "ui/Prompt.h"
 #include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "ui/Prompt.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -20,7 +20,6 @@
 namespace ziv {
 
 namespace {
-
 
 const char* const Caption = "Paramétrage bas niveau du bloc";
 
@@ -77,7 +76,9 @@ QPixmap SignalsPicture()
 } // namespace
 
 TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* parent, const QString& exeDir)
-    : QDialog(parent), prog_(prog), prompt_(prompt)
+    : QDialog(parent)
+    , prog_(prog)
+    , prompt_(prompt)
 {
     setObjectName("ParametreBasDlg");
     setWindowTitle(QString::fromUtf8(Caption));
@@ -290,8 +291,9 @@ void TParametreBasDlg::pbValiderClick()
         if (text.isEmpty())
             problem = DicoText("ChampVide", "Le champ « %1 » est vide : saisissez un nombre de 0 à 255.", name);
         else if (!ok || v > 255)
-            problem = DicoText("ChampTropGrand",
-                               "Le champ « %1 » vaut %2, qui dépasse 255 : saisissez un nombre de 0 à 255.", name, text);
+            problem =
+                DicoText("ChampTropGrand", "Le champ « %1 » vaut %2, qui dépasse 255 : saisissez un nombre de 0 à 255.",
+                         name, text);
         if (!problem.isEmpty()) {
             prompt_.MessageBox(QString::fromUtf8(Caption), problem, BoxStyle::Warning);
             f.edit->setFocus();

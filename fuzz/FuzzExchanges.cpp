@@ -62,14 +62,17 @@ public:
 
 class TFuzzWindow final : public IWaitWindow {
 public:
-    explicit TFuzzWindow(int* polls) : polls_(polls) {}
-    void SetMessage(const std::string&) override {}
-    void HideAbort() override {}
+    explicit TFuzzWindow(int* polls)
+        : polls_(polls)
+    {
+    }
+    void SetMessage(const std::string&) override { }
+    void HideAbort() override { }
     void Show() override { shown_ = true; }
     bool IsShown() const override { return shown_; }
     // "ABANDONNER" goes down after the polls the run allows.
     bool AbortDown() const override { return --*polls_ < 0; }
-    void Close() override {}
+    void Close() override { }
 
 private:
     int* polls_;
@@ -83,7 +86,7 @@ public:
         if (Trace())
             std::fprintf(stderr, "status: %s\n", text.c_str());
     }
-    void SetCaption(const std::string&) override {}
+    void SetCaption(const std::string&) override { }
     std::string LookupText(const std::string& key) override { return key; }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return std::make_unique<TFuzzWindow>(&polls); }
     int polls = 0;
@@ -92,7 +95,11 @@ public:
 // The block as the input plays it.
 class TFuzzPort final : public ISerialPort {
 public:
-    TFuzzPort(FuzzedDataProvider& in, TFuzzClock& clock) : in_(in), clock_(clock) {}
+    TFuzzPort(FuzzedDataProvider& in, TFuzzClock& clock)
+        : in_(in)
+        , clock_(clock)
+    {
+    }
     bool IsOpen() const override { return true; }
 
     void Write(const QByteArray& frame) override
@@ -191,7 +198,8 @@ private:
         }
         std::string payload = TrueReply(command);
         if (in_.ConsumeIntegralInRange<int>(0, 3) == 0 && !payload.empty())
-            payload[in_.ConsumeIntegralInRange<size_t>(0, payload.size() - 1)] = static_cast<char>(in_.ConsumeIntegral<uint8_t>());
+            payload[in_.ConsumeIntegralInRange<size_t>(0, payload.size() - 1)] =
+                static_cast<char>(in_.ConsumeIntegral<uint8_t>());
         if (in_.ConsumeIntegralInRange<int>(0, 7) == 0)
             payload = in_.ConsumeRandomLengthString(12);
         if (in_.ConsumeIntegralInRange<int>(0, 7) == 0)
@@ -284,9 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int kind = in.ConsumeIntegralInRange<int>(0, 10);
         const bool checked = link.Checksums() == TRS232::TChecksums::Checked;
         switch (kind) {
-        case 0:
-            (void)link.Identify(in.ConsumeBool());
-            break;
+        case 0: (void)link.Identify(in.ConsumeBool()); break;
         case 1: {
             const bool ok = link.WriteLine("]:" + in.ConsumeRandomLengthString(20));
             Check(!ok || link.LastExchangeAnswered(), "an acknowledgement not counted as an answer");
@@ -299,8 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 3: {
             static const char* const commands[] = {"K00", "K11", "\\00", "\\FF", "a7A", "a20"};
-            const std::string command = in.ConsumeBool() ? std::string(in.PickValueInArray(commands))
-                                                         : in.ConsumeRandomLengthString(5);
+            const std::string command =
+                in.ConsumeBool() ? std::string(in.PickValueInArray(commands)) : in.ConsumeRandomLengthString(5);
             const std::string v = link.ReadValue(command);
             Check(v.empty() || IsHexByte(v), "a value that is not two hexadecimal digits");
             Check(v.empty() || !checked || ReplyChecksumMatches(port.handed, 5), "a value from a damaged reply");

@@ -54,7 +54,6 @@ std::map<std::pair<std::string, std::string>, std::string> Snapshot(const TIniFi
     return values;
 }
 
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -81,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!names.empty() && in.ConsumeBool()) {
             section = names[in.ConsumeIntegralInRange<size_t>(0, names.size() - 1)];
             const std::vector<IniLine> lines = ini.ReadSection(section);
-            key = !lines.empty() && in.ConsumeBool() ? lines[in.ConsumeIntegralInRange<size_t>(0, lines.size() - 1)].first
-                                                     : in.ConsumeRandomLengthString(16);
+            key = !lines.empty() && in.ConsumeBool()
+                ? lines[in.ConsumeIntegralInRange<size_t>(0, lines.size() - 1)].first
+                : in.ConsumeRandomLengthString(16);
         } else {
             section = in.ConsumeRandomLengthString(16);
             key = in.ConsumeRandomLengthString(16);
@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray after = SetIniKey(bytes, section, key, value);
         const TIniFile again = TIniFile::FromBytes(after);
         std::string expected = value;
-        std::replace_if(expected.begin(), expected.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            expected.begin(), expected.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
         if (again.ReadString(section, key, "\x01missing") != expected)
             Fail("the written value does not read back", section, key);
         for (const auto& [where, old] : before) {

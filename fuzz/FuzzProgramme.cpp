@@ -29,9 +29,8 @@ bool SamePrograms(const TProgramme& a, const TProgramme& b)
             return false;
     }
     return a.Parametres == b.Parametres && a.Facade == b.Facade && a.Mic == b.Mic && a.NbTouches == b.NbTouches &&
-           a.Fonctionnement == b.Fonctionnement && a.ChargesOuvertes == b.ChargesOuvertes &&
-           a.Delestage == b.Delestage && a.CoupureAuto == b.CoupureAuto && a.Resume == b.Resume &&
-           a.NoSerie == b.NoSerie;
+        a.Fonctionnement == b.Fonctionnement && a.ChargesOuvertes == b.ChargesOuvertes && a.Delestage == b.Delestage &&
+        a.CoupureAuto == b.CoupureAuto && a.Resume == b.Resume && a.NoSerie == b.NoSerie;
 }
 
 bool NoLineEnd(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     programme.Reset();
     int seen = 0;
     QString why;
-    const int added = ParseEquations(readByte, count, table, programme, [&](const TEquation&) { ++seen; }, &why);
+    const int added = ParseEquations(
+        readByte, count, table, programme, [&](const TEquation&) { ++seen; }, &why);
     Check(added == programme.GetNbEquation() && added == seen, "equations counted wrong");
     Check(added >= 0 && added <= std::max(count, 0), "more equations than asked");
     Check(added == std::max(count, 0) || !why.isEmpty(), "a parse cut short without a reason");

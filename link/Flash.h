@@ -22,24 +22,24 @@ const char* FlashOutcomeName(TFlashOutcome outcome); // "ok", "identification", 
 struct TFlashReport {
     TFlashOutcome Outcome = TFlashOutcome::Identification;
     bool Cancelled = false; // the identification was abandoned, or a cancel came later
-    std::string Serial;     // as the block gave it (may be invalid)
-    QString CopyPath;       // the copy named after the serial number (when Ok or Copie)
-    QString Refusal;        // nothing was sent, and why (log not writable...)
-    QString Detail;         // where the transfer or the check failed; why the copy failed
-    int Mismatches = 0;     // read-back bytes that differed
-    bool Started = false;     // the block was reset: it no longer holds its old program
+    std::string Serial; // as the block gave it (may be invalid)
+    QString CopyPath; // the copy named after the serial number (when Ok or Copie)
+    QString Refusal; // nothing was sent, and why (log not writable...)
+    QString Detail; // where the transfer or the check failed; why the copy failed
+    int Mismatches = 0; // read-back bytes that differed
+    bool Started = false; // the block was reset: it no longer holds its old program
     bool RecordsSent = false; // the block acknowledged every record
-    bool LineDead = false;    // the block stopped answering (TRS232::DeadLineText)
-    double Seconds = 0;     // duration of the whole flash
-    QString HistoryError;   // why the flash history could not be completed ("" when it was)
+    bool LineDead = false; // the block stopped answering (TRS232::DeadLineText)
+    double Seconds = 0; // duration of the whole flash
+    QString HistoryError; // why the flash history could not be completed ("" when it was)
 };
 
 // A serial number that can name a copy: exactly 8 decimal digits, not all zeros.
 bool IsValidSerialNumber(const std::string& serial);
 
 // Identifies the block, reads its serial number (refused unless IsValidSerialNumber:
-// nothing is sent, outcome NumeroSerie, the "TitreMess6" / "Mess6" message), checks that every operand is given, then shows the information window
-// with "Texte2" (no "ABANDONNER"), downloads and verifies the program, and saves the copy
+// nothing is sent, outcome NumeroSerie, the "TitreMess6" / "Mess6" message), checks that every operand is given, then
+// shows the information window with "Texte2" (no "ABANDONNER"), downloads and verifies the program, and saves the copy
 // <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of
 // programme; programme's serial number becomes the block's when the copy is saved.
 // statusText, when given, receives the texts for the flasher's own status bar.

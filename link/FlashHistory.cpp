@@ -25,10 +25,7 @@ QByteArray Field(const QString& text)
 
 } // namespace
 
-QByteArray FlashHistoryHeader()
-{
-    return "date;numero_serie;fichier;sha256;resultat;differences;duree_s";
-}
+QByteArray FlashHistoryHeader() { return "date;numero_serie;fichier;sha256;resultat;differences;duree_s"; }
 
 TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& start, const QString& programPath,
                                 const QByteArray& sha256)

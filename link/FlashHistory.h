@@ -19,11 +19,11 @@ QByteArray FlashHistoryHeader();
 
 // One attempt as the history holds it.
 struct TFlashHistoryEntry {
-    QDateTime Start;        // local time; written in ISO 8601 with its offset from UTC
-    std::string Serial;     // as the block gave it (Windows-1252), "" when none was read
-    QString ProgramFile;    // the file name, without its folder
-    QByteArray Sha256;      // lower-case hexadecimal digest of the file as flashed
-    QString Result;         // ok, verification, transfert, identification, numero-serie, incomplet, copie
+    QDateTime Start; // local time; written in ISO 8601 with its offset from UTC
+    std::string Serial; // as the block gave it (Windows-1252), "" when none was read
+    QString ProgramFile; // the file name, without its folder
+    QByteArray Sha256; // lower-case hexadecimal digest of the file as flashed
+    QString Result; // ok, verification, transfert, identification, numero-serie, incomplet, copie
     int Mismatches = 0;
     double Seconds = 0;
 };

@@ -111,9 +111,6 @@ bool ReplyChecksumMatches(const QByteArray& received, int p)
     return sum == whole || sum == payload;
 }
 
-bool IsHexByte(const std::string& text)
-{
-    return text.size() == 2 && HexValue(text[0]) >= 0 && HexValue(text[1]) >= 0;
-}
+bool IsHexByte(const std::string& text) { return text.size() == 2 && HexValue(text[0]) >= 0 && HexValue(text[1]) >= 0; }
 
 } // namespace ziv

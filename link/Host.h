@@ -27,7 +27,7 @@ public:
 class ILinkHost {
 public:
     virtual ~ILinkHost() = default;
-    virtual void SetStatus(const std::string& text) = 0;  // the main window's status bar
+    virtual void SetStatus(const std::string& text) = 0; // the main window's status bar
     virtual void SetCaption(const std::string& text) = 0; // the main window's caption
     virtual std::string LookupText(const std::string& key) = 0; // the dictionary
     // The information window of one identification; the caller owns it.

@@ -38,8 +38,7 @@ TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, 
 
 TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hideAbort)
 {
-    return [adressage = std::move(adressage), readSerial, hideAbort](TRS232& link, ILinkHost& host,
-                                                                      TJobResult& r) {
+    return [adressage = std::move(adressage), readSerial, hideAbort](TRS232& link, ILinkHost& host, TJobResult& r) {
         if (!link.Identify())
             return;
         std::unique_ptr<IWaitWindow> window = host.CreateWaitWindow();

@@ -25,7 +25,10 @@ int RegisterTypes()
 // host through the session's queued signals.
 class TLinkSession::TWorkerHost final : public ILinkHost {
 public:
-    explicit TWorkerHost(TLinkSession& session) : session_(session) {}
+    explicit TWorkerHost(TLinkSession& session)
+        : session_(session)
+    {
+    }
 
     void SetStatus(const std::string& text) override { emit session_.Status(QByteArray::fromStdString(text)); }
     void SetCaption(const std::string& text) override { emit session_.Caption(QByteArray::fromStdString(text)); }
@@ -56,7 +59,10 @@ namespace {
 // session raises when the real window's button goes down.
 class TProxyWaitWindow final : public IWaitWindow {
 public:
-    TProxyWaitWindow(TLinkSession& session, TRS232* link, int id) : session_(session), link_(link), id_(id)
+    TProxyWaitWindow(TLinkSession& session, TRS232* link, int id)
+        : session_(session)
+        , link_(link)
+        , id_(id)
     {
         emit session_.WaitWindowCall(id_, WaitCreate, {});
     }
@@ -130,9 +136,7 @@ TLinkSession::TLinkSession(ILinkHost& uiHost, const std::string& portName,
 {
     Init(uiHost);
     QString error;
-    RunOnThread([&] {
-        link_ = std::make_unique<TRS232>(*workerHost_, portName, open(&error));
-    });
+    RunOnThread([&] { link_ = std::make_unique<TRS232>(*workerHost_, portName, open(&error)); });
     valid_ = link_->Valid;
     openError_ = error.isEmpty() ? link_->OpenError : error;
 }
@@ -150,10 +154,12 @@ void TLinkSession::Init(ILinkHost& uiHost)
     thread_.start();
 
     // Signals emitted on the session's thread reach this object's thread queued, in order.
-    connect(this, &TLinkSession::Status, this,
-            [this](const QByteArray& t) { uiHost_->SetStatus(t.toStdString()); }, Qt::QueuedConnection);
-    connect(this, &TLinkSession::Caption, this,
-            [this](const QByteArray& t) { uiHost_->SetCaption(t.toStdString()); }, Qt::QueuedConnection);
+    connect(
+        this, &TLinkSession::Status, this, [this](const QByteArray& t) { uiHost_->SetStatus(t.toStdString()); },
+        Qt::QueuedConnection);
+    connect(
+        this, &TLinkSession::Caption, this, [this](const QByteArray& t) { uiHost_->SetCaption(t.toStdString()); },
+        Qt::QueuedConnection);
     connect(this, &TLinkSession::WaitWindowCall, this, &TLinkSession::OnWaitWindowCall, Qt::QueuedConnection);
     connect(this, &TLinkSession::JobEnded, this, &TLinkSession::OnJobEnded, Qt::QueuedConnection);
 
@@ -167,7 +173,8 @@ TLinkSession::~TLinkSession()
     if (link_)
         link_->RequestCancel();
     // The link (and its port) goes on the thread that used it, after the running job.
-    QMetaObject::invokeMethod(worker_, [this] { link_.reset(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { link_.reset(); }, Qt::QueuedConnection);
     thread_.quit();
     thread_.wait();
     link_.reset();
@@ -205,10 +212,7 @@ QString TLinkSession::BusyReason(const QString& running)
                     running);
 }
 
-QString TLinkSession::RunningJob() const
-{
-    return Busy() ? running_ : QString();
-}
+QString TLinkSession::RunningJob() const { return Busy() ? running_ : QString(); }
 
 bool TLinkSession::Start(const QString& name, Job job, QString* refusal)
 {
@@ -258,9 +262,7 @@ void TLinkSession::OnJobEnded(const TJobResult& result)
 void TLinkSession::OnWaitWindowCall(int window, int call, const QByteArray& text)
 {
     switch (call) {
-    case WaitCreate:
-        windows_[window] = uiHost_->CreateWaitWindow();
-        break;
+    case WaitCreate: windows_[window] = uiHost_->CreateWaitWindow(); break;
     case WaitMessage:
         if (auto it = windows_.find(window); it != windows_.end())
             it->second->SetMessage(text.toStdString());

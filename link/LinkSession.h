@@ -36,15 +36,15 @@ class ILinkClock;
 
 // What a job gives back. Texts of the block are Windows-1252.
 struct TJobResult {
-    QString Name;           // the name the job was started with
+    QString Name; // the name the job was started with
     bool Ok = false;
     bool Cancelled = false; // ended by Cancel or "ABANDONNER"
-    QString Refusal;        // nothing was sent, and why
-    QString Detail;         // where a failure happened
-    QStringList Problems;   // warnings met on the way (values not given, unknown codes...)
-    std::string Value;      // a value read: the voltage, the serial number...
+    QString Refusal; // nothing was sent, and why
+    QString Detail; // where a failure happened
+    QStringList Problems; // warnings met on the way (values not given, unknown codes...)
+    std::string Value; // a value read: the voltage, the serial number...
     std::vector<std::string> Values; // several values read (a scan of the working memory)
-    int Count = 0;          // a count that the job reports (read-back mismatches...)
+    int Count = 0; // a count that the job reports (read-back mismatches...)
     std::shared_ptr<TProgramme> Programme; // a program read from the block
 };
 
@@ -101,7 +101,7 @@ public:
     static QString BusyReason(const QString& running);
 
 signals:
-    void Status(const QByteArray& text);  // Windows-1252, for the status bar
+    void Status(const QByteArray& text); // Windows-1252, for the status bar
     void Caption(const QByteArray& text); // Windows-1252, for the caption
     void Started(const QString& name);
     void Finished(const ziv::TJobResult& result);
@@ -121,7 +121,7 @@ private:
     ILinkHost* uiHost_ = nullptr;
     QThread thread_;
     QObject* worker_ = nullptr; // lives on thread_
-    std::unique_ptr<TRS232> link_;      // used on thread_ only once created
+    std::unique_ptr<TRS232> link_; // used on thread_ only once created
     std::unique_ptr<TWorkerHost> workerHost_;
     std::string port_;
     bool valid_ = false;

@@ -14,10 +14,10 @@ namespace ziv {
 // The five texts of the [RS232] section (Windows-1252), as the settings file holds them.
 struct TLineSettings {
     std::string Port = "COM1";
-    std::string Parity = "Aucune";  // "Aucune", "Paire", "Impaire"; any other text keeps the port's own
-    std::string Speed = "9600";     // decimal
-    std::string DataBits = "7";     // decimal, 5 to 8
-    std::string StopBits = "1";     // "1", "1.5", "2"; any other text keeps the port's own
+    std::string Parity = "Aucune"; // "Aucune", "Paire", "Impaire"; any other text keeps the port's own
+    std::string Speed = "9600"; // decimal
+    std::string DataBits = "7"; // decimal, 5 to 8
+    std::string StopBits = "1"; // "1", "1.5", "2"; any other text keeps the port's own
 };
 
 class TIniFile;

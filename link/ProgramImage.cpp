@@ -83,8 +83,7 @@ std::vector<std::string> BuildRecordList(const TProgramme& programme, const TAdr
     for (int i = 0; i < 16; ++i)
         line += ParameterByte(programme.Parametres[static_cast<size_t>(i)]);
     lines.push_back(line);
-    lines.push_back("]:0201BF00" + ParameterByte(programme.Parametres[16]) +
-                    ParameterByte(programme.Parametres[17]));
+    lines.push_back("]:0201BF00" + ParameterByte(programme.Parametres[16]) + ParameterByte(programme.Parametres[17]));
     int address = 0;
     for (const auto& e : programme.Equations) {
         const int n = e->GetNbBits();
@@ -105,9 +104,8 @@ std::string FindOperandName(const TAdressage& adressage, const std::string& code
     return adressage.NameOfValue(code);
 }
 
-int ParseEquations(const std::function<std::string(int address)>& readByte, int count,
-                   const TAdressage& adressage, TProgramme& programme,
-                   const std::function<void(const TEquation&)>& onEquation, QString* stopReason)
+int ParseEquations(const std::function<std::string(int address)>& readByte, int count, const TAdressage& adressage,
+                   TProgramme& programme, const std::function<void(const TEquation&)>& onEquation, QString* stopReason)
 {
     int address = 0;
     int added = 0;

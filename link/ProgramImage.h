@@ -39,8 +39,7 @@ std::string FindOperandName(const TAdressage& adressage, const std::string& code
 // it. A type above 22, or an equation that would run past the end of program memory,
 // ends the parse: the equations read so far stay, and stopReason says what happened (it
 // stays empty otherwise). Returns the number of equations appended.
-int ParseEquations(const std::function<std::string(int address)>& readByte, int count,
-                   const TAdressage& adressage, TProgramme& programme,
-                   const std::function<void(const TEquation&)>& onEquation, QString* stopReason);
+int ParseEquations(const std::function<std::string(int address)>& readByte, int count, const TAdressage& adressage,
+                   TProgramme& programme, const std::function<void(const TEquation&)>& onEquation, QString* stopReason);
 
 } // namespace ziv

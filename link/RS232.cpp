@@ -85,14 +85,12 @@ bool TRS232::Pause(int ms)
 
 std::string TRS232::UncheckedChecksumsText()
 {
-    return ToCp1252(DicoText("SommesNonVerifiees", "Sommes de contrôle du bloc non vérifiées : sa réponse à "
-                                                    "l'identification ne porte pas celle qu'attend l'outil."));
+    return ToCp1252(DicoText("SommesNonVerifiees",
+                             "Sommes de contrôle du bloc non vérifiées : sa réponse à "
+                             "l'identification ne porte pas celle qu'attend l'outil."));
 }
 
-QString TRS232::DeadLineText()
-{
-    return DicoText("BlocNeRepondPlus", "Le bloc ne répond plus.");
-}
+QString TRS232::DeadLineText() { return DicoText("BlocNeRepondPlus", "Le bloc ne répond plus."); }
 
 void TRS232::SetChecksums(TChecksums mode)
 {

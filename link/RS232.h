@@ -55,7 +55,7 @@ public:
     // block on the line) turn the check off.
     bool Identify(bool giveUpOnDeadLine = false);
     // Up to Attempts tries each; see the command set.
-    bool WriteLine(const std::string& command);   // reply holds "]"
+    bool WriteLine(const std::string& command); // reply holds "]"
     bool SendCommand(const std::string& command); // reply holds "I"
     // The echo of the first 3 characters of the command, then exactly two hexadecimal
     // digits: those digits (in upper case), or "" after the last attempt.

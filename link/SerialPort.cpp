@@ -1,6 +1,6 @@
 // The port layer on QSerialPort, and the table of port names that open something else.
-#include "link/Port.h"
 #include "link/Clock.h"
+#include "link/Port.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
@@ -121,17 +121,16 @@ QString OpenFailure(const QSerialPort& port, const QString& name)
         if (file.exists() && (!file.isReadable() || !file.isWritable()))
 #ifdef Q_OS_LINUX
             // Short enough for the main window's status bar, remedy included.
-            return DicoText("PortAccesRefuseDialout",
-                            "Accès refusé au port « %1 » : ajouter l'utilisateur au groupe dialout, puis se reconnecter.",
-                            name);
+            return DicoText(
+                "PortAccesRefuseDialout",
+                "Accès refusé au port « %1 » : ajouter l'utilisateur au groupe dialout, puis se reconnecter.", name);
 #else
             return DicoText("PortAccesRefuse",
                             "Accès refusé au port série « %1 » : l'utilisateur n'a pas le droit de l'ouvrir.", name);
 #endif
         return DicoText("PortOccupe", "Le port série « %1 » est occupé : un autre programme l'utilise déjà.", name);
     }
-    case QSerialPort::OpenError:
-        return DicoText("PortDejaOuvert", "Le port série « %1 » est déjà ouvert.", name);
+    case QSerialPort::OpenError: return DicoText("PortDejaOuvert", "Le port série « %1 » est déjà ouvert.", name);
     default:
         return DicoText("PortNonOuvert", "Le port série « %1 » ne peut pas être ouvert : %2", name, port.errorString());
     }
@@ -227,10 +226,7 @@ void RegisterPortFactory(const std::string& portName, PortFactory factory)
     Factories()[portName] = std::move(factory);
 }
 
-void UnregisterPortFactory(const std::string& portName)
-{
-    Factories().erase(portName);
-}
+void UnregisterPortFactory(const std::string& portName) { Factories().erase(portName); }
 
 std::unique_ptr<ISerialPort> OpenSerialPort(const TLineSettings& settings, QString* error)
 {

@@ -36,10 +36,7 @@ bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, 
     return WriteFileAtomically(path, data, error);
 }
 
-QString CancelledDetail()
-{
-    return DicoText("AbandonDemande", "Abandon demandé.");
-}
+QString CancelledDetail() { return DicoText("AbandonDemande", "Abandon demandé."); }
 
 bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
                   QString* refusal, const TTransferOptions& options, QString* detail, TDownloadReport* report)
@@ -69,8 +66,9 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     report->Records = static_cast<int>(lines.size());
     const auto stopped = [&]() -> QString {
         if (link.CancelRequested())
-            return DicoText("AbandonApresRaz", "Abandon demandé après la remise à zéro du bloc : le bloc contient "
-                                                "un programme incomplet (%1 enregistrement(s) sur %2 reçus).",
+            return DicoText("AbandonApresRaz",
+                            "Abandon demandé après la remise à zéro du bloc : le bloc contient "
+                            "un programme incomplet (%1 enregistrement(s) sur %2 reçus).",
                             report->RecordsAcked, report->Records);
         if (link.LineDead()) {
             report->LineDead = true;
@@ -132,15 +130,16 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     return true;
 }
 
-bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
-                const TTransferOptions& options, QString* detail, int* mismatchCount)
+bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines, const TTransferOptions& options,
+                QString* detail, int* mismatchCount)
 {
     // A cancel, or a line that no longer answers, ends the check at once.
     const auto stopped = [&] {
         if (link.CancelRequested()) {
             if (detail)
-                *detail = DicoText("AbandonVerification", "Abandon demandé pendant la vérification : le programme a "
-                                                                 "été envoyé en entier mais n'est pas vérifié.");
+                *detail = DicoText("AbandonVerification",
+                                   "Abandon demandé pendant la vérification : le programme a "
+                                   "été envoyé en entier mais n'est pas vérifié.");
             return true;
         }
         if (link.LineDead()) {
@@ -226,8 +225,8 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
     return true;
 }
 
-bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const TAdressage& adressage,
-                bool readSerial, const std::function<void(const TEquation&)>& onEquation, QStringList* problems)
+bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const TAdressage& adressage, bool readSerial,
+                const std::function<void(const TEquation&)>& onEquation, QStringList* problems)
 {
     QStringList found;
     programme.Reset();
@@ -258,12 +257,13 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
     };
     QString stop;
     if (!stopped())
-        ParseEquations(readByte, count, adressage, programme,
-                       [&](const TEquation& e) {
-                           if (onEquation)
-                               onEquation(e);
-                       },
-                       &stop);
+        ParseEquations(
+            readByte, count, adressage, programme,
+            [&](const TEquation& e) {
+                if (onEquation)
+                    onEquation(e);
+            },
+            &stop);
     if (stopped()) {
         // Once cancelled, or once the line is dead, what was read means nothing.
         if (problems)
@@ -272,7 +272,7 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
     }
     if (!unread.isEmpty())
         found << DicoText("OctetsProgrammeNonDonnes", "Le bloc n'a pas donné l'octet de programme aux adresses %1.",
-                           unread.join(QStringLiteral(", ")));
+                          unread.join(QStringLiteral(", ")));
     if (!stop.isEmpty())
         found << stop;
     const bool ok = found.isEmpty();
@@ -291,8 +291,8 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
     }
     if (!unknown.isEmpty())
         found << DicoText("CodesInconnus",
-                           "Codes que la table d'adressage ne connaît pas (opérandes laissés vides) : %1.",
-                           unknown.join(QStringLiteral(" ; ")));
+                          "Codes que la table d'adressage ne connaît pas (opérandes laissés vides) : %1.",
+                          unknown.join(QStringLiteral(" ; ")));
     if (problems)
         *problems = found;
     return ok;

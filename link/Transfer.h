@@ -20,10 +20,10 @@
 namespace ziv {
 
 struct TTransferOptions {
-    int ResetPauseMs = 2000;       // after "R"
-    int WritePauseMs = 4000;       // before the first poll of the status byte
+    int ResetPauseMs = 2000; // after "R"
+    int WritePauseMs = 4000; // before the first poll of the status byte
     int StatusPollLimitMs = 30000; // the poll gives up ("Erreur de transfert !") after this
-    QString LogPath;               // "" : DefaultLogPath()
+    QString LogPath; // "" : DefaultLogPath()
 };
 
 // Where the record list of the last download is written: EnvoiKRV.txt in the folder
@@ -46,12 +46,12 @@ bool WriteRecordLog(const QString& path, const std::vector<std::string>& lines, 
 // that differed.
 // What a download did, for the callers that tell a failed transfer from a failed check.
 struct TDownloadReport {
-    bool Started = false;     // the block was reset: its program is no longer what it was
-    int RecordsAcked = 0;     // records the block acknowledged
-    int Records = 0;          // records in the list
+    bool Started = false; // the block was reset: its program is no longer what it was
+    int RecordsAcked = 0; // records the block acknowledged
+    int Records = 0; // records in the list
     bool RecordsSent = false; // every record was acknowledged: a failure came from the check
-    int Mismatches = 0;       // read-back values (program bytes and parameters) that differed
-    bool LineDead = false;    // stopped because the block no longer answered
+    int Mismatches = 0; // read-back values (program bytes and parameters) that differed
+    bool LineDead = false; // stopped because the block no longer answered
 };
 
 bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
@@ -77,8 +77,7 @@ QString CancelledDetail();
 // answers (the read stops there) or the read was cancelled. Codes that the addressing
 // table does not know do not fail the read: they are named, all of them, in one more
 // warning at the end of problems (their operands stay empty).
-bool UploadProg(TRS232& link, ILinkHost& host, TProgramme& programme, const TAdressage& adressage,
-                bool readSerial, const std::function<void(const TEquation&)>& onEquation = {},
-                QStringList* problems = nullptr);
+bool UploadProg(TRS232& link, ILinkHost& host, TProgramme& programme, const TAdressage& adressage, bool readSerial,
+                const std::function<void(const TEquation&)>& onEquation = {}, QStringList* problems = nullptr);
 
 } // namespace ziv

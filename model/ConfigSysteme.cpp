@@ -38,10 +38,7 @@ std::string TAdressage::NameOfValue(const std::string& value) const
     return {};
 }
 
-void TConfigSysteme::LoadAdressage(const QString& settingsPath)
-{
-    LoadAdressage(TIniFile(settingsPath));
-}
+void TConfigSysteme::LoadAdressage(const QString& settingsPath) { LoadAdressage(TIniFile(settingsPath)); }
 
 void TConfigSysteme::LoadAdressage(const TIniFile& settings)
 {

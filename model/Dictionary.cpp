@@ -6,15 +6,9 @@
 
 namespace ziv {
 
-int ReadLangue(const TIniFile& settings)
-{
-    return settings.ReadInteger("LANGUE", "PAYS", 0, true);
-}
+int ReadLangue(const TIniFile& settings) { return settings.ReadInteger("LANGUE", "PAYS", 0, true); }
 
-void TDico::LoadDico(const QString& path, int langue)
-{
-    LoadDico(TIniFile(path), langue);
-}
+void TDico::LoadDico(const QString& path, int langue) { LoadDico(TIniFile(path), langue); }
 
 void TDico::LoadDico(const TIniFile& file, int langue)
 {
@@ -29,10 +23,7 @@ std::string TDico::LookupText(const std::string& key) const
     return {};
 }
 
-QString TDico::Text(const char* key) const
-{
-    return FromCp1252(LookupText(key));
-}
+QString TDico::Text(const char* key) const { return FromCp1252(LookupText(key)); }
 
 namespace {
 

@@ -64,7 +64,10 @@ namespace detail {
 inline QString DicoArg(const QString& s) { return s; }
 inline QString DicoArg(const char* utf8) { return QString::fromUtf8(utf8); }
 template <typename N, std::enable_if_t<std::is_integral_v<N>, int> = 0>
-QString DicoArg(N n) { return QString::number(n); }
+QString DicoArg(N n)
+{
+    return QString::number(n);
+}
 } // namespace detail
 
 // The same with %1, %2... replaced by args (texts, UTF-8 texts or whole numbers) in one

@@ -15,8 +15,9 @@ constexpr const char* kRows[NbEquationTypes][ShapeRows] = {
     /* 1 */ {"2 2 2 4 4 4 4 4 4 7"},
     /* 2 */ {"2 4 4 9 2 2 4 9 4 7", "0 0 0 6 2 2 4 5 0 0"},
     /* 3 */ {"4 4 4 9 2 4 4 9 4 7", "0 0 0 6 2 2 4 5 0 0"},
-    /* 4 */ {"9 2 9 4 4 4 4 4 4 7", "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0",
-             "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0", "6 2 5 0 0 0 0 0 0 0"},
+    /* 4 */
+    {"9 2 9 4 4 4 4 4 4 7", "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0",
+     "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0", "1 2 10 0 0 0 0 0 0 0", "6 2 5 0 0 0 0 0 0 0"},
     /* 5 */ {"2 4 4 9 2 4 4 9 4 7", "0 0 0 1 2 2 4 10 0 0", "0 0 0 6 2 2 4 5 0 0"},
     /* 6 */ {"2 2 2 2 4 4 4 4 4 7"},
     /* 7 */ {"4 4 4 9 2 2 4 9 4 7", "0 0 0 1 2 2 4 10 0 0", "0 0 0 6 2 2 2 5 0 0"},
@@ -30,14 +31,17 @@ constexpr const char* kRows[NbEquationTypes][ShapeRows] = {
     /* 15 */ {"2 9 2 4 9 4 4 4 4 7", "0 1 2 4 10 0 0 0 0 0", "0 1 2 2 10 0 0 0 0 0", "0 6 2 2 5 0 0 0 0 0"},
     /* 16 */ {"2 2 4 9 2 4 4 9 4 7", "0 0 0 1 2 2 4 10 0 0", "0 0 0 6 2 2 4 5 0 0"},
     /* 17 */ {"2 4 4 9 2 9 4 4 4 7", "0 0 0 1 2 10 0 0 0 0", "0 0 0 6 2 5 0 0 0 0"},
-    /* 18 */ {"2 4 4 9 2 2 9 4 4 7", "0 0 0 1 2 2 10 0 0 0", "0 0 0 1 2 2 10 0 0 0", "0 0 0 1 2 2 10 0 0 0",
-              "0 0 0 6 2 2 5 0 0 0"},
+    /* 18 */
+    {"2 4 4 9 2 2 9 4 4 7", "0 0 0 1 2 2 10 0 0 0", "0 0 0 1 2 2 10 0 0 0", "0 0 0 1 2 2 10 0 0 0",
+     "0 0 0 6 2 2 5 0 0 0"},
     /* 19 */ {"2 4 4 9 2 2 2 9 4 7", "0 0 0 1 2 2 2 10 0 0", "0 0 0 6 2 2 2 5 0 0"},
-    /* 20 */ {"2 4 4 9 2 2 4 9 4 7", "0 0 0 1 2 2 4 10 0 0", "0 0 0 1 2 2 4 10 0 0", "0 0 0 1 2 2 2 10 0 0",
-              "0 0 0 6 2 2 2 5 0 0"},
+    /* 20 */
+    {"2 4 4 9 2 2 4 9 4 7", "0 0 0 1 2 2 4 10 0 0", "0 0 0 1 2 2 4 10 0 0", "0 0 0 1 2 2 2 10 0 0",
+     "0 0 0 6 2 2 2 5 0 0"},
     /* 21 */ {"2 4 4 9 2 2 2 9 4 7", "0 0 0 1 2 2 2 10 0 0", "0 0 0 1 2 2 2 10 0 0", "0 0 0 6 2 2 2 5 0 0"},
-    /* 22 */ {"2 4 4 9 2 4 4 9 4 7", "0 0 0 1 2 2 2 10 0 0", "0 0 0 1 2 2 2 10 0 0", "0 0 0 1 2 2 2 10 0 0",
-              "0 0 0 6 2 2 2 5 0 0"},
+    /* 22 */
+    {"2 4 4 9 2 4 4 9 4 7", "0 0 0 1 2 2 2 10 0 0", "0 0 0 1 2 2 2 10 0 0", "0 0 0 1 2 2 2 10 0 0",
+     "0 0 0 6 2 2 2 5 0 0"},
 };
 
 // Built at compile time, so that the catalogue is ready before any other initialisation.
@@ -82,7 +86,11 @@ int Point(int row, int col, Side side) { return ((row * ShapeColumns) + col) * 4
 
 struct UnionFind {
     std::vector<int> parent;
-    explicit UnionFind(int n) : parent(size_t(n)) { std::iota(parent.begin(), parent.end(), 0); }
+    explicit UnionFind(int n)
+        : parent(size_t(n))
+    {
+        std::iota(parent.begin(), parent.end(), 0);
+    }
     int Find(int x) { return parent[size_t(x)] == x ? x : parent[size_t(x)] = Find(parent[size_t(x)]); }
     void Join(int a, int b) { parent[size_t(Find(a))] = Find(b); }
 };
@@ -130,11 +138,20 @@ RungStructure DeriveStructure(int type)
             auto join = [&](Side a, Side b) { uf.Join(Point(r, c, a), Point(r, c, b)); };
             switch (s.Symbol[r][c]) {
             case Wire: join(Left, Right); break;
-            case Split: join(Left, Right); join(Left, Down); break;
-            case BranchTee: join(Up, Down); join(Up, Right); break;
+            case Split:
+                join(Left, Right);
+                join(Left, Down);
+                break;
+            case BranchTee:
+                join(Up, Down);
+                join(Up, Right);
+                break;
             case BranchOpen: join(Up, Right); break;
             case BranchClose: join(Left, Up); break;
-            case BranchJoin: join(Up, Down); join(Up, Left); break;
+            case BranchJoin:
+                join(Up, Down);
+                join(Up, Left);
+                break;
             case Rail: join(Up, Down); break;
             case Contact: {
                 RungNode n;
@@ -219,10 +236,7 @@ std::string NodeText(const RungNode& n)
 
 constinit const std::array<EquationShape, NbEquationTypes> EquationShapes = BuildShapes();
 
-int NbBitsOfType(int t)
-{
-    return IsValidEquationType(t) ? EquationShapes[size_t(t)].Slot[0][ShapeColumns - 1] : 0;
-}
+int NbBitsOfType(int t) { return IsValidEquationType(t) ? EquationShapes[size_t(t)].Slot[0][ShapeColumns - 1] : 0; }
 
 const RungStructure& StructureOfType(int t)
 {

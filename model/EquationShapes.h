@@ -46,13 +46,13 @@ int NbBitsOfType(int t);
 // contacts in series, parallel branches, and the output slot.
 struct RungNode {
     enum Kind { ContactSlot, Series, Parallel } kind = ContactSlot;
-    int slot = 0;                  // ContactSlot
+    int slot = 0; // ContactSlot
     std::vector<RungNode> children; // Series (left to right) or Parallel (top to bottom)
 };
 
 struct RungStructure {
     RungNode condition; // what drives the output
-    int output = 0;     // output slot (N)
+    int output = 0; // output slot (N)
 };
 
 // Structure of type t, derived from its grid; throws std::logic_error when a grid does

@@ -56,7 +56,7 @@ enum class LineKind { Other, Section, Key };
 
 struct ParsedLine {
     LineKind kind = LineKind::Other;
-    std::string name;  // section or key name, trimmed
+    std::string name; // section or key name, trimmed
     std::string value; // key value, trimmed
 };
 
@@ -182,8 +182,7 @@ const IniLine* TIniFile::FindKey(const std::string& section, const std::string& 
     return it == s->firstKey.end() ? nullptr : &s->lines[it->second];
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key,
-                                 const std::string& def) const
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
 {
     const IniLine* line = FindKey(section, key);
     if (!line)
@@ -194,8 +193,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return v;
 }
 
-int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def,
-                          bool hexAllowed) const
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def, bool hexAllowed) const
 {
     const std::string text = ReadString(section, key, std::string());
     if (text.empty())
@@ -237,7 +235,8 @@ std::string IniValueText(const std::string& value)
         if (c == '\r' || c == '\n')
             c = ' ';
     const bool blankAtEnd = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
-    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+    const bool quoted =
+        text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
     return blankAtEnd || quoted ? '"' + text + '"' : text;
 }
 
@@ -300,8 +299,8 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
     return out;
 }
 
-bool WriteIniString(const QString& path, const std::string& section, const std::string& key,
-                    const std::string& value, QString* error)
+bool WriteIniString(const QString& path, const std::string& section, const std::string& key, const std::string& value,
+                    QString* error)
 {
     QByteArray content;
     QFile f(path);

@@ -35,12 +35,10 @@ public:
     bool ReadFailed() const { return readFailed_; }
 
     // Value of one key, or def when the section or the key is missing.
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& def) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     // Integer key: decimal (or 0x hexadecimal when hexAllowed); missing, empty or not a
     // whole number gives def.
-    int ReadInteger(const std::string& section, const std::string& key, int def,
-                    bool hexAllowed = false) const;
+    int ReadInteger(const std::string& section, const std::string& key, int def, bool hexAllowed = false) const;
     bool KeyExists(const std::string& section, const std::string& key) const;
     // Every key=value line of the first section of that name, in file order (names and
     // values trimmed, quotes kept, duplicates kept).
@@ -67,8 +65,8 @@ private:
 // that it reads back as it was given. The file is
 // replaced atomically, so a failed write leaves it as it was. On failure returns false and
 // sets error to "Impossible d'écrire dans <path>".
-bool WriteIniString(const QString& path, const std::string& section, const std::string& key,
-                    const std::string& value, QString* error = nullptr);
+bool WriteIniString(const QString& path, const std::string& section, const std::string& key, const std::string& value,
+                    QString* error = nullptr);
 
 // The text a value is written as: line ends become blanks (a value stays on its line), and
 // a text that reading would change (blanks at either end, or a pair of enclosing quotes)
@@ -78,8 +76,8 @@ bool WriteIniString(const QString& path, const std::string& section, const std::
 std::string IniValueText(const std::string& value);
 
 // The same edit on bytes in memory.
-QByteArray SetIniKey(const QByteArray& content, const std::string& section,
-                     const std::string& key, const std::string& value);
+QByteArray SetIniKey(const QByteArray& content, const std::string& section, const std::string& key,
+                     const std::string& value);
 
 // Writes data to path through a temporary file next to it and a rename: on failure the
 // target is unchanged, no temporary file remains, and error holds

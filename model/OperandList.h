@@ -43,8 +43,8 @@ private:
     void InsertSorted(const std::string& name);
 
     std::vector<std::string> entries_;
-    std::vector<bool> renamed_;     // per entry: shows a program's name
-    std::vector<IniLine> section_;  // the settings file's lines: the codes renamings take
+    std::vector<bool> renamed_; // per entry: shows a program's name
+    std::vector<IniLine> section_; // the settings file's lines: the codes renamings take
 };
 
 } // namespace ziv

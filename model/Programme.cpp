@@ -12,18 +12,17 @@
 
 namespace ziv {
 
-const std::array<const char*, NbParametres> ParametreKeys = {
-    "K00", "K01", "K02", "K03", "K04", "K05", "K06", "K07", "K08",
-    "K09", "K0A", "K0B", "K0C", "K0D", "K0E", "K0F", "K10", "K11"};
+const std::array<const char*, NbParametres> ParametreKeys = {"K00", "K01", "K02", "K03", "K04", "K05",
+                                                             "K06", "K07", "K08", "K09", "K0A", "K0B",
+                                                             "K0C", "K0D", "K0E", "K0F", "K10", "K11"};
 
 const std::array<const char*, NbFacade> FacadeKeys = {
-    "BP1",    "BP2",    "BP3",    "BP4",    "BP5",    "BP6",    "BP7",    "BP8",
-    "LEDBP1", "LEDBP2", "LEDBP3", "LEDBP4", "LEDBP5", "LEDBP6", "LEDBP7", "LEDBP8",
-    "LEDT2",  "LEDT3",  "LEDT4",  "LEDT5",  "LEDT6",  "LEDT7"};
+    "BP1",    "BP2",    "BP3",    "BP4",    "BP5",    "BP6",   "BP7",   "BP8",   "LEDBP1", "LEDBP2", "LEDBP3",
+    "LEDBP4", "LEDBP5", "LEDBP6", "LEDBP7", "LEDBP8", "LEDT2", "LEDT3", "LEDT4", "LEDT5",  "LEDT6",  "LEDT7"};
 
-const std::array<const char*, NbMic> MicKeys = {
-    "POW1",  "POW2",  "POW3",  "POW4",  "POW5",  "POW6",  "POW7",  "POW8",  "POW9",  "POW10", "POW11",
-    "POW12", "ENT1P", "ENT2P", "ENT3P", "ENT4P", "ENT1M", "ENT2M", "ENT3M", "ENT4M", "ENTANA"};
+const std::array<const char*, NbMic> MicKeys = {"POW1",  "POW2",  "POW3",  "POW4",  "POW5",  "POW6",  "POW7",
+                                                "POW8",  "POW9",  "POW10", "POW11", "POW12", "ENT1P", "ENT2P",
+                                                "ENT3P", "ENT4P", "ENT1M", "ENT2M", "ENT3M", "ENT4M", "ENTANA"};
 
 namespace {
 
@@ -121,10 +120,16 @@ std::string TEquation::InvertOperand(const std::string& text)
 // --- TProgramme -----------------------------------------------------------------------
 
 TProgramme::TProgramme(const TProgramme& other)
-    : Parametres(other.Parametres), Facade(other.Facade), Mic(other.Mic), NbTouches(other.NbTouches),
-      Fonctionnement(other.Fonctionnement), ChargesOuvertes(other.ChargesOuvertes),
-      Delestage(other.Delestage), CoupureAuto(other.CoupureAuto), NoSerie(other.NoSerie),
-      Resume(other.Resume)
+    : Parametres(other.Parametres)
+    , Facade(other.Facade)
+    , Mic(other.Mic)
+    , NbTouches(other.NbTouches)
+    , Fonctionnement(other.Fonctionnement)
+    , ChargesOuvertes(other.ChargesOuvertes)
+    , Delestage(other.Delestage)
+    , CoupureAuto(other.CoupureAuto)
+    , NoSerie(other.NoSerie)
+    , Resume(other.Resume)
 {
     Equations.reserve(other.Equations.size());
     for (const auto& e : other.Equations)
@@ -206,14 +211,12 @@ QStringList TProgramme::LoadFromFile(const QString& path)
     QStringList problems;
     const TIniFile ini(path);
     if (ini.ReadFailed())
-        problems << DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", QDir::toNativeSeparators(path));
+        problems << DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1",
+                             QDir::toNativeSeparators(path));
     return problems + LoadFromIni(ini);
 }
 
-QStringList TProgramme::LoadFromBytes(const QByteArray& bytes)
-{
-    return LoadFromIni(TIniFile::FromBytes(bytes));
-}
+QStringList TProgramme::LoadFromBytes(const QByteArray& bytes) { return LoadFromIni(TIniFile::FromBytes(bytes)); }
 
 QStringList TProgramme::LoadFromIni(const TIniFile& ini)
 {
@@ -233,10 +236,10 @@ QStringList TProgramme::LoadFromIni(const TIniFile& ini)
     for (int d = 0; d < 4; ++d) {
         int n = ReadWholeNumber(ini, kDescriptionSections[d], "NB_LIGNE", 0);
         if (n > kMaxDescriptionLines) {
-            problems << DicoText("NbLigneHorsLimites",
-                                 "%1 : NB_LIGNE=%2 est hors limites, seules les %3 premières lignes sont lues.",
-                                 QString::fromLatin1(kDescriptionSections[d]),
-                                 FromCp1252(ini.ReadString(kDescriptionSections[d], "NB_LIGNE", "")), kMaxDescriptionLines);
+            problems << DicoText(
+                "NbLigneHorsLimites", "%1 : NB_LIGNE=%2 est hors limites, seules les %3 premières lignes sont lues.",
+                QString::fromLatin1(kDescriptionSections[d]),
+                FromCp1252(ini.ReadString(kDescriptionSections[d], "NB_LIGNE", "")), kMaxDescriptionLines);
             n = kMaxDescriptionLines;
         }
         for (int i = 0; i < n; ++i)
@@ -253,10 +256,9 @@ QStringList TProgramme::LoadFromIni(const TIniFile& ini)
         const std::string nom = ini.ReadString(section, "Nom", "");
         const int type = ReadWholeNumber(ini, section, "Type", 0);
         if (!IsValidEquationType(type)) {
-            problems << DicoText("TypeInexistant",
-                                 "%1 : le type %2 n'existe pas (0 à 22), l'équation « %3 » n'est pas chargée.",
-                                 QString::fromLatin1(section.c_str()), FromCp1252(ini.ReadString(section, "Type", "")),
-                                 FromCp1252(nom));
+            problems << DicoText(
+                "TypeInexistant", "%1 : le type %2 n'existe pas (0 à 22), l'équation « %3 » n'est pas chargée.",
+                QString::fromLatin1(section.c_str()), FromCp1252(ini.ReadString(section, "Type", "")), FromCp1252(nom));
             continue;
         }
         auto e = std::make_unique<TEquation>();

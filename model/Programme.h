@@ -53,16 +53,16 @@ constexpr int MemoireProgramme = 256; // bytes of the block's program memory
 
 // Key names, in file order.
 extern const std::array<const char*, NbParametres> ParametreKeys; // K00..K09, K0A..K0F, K10, K11
-extern const std::array<const char*, NbFacade> FacadeKeys;        // BP1..BP8, LEDBP1..LEDBP8, LEDT2..LEDT7
-extern const std::array<const char*, NbMic> MicKeys;              // POW1..POW12, ENT1P..ENT4P, ENT1M..ENT4M, ENTANA
+extern const std::array<const char*, NbFacade> FacadeKeys; // BP1..BP8, LEDBP1..LEDBP8, LEDT2..LEDT7
+extern const std::array<const char*, NbMic> MicKeys; // POW1..POW12, ENT1P..ENT4P, ENT1M..ENT4M, ENTANA
 
 // Indices into Facade and Mic.
-inline int FacadeBP(int n) { return n - 1; }       // BPn, n = 1..8
-inline int FacadeLEDBP(int n) { return 7 + n; }    // LEDBPn, n = 1..8
-inline int FacadeLEDT(int n) { return 14 + n; }    // LEDTn, n = 2..7
-inline int MicPOW(int n) { return n - 1; }         // POWn, n = 1..12
-inline int MicENTP(int n) { return 11 + n; }       // ENTnP, n = 1..4
-inline int MicENTM(int n) { return 15 + n; }       // ENTnM, n = 1..4
+inline int FacadeBP(int n) { return n - 1; } // BPn, n = 1..8
+inline int FacadeLEDBP(int n) { return 7 + n; } // LEDBPn, n = 1..8
+inline int FacadeLEDT(int n) { return 14 + n; } // LEDTn, n = 2..7
+inline int MicPOW(int n) { return n - 1; } // POWn, n = 1..12
+inline int MicENTP(int n) { return 11 + n; } // ENTnP, n = 1..4
+inline int MicENTM(int n) { return 15 + n; } // ENTnM, n = 1..4
 constexpr int MicENTANA = 20;
 
 class TProgramme {
@@ -98,7 +98,7 @@ public:
 
     std::string& Parametre(const std::string& key); // "K00".."K11"; throws on another key
     std::string& FacadeText(const std::string& key); // "BP1".."LEDT7"
-    std::string& MicText(const std::string& key);    // "POW1".."ENTANA"
+    std::string& MicText(const std::string& key); // "POW1".."ENTANA"
 
     std::vector<std::unique_ptr<TEquation>> Equations;
     std::array<std::string, NbParametres> Parametres{};

@@ -56,17 +56,17 @@ struct PanelText {
 };
 const QPointF NotOnSix(-1, -1);
 const PanelText PanelTexts[] = {
-    {FacadeBP(1), {140.5, 90.0}, {97.4, 67.5}},    {FacadeLEDBP(1), {140.5, 94.5}, {102.9, 72.0}},
-    {FacadeBP(2), {140.5, 103.5}, {97.4, 130.4}},  {FacadeLEDBP(2), {140.5, 108.0}, {102.9, 125.9}},
-    {FacadeBP(3), {108.7, 67.5}, {83.3, 54.0}},    {FacadeLEDBP(3), {114.6, 72.0}, {88.4, 58.5}},
-    {FacadeBP(4), {108.7, 130.4}, {83.3, 143.9}},  {FacadeLEDBP(4), {114.6, 125.9}, {88.4, 139.4}},
-    {FacadeBP(5), {96.0, 54.0}, {67.5, 40.5}},     {FacadeLEDBP(5), {101.6, 58.5}, {73.0, 45.0}},
-    {FacadeBP(6), {96.0, 143.9}, {67.5, 157.4}},   {FacadeLEDBP(6), {101.6, 139.4}, {73.0, 152.9}},
-    {FacadeBP(7), {82.3, 40.5}, NotOnSix},         {FacadeLEDBP(7), {87.0, 45.0}, NotOnSix},
-    {FacadeBP(8), {82.3, 157.4}, NotOnSix},        {FacadeLEDBP(8), {87.0, 153.2}, NotOnSix},
-    {FacadeLEDT(2), {10.6, 90.0}, NotOnSix},       {FacadeLEDT(3), {10.6, 94.5}, NotOnSix},
-    {FacadeLEDT(4), {10.6, 99.0}, NotOnSix},       {FacadeLEDT(5), {10.6, 103.2}, NotOnSix},
-    {FacadeLEDT(6), {10.6, 107.7}, NotOnSix},      {FacadeLEDT(7), {10.6, 112.2}, NotOnSix},
+    {FacadeBP(1), {140.5, 90.0}, {97.4, 67.5}},   {FacadeLEDBP(1), {140.5, 94.5}, {102.9, 72.0}},
+    {FacadeBP(2), {140.5, 103.5}, {97.4, 130.4}}, {FacadeLEDBP(2), {140.5, 108.0}, {102.9, 125.9}},
+    {FacadeBP(3), {108.7, 67.5}, {83.3, 54.0}},   {FacadeLEDBP(3), {114.6, 72.0}, {88.4, 58.5}},
+    {FacadeBP(4), {108.7, 130.4}, {83.3, 143.9}}, {FacadeLEDBP(4), {114.6, 125.9}, {88.4, 139.4}},
+    {FacadeBP(5), {96.0, 54.0}, {67.5, 40.5}},    {FacadeLEDBP(5), {101.6, 58.5}, {73.0, 45.0}},
+    {FacadeBP(6), {96.0, 143.9}, {67.5, 157.4}},  {FacadeLEDBP(6), {101.6, 139.4}, {73.0, 152.9}},
+    {FacadeBP(7), {82.3, 40.5}, NotOnSix},        {FacadeLEDBP(7), {87.0, 45.0}, NotOnSix},
+    {FacadeBP(8), {82.3, 157.4}, NotOnSix},       {FacadeLEDBP(8), {87.0, 153.2}, NotOnSix},
+    {FacadeLEDT(2), {10.6, 90.0}, NotOnSix},      {FacadeLEDT(3), {10.6, 94.5}, NotOnSix},
+    {FacadeLEDT(4), {10.6, 99.0}, NotOnSix},      {FacadeLEDT(5), {10.6, 103.2}, NotOnSix},
+    {FacadeLEDT(6), {10.6, 107.7}, NotOnSix},     {FacadeLEDT(7), {10.6, 112.2}, NotOnSix},
 };
 
 // Page 3: the two connectors, the bar between them, their headings and the pin texts.
@@ -79,15 +79,15 @@ const char* const HeadingJ2Text = "J2 MIC 13 VOIES BLANC";
 const char* const HeadingJ3Text = "J3MIC 13 VOIES NOIR"; // as the connector dialog names it
 struct PinText {
     int output; // POW1..POW12, 0 for an input
-    int input;  // ENT1..ENT4, 0 for an output
+    int input; // ENT1..ENT4, 0 for an output
     QPointF at;
     qreal points;
 };
 const PinText PinTexts[] = {
-    {1, 0, {55.0, 40.5}, 10},  {2, 0, {74.1, 52.4}, 10},  {3, 0, {95.2, 64.3}, 10},   {4, 0, {116.4, 76.2}, 10},
-    {0, 4, {15.3, 119.9}, 8},  {0, 1, {15.3, 127.8}, 8},  {0, 3, {15.3, 135.7}, 8},   {0, 2, {54.2, 143.7}, 8},
-    {5, 0, {54.8, 158.2}, 10}, {6, 0, {74.3, 170.1}, 10}, {7, 0, {94.2, 182.0}, 10},  {8, 0, {115.4, 193.9}, 10},
-    {12, 0, {154.0, 225.7}, 8}, {9, 0, {16.1, 237.6}, 8}, {10, 0, {16.1, 245.5}, 8}, {11, 0, {16.4, 253.5}, 8},
+    {1, 0, {55.0, 40.5}, 10},   {2, 0, {74.1, 52.4}, 10},  {3, 0, {95.2, 64.3}, 10},  {4, 0, {116.4, 76.2}, 10},
+    {0, 4, {15.3, 119.9}, 8},   {0, 1, {15.3, 127.8}, 8},  {0, 3, {15.3, 135.7}, 8},  {0, 2, {54.2, 143.7}, 8},
+    {5, 0, {54.8, 158.2}, 10},  {6, 0, {74.3, 170.1}, 10}, {7, 0, {94.2, 182.0}, 10}, {8, 0, {115.4, 193.9}, 10},
+    {12, 0, {154.0, 225.7}, 8}, {9, 0, {16.1, 237.6}, 8},  {10, 0, {16.1, 245.5}, 8}, {11, 0, {16.4, 253.5}, 8},
 };
 
 TReportText LineText(const QString& key, QPointF at, const QString& text, qreal points = 10, bool bold = false)
@@ -194,9 +194,7 @@ void PaintText(QPainter& painter, const DeviceScale& scale, const TReportText& t
             painter.restore();
         break;
     }
-    case TReportText::TFit::Cut:
-        PaintWrapped(painter, font, t.Text, box, box.bottom());
-        break;
+    case TReportText::TFit::Cut: PaintWrapped(painter, font, t.Text, box, box.bottom()); break;
     case TReportText::TFit::Grow:
         PaintWrapped(painter, font, t.Text, box, qMax(box.bottom(), t.GrowLimit * scale.ky));
         break;
@@ -239,38 +237,27 @@ const TReportText* TReportPage::Find(const QString& key) const
 }
 
 TPrintMic::TPrintMic(const TProgramme& programme, const TDico* dico, TClock clock)
-    : programme_(programme), dico_(dico), clock_(std::move(clock))
+    : programme_(programme)
+    , dico_(dico)
+    , clock_(std::move(clock))
 {
     if (!clock_)
         clock_ = [] { return QDateTime::currentDateTime(); };
 }
 
-QString TPrintMic::FormatDate(const QDateTime& when)
-{
-    return when.toString(QStringLiteral("dd/MM/yy, HH:mm:ss"));
-}
+QString TPrintMic::FormatDate(const QDateTime& when) { return when.toString(QStringLiteral("dd/MM/yy, HH:mm:ss")); }
 
-QString TPrintMic::Lookup(const char* key) const
-{
-    return dico_ ? dico_->Text(key) : QString();
-}
+QString TPrintMic::Lookup(const char* key) const { return dico_ ? dico_->Text(key) : QString(); }
 
 TReportPage TPrintMic::FillPage(int n) const
 {
     TReportPage page;
     page.Number = n;
     switch (n) {
-    case 1:
-        FillPage1(page);
-        break;
-    case 2:
-        FillPage2(page);
-        break;
-    case 3:
-        FillPage3(page);
-        break;
-    default:
-        return page;
+    case 1: FillPage1(page); break;
+    case 2: FillPage2(page); break;
+    case 3: FillPage3(page); break;
+    default: return page;
     }
     FillCommon(page);
     return page;
@@ -284,11 +271,11 @@ void TPrintMic::FillCommon(TReportPage& page) const
     page.Texts.push_back(title);
     page.Texts.push_back(LineText(QStringLiteral("NoSerie"), Serial,
                                   QString::fromUtf8("N° : ") + FromCp1252(programme_.NoSerie), 16, true));
-    page.Texts.push_back(LineText(pageKey, page.Number == 1 ? HeadingPage1 : Heading,
-                                  Lookup(pageKey.toLatin1().constData()), 12, true));
+    page.Texts.push_back(
+        LineText(pageKey, page.Number == 1 ? HeadingPage1 : Heading, Lookup(pageKey.toLatin1().constData()), 12, true));
     page.Texts.push_back(LineText(QStringLiteral("Maker"), Maker, QString::fromUtf8(pictos::MakerName), 16, true));
-    page.Texts.push_back(LineText(QStringLiteral("RapportLabel1"), Date,
-                                  Lookup("RapportLabel1") + FormatDate(clock_())));
+    page.Texts.push_back(
+        LineText(QStringLiteral("RapportLabel1"), Date, Lookup("RapportLabel1") + FormatDate(clock_())));
     page.Texts.push_back(LineText(QStringLiteral("RapportLabel2"), PageNumber,
                                   Lookup("RapportLabel2") + QStringLiteral("%1/%2").arg(page.Number).arg(NbPages)));
 }
@@ -343,8 +330,8 @@ void TPrintMic::FillPage3(TReportPage& page) const
         } else {
             const std::string& p = programme_.Mic[size_t(MicENTP(pin.input))];
             const std::string& m = programme_.Mic[size_t(MicENTM(pin.input))];
-            page.Texts.push_back(LineText(QStringLiteral("ENT%1").arg(pin.input), pin.at,
-                                          FromCp1252(FormatEntree(p, m)), pin.points));
+            page.Texts.push_back(
+                LineText(QStringLiteral("ENT%1").arg(pin.input), pin.at, FromCp1252(FormatEntree(p, m)), pin.points));
         }
     }
 }
@@ -370,8 +357,7 @@ void TPrintMic::PaintPage(QPainter& painter, const TReportPage& page)
         PaintPicture(painter, scale, ConnectorJ3At, [](QPainter& p) { pictos::PaintConnector(p, true); });
         painter.fillRect(scale.Rect(Bar), Qt::black);
         break;
-    case TReportPicture::None:
-        break;
+    case TReportPicture::None: break;
     }
 
     painter.setBrush(Qt::NoBrush);
@@ -432,8 +418,8 @@ bool WriteTechnicalFilePdf(const QString& path, const TProgramme& programme, con
     const QByteArray pdf = TechnicalFilePdf(programme, dico, std::move(clock));
     if (pdf.isEmpty()) {
         if (error)
-            *error = DicoText("PdfNonDessine", "Le dossier technique n'a pas pu être dessiné : %1 n'est pas écrit.",
-                              path);
+            *error =
+                DicoText("PdfNonDessine", "Le dossier technique n'a pas pu être dessiné : %1 n'est pas écrit.", path);
         return false;
     }
     return WriteFileAtomically(path, pdf, error);

@@ -28,7 +28,7 @@ std::string FormatEntree(const std::string& p, const std::string& m);
 struct TReportText {
     enum class TFit {
         Line, // one line from the box's top-left corner (the box's width, when given, clips it)
-        Cut,  // wrapped at the box's width; lines that do not fit in the box are left out
+        Cut, // wrapped at the box's width; lines that do not fit in the box are left out
         Grow, // wrapped, the box growing downward as far as GrowLimit
     };
     QString Key; // what the text is ("BP1", "date", "Page1Titre2"...), for tests and tracing

@@ -11,10 +11,7 @@
 #include <utility>
 
 // The built-in copy of the shipped settings file (a resource of this static library).
-static void InitSimResources()
-{
-    Q_INIT_RESOURCE(ziv_sim_data);
-}
+static void InitSimResources() { Q_INIT_RESOURCE(ziv_sim_data); }
 
 namespace ziv::sim {
 
@@ -24,10 +21,7 @@ constexpr int ParamBase = 0x1AF; // K00; K00..K0F, then K10 at 0x1BF and K11 at 
 constexpr int StatusAddress = 0x7A;
 constexpr uint8_t StatusBusy = 0x40;
 
-bool IsHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Value of a text of upper-case hexadecimal digits, -1 when it is empty or holds another
 // character.
@@ -80,9 +74,15 @@ struct TFaultName {
     FaultKind kind;
 };
 constexpr TFaultName kFaultNames[] = {
-    {"drop", FaultKind::Drop},         {"noise", FaultKind::Noise},       {"wrong-echo", FaultKind::WrongEcho},
-    {"wrong-value", FaultKind::WrongValue}, {"late", FaultKind::Late}, {"deferred", FaultKind::Deferred},
-    {"damaged", FaultKind::Damaged},   {"ignored", FaultKind::Ignored},   {"lost", FaultKind::Lost},
+    {"drop", FaultKind::Drop},
+    {"noise", FaultKind::Noise},
+    {"wrong-echo", FaultKind::WrongEcho},
+    {"wrong-value", FaultKind::WrongValue},
+    {"late", FaultKind::Late},
+    {"deferred", FaultKind::Deferred},
+    {"damaged", FaultKind::Damaged},
+    {"ignored", FaultKind::Ignored},
+    {"lost", FaultKind::Lost},
 };
 
 } // namespace
@@ -245,10 +245,7 @@ bool TVirtualBlock::PressKey(int key, int holdMs, Clock::time_point now)
     return true;
 }
 
-bool TVirtualBlock::BitByName(const std::string& name) const
-{
-    return Bit(CodeOf(name));
-}
+bool TVirtualBlock::BitByName(const std::string& name) const { return Bit(CodeOf(name)); }
 
 uint8_t TVirtualBlock::StatusByte(Clock::time_point now) const
 {
@@ -320,11 +317,8 @@ void TVirtualBlock::RunCycle(Clock::time_point now)
     };
     forceFixed();
 
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    const auto blink = [ms](int high, int low) {
-        return high + low > 0 && ms % (high + low) < high;
-    };
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const auto blink = [ms](int high, int low) { return high + low > 0 && ms % (high + low) < high; };
     SetBit(CodeOf("signal0"), blink(Parametres[8], Parametres[9]));
     SetBit(CodeOf("signal1"), blink(Parametres[0x0A] * 8, Parametres[0x0B] * 8));
     for (int k = 0; k < 3; ++k)
@@ -336,9 +330,8 @@ void TVirtualBlock::RunCycle(Clock::time_point now)
         const int n = prog[i + 1];
         const int* codes = &prog[i + 2];
         const RungStructure& rung = StructureOfType(type);
-        const bool on = EvaluateRung(rung.condition, [&](int slot) {
-            return slot >= 1 && slot <= n && Bit(codes[slot - 1]);
-        });
+        const bool on =
+            EvaluateRung(rung.condition, [&](int slot) { return slot >= 1 && slot <= n && Bit(codes[slot - 1]); });
         SetBit(codes[rung.output - 1], on);
         i += 2 + static_cast<size_t>(n);
     }
@@ -567,8 +560,8 @@ TReply TVirtualBlock::Answer(const std::string& command, Clock::time_point now)
     }
     TReply reply = Frame(payload);
     if (fault && kind == FaultKind::Damaged && !payload.empty()) {
-        const int at = fault->Position >= 0 && fault->Position < int(payload.size()) ? fault->Position
-                                                                                    : int(payload.size()) - 1;
+        const int at =
+            fault->Position >= 0 && fault->Position < int(payload.size()) ? fault->Position : int(payload.size()) - 1;
         char& c = reply.Bytes[2 + at]; // after ACK and STX; the checksum stays the true one
         c = Altered(c);
     }

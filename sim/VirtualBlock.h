@@ -46,19 +46,19 @@ struct TLineTiming {
 };
 
 enum class FaultKind {
-    Drop,       // the command is carried out, its reply is lost
-    Noise,      // bytes that are no reply
-    WrongEcho,  // the reply names another command (another address, no "I" or "]")
+    Drop, // the command is carried out, its reply is lost
+    Noise, // bytes that are no reply
+    WrongEcho, // the reply names another command (another address, no "I" or "]")
     WrongValue, // the value read is not the one held
-    Late,       // the reply comes LateMs after it should
-    Deferred,   // the reply is held back and goes out when the next frame arrives, ahead
-                // of that frame's own reply: the reply of one exchange comes during the next
-    Damaged,    // one character of the reply is changed (the one at Position of the text
-                // between STX and ETX, -1: the last), its checksum is the true reply's
-    Ignored,    // the reply says the command was carried out, and nothing changes; an
-                // ignored "I00" opens no transfer: the records up to "I01" are acknowledged
-                // and not stored, the block keeps its program and parameters
-    Lost,       // the frame never reaches the block's logic: not carried out, no reply
+    Late, // the reply comes LateMs after it should
+    Deferred, // the reply is held back and goes out when the next frame arrives, ahead
+              // of that frame's own reply: the reply of one exchange comes during the next
+    Damaged, // one character of the reply is changed (the one at Position of the text
+             // between STX and ETX, -1: the last), its checksum is the true reply's
+    Ignored, // the reply says the command was carried out, and nothing changes; an
+             // ignored "I00" opens no transfer: the records up to "I01" are acknowledged
+             // and not stored, the block keeps its program and parameters
+    Lost, // the frame never reaches the block's logic: not carried out, no reply
 };
 
 // Applies to commands that begin with CommandPrefix (every command when empty): the
@@ -117,7 +117,7 @@ public:
     bool PressKey(int key, int holdMs = 300, Clock::time_point now = Clock::now());
     bool Bit(int code) const; // 0x00..0x7F, or 0x80.. for the inverse
     int CodeOf(const std::string& name) const; // -1 when the table has no code for it
-    uint8_t WorkingByte(int address) const;     // the "a" space, status byte included
+    uint8_t WorkingByte(int address) const; // the "a" space, status byte included
     uint8_t StatusByte(Clock::time_point now = Clock::now()) const;
 
     // Battery voltage in tenths of a volt as the block measures it (calibration applied).
@@ -133,13 +133,13 @@ public:
     std::array<uint8_t, 256> Program{};
     std::array<uint8_t, 18> Parametres{};
     std::string NoSerie = "00012345"; // sent as it stands after "N", whatever its length
-    int TrueVoltage = 126;   // tenths of a volt at the terminals
-    int Calibration = 0;     // added to the measure; set by "O000" + value
-    int BusyMs = 1000;       // bit 6 of the status byte stays set this long after "I01"
+    int TrueVoltage = 126; // tenths of a volt at the terminals
+    int Calibration = 0; // added to the measure; set by "O000" + value
+    int BusyMs = 1000; // bit 6 of the status byte stays set this long after "I01"
     bool BusyForever = false;
-    bool Silent = false;     // answers nothing
-    int SilentAfter = -1;    // answers that many frames, then nothing (a pulled cable); -1: never
-    bool Noisy = false;      // answers noise to everything
+    bool Silent = false; // answers nothing
+    int SilentAfter = -1; // answers that many frames, then nothing (a pulled cable); -1: never
+    bool Noisy = false; // answers noise to everything
     // Bytes stored with their low bit flipped, at the addresses the records give them:
     // program bytes 0x00..0xFF, parameters K00..K11 at 0x1AF..0x1C0.
     std::vector<int> CorruptAddresses;
@@ -157,7 +157,7 @@ private:
 
     TAdressage table_;
     std::array<uint8_t, 16> bits_{}; // working memory 0x20..0x2F
-    std::map<int, bool> inputs_;     // code -> forced value
+    std::map<int, bool> inputs_; // code -> forced value
     std::map<int, Clock::time_point> keyRelease_; // key -> when a short press ends
     bool transfer_ = false;
     Clock::time_point busyUntil_{};
@@ -166,7 +166,7 @@ private:
     QByteArray pending_;
     std::vector<int> faultSeen_;
     uint32_t noiseSeed_ = 12345;
-    QByteArray heldReply_;          // a deferred reply, sent when the next frame arrives
+    QByteArray heldReply_; // a deferred reply, sent when the next frame arrives
     bool ignoringTransfer_ = false; // an "I00" was ignored: records are not stored
     int framesReceived_ = 0;
     mutable std::recursive_mutex mutex_;

@@ -141,8 +141,7 @@ int main(int argc, char** argv)
         } else if (a == "--silent" || a == "--noisy" || a == "--busy-forever") {
             (a == "--silent" ? block.Silent : a == "--noisy" ? block.Noisy : block.BusyForever) = true;
             i -= 1; // no value: the step below moves one argument only
-        }
-        else {
+        } else {
             Usage();
             return 2;
         }

@@ -17,8 +17,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace ziv {
 
@@ -27,7 +27,11 @@ const char* const ReadJob = "etalonnage-lecture";
 const char* const CalibrateJob = "etalonnage-envoi";
 } // namespace
 
-TUpDown::TUpDown(int min, int max, QWidget* parent) : QWidget(parent), min_(min), max_(max), position_(min)
+TUpDown::TUpDown(int min, int max, QWidget* parent)
+    : QWidget(parent)
+    , min_(min)
+    , max_(max)
+    , position_(min)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,10 +52,7 @@ TUpDown::TUpDown(int min, int max, QWidget* parent) : QWidget(parent), min_(min)
     connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
-void TUpDown::SetPosition(int position)
-{
-    position_ = std::clamp(position, min_, max_);
-}
+void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
 
 void TUpDown::Step(int delta)
 {
@@ -65,9 +66,9 @@ void TUpDown::Step(int delta)
 }
 
 TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint),
-      ctx_(ctx)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , ctx_(ctx)
 {
     setObjectName(QStringLiteral("EtalonBatDlg"));
     setWindowTitle(QStringLiteral("Etalonnage batterie"));
@@ -154,7 +155,8 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     erreurTexte_ = new QPlainTextEdit(gbErreur_);
     erreurTexte_->setObjectName(QStringLiteral("mErreur"));
     erreurTexte_->setReadOnly(true);
-    erreurTexte_->setPlainText(QString::fromUtf8("- Vérifier que le bloc soit\nbien alimenté.\n- Vérifier la liaison RS232"));
+    erreurTexte_->setPlainText(
+        QString::fromUtf8("- Vérifier que le bloc soit\nbien alimenté.\n- Vérifier la liaison RS232"));
     erreurTexte_->setGeometry(10, 30, 228, 90);
     gbErreur_->hide();
 
@@ -273,10 +275,7 @@ void TEtalonBatDlg::DrawSeries()
     series1_->replace(points);
 }
 
-void TEtalonBatDlg::udTensionChangingEx(int newPosition)
-{
-    eTensionBat_->setText(FormatTenths(newPosition));
-}
+void TEtalonBatDlg::udTensionChangingEx(int newPosition) { eTensionBat_->setText(FormatTenths(newPosition)); }
 
 void TEtalonBatDlg::udTensionClick()
 {

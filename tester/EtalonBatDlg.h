@@ -119,8 +119,8 @@ private:
     int tension_ = 0;
     bool reglage_ = false;
     std::array<int, HistoryLength> histo_{};
-    bool reading_ = false;        // a reading of this dialog runs on the link
-    bool calibrating_ = false;    // the value of "Etalonner" is on its way
+    bool reading_ = false; // a reading of this dialog runs on the link
+    bool calibrating_ = false; // the value of "Etalonner" is on its way
     std::optional<int> pendingCalibration_; // waits for the reading that runs
     QPointer<TLinkSession> link_;
 };

@@ -22,7 +22,9 @@
 namespace ziv {
 
 TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), ctx_(ctx), post_(std::make_shared<TUiPost>(this))
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , ctx_(ctx)
+    , post_(std::make_shared<TUiPost>(this))
 {
     setObjectName(QStringLiteral("FlasherDlg"));
     setWindowTitle(QStringLiteral("Flasher"));
@@ -82,10 +84,7 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-TFlasherDlg::~TFlasherDlg()
-{
-    post_->Detach();
-}
+TFlasherDlg::~TFlasherDlg() { post_->Detach(); }
 
 void TFlasherDlg::FormShow()
 {
@@ -119,7 +118,8 @@ void TFlasherDlg::closeEvent(QCloseEvent* event)
 
 void TFlasherDlg::ShowCounts()
 {
-    lbCompteur_->setText(DicoText("FlasherCompteur", "Depuis l'ouverture : %1 bloc(s) flashé(s), %2 échec(s)", good_, bad_));
+    lbCompteur_->setText(
+        DicoText("FlasherCompteur", "Depuis l'ouverture : %1 bloc(s) flashé(s), %2 échec(s)", good_, bad_));
 }
 
 void TFlasherDlg::SetButtons(bool idle)
@@ -150,8 +150,7 @@ void TFlasherDlg::pbChoisirProgClick()
 {
     if (!ctx_.Prompt || !ctx_.Programme || flashing_)
         return;
-    const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("CHOISIR UN PROGRAMME A FLASHER"),
-                                                   repertoireProg_,
+    const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("CHOISIR UN PROGRAMME A FLASHER"), repertoireProg_,
                                                    QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)"));
     if (path.isEmpty())
         return;
@@ -193,8 +192,9 @@ void TFlasherDlg::pbChoisirProgClick()
 
     // A file that would not give the block the program it means is not flashed.
     if (!problems.isEmpty()) {
-        Refuse(DicoText("FlasherLuEnPartie", "Le fichier %1 n'a pas pu être lu en entier ; il n'est pas flashé :", full)
-               + QLatin1Char('\n') + problems.join('\n'));
+        Refuse(
+            DicoText("FlasherLuEnPartie", "Le fichier %1 n'a pas pu être lu en entier ; il n'est pas flashé :", full) +
+            QLatin1Char('\n') + problems.join('\n'));
         pbImprimer_->setEnabled(true);
         return;
     }
@@ -202,8 +202,9 @@ void TFlasherDlg::pbChoisirProgClick()
         QString refusal = DownloadRefusal(*ctx_.Programme, codes_);
         const int count = HexToInt(ParameterByte(ctx_.Programme->Parametres[1]));
         if (refusal.isEmpty() && count != ctx_.Programme->GetNbEquation())
-            refusal = DicoText("K01Incoherent", "Le paramètre K01 (nombre d'équations) vaut « %1 » mais le "
-                                                "programme a %2 équation(s) : le bloc n'exécuterait pas ce programme.",
+            refusal = DicoText("K01Incoherent",
+                               "Le paramètre K01 (nombre d'équations) vaut « %1 » mais le "
+                               "programme a %2 équation(s) : le bloc n'exécuterait pas ce programme.",
                                FromCp1252(ctx_.Programme->Parametres[1]), ctx_.Programme->GetNbEquation());
         if (!refusal.isEmpty()) {
             Refuse(refusal);
@@ -230,9 +231,10 @@ void TFlasherDlg::pbFlasherClick()
     QStatusBar* bar = sbFlasher_;
     TLinkSession::Job job = [programme, report, post, bar, source = source_, table = codes_,
                              options = TransferOptions](TRS232& link, ILinkHost& host, TJobResult& r) {
-        *report = FlashProgrammeFile(link, host, *programme, source, table, options, [post, bar](const std::string& text) {
-            post->Post([bar, text] { bar->showMessage(FromCp1252(text)); });
-        });
+        *report =
+            FlashProgrammeFile(link, host, *programme, source, table, options, [post, bar](const std::string& text) {
+                post->Post([bar, text] { bar->showMessage(FromCp1252(text)); });
+            });
         r.Ok = report->Outcome == TFlashOutcome::Ok;
     };
     QString refusal;
@@ -270,9 +272,7 @@ void TFlasherDlg::FlashFinished(const TJobResult& result)
         ++bad_;
         Box("TitreMess6", "Mess6");
         break;
-    case TFlashOutcome::Incomplet:
-        Box("TitreMess7", "Mess7");
-        break;
+    case TFlashOutcome::Incomplet: Box("TitreMess7", "Mess7"); break;
     case TFlashOutcome::Transfert:
     case TFlashOutcome::Verification:
         if (!r.Refusal.isEmpty()) { // nothing reached the block
@@ -288,14 +288,15 @@ void TFlasherDlg::FlashFinished(const TJobResult& result)
         ++good_;
         if (ctx_.Programme)
             ctx_.Programme->NoSerie = r.Serial;
-        sbFlasher_->showMessage(
-            DicoText("FlasherSansCopie", "Bloc %1 flashé, mais sa copie n'a pas été enregistrée !", FromCp1252(r.Serial)));
+        sbFlasher_->showMessage(DicoText("FlasherSansCopie", "Bloc %1 flashé, mais sa copie n'a pas été enregistrée !",
+                                         FromCp1252(r.Serial)));
         if (ctx_.Prompt)
             ctx_.Prompt->MessageBox(windowTitle(),
-                                    DicoText("FlasherCopieImpossible", "Le bloc %1 est flashé et vérifié, mais la "
-                                                                       "copie de son programme n'a pas pu être enregistrée.",
-                                             FromCp1252(r.Serial))
-                                        + QLatin1Char('\n') + r.Detail,
+                                    DicoText("FlasherCopieImpossible",
+                                             "Le bloc %1 est flashé et vérifié, mais la "
+                                             "copie de son programme n'a pas pu être enregistrée.",
+                                             FromCp1252(r.Serial)) +
+                                        QLatin1Char('\n') + r.Detail,
                                     BoxStyle::Error);
         break;
     }

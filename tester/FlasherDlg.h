@@ -72,8 +72,8 @@ private:
     QStatusBar* sbFlasher_ = nullptr;
 
     QString repertoireProg_;
-    TFlashSource source_;  // the chosen file as it was read
-    TAdressage codes_;     // the addressing table with the chosen program's own names
+    TFlashSource source_; // the chosen file as it was read
+    TAdressage codes_; // the addressing table with the chosen program's own names
     bool flashing_ = false;
     int good_ = 0;
     int bad_ = 0;

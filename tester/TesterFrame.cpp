@@ -41,7 +41,9 @@ const char* const UploadJob = "testeur-lecture";
 } // namespace
 
 TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), sink_(std::make_shared<TUiPost>(this))
+    : QWidget(parent)
+    , ctx_(ctx)
+    , sink_(std::make_shared<TUiPost>(this))
 {
     setObjectName(QStringLiteral("TesterFrame"));
     resize(792, 600);
@@ -78,10 +80,10 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     pbRun_->setToolTip(DicoText("BulleMarcheTesteur", "Marche / arrêt de la scrutation"));
     // Four pictures: up, disabled, pressed, down.
     QIcon run = GlyphIcon(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
-    for (const auto& [file, mode, state] : {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off},
-                                           std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::On},
-                                           std::tuple{"RunAppui.bmp", QIcon::Active, QIcon::On},
-                                           std::tuple{"RunBas.bmp", QIcon::Normal, QIcon::On}}) {
+    for (const auto& [file, mode, state] :
+         {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off},
+          std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::On},
+          std::tuple{"RunAppui.bmp", QIcon::Active, QIcon::On}, std::tuple{"RunBas.bmp", QIcon::Normal, QIcon::On}}) {
         const QIcon picture = GlyphIcon(ctx_.ExeDir, file, QStyle::SP_MediaPlay, style());
         run.addPixmap(picture.pixmap(24, 24), mode, state);
     }
@@ -163,22 +165,13 @@ TTesterFrame::~TTesterFrame()
         connectedLink_->Cancel();
 }
 
-QTabBar* TTesterFrame::tcEquation() const
-{
-    return tcEquation_;
-}
+QTabBar* TTesterFrame::tcEquation() const { return tcEquation_; }
 
-QTableWidget* TTesterFrame::dgEquation() const
-{
-    return dgEquation_;
-}
+QTableWidget* TTesterFrame::dgEquation() const { return dgEquation_; }
 
 // ---- The program shown ----
 
-bool TTesterFrame::HasProgram() const
-{
-    return ctx_.Programme && ctx_.Programme->GetNbEquation() > 0;
-}
+bool TTesterFrame::HasProgram() const { return ctx_.Programme && ctx_.Programme->GetNbEquation() > 0; }
 
 const TEquation* TTesterFrame::ShownEquation() const
 {
@@ -207,10 +200,7 @@ void TTesterFrame::RefreshSheet()
     tcEquation_->update();
 }
 
-void TTesterFrame::tcEquationChange()
-{
-    RefreshSheet();
-}
+void TTesterFrame::tcEquationChange() { RefreshSheet(); }
 
 QPen TTesterFrame::SymbolPen(int column, int row) const
 {
@@ -276,8 +266,8 @@ void TTesterFrame::pbOuvrirProgClick()
         ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"), problems.join('\n'), BoxStyle::Warning);
     else if (!problems.isEmpty())
         ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"),
-                                DicoText("FichierLuEnPartieDe", "Le fichier %1 n'a pas pu être lu en entier :", path)
-                                    + QLatin1Char('\n') + problems.join('\n'),
+                                DicoText("FichierLuEnPartieDe", "Le fichier %1 n'a pas pu être lu en entier :", path) +
+                                    QLatin1Char('\n') + problems.join('\n'),
                                 BoxStyle::Warning);
 }
 
@@ -308,17 +298,18 @@ void TTesterFrame::pbUploadProgClick()
             // A read that did not come whole replaces nothing.
             if (ctx_.Prompt)
                 ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
-                                        DicoText("LectureIncomplete", "Le programme du bloc n'a pas pu être lu "
-                                                                      "en entier ; le programme affiché est conservé.")
-                                            + QStringLiteral("\n\n") + r.Problems.join('\n'),
+                                        DicoText("LectureIncomplete",
+                                                 "Le programme du bloc n'a pas pu être lu "
+                                                 "en entier ; le programme affiché est conservé.") +
+                                            QStringLiteral("\n\n") + r.Problems.join('\n'),
                                         BoxStyle::Warning);
             return;
         }
         TakeProgram(*r.Programme, true);
         if (!r.Problems.isEmpty() && ctx_.Prompt)
             ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
-                                    DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n")
-                                        + r.Problems.join('\n'),
+                                    DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n") +
+                                        r.Problems.join('\n'),
                                     BoxStyle::Warning);
     });
 }
@@ -336,10 +327,9 @@ void TTesterFrame::UpdateRunButton()
 {
     // A run in progress can always be stopped; a start needs equations to watch, and no
     // start or stop waiting for its identification.
-    const bool identifying = runningJob_ == StartJob || runningJob_ == StopJob
-                             || std::any_of(queue_.begin(), queue_.end(), [](const TPendingJob& j) {
-                                    return j.Name == StartJob || j.Name == StopJob;
-                                });
+    const bool identifying = runningJob_ == StartJob || runningJob_ == StopJob ||
+        std::any_of(queue_.begin(), queue_.end(),
+                    [](const TPendingJob& j) { return j.Name == StartJob || j.Name == StopJob; });
     pbRun_->setEnabled(!identifying && (running_ || pbRun_->isChecked() || HasProgram()));
 }
 
@@ -358,27 +348,28 @@ void TTesterFrame::pbRunClick()
     const bool down = pbRun_->isChecked();
     runUp_->store(!down);
     if (down) {
-        Enqueue(StartJob,
-                [](TRS232& link, ILinkHost&, TJobResult& r) {
-                    r.Ok = link.Identify();
-                    if (r.Ok)
-                        r.Value = link.ReadNoSerie(); // shown on the status bar and caption
-                },
-                [this](const TJobResult& r) {
-                    if (!r.Ok) { // "ABANDONNER": the button goes up, nothing else changes
-                        pbRun_->setChecked(false);
-                        runUp_->store(true);
-                        UpdateRunButton();
-                        return;
-                    }
-                    if (!pbRun_->isChecked()) // withdrawn meanwhile
-                        return;
-                    running_ = true;
-                    SetRunColour(clRed);
-                    pbFermer1_->setEnabled(false);
+        Enqueue(
+            StartJob,
+            [](TRS232& link, ILinkHost&, TJobResult& r) {
+                r.Ok = link.Identify();
+                if (r.Ok)
+                    r.Value = link.ReadNoSerie(); // shown on the status bar and caption
+            },
+            [this](const TJobResult& r) {
+                if (!r.Ok) { // "ABANDONNER": the button goes up, nothing else changes
+                    pbRun_->setChecked(false);
+                    runUp_->store(true);
                     UpdateRunButton();
-                    ScruteEtatBit_->start();
-                });
+                    return;
+                }
+                if (!pbRun_->isChecked()) // withdrawn meanwhile
+                    return;
+                running_ = true;
+                SetRunColour(clRed);
+                pbFermer1_->setEnabled(false);
+                UpdateRunButton();
+                ScruteEtatBit_->start();
+            });
     } else {
         // The timer stays armed: the scan that is due still runs and reads one byte.
         Enqueue(StopJob, jobs::Identify(), [this](const TJobResult& r) {
@@ -406,9 +397,7 @@ void TTesterFrame::ScruteEtatBitTimer()
     options.OnByte = [sink, this](int index, const std::string& value) {
         sink->Post([this, index, value] { ApplyByte(index, value); });
     };
-    options.OnVoltage = [sink, this](const std::string& value) {
-        sink->Post([this, value] { GetTensionBat(value); });
-    };
+    options.OnVoltage = [sink, this](const std::string& value) { sink->Post([this, value] { GetTensionBat(value); }); };
     Enqueue(ScanJob, jobs::ScanWorkingMemory(std::move(options)), [this](const TJobResult&) {
         // The next scan starts 250 ms after this one ended, while the button is down.
         if (pbRun_->isChecked() && running_)
@@ -459,10 +448,7 @@ void TTesterFrame::WithdrawTransferButtons()
     ClearEtatBit();
 }
 
-void TTesterFrame::OfferTransferButtons()
-{
-    pbUploadProg_->show();
-}
+void TTesterFrame::OfferTransferButtons() { pbUploadProg_->show(); }
 
 void TTesterFrame::pbFermer1Click()
 {

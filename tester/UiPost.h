@@ -11,7 +11,10 @@ namespace ziv {
 
 class TUiPost {
 public:
-    explicit TUiPost(QObject* target) : target_(target) {}
+    explicit TUiPost(QObject* target)
+        : target_(target)
+    {
+    }
     void Post(std::function<void()> fn)
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -46,7 +46,7 @@ struct TAppContext {
     std::function<bool(TProgramme& prog, QWidget* owner)> EditDescription;
     std::function<bool(TProgramme& prog, QWidget* owner)> EditConnectors;
     TTransferOptions Transfer; // the download's pauses and log file (tests shorten the pauses)
-    QString ExeDir;       // the folder that holds Pictos/: the executable's, or the installed data folder
+    QString ExeDir; // the folder that holds Pictos/: the executable's, or the installed data folder
     QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
 };
 

@@ -19,10 +19,7 @@ std::vector<SymbolStroke> ContactStrokes()
 
 std::vector<SymbolStroke> CoilStrokes()
 {
-    return {{{0, 75}, {12, 75}},
-            {{36, 75}, {75, 75}},
-            {{16, 51}, {12, 75}, {16, 99}},
-            {{32, 51}, {36, 76}, {32, 100}}};
+    return {{{0, 75}, {12, 75}}, {{36, 75}, {75, 75}}, {{16, 51}, {12, 75}, {16, 99}}, {{32, 51}, {36, 76}, {32, 100}}};
 }
 
 std::vector<SymbolStroke> With(std::vector<SymbolStroke> strokes, SymbolStroke extra)
@@ -34,26 +31,23 @@ std::vector<SymbolStroke> With(std::vector<SymbolStroke> strokes, SymbolStroke e
 const std::array<std::vector<SymbolStroke>, 12>& AllStrokes()
 {
     static const std::array<std::vector<SymbolStroke>, 12> strokes = {{
-        {},                                                        // Empty
-        {{{25, 0}, {25, 100}}, {{25, 75}, {75, 75}}},              // BranchTee
-        ContactStrokes(),                                          // Contact
-        With(ContactStrokes(), {{20, 97}, {30, 53}}),              // ContactInverted
-        {{{0, 75}, {75, 75}}},                                     // Wire
-        {{{0, 75}, {25, 75}}, {{25, 75}, {25, 0}}},                // BranchClose
-        {{{25, 0}, {25, 75}}, {{25, 75}, {75, 75}}},               // BranchOpen
-        CoilStrokes(),                                             // Coil
-        With(CoilStrokes(), {{19, 97}, {29, 55}}),                 // CoilInverted
-        {{{0, 75}, {75, 75}}, {{25, 75}, {25, 100}}},              // Split
-        {{{25, 0}, {25, 100}}, {{0, 75}, {25, 75}}},               // BranchJoin
-        {{{25, 0}, {25, 100}}},                                    // Rail
+        {}, // Empty
+        {{{25, 0}, {25, 100}}, {{25, 75}, {75, 75}}}, // BranchTee
+        ContactStrokes(), // Contact
+        With(ContactStrokes(), {{20, 97}, {30, 53}}), // ContactInverted
+        {{{0, 75}, {75, 75}}}, // Wire
+        {{{0, 75}, {25, 75}}, {{25, 75}, {25, 0}}}, // BranchClose
+        {{{25, 0}, {25, 75}}, {{25, 75}, {75, 75}}}, // BranchOpen
+        CoilStrokes(), // Coil
+        With(CoilStrokes(), {{19, 97}, {29, 55}}), // CoilInverted
+        {{{0, 75}, {75, 75}}, {{25, 75}, {25, 100}}}, // Split
+        {{{25, 0}, {25, 100}}, {{0, 75}, {25, 75}}}, // BranchJoin
+        {{{25, 0}, {25, 100}}}, // Rail
     }};
     return strokes;
 }
 
-bool InGrid(int column, int row)
-{
-    return column >= 0 && column < ShapeColumns && row >= 0 && row < ShapeRows;
-}
+bool InGrid(int column, int row) { return column >= 0 && column < ShapeColumns && row >= 0 && row < ShapeRows; }
 
 } // namespace
 
@@ -132,8 +126,7 @@ int OperandTextRoom(const TEquation& e, int column, int row)
     return 0;
 }
 
-void DrawOperandTexts(QPainter& p, const TEquation& e,
-                      const std::function<QRect(int column, int row)>& cellRect)
+void DrawOperandTexts(QPainter& p, const TEquation& e, const std::function<QRect(int column, int row)>& cellRect)
 {
     if (!e.HasShape())
         return;

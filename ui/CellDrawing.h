@@ -79,7 +79,6 @@ int OperandTextRoom(const TEquation& e, int column, int row);
 // OperandTextOffset below the cell's top. cellRect gives the rectangle of a cell
 // (column, row) in the painter's coordinates. A name runs whole over the free cells at its
 // right; it is cut where the next name of its row begins.
-void DrawOperandTexts(QPainter& p, const TEquation& e,
-                      const std::function<QRect(int column, int row)>& cellRect);
+void DrawOperandTexts(QPainter& p, const TEquation& e, const std::function<QRect(int column, int row)>& cellRect);
 
 } // namespace ziv

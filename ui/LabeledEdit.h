@@ -11,7 +11,9 @@ class TLabeledEdit : public QLineEdit {
 public:
     // The label is a sibling of the edit (same parent), so that it can stand outside the
     // edit's own rectangle.
-    explicit TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel(parent))
+    explicit TLabeledEdit(QWidget* parent)
+        : QLineEdit(parent)
+        , label_(new QLabel(parent))
     {
         labelFont_ = label_->font();
         label_->setBuddy(this);

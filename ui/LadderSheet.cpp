@@ -1,10 +1,10 @@
 #include "ui/LadderSheet.h"
 
-#include "ui/CellDrawing.h"
-#include "ui/WindowStyle.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "ui/CellDrawing.h"
+#include "ui/WindowStyle.h"
 
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -14,7 +14,8 @@
 
 namespace ziv {
 
-TLadderSheet::TLadderSheet(QWidget* parent, const QRect& geometry) : QTableWidget(ShapeRows, ShapeColumns, parent)
+TLadderSheet::TLadderSheet(QWidget* parent, const QRect& geometry)
+    : QTableWidget(ShapeRows, ShapeColumns, parent)
 {
     setObjectName(QStringLiteral("dgEquation"));
     setGeometry(geometry);
@@ -43,15 +44,9 @@ TLadderSheet::TLadderSheet(QWidget* parent, const QRect& geometry) : QTableWidge
     setFont(f);
 }
 
-QPoint TLadderSheet::ScrollOffset() const
-{
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
-}
+QPoint TLadderSheet::ScrollOffset() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
-QRect TLadderSheet::CellRect(int column, int row) const
-{
-    return SheetCellRect(column, row, ScrollOffset());
-}
+QRect TLadderSheet::CellRect(int column, int row) const { return SheetCellRect(column, row, ScrollOffset()); }
 
 void TLadderSheet::PaintContent(QPainter& p, const QRect& area) const
 {
@@ -86,12 +81,10 @@ void TLadderSheet::paintEvent(QPaintEvent* event)
     PaintContent(p, event->rect());
 }
 
-TLadderSheet* CreateLadderSheet(QWidget* parent, const QRect& geometry)
-{
-    return new TLadderSheet(parent, geometry);
-}
+TLadderSheet* CreateLadderSheet(QWidget* parent, const QRect& geometry) { return new TLadderSheet(parent, geometry); }
 
-TEquationTabBar::TEquationTabBar(QWidget* parent) : QTabBar(parent)
+TEquationTabBar::TEquationTabBar(QWidget* parent)
+    : QTabBar(parent)
 {
     setExpanding(false);
     setDrawBase(false);

@@ -45,8 +45,7 @@ QPixmap LoadOptionalPicture(const QString& exeDir, const QString& name)
     return Transparent(image);
 }
 
-QIcon GlyphIcon(const QString& exeDir, const QString& name, QStyle::StandardPixmap fallback,
-                const QStyle* style)
+QIcon GlyphIcon(const QString& exeDir, const QString& name, QStyle::StandardPixmap fallback, const QStyle* style)
 {
     const QPixmap picture = LoadOptionalPicture(exeDir, name);
     return picture.isNull() ? style->standardIcon(fallback) : QIcon(picture);

@@ -4,8 +4,8 @@
 
 #include <QIcon>
 #include <QPixmap>
-#include <QStyle>
 #include <QString>
+#include <QStyle>
 
 namespace ziv {
 
@@ -22,8 +22,7 @@ QPixmap LoadOptionalPicture(const QString& exeDir, const QString& name);
 
 // A button glyph: the picture without its background, or the style's own icon when the
 // picture is not there.
-QIcon GlyphIcon(const QString& exeDir, const QString& name, QStyle::StandardPixmap fallback,
-                const QStyle* style);
+QIcon GlyphIcon(const QString& exeDir, const QString& name, QStyle::StandardPixmap fallback, const QStyle* style);
 
 // Decorative pictures of the shell's windows (file names under Pictos).
 namespace picto {

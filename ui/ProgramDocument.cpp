@@ -39,7 +39,11 @@ public:
 
 protected:
     TDocumentCommand(TProgramDocument& doc, const QString& text, int touched, int currentAfter)
-        : QUndoCommand(text), doc_(doc), touched_(touched), currentBefore_(doc.Current()), currentAfter_(currentAfter)
+        : QUndoCommand(text)
+        , doc_(doc)
+        , touched_(touched)
+        , currentBefore_(doc.Current())
+        , currentAfter_(currentAfter)
     {
     }
     virtual void Redo() = 0;
@@ -59,8 +63,11 @@ class TSetOperandCommand final : public TDocumentCommand {
 public:
     TSetOperandCommand(TProgramDocument& doc, int equation, int slot, const std::string& text, bool namesEquation,
                        const QString& caption)
-        : TDocumentCommand(doc, caption, Change::Operands | (namesEquation ? Change::Equations : 0), doc.Current()),
-          equation_(equation), slot_(slot), after_(text), namesEquation_(namesEquation)
+        : TDocumentCommand(doc, caption, Change::Operands | (namesEquation ? Change::Equations : 0), doc.Current())
+        , equation_(equation)
+        , slot_(slot)
+        , after_(text)
+        , namesEquation_(namesEquation)
     {
         const TEquation* e = doc.Programme().GetEquation(equation);
         before_ = e->GetBit(slot);
@@ -88,8 +95,9 @@ class TAddEquationCommand final : public TDocumentCommand {
 public:
     TAddEquationCommand(TProgramDocument& doc, const TEquation& e)
         : TDocumentCommand(doc, QStringLiteral("Ajout de l'équation ") + Name(e.GetNom()), Change::Equations,
-                           doc.Programme().GetNbEquation()),
-          equation_(e), index_(doc.Programme().GetNbEquation())
+                           doc.Programme().GetNbEquation())
+        , equation_(e)
+        , index_(doc.Programme().GetNbEquation())
     {
     }
 
@@ -104,10 +112,11 @@ private:
 class TDeleteEquationCommand final : public TDocumentCommand {
 public:
     TDeleteEquationCommand(TProgramDocument& doc, int index, int currentAfter)
-        : TDocumentCommand(doc, QStringLiteral("Suppression de l'équation ") +
-                                    Name(doc.Programme().GetEquation(index)->GetNom()),
-                           Change::Equations, currentAfter),
-          equation_(*doc.Programme().GetEquation(index)), index_(index)
+        : TDocumentCommand(
+              doc, QStringLiteral("Suppression de l'équation ") + Name(doc.Programme().GetEquation(index)->GetNom()),
+              Change::Equations, currentAfter)
+        , equation_(*doc.Programme().GetEquation(index))
+        , index_(index)
     {
     }
 
@@ -127,8 +136,10 @@ private:
 class TRenameEquationCommand final : public TDocumentCommand {
 public:
     TRenameEquationCommand(TProgramDocument& doc, int index, const std::string& nom)
-        : TDocumentCommand(doc, QStringLiteral("Renommer l'équation"), Change::Equations, index), index_(index),
-          before_(doc.Programme().GetEquation(index)->GetNom()), after_(nom)
+        : TDocumentCommand(doc, QStringLiteral("Renommer l'équation"), Change::Equations, index)
+        , index_(index)
+        , before_(doc.Programme().GetEquation(index)->GetNom())
+        , after_(nom)
     {
     }
 
@@ -148,7 +159,9 @@ private:
 class TMoveEquationCommand final : public TDocumentCommand {
 public:
     TMoveEquationCommand(TProgramDocument& doc, int from, int to)
-        : TDocumentCommand(doc, QStringLiteral("Déplacer l'équation"), Change::Equations, to), from_(from), to_(to)
+        : TDocumentCommand(doc, QStringLiteral("Déplacer l'équation"), Change::Equations, to)
+        , from_(from)
+        , to_(to)
     {
     }
 
@@ -219,9 +232,11 @@ template <class Part>
 class TChangePartCommand final : public TDocumentCommand {
 public:
     TChangePartCommand(TProgramDocument& doc, const Part& after, bool programNames)
-        : TDocumentCommand(doc, Part::Text(), Part::Touched | (programNames ? Change::NameSource : 0), doc.Current()),
-          before_(Part::Of(doc.Programme())), after_(after), namesBefore_(doc.Names()),
-          namesAfter_(programNames ? TProgramDocument::OperandNames::Program : doc.Names())
+        : TDocumentCommand(doc, Part::Text(), Part::Touched | (programNames ? Change::NameSource : 0), doc.Current())
+        , before_(Part::Of(doc.Programme()))
+        , after_(after)
+        , namesBefore_(doc.Names())
+        , namesAfter_(programNames ? TProgramDocument::OperandNames::Program : doc.Names())
     {
     }
 
@@ -254,8 +269,9 @@ struct DocumentState {
 class TReplaceProgrammeCommand final : public TDocumentCommand {
 public:
     TReplaceProgrammeCommand(TProgramDocument& doc, const QString& text, DocumentState before, DocumentState after)
-        : TDocumentCommand(doc, text, Change::Everything, after.Current), before_(std::move(before)),
-          after_(std::move(after))
+        : TDocumentCommand(doc, text, Change::Everything, after.Current)
+        , before_(std::move(before))
+        , after_(std::move(after))
     {
     }
 
@@ -274,7 +290,9 @@ private:
 
 } // namespace
 
-TProgramDocument::TProgramDocument(QObject* parent) : QObject(parent), stack_(new QUndoStack(this))
+TProgramDocument::TProgramDocument(QObject* parent)
+    : QObject(parent)
+    , stack_(new QUndoStack(this))
 {
     connect(stack_, &QUndoStack::cleanChanged, this, [this](bool clean) { emit ModifiedChanged(!clean); });
 }
@@ -332,10 +350,7 @@ bool TProgramDocument::InvertOperand(int equation, int slot)
     return true;
 }
 
-void TProgramDocument::AddEquation(const TEquation& e)
-{
-    stack_->push(new TAddEquationCommand(*this, e));
-}
+void TProgramDocument::AddEquation(const TEquation& e) { stack_->push(new TAddEquationCommand(*this, e)); }
 
 bool TProgramDocument::DeleteEquation(int i, int currentAfter)
 {
@@ -414,8 +429,8 @@ void TProgramDocument::Replace(const TProgramme& programme, const QString& capti
     stack_->clear();
     if (!wasSaved)
         stack_->resetClean();
-    const QString text = names == OperandNames::Program ? QStringLiteral("Nouveau programme")
-                                                        : QStringLiteral("Lecture du bloc");
+    const QString text =
+        names == OperandNames::Program ? QStringLiteral("Nouveau programme") : QStringLiteral("Lecture du bloc");
     stack_->push(new TReplaceProgrammeCommand(*this, text, std::move(before), std::move(after)));
 }
 
@@ -434,7 +449,8 @@ bool TProgramDocument::Open(const QString& path, const QString& caption, QString
     QStringList found;
     const QFileInfo info(path);
     if (!info.isFile() || TIniFile(path).ReadFailed()) {
-        found << DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", QDir::toNativeSeparators(path));
+        found << DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1",
+                          QDir::toNativeSeparators(path));
         if (problems)
             *problems = found;
         return false;

@@ -22,12 +22,12 @@ public:
 
     // What a change touched, for the views (Changed).
     enum Change : int {
-        Equations = 0x01,   // equations added, removed, renamed or reordered
-        Operands = 0x02,    // operand texts of an equation
-        NameSource = 0x04,  // front panel or connector texts, or where the operand names come from
-        Parametres = 0x08,  // the 18 parameters
+        Equations = 0x01, // equations added, removed, renamed or reordered
+        Operands = 0x02, // operand texts of an equation
+        NameSource = 0x04, // front panel or connector texts, or where the operand names come from
+        Parametres = 0x08, // the 18 parameters
         Description = 0x10, // summary and descriptions
-        Selection = 0x20,   // the equation shown
+        Selection = 0x20, // the equation shown
         Everything = 0xFF,
     };
 

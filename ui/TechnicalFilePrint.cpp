@@ -48,13 +48,13 @@ public:
     TPrintChoice AskOutput(QWidget* owner) override
     {
         QMessageBox box(QMessageBox::Question, Title(),
-                        DicoText("DossierTechniqueChoix", "Le dossier technique du programme : trois pages A4 "
-                                                          "(descriptions, façade, connecteurs)."),
+                        DicoText("DossierTechniqueChoix",
+                                 "Le dossier technique du programme : trois pages A4 "
+                                 "(descriptions, façade, connecteurs)."),
                         QMessageBox::NoButton, owner);
         const QString printer = DefaultPrinter();
-        box.setInformativeText(printer.isEmpty()
-                                   ? DicoText("AucuneImprimante", "Aucune imprimante n'est installée.")
-                                   : DicoText("Imprimante", "Imprimante : %1", printer));
+        box.setInformativeText(printer.isEmpty() ? DicoText("AucuneImprimante", "Aucune imprimante n'est installée.")
+                                                 : DicoText("Imprimante", "Imprimante : %1", printer));
         QPushButton* print = box.addButton(DicoText("BoutonImprimer", "Imprimer"), QMessageBox::AcceptRole);
         QPushButton* pdf = box.addButton(DicoText("BoutonPdf", "Enregistrer en PDF..."), QMessageBox::ActionRole);
         QPushButton* preview = box.addButton(DicoText("BoutonApercu", "Aperçu..."), QMessageBox::ActionRole);
@@ -122,9 +122,9 @@ public:
 void SaveAsPdf(const TProgramme& programme, const TDico* dico, IPrompt& prompt, const QString& programPath,
                const TPrintMic::TClock& clock)
 {
-    QString path = prompt.SaveFileName(DicoText("TitreEnregistrerPdf", "Enregistrer le dossier technique en PDF"),
-                                       DefaultPdfPath(programme, programPath),
-                                       DicoText("FiltrePdf", "Document PDF (*.pdf)"));
+    QString path =
+        prompt.SaveFileName(DicoText("TitreEnregistrerPdf", "Enregistrer le dossier technique en PDF"),
+                            DefaultPdfPath(programme, programPath), DicoText("FiltrePdf", "Document PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
@@ -142,10 +142,7 @@ void SaveAsPdf(const TProgramme& programme, const TDico* dico, IPrompt& prompt, 
 
 } // namespace
 
-std::unique_ptr<ITechnicalFilePrinter> CreateSystemPrinter()
-{
-    return std::make_unique<TSystemPrinter>();
-}
+std::unique_ptr<ITechnicalFilePrinter> CreateSystemPrinter() { return std::make_unique<TSystemPrinter>(); }
 
 QString DefaultPdfPath(const TProgramme& programme, const QString& programPath)
 {
@@ -160,8 +157,8 @@ QString DefaultPdfPath(const TProgramme& programme, const QString& programPath)
     for (QChar& c : serial)
         if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
             c = QLatin1Char('_');
-    const QString name = serial.isEmpty() ? QStringLiteral("dossier-technique.pdf")
-                                          : serial + QStringLiteral("-dossier-technique.pdf");
+    const QString name =
+        serial.isEmpty() ? QStringLiteral("dossier-technique.pdf") : serial + QStringLiteral("-dossier-technique.pdf");
     return QDir(folder).filePath(name);
 }
 
@@ -171,16 +168,12 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
     const TPrintMic report(programme, dico, clock);
     const QString title = TechnicalFileTitle(programme);
     switch (printer.AskOutput(owner)) {
-    case TPrintChoice::Cancel:
-        return;
-    case TPrintChoice::Pdf:
-        SaveAsPdf(programme, dico, prompt, programPath, clock);
-        return;
+    case TPrintChoice::Cancel: return;
+    case TPrintChoice::Pdf: SaveAsPdf(programme, dico, prompt, programPath, clock); return;
     case TPrintChoice::Preview:
         printer.Preview(owner, title, TPrintMic::NbPages, [&report](QPainter& p, int n) { report.PrintPage(p, n); });
         return;
-    case TPrintChoice::Printer:
-        break;
+    case TPrintChoice::Printer: break;
     }
 
     const QString name = printer.DefaultPrinter();
@@ -193,16 +186,17 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
         for (int n = 1; n <= TPrintMic::NbPages && refusal.isEmpty(); ++n) {
             QString error;
             const QString job = QStringLiteral("%1 - page %2/%3").arg(title).arg(n).arg(TPrintMic::NbPages);
-            if (printer.PrintJob(job, [&report, n](QPainter& p) { report.PrintPage(p, n); }, &error))
+            if (printer.PrintJob(
+                    job, [&report, n](QPainter& p) { report.PrintPage(p, n); }, &error))
                 continue;
             if (n == 1) {
                 refusal = DicoText("ImpressionRefusee",
                                    "L'imprimante « %1 » a refusé le dossier technique (%2) : rien n'a été imprimé.",
                                    name, error);
             } else {
-                const QString printed = n == 2 ? DicoText("ImpressionPage1Seule", "seule la page 1 a été imprimée")
-                                               : DicoText("ImpressionPagesSeules",
-                                                          "seules les pages 1 à %1 ont été imprimées", n - 1);
+                const QString printed = n == 2
+                    ? DicoText("ImpressionPage1Seule", "seule la page 1 a été imprimée")
+                    : DicoText("ImpressionPagesSeules", "seules les pages 1 à %1 ont été imprimées", n - 1);
                 refusal = DicoText("ImpressionPageRefusee",
                                    "L'imprimante « %1 » a refusé la page %2 du dossier technique (%3) : %4.", name, n,
                                    error, printed);
@@ -212,9 +206,10 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
     if (refusal.isEmpty())
         return;
     if (prompt.MessageBox(Title(),
-                          refusal + QStringLiteral("\n\n")
-                              + DicoText("ProposerPdf", "Voulez-vous enregistrer le dossier technique (les trois pages) "
-                                                        "en PDF ?"),
+                          refusal + QStringLiteral("\n\n") +
+                              DicoText("ProposerPdf",
+                                       "Voulez-vous enregistrer le dossier technique (les trois pages) "
+                                       "en PDF ?"),
                           BoxStyle::Question) == BoxAnswer::Yes)
         SaveAsPdf(programme, dico, prompt, programPath, clock);
 }

@@ -75,8 +75,8 @@ TInstallPaths FindInstallPaths(const TInstallPlaces& places)
         paths.DicoPath = dataDir.filePath(dicoName);
 
     paths.PicturesRoot = paths.ExeDir;
-    if (!QFileInfo(exeDir.filePath(QStringLiteral("Pictos"))).isDir() && hasDataDir
-        && QFileInfo(dataDir.filePath(QStringLiteral("Pictos"))).isDir())
+    if (!QFileInfo(exeDir.filePath(QStringLiteral("Pictos"))).isDir() && hasDataDir &&
+        QFileInfo(dataDir.filePath(QStringLiteral("Pictos"))).isDir())
         paths.PicturesRoot = dataDir.absolutePath();
 
     const QString beside = exeDir.filePath(places.SettingsName);

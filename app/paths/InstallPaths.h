@@ -17,19 +17,19 @@ namespace ziv {
 
 // The places the lookup chooses from.
 struct TInstallPlaces {
-    QString ExePath;       // full path of the executable
-    QString SettingsName;  // file name of the settings file ("ParamZIV8O5.INI")
-    QString DataDir;       // the installed data folder; empty: none
+    QString ExePath; // full path of the executable
+    QString SettingsName; // file name of the settings file ("ParamZIV8O5.INI")
+    QString DataDir; // the installed data folder; empty: none
     QString UserConfigDir; // the tool's folder in the user's configuration folder; empty: none
 };
 
 // What the lookup chose.
 struct TInstallPaths {
     QString ExeDir;
-    QString DicoPath;          // Dico.ini (beside the executable when found nowhere)
-    QString PicturesRoot;      // the folder that holds Pictos/
-    QString ShippedSettings;   // the settings file shipped with the tool; empty: none found
-    QString SettingsPath;      // the settings file the tool reads and writes
+    QString DicoPath; // Dico.ini (beside the executable when found nowhere)
+    QString PicturesRoot; // the folder that holds Pictos/
+    QString ShippedSettings; // the settings file shipped with the tool; empty: none found
+    QString SettingsPath; // the settings file the tool reads and writes
     bool UserSettings = false; // SettingsPath is the user's copy
 };
 
@@ -50,9 +50,9 @@ TInstallPaths FindInstallPaths(const TInstallPlaces& places);
 
 // Why the user's copy of the settings file could not be made.
 struct TSettingsCopyFailure {
-    QString Copy;   // the copy that was wanted
+    QString Copy; // the copy that was wanted
     QString Reason; // the platform's words
-    QString Used;   // the shipped file used instead
+    QString Used; // the shipped file used instead
     // The message, in the language of the current dictionary when it is built.
     QString Text() const;
 };

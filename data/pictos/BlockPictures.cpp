@@ -99,8 +99,8 @@ void DrawBox(QPainter& p, const QRectF& front, qreal depth, bool annotated)
     if (annotated) {
         p.setPen(Ink);
         p.setFont(DraftFont(8.5 * u));
-        p.drawText(plate.adjusted(4 * u, plate.height() / 2 + 4 * u, -4 * u, -4 * u), Qt::AlignCenter | Qt::TextWordWrap,
-                   QStringLiteral("Bloc de puissance\nparamétrable"));
+        p.drawText(plate.adjusted(4 * u, plate.height() / 2 + 4 * u, -4 * u, -4 * u),
+                   Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Bloc de puissance\nparamétrable"));
     }
     // Battery terminals on the top face.
     for (int k = 0; k < 2; ++k) {
@@ -176,7 +176,8 @@ QImage DrawBlock()
     p.drawText(QRectF(box.left() + 10, box.top() + 40, box.width() - 20, 32), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("Bloc de puissance paramétrable"));
     p.setFont(DraftFont(10));
-    p.drawText(QRectF(box.left() + 2, box.top() + 72, 118, 32), Qt::AlignCenter, QStringLiteral("12 sorties · 4 entrées"));
+    p.drawText(QRectF(box.left() + 2, box.top() + 72, 118, 32), Qt::AlignCenter,
+               QStringLiteral("12 sorties · 4 entrées"));
     p.drawText(QRectF(box.left() + 124, box.top() + 72, 96, 32), Qt::AlignCenter, QStringLiteral("2 × MIC 13 voies"));
     p.end();
     return image;

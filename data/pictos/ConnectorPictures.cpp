@@ -11,7 +11,7 @@ namespace {
 
 constexpr qreal PxPerMm = 8;
 constexpr qreal RowA = 66, RowB = 80, PinRadius = 2.6;
-constexpr qreal TextHeight = 4.0;  // 10-point name with its shelf
+constexpr qreal TextHeight = 4.0; // 10-point name with its shelf
 constexpr qreal SmallHeight = 3.3; // 8-point name
 constexpr qreal ShelfLength = 24;
 

@@ -12,7 +12,7 @@
 namespace ziv::pictos {
 
 inline const QColor Background(255, 255, 255); // masked by the windows; never used inside
-inline const QColor Paper(250, 250, 248);      // white parts of a drawing
+inline const QColor Paper(250, 250, 248); // white parts of a drawing
 inline const QColor Ink(32, 36, 42);
 inline const QColor Line(96, 102, 110);
 inline const QColor Body(204, 208, 212);

@@ -46,8 +46,8 @@ std::vector<Job> AllJobs()
     };
     for (const PictureFile& f : {Developper, Tester, Flasher})
         jobs.push_back(Make(f, [f] { return DrawModeGlyph(f); }));
-    for (const PictureFile& f : {ConfigPort, Aide, EtalonnageBat, Fermer, AjoutEquation, SuppEquation,
-                                 InverseBit, Imprimer, RunHaut, RunInactif, RunAppui, RunBas, Abandonner})
+    for (const PictureFile& f : {ConfigPort, Aide, EtalonnageBat, Fermer, AjoutEquation, SuppEquation, InverseBit,
+                                 Imprimer, RunHaut, RunInactif, RunAppui, RunBas, Abandonner})
         jobs.push_back(Make(f, [f] { return DrawButtonGlyph(f); }));
     for (int t = 0; t < 23; ++t)
         jobs.push_back({QStringLiteral("%1/Type%2.bmp").arg(QString::fromUtf8(TypePictureFolder)).arg(t),
@@ -77,7 +77,8 @@ int main(int argc, char** argv)
             continue;
         }
         const QString path = out.filePath(job.name);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, path.endsWith(QLatin1String(".png")) ? "PNG" : "BMP")) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+            !image.save(path, path.endsWith(QLatin1String(".png")) ? "PNG" : "BMP")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ++failures;
         }

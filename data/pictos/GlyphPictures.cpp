@@ -13,10 +13,7 @@ namespace {
 const QColor Green(36, 160, 60);
 const QColor Red(200, 40, 36);
 
-bool Is(const PictureFile& file, const PictureFile& other)
-{
-    return std::strcmp(file.name, other.name) == 0;
-}
+bool Is(const PictureFile& file, const PictureFile& other) { return std::strcmp(file.name, other.name) == 0; }
 
 // A small rung: contact then coil, across the glyph at height y, in a box of width w.
 void Rung(QPainter& p, qreal x, qreal y, qreal w, qreal h, qreal pen, bool inverted = false)

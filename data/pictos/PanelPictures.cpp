@@ -19,8 +19,8 @@ void DrawPanelBody(QPainter& p, const QRectF& r)
     // Fixing screws in the corners.
     p.setPen(InkPen(1, Line));
     p.setBrush(Body);
-    for (const QPointF c : {r.topLeft() + QPointF(7, 7), r.topRight() + QPointF(-7, 7),
-                            r.bottomLeft() + QPointF(7, -7), r.bottomRight() + QPointF(-7, -7)}) {
+    for (const QPointF c : {r.topLeft() + QPointF(7, 7), r.topRight() + QPointF(-7, 7), r.bottomLeft() + QPointF(7, -7),
+                            r.bottomRight() + QPointF(-7, -7)}) {
         p.drawEllipse(c, 2.5, 2.5);
         p.drawLine(c - QPointF(1.6, -1.6), c + QPointF(1.6, -1.6));
     }
@@ -145,11 +145,11 @@ void Callout(QPainter& p, qreal x, qreal y, QPointF target, bool horizontalFirst
 }
 
 struct PrintKey {
-    QRectF key;        // mm
-    QPointF led;       // mm
-    QPointF keyLabel;  // top-left of the printed name
+    QRectF key; // mm
+    QPointF led; // mm
+    QPointF keyLabel; // top-left of the printed name
     QPointF ledLabel;
-    bool sideways;     // leaders leave to the right
+    bool sideways; // leaders leave to the right
 };
 
 void DrawPrintKey(QPainter& p, MmPainter& mm, const PrintKey& k, int number)

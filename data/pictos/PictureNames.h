@@ -15,7 +15,7 @@ struct PictureFile {
 };
 
 // Maker shown by the logo, the about box and the printed file's footer.
-inline constexpr const char* MakerName = "Atelier Brenvaux Électronique";   // UTF-8
+inline constexpr const char* MakerName = "Atelier Brenvaux Électronique"; // UTF-8
 inline constexpr const char* MakerWebAddress = "http://www.brenvaux.example.org";
 inline constexpr const char* MakerWebText = "www.brenvaux.example.org";
 
@@ -39,13 +39,13 @@ inline constexpr PictureFile Boitier6t{"Boitier6t.bmp", 190, 140};
 inline constexpr PictureFile Boitier8t{"Boitier8t.bmp", 260, 140};
 
 // Home screen.
-inline constexpr PictureFile Bloc{"Bloc.bmp", 722, 457};      // picture of the block
-inline constexpr PictureFile Logo{"Logo.bmp", 273, 81};       // maker's logo
+inline constexpr PictureFile Bloc{"Bloc.bmp", 722, 457}; // picture of the block
+inline constexpr PictureFile Logo{"Logo.bmp", 273, 81}; // maker's logo
 inline constexpr PictureFile Developper{"Developper.bmp", 48, 48}; // mode buttons
 inline constexpr PictureFile Tester{"Tester.bmp", 48, 48};
 inline constexpr PictureFile Flasher{"Flasher.bmp", 48, 48};
-inline constexpr PictureFile ConfigPort{"ConfigPort.bmp", 32, 32};       // serial settings
-inline constexpr PictureFile Aide{"Aide.bmp", 32, 32};                   // about box
+inline constexpr PictureFile ConfigPort{"ConfigPort.bmp", 32, 32}; // serial settings
+inline constexpr PictureFile Aide{"Aide.bmp", 32, 32}; // about box
 inline constexpr PictureFile EtalonnageBat{"EtalonnageBat.bmp", 32, 32}; // battery calibration
 
 // Toolbar glyphs of the developer and tester frames, and the flasher's print button.

@@ -28,8 +28,7 @@ void TVirtualBlockPort::Write(const QByteArray& data)
         }
         replyLineFree = at;
     }
-    std::stable_sort(incoming_.begin(), incoming_.end(),
-                     [](const Byte& a, const Byte& b) { return a.at < b.at; });
+    std::stable_sort(incoming_.begin(), incoming_.end(), [](const Byte& a, const Byte& b) { return a.at < b.at; });
 }
 
 QByteArray TVirtualBlockPort::Read(int maxBytes, int timeoutMs)
@@ -66,8 +65,7 @@ void TVirtualBlockPort::InjectIncoming(const QByteArray& bytes)
     const auto now = sim::Clock::now();
     for (char c : bytes)
         incoming_.push_back({c, now});
-    std::stable_sort(incoming_.begin(), incoming_.end(),
-                     [](const Byte& a, const Byte& b) { return a.at < b.at; });
+    std::stable_sort(incoming_.begin(), incoming_.end(), [](const Byte& a, const Byte& b) { return a.at < b.at; });
 }
 
 std::shared_ptr<sim::TVirtualBlock> SharedVirtualBlock()
@@ -82,9 +80,6 @@ std::unique_ptr<ISerialPort> OpenVirtualBlockPort(const TLineSettings&, QString*
     return std::make_unique<TVirtualBlockPort>(SharedVirtualBlock());
 }
 
-void RegisterVirtualBlockPort()
-{
-    RegisterPortFactory(VirtualPortName, OpenVirtualBlockPort);
-}
+void RegisterVirtualBlockPort() { RegisterPortFactory(VirtualPortName, OpenVirtualBlockPort); }
 
 } // namespace ziv

@@ -56,10 +56,7 @@ void TypeAndLeave(QWidget& dlg, const QString& field, const QString& text, const
     Edit(dlg, next == field ? "eJ3A7" : next)->setFocus();
 }
 
-void Valider(QWidget& dlg)
-{
-    QTest::mouseClick(dlg.findChild<QPushButton*>("pbValider"), Qt::LeftButton);
-}
+void Valider(QWidget& dlg) { QTest::mouseClick(dlg.findChild<QPushButton*>("pbValider"), Qt::LeftButton); }
 
 } // namespace
 
@@ -72,9 +69,9 @@ private slots:
     {
         TProgramme prog = Wired();
         TAffectMicDlg dlg(prog);
-        const QStringList fields = {"eJ2A1", "eJ2A2", "eJ2A3", "eJ2A5", "eJ2A6", "eJ2A7", "eJ2B1", "eJ2B2",
-                                    "eJ2B3", "eJ2B4", "eJ2B5", "eJ2B6", "eJ3A1", "eJ3A2", "eJ3A3", "eJ3A5",
-                                    "eJ3A6", "eJ3A7", "eJ3B1", "eJ3B2", "eJ3B3", "eJ3B4", "eJ3B5", "eJ3B6", "eJ3B7"};
+        const QStringList fields = {"eJ2A1", "eJ2A2", "eJ2A3", "eJ2A5", "eJ2A6", "eJ2A7", "eJ2B1", "eJ2B2", "eJ2B3",
+                                    "eJ2B4", "eJ2B5", "eJ2B6", "eJ3A1", "eJ3A2", "eJ3A3", "eJ3A5", "eJ3A6", "eJ3A7",
+                                    "eJ3B1", "eJ3B2", "eJ3B3", "eJ3B4", "eJ3B5", "eJ3B6", "eJ3B7"};
         for (const QString& name : fields) {
             const QLineEdit* e = Edit(dlg, name);
             const int pin = name.right(1).toInt();
@@ -88,7 +85,7 @@ private slots:
         const struct {
             const char* label;
             QColor colour;
-        } labels[] = {{"A1 - Sortie + POW1 :", QColor(0, 128, 128)},  {"B4 - Ent4 :", QColor(128, 0, 0)},
+        } labels[] = {{"A1 - Sortie + POW1 :", QColor(0, 128, 128)}, {"B4 - Ent4 :", QColor(128, 0, 0)},
                       {"A7 - Entrée analog :", QColor(128, 0, 0)},   {"B4 - Sortie POW9 (C0) :", QColor(0, 128, 128)},
                       {"B3 - moins POW7 :", QColor(0, 128, 128)},    {"A6 - Ent1 :", QColor(128, 0, 0)}};
         for (const auto& l : labels) {
@@ -99,7 +96,8 @@ private slots:
             QVERIFY2(found, l.label);
             QCOMPARE(found->palette().color(QPalette::WindowText), l.colour);
             // The whole caption fits before its field.
-            QVERIFY2(found->x() + found->fontMetrics().horizontalAdvance(found->text()) <= (found->x() < 300 ? 136 : 440),
+            QVERIFY2(found->x() + found->fontMetrics().horizontalAdvance(found->text()) <=
+                         (found->x() < 300 ? 136 : 440),
                      l.label);
         }
     }
@@ -116,10 +114,10 @@ private slots:
             const char* field;
             const char* text;
         } shown[] = {
-            {"eJ2A1", "out1"}, {"eJ2A2", "out2"}, {"eJ2A3", "out3"}, {"eJ2A5", "out4"},  {"eJ3A1", "out5"},
-            {"eJ3A2", "out6"}, {"eJ3A3", "out7"}, {"eJ3A5", "out8"}, {"eJ3B4", "out9"},  {"eJ3A6", "out10"},
+            {"eJ2A1", "out1"},  {"eJ2A2", "out2"},  {"eJ2A3", "out3"},  {"eJ2A5", "out4"}, {"eJ3A1", "out5"},
+            {"eJ3A2", "out6"},  {"eJ3A3", "out7"},  {"eJ3A5", "out8"},  {"eJ3B4", "out9"}, {"eJ3A6", "out10"},
             {"eJ3B6", "out11"}, {"eJ3B7", "out12"}, {"eJ3A7", "jauge"}, {"eJ2B1", "out1"}, {"eJ2B5", "out4"},
-            {"eJ3B3", "out7"}, {"eJ3B5", "out8"}, {"eJ2A6", "NC"},    {"eJ2B6", "NC"},
+            {"eJ3B3", "out7"},  {"eJ3B5", "out8"},  {"eJ2A6", "NC"},    {"eJ2B6", "NC"},
         };
         for (const auto& s : shown)
             QCOMPARE(Edit(dlg, s.field)->text(), QString(s.text));
@@ -134,6 +132,7 @@ private slots:
 
     void inputWiring_data()
     {
+        // clang-format off
         QTest::addColumn<int>("input");
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("field");
@@ -153,6 +152,7 @@ private slots:
                                      << "cle";
         QTest::newRow("Ent1 lower nc is a name") << 1 << "cbJ2A6CxTension" << "eJ2A6" << "NC" << "nc" << 1 << "nc" << 1
                                                  << "NC" << "nc";
+        // clang-format on
     }
     void inputWiring()
     {
@@ -172,8 +172,7 @@ private slots:
         TAffectMicDlg dlg(prog);
         Show(dlg);
         QCOMPARE(List(dlg, list)->currentIndex(), shownIndex);
-        QCOMPARE(List(dlg, list)->currentText(),
-                 (QStringList{"- Bat.", "+Bat.", "+ou- Bat."}[shownIndex]));
+        QCOMPARE(List(dlg, list)->currentText(), (QStringList{"- Bat.", "+Bat.", "+ou- Bat."}[shownIndex]));
         QCOMPARE(Edit(dlg, field)->text(), shownText);
         List(dlg, list)->setCurrentIndex(chosenIndex);
         Valider(dlg);
@@ -221,6 +220,7 @@ private slots:
 
     void uniquenessAndEmptyFields_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
@@ -236,6 +236,7 @@ private slots:
         QTest::newRow("emptied") << "eJ3A6" << "" << "NC";
         QTest::newRow("own name kept") << "eJ2A1" << "out1" << "out1";
         QTest::newRow("new name") << "eJ3A3" << "pompe" << "pompe";
+        // clang-format on
     }
     void uniquenessAndEmptyFields()
     {

@@ -1,9 +1,9 @@
 #include "app/ConfigRSDlg.h"
+#include "Fixture.h"
 #include "app/LinkFactory.h"
+#include "common/TestRegistry.h"
 #include "link/Port.h"
 #include "model/IniFile.h"
-#include "common/TestRegistry.h"
-#include "Fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,8 +95,9 @@ private slots:
         d.show();
         QTest::mouseClick(d.pbOk(), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(Installation::Read(inst.SettingsPath()),
-                 QByteArray("[RS232]\r\nPORT=COM1\r\nVITESSE=9600\r\nBITSDONNEES=7\r\nPARITE=Paire\r\nBITSARRET=1\r\n"));
+        QCOMPARE(
+            Installation::Read(inst.SettingsPath()),
+            QByteArray("[RS232]\r\nPORT=COM1\r\nVITESSE=9600\r\nBITSDONNEES=7\r\nPARITE=Paire\r\nBITSARRET=1\r\n"));
         // The link reads the parity just saved.
         QCOMPARE(ReadLineSettings(TIniFile(inst.SettingsPath())).Parity, std::string("Paire"));
     }
@@ -129,6 +130,7 @@ private slots:
     // and Enter right after it presses OK.
     void typedTextSavedAsTyped_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("typed");
@@ -136,6 +138,7 @@ private slots:
         QTest::newRow("parity prefix, other case") << "cbParite" << "PARITE" << "aucu";
         QTest::newRow("port prefix of COM1") << "cbPort" << "PORT" << "COM";
         QTest::newRow("stop bits prefix of 1.5") << "cbBitsArret" << "BITSARRET" << "1.";
+        // clang-format on
     }
     void typedTextSavedAsTyped()
     {

@@ -25,10 +25,7 @@ QPlainTextEdit* Memo(QWidget& dlg, const char* name)
     return m;
 }
 
-QLineEdit* Resume(QWidget& dlg)
-{
-    return dlg.findChild<QLineEdit*>("eResume");
-}
+QLineEdit* Resume(QWidget& dlg) { return dlg.findChild<QLineEdit*>("eResume"); }
 
 void Show(QDialog& dlg)
 {
@@ -45,6 +42,7 @@ private slots:
     // Whatever the lines, VALIDER without editing gives them back one to one.
     void linesRoundTrip_data()
     {
+        // clang-format off
         QTest::addColumn<Lines>("lines");
         QTest::newRow("three lines") << Lines{"Coupure des feux", "apres 10 mn", "si batterie basse"};
         QTest::newRow("empty list") << Lines{};
@@ -53,6 +51,7 @@ private slots:
         QTest::newRow("empty lines at the end") << Lines{"a", "", ""};
         QTest::newRow("accents") << Lines{Cp1252("Délestage à 11,5 V"), Cp1252("« arrêt »")};
         QTest::newRow("long line") << Lines{std::string(400, 'x') + " fin"};
+        // clang-format on
     }
     void linesRoundTrip()
     {
@@ -155,9 +154,11 @@ private slots:
 
     void abandonWritesNothing_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("escape");
         QTest::newRow("ABANDONNER") << false;
         QTest::newRow("Escape") << true;
+        // clang-format on
     }
     void abandonWritesNothing()
     {

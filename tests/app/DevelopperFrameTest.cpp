@@ -1,20 +1,20 @@
+#include "editor/DevelopperFrame.h"
+#include "Fixture.h"
 #include "app/Application.h"
+#include "app/LinkFactory.h"
 #include "app/PrincipaleDlg.h"
 #include "common/TestRegistry.h"
-#include "editor/DevelopperFrame.h"
+#include "link/ProgramImage.h"
+#include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 #include "model/Text.h"
-#include "app/LinkFactory.h"
+#include "sim/port/VirtualPort.h"
 #include "ui/CellDrawing.h"
 #include "ui/LabeledEdit.h"
 #include "ui/LadderSheet.h"
 #include "ui/ProgramDocument.h"
-#include "Fixture.h"
-#include "link/ProgramImage.h"
-#include "link/Transfer.h"
-#include "sim/port/VirtualPort.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,7 +61,7 @@ QByteArray Settings()
         bit("led_t" + QByteArray::number(n));
     s += "V=7E\r\nF=7F\r\n";
     s += "[RS232]\r\nPORT=" + VirtualBlockPortName().toLatin1() +
-         "\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
+        "\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
     return s;
 }
 
@@ -104,8 +104,9 @@ private:
         if (!modal || modal->property("zivAnswered").toBool())
             return;
         modal->setProperty("zivAnswered", true);
-        connect(modal, &QDialog::finished, modal, [modal] { modal->setProperty("zivAnswered", false); },
-                Qt::SingleShotConnection);
+        connect(
+            modal, &QDialog::finished, modal, [modal] { modal->setProperty("zivAnswered", false); },
+            Qt::SingleShotConnection);
         Seen << modal->objectName();
         if (steps_.empty()) {
             modal->reject();
@@ -128,13 +129,13 @@ W* Child(QWidget* parent, const char* name)
     return w;
 }
 
-void Press(QDialog* d, const char* button)
-{
-    QTest::mouseClick(Child<QPushButton>(d, button), Qt::LeftButton);
-}
+void Press(QDialog* d, const char* button) { QTest::mouseClick(Child<QPushButton>(d, button), Qt::LeftButton); }
 
 // The dialogs' answers.
-ModalScript::Step Validate(const char* button) { return [button](QDialog* d) { Press(d, button); }; }
+ModalScript::Step Validate(const char* button)
+{
+    return [button](QDialog* d) { Press(d, button); };
+}
 const char* const kDescriptionOk = "pbOk";
 const char* const kDescriptionCancel = "pbAnnuler";
 const char* const kFacadeOk = "pbOk";
@@ -309,6 +310,7 @@ private slots:
     // replace the generic ones in the pick list and reach the addressing table.
     void newProgrammeNamesThePickList_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("eightKeys");
         QTest::addColumn<Names>("present");
         QTest::addColumn<Names>("absent");
@@ -317,6 +319,7 @@ private slots:
                                          "ent2p", "signal_Arret", "ent1p"};
         QTest::newRow("8 keys") << true << Names{"signal_Marche", "signal_Arret", "Pompe", "Niveau-", "Niveau+"}
                                 << Names{"signal_bp1", "signal_bp7", "signal_bp8", "pow1", "ent2m", "ent2p"};
+        // clang-format on
     }
 
     void newProgrammeNamesThePickList()
@@ -377,10 +380,12 @@ private slots:
     // A cancel in any of the three dialogs of "Nouveau" leaves everything as it was.
     void newProgrammeRollback_data()
     {
+        // clang-format off
         QTest::addColumn<int>("cancelAt");
         QTest::newRow("description") << 0;
         QTest::newRow("front panel") << 1;
         QTest::newRow("connectors") << 2;
+        // clang-format on
     }
 
     void newProgrammeRollback()
@@ -431,10 +436,12 @@ private slots:
     // 256 bytes may be used to the last one.
     void memoryRule_data()
     {
+        // clang-format off
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("250 + 5 + 1") << 6 << true;
         QTest::newRow("250 + 6 + 1") << 2 << false;
+        // clang-format on
     }
 
     void memoryRule()
@@ -466,6 +473,7 @@ private slots:
 
     void counters_data()
     {
+        // clang-format off
         QTest::addColumn<QList<int>>("types");
         QTest::addColumn<QString>("bytes");
         QTest::addColumn<QColor>("colour");
@@ -475,6 +483,7 @@ private slots:
         QTest::newRow("199") << t199 << "199" << QColor(0, 255, 0);
         QTest::newRow("200") << t200 << "200" << QColor(255, 255, 0);
         QTest::newRow("21 x type 0") << t252 << "252" << QColor(255, 0, 0);
+        // clang-format on
     }
 
     void counters()
@@ -664,6 +673,7 @@ private slots:
     // come back exactly, and the file saved after the undo is the file before the change.
     void undoRedo_data()
     {
+        // clang-format off
         using Action = std::function<void(Editor&, ModalScript&)>;
         QTest::addColumn<Action>("action");
         QTest::newRow("operand") << Action([](Editor& ed, ModalScript&) { ed.SetOperand(0, 0, "pow3"); });
@@ -715,6 +725,7 @@ private slots:
             ed.prompt.Answers = {BoxAnswer::Yes};
             Editor::Click(ed.frame->pbNouveauProg());
         });
+        // clang-format on
     }
 
     void undoRedo()
@@ -866,8 +877,9 @@ private slots:
         QCOMPARE(ed.Tabs(), QStringList({"A", "B"}));
 
         // A file missing an equation: opened, and one warning says what was left out.
-        Installation::Write(ed.File("abime.KRV"), "[EQUATION0]\r\nNom=A\r\nType=9\r\n[EQUATION1]\r\nNom=B\r\n"
-                                                  "Type=40\r\n[EQUATION2]\r\nNom=C\r\nType=12\r\n");
+        Installation::Write(ed.File("abime.KRV"),
+                            "[EQUATION0]\r\nNom=A\r\nType=9\r\n[EQUATION1]\r\nNom=B\r\n"
+                            "Type=40\r\n[EQUATION2]\r\nNom=C\r\nType=12\r\n");
         ed.prompt.Boxes.clear();
         ed.prompt.FileName = ed.File("abime.KRV");
         ed.prompt.Answers = {BoxAnswer::Yes};
@@ -994,12 +1006,18 @@ private slots:
         QVERIFY(ed.frame->ConfirmReplaceProgram() == false);
 
         ed.SetOperand(0, 0, "pow1");
-        const QList<QWidget*> locked = {ed.frame->pbfermer1(), ed.frame->pbNouveauProg(),
-                                        ed.frame->pbOuvrirProg(), ed.frame->pbEnregistrerProg(),
-                                        ed.frame->pbDownloadProg(), ed.frame->pbUploadProg(),
-                                        ed.frame->pbPrint(), ed.frame->tbEquation(),
-                                        ed.frame->pbConfigDescriptif(), ed.frame->pbConfigConnecteur(),
-                                        ed.frame->pbConfigFacade(), ed.frame->pbConfigParamK()};
+        const QList<QWidget*> locked = {ed.frame->pbfermer1(),
+                                        ed.frame->pbNouveauProg(),
+                                        ed.frame->pbOuvrirProg(),
+                                        ed.frame->pbEnregistrerProg(),
+                                        ed.frame->pbDownloadProg(),
+                                        ed.frame->pbUploadProg(),
+                                        ed.frame->pbPrint(),
+                                        ed.frame->tbEquation(),
+                                        ed.frame->pbConfigDescriptif(),
+                                        ed.frame->pbConfigConnecteur(),
+                                        ed.frame->pbConfigFacade(),
+                                        ed.frame->pbConfigParamK()};
         ed.frame->DisableForTransfer();
         for (QWidget* w : locked)
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
@@ -1033,6 +1051,7 @@ private slots:
     // What the user is told when a transfer does not go through; the program shown stays.
     void transferFailures_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("upload");
         QTest::addColumn<int>("style");
@@ -1041,6 +1060,7 @@ private slots:
         QTest::newRow("bytes read back wrong") << "wrong" << false << int(BoxStyle::Error)
                                                << "Erreur de transfert ! Ligne: 2 Valeur attendu";
         QTest::newRow("block silent after identification") << "silent" << true << int(BoxStyle::Error) << "";
+        // clang-format on
     }
     void transferFailures()
     {

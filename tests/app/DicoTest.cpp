@@ -1,12 +1,12 @@
-#include "app/AboutBox.h"
 #include "app/Dico.h"
+#include "Fixture.h"
+#include "app/AboutBox.h"
 #include "app/LinkFactory.h"
 #include "app/PrincipaleDlg.h"
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
-#include "ui/LabeledEdit.h"
 #include "model/Text.h"
-#include "Fixture.h"
+#include "ui/LabeledEdit.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +22,7 @@ class DicoTest : public QObject {
 private slots:
     void langue_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<int>("langue");
         QTest::newRow("missing file section") << QByteArray() << 0;
@@ -31,6 +32,7 @@ private slots:
         QTest::newRow("not a number") << QByteArray("[LANGUE]\r\nPAYS=anglais\r\n") << 0;
         QTest::newRow("trailing letters") << QByteArray("[LANGUE]\r\nPAYS=1x\r\n") << 0;
         QTest::newRow("empty") << QByteArray("[LANGUE]\r\nPAYS=\r\n") << 0;
+        // clang-format on
     }
     void langue()
     {
@@ -98,9 +100,11 @@ private slots:
     // uses, in French and in English.
     void shippedDictionary_data()
     {
+        // clang-format off
         QTest::addColumn<int>("langue");
         QTest::newRow("francais") << 0;
         QTest::newRow("english") << 1;
+        // clang-format on
     }
     void shippedDictionary()
     {
@@ -118,9 +122,18 @@ private slots:
             keys << QStringLiteral("Mess%1").arg(i) << QStringLiteral("Texte%1").arg(i);
         for (int i : {1, 2, 3, 4, 6, 7, 8})
             keys << QStringLiteral("TitreMess%1").arg(i);
-        keys << "Rapport" << "RapportLabel1" << "RapportLabel2" << "Page1" << "Page1Titre1"
-             << "Page1Titre2" << "Page1Titre3" << "Page1Titre4" << "Page2" << "Page3"
-             << "leNbEquation" << "leNbOctet";
+        keys << "Rapport"
+             << "RapportLabel1"
+             << "RapportLabel2"
+             << "Page1"
+             << "Page1Titre1"
+             << "Page1Titre2"
+             << "Page1Titre3"
+             << "Page1Titre4"
+             << "Page2"
+             << "Page3"
+             << "leNbEquation"
+             << "leNbOctet";
         for (const QString& key : keys)
             QVERIFY2(!dico.LookupText(key.toStdString()).empty(), qPrintable(key));
         // Texts followed by a path or a number end with a visible (no-break) space.
@@ -151,7 +164,6 @@ private slots:
             QVERIFY2(placeholders(FromCp1252(text)) == placeholders(translated), key.c_str());
         }
     }
-
 };
 
 ZIV_TEST(DicoTest)

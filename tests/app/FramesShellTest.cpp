@@ -1,12 +1,12 @@
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
-#include "ui/LadderSheet.h"
-#include "ui/LabeledEdit.h"
 #include "link/LinkSession.h"
 #include "model/Programme.h"
 #include "tester/EtalonBatDlg.h"
 #include "tester/FlasherDlg.h"
 #include "tester/TesterFrame.h"
+#include "ui/LabeledEdit.h"
+#include "ui/LadderSheet.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,8 +26,8 @@ namespace {
 
 class NullHost : public ILinkHost {
 public:
-    void SetStatus(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
+    void SetStatus(const std::string&) override { }
+    void SetCaption(const std::string&) override { }
     std::string LookupText(const std::string&) override { return {}; }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return nullptr; }
 };
@@ -58,6 +58,7 @@ private slots:
     // The developer frame's controls: where they stand, what they say, their first state.
     void developperControls_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry"); // null: placed by its toolbar
         QTest::addColumn<QString>("caption");
@@ -88,6 +89,7 @@ private slots:
                                            << "Infos sur le programme en cours" << true << false;
         QTest::newRow("leNbEquation") << "leNbEquation" << QRect(208, 17, 57, 29) << "0" << true << false;
         QTest::newRow("leNbOctet") << "leNbOctet" << QRect(208, 57, 57, 29) << "0" << true << false;
+        // clang-format on
     }
     void developperControls()
     {
@@ -128,9 +130,9 @@ private slots:
         QStringList entries;
         for (QAction* a : frame.pmEquation()->actions())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(entries, QStringList({"Supprimer", "Renommer", QString::fromUtf8("Déplacer à gauche"),
-                                       QString::fromUtf8("Déplacer à droite"), "-", "Annuler",
-                                       QString::fromUtf8("Rétablir")}));
+        QCOMPARE(entries,
+                 QStringList({"Supprimer", "Renommer", QString::fromUtf8("Déplacer à gauche"),
+                              QString::fromUtf8("Déplacer à droite"), "-", "Annuler", QString::fromUtf8("Rétablir")}));
         QCOMPARE(frame.dgEquation()->columnCount(), 10);
         QCOMPARE(frame.dgEquation()->rowCount(), 8);
         QCOMPARE(frame.dgEquation()->columnWidth(0), 75);

@@ -1,8 +1,8 @@
-#include "app/AboutBox.h"
 #include "app/InfoDlg.h"
+#include "Fixture.h"
+#include "app/AboutBox.h"
 #include "common/TestRegistry.h"
 #include "model/Text.h"
-#include "Fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -79,7 +79,8 @@ private slots:
         TAboutBox box(&prompt, inst.dir.path());
         QCOMPARE(box.windowTitle(), QStringLiteral("A propos"));
         QCOMPARE(box.size(), QSize(400, 253));
-        QVERIFY(box.findChild<QLabel*>(QStringLiteral("ProductName"))->text() == QString::fromUtf8("Paramétrage des ZIV8O5"));
+        QVERIFY(box.findChild<QLabel*>(QStringLiteral("ProductName"))->text() ==
+                QString::fromUtf8("Paramétrage des ZIV8O5"));
         QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Version"))->text(), QStringLiteral("Version 1.21"));
         QCOMPARE(box.OKButton()->geometry(), QRect(8, 192, 385, 49));
         QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Panel1"))->geometry(), QRect(8, 8, 385, 169));

@@ -1,13 +1,13 @@
 // Where the tool finds its files and which settings file it uses: beside the executable
 // (a build folder, a Windows folder), the installed data folder, the user's copy.
+#include "app/paths/InstallPaths.h"
+#include "Fixture.h"
 #include "app/ConfigRSDlg.h"
 #include "app/LinkFactory.h"
 #include "app/PrincipaleDlg.h"
-#include "app/paths/InstallPaths.h"
 #include "common/TestRegistry.h"
 #include "model/ConfigSysteme.h"
 #include "model/IniFile.h"
-#include "Fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,6 +89,7 @@ private slots:
     // settings file stays beside the executable only where it already is and can be saved.
     void lookupOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("beside");     // what stands beside the executable
         QTest::addColumn<QString>("installed");  // what stands in the data folder
         QTest::addColumn<bool>("userFolder");    // the platform gives a user folder
@@ -104,6 +105,7 @@ private slots:
         QTest::newRow("nothing anywhere") << "" << "" << true << "user" << "" << "exe" << "exe";
         QTest::newRow("installed, no user folder") << "" << "idp" << false << "data" << "data" << "data" << "data";
         QTest::newRow("nothing, no user folder") << "" << "" << false << "exe" << "" << "exe" << "exe";
+        // clang-format on
     }
     void lookupOrder()
     {

@@ -1,6 +1,7 @@
 // One language throughout: the tool's own texts (status bar reasons, tooltips, menus,
 // refusals, printing messages) follow the settings file's language, with the shipped
 // dictionary; an older dictionary without their keys gives the French texts.
+#include "Fixture.h"
 #include "app/LinkFactory.h"
 #include "app/PrincipaleDlg.h"
 #include "common/TestRegistry.h"
@@ -11,7 +12,6 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "ui/TechnicalFilePrint.h"
-#include "Fixture.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -58,7 +58,7 @@ public:
     TPrintChoice AskOutput(QWidget*) override { return TPrintChoice::Printer; }
     QString DefaultPrinter() override { return {}; }
     bool PrintJob(const QString&, const std::function<void(QPainter&)>&, QString*) override { return false; }
-    void Preview(QWidget*, const QString&, int, const std::function<void(QPainter&, int)>&) override {}
+    void Preview(QWidget*, const QString&, int, const std::function<void(QPainter&, int)>&) override { }
 };
 
 } // namespace
@@ -73,12 +73,14 @@ private slots:
     // The French row shows that the check sees French when there is some.
     void noFrenchWithoutPort_data()
     {
+        // clang-format off
         QTest::addColumn<int>("langue");
         QTest::addColumn<QByteArray>("rs232");
         QTest::addColumn<bool>("french");
         QTest::newRow("absent port, English") << 1 << "PORT=" + kAbsentPort + "\r\n" << false;
         QTest::newRow("speed not a number, English") << 1 << "PORT=" + kAbsentPort + "\r\nVITESSE=vite\r\n" << false;
         QTest::newRow("absent port, French") << 0 << "PORT=" + kAbsentPort + "\r\n" << true;
+        // clang-format on
     }
     void noFrenchWithoutPort()
     {
@@ -108,8 +110,9 @@ private slots:
         if (french) {
             QVERIFY2(!found.isEmpty(), qPrintable(status));
         } else {
-            QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(" | ")) + QStringLiteral(" in: ") +
-                                                  shown.join(QStringLiteral(" | "))));
+            QVERIFY2(found.isEmpty(),
+                     qPrintable(found.join(QStringLiteral(" | ")) + QStringLiteral(" in: ") +
+                                shown.join(QStringLiteral(" | "))));
             QVERIFY2(status.startsWith(QStringLiteral("No link with the block")), qPrintable(status));
         }
     }
@@ -117,6 +120,7 @@ private slots:
     // A few converted texts, each where the user meets it, in both languages.
     void textsFollowTheLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<int>("langue");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("undo");
@@ -133,6 +137,7 @@ private slots:
             << QString::fromUtf8("The serial port “/dev/ziv-port-absent” does not exist on this computer.")
             << QStringLiteral("An operation with the block is running (Read block): wait for it to end.")
             << QStringLiteral("No printer is installed: the technical file was not printed.");
+        // clang-format on
     }
     void textsFollowTheLanguage()
     {

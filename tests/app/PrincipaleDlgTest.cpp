@@ -1,18 +1,18 @@
+#include "app/PrincipaleDlg.h"
+#include "Fixture.h"
 #include "app/AboutBox.h"
 #include "app/Application.h"
 #include "app/ConfigRSDlg.h"
 #include "app/LinkFactory.h"
-#include "link/LinkSession.h"
-#include "link/Port.h"
-#include "model/IniFile.h"
-#include "app/PrincipaleDlg.h"
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
+#include "link/LinkSession.h"
+#include "link/Port.h"
 #include "model/ConfigSysteme.h"
+#include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
-#include "Fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,8 +33,9 @@ namespace {
 
 QByteArray VirtualPortSettings()
 {
-    return "[RS232]\r\nPORT=" + VirtualBlockPortName().toLatin1() + "\r\nVITESSE=9600\r\n"
-           "BITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
+    return "[RS232]\r\nPORT=" + VirtualBlockPortName().toLatin1() +
+        "\r\nVITESSE=9600\r\n"
+        "BITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
 }
 
 const QByteArray kAbsentPortSettings = "[RS232]\r\nPORT=/dev/ziv-port-absent\r\n";
@@ -77,14 +78,16 @@ private slots:
         QStringList trace;
         {
             TApplicationWindows windows = CreateApplicationWindows(inst.Options(&prompt, &trace));
-            QCOMPARE(trace, QStringList({"Adressage", "Langue", "Dico", "OpenSerialLink", "LoadLedPictures",
-                                         "TDevelopperFrame", "TTesterFrame", "TProgramme", "TranslateControls",
-                                         "TChoixTypeEquationDlg", "TAboutBox", "TFlasherDlg", "TEtalonBatDlg"}));
+            QCOMPARE(trace,
+                     QStringList({"Adressage", "Langue", "Dico", "OpenSerialLink", "LoadLedPictures",
+                                  "TDevelopperFrame", "TTesterFrame", "TProgramme", "TranslateControls",
+                                  "TChoixTypeEquationDlg", "TAboutBox", "TFlasherDlg", "TEtalonBatDlg"}));
             trace.clear();
             windows.Principale->show();
             QVERIFY(windows.Principale->close());
-            QCOMPARE(trace, QStringList({"Dico", "TRS232", "TProgramme", "TConfigSysteme", "LedRouge",
-                                         "LedVerte", "LedOrange", "LedRougeEteint"}));
+            QCOMPARE(trace,
+                     QStringList({"Dico", "TRS232", "TProgramme", "TConfigSysteme", "LedRouge", "LedVerte", "LedOrange",
+                                  "LedRougeEteint"}));
             QVERIFY(windows.Principale->LedVerte().isNull());
             QVERIFY(windows.Principale->Context().Link == nullptr);
         }
@@ -121,7 +124,8 @@ private slots:
         QVERIFY(QDir().mkpath(inst.UserSettingsPath())); // a folder where the user's file should be
         TPrincipaleDlg w(inst.Options(&prompt));
         QVERIFY(!prompt.Boxes.empty());
-        QVERIFY2(prompt.Boxes[0].Text.contains(QString::fromUtf8("ne peut pas être lu")), qPrintable(prompt.Boxes[0].Text));
+        QVERIFY2(prompt.Boxes[0].Text.contains(QString::fromUtf8("ne peut pas être lu")),
+                 qPrintable(prompt.Boxes[0].Text));
         QVERIFY(prompt.Boxes[0].Text.contains(QDir::toNativeSeparators(inst.UserSettingsPath())));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
         QCOMPARE(w.Context().Config->Adressage.Count(), 0);
@@ -181,8 +185,8 @@ private slots:
         w.show();
         QVERIFY(w.Context().Link != nullptr);
         QVERIFY(prompt.Boxes.empty());
-        for (QPushButton* b : {w.pbDevelopper(), w.pbTester(), w.pbFlasher(), w.pbConfigPort(), w.pbHelp(),
-                               w.pbEtalonnageBat()})
+        for (QPushButton* b :
+             {w.pbDevelopper(), w.pbTester(), w.pbFlasher(), w.pbConfigPort(), w.pbHelp(), w.pbEtalonnageBat()})
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
 
         // Developer mode on an empty program: no tab, no equation toolbar, no close box.
@@ -238,10 +242,12 @@ private slots:
     // anything is shown.
     void missingPictureStopsTheStart_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("lastStep");
         QTest::newRow("LED") << "LedVerte.bmp" << "LoadLedPictures";
         QTest::newRow("equation type") << "FormeEquations/Type7.bmp" << "TranslateControls";
+        // clang-format on
     }
     void missingPictureStopsTheStart()
     {
@@ -347,7 +353,8 @@ private slots:
         ScriptedPrompt prompt;
         Installation inst;
         inst.WriteDico(kDico);
-        inst.WriteSettings("[RS232]\r\nPORT=/dev/ziv-port-absent\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
+        inst.WriteSettings(
+            "[RS232]\r\nPORT=/dev/ziv-port-absent\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
         QVERIFY(w.Context().Link == nullptr);
@@ -393,6 +400,7 @@ private slots:
     // The home screen: where each control stands, what it says, and the mode buttons' face.
     void homeScreenControls_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
@@ -405,6 +413,7 @@ private slots:
         QTest::newRow("pbHelp") << "pbHelp" << QRect(744, 8, 41, 41) << "";
         QTest::newRow("pbEtalonnageBat") << "pbEtalonnageBat" << QRect(744, 120, 41, 41) << "";
         QTest::newRow("StatusBar") << "StatusBar" << QRect(0, 553, 792, 21) << "";
+        // clang-format on
     }
     void homeScreenControls()
     {
@@ -458,14 +467,15 @@ private slots:
     {
         ScriptedPrompt prompt;
         QPushButton button;
-        QObject::connect(&button, &QPushButton::clicked, [] {
-            throw std::runtime_error("Impossible d'écrire dans /tmp/x.KRV");
-        });
+        QObject::connect(&button, &QPushButton::clicked,
+                         [] { throw std::runtime_error("Impossible d'écrire dans /tmp/x.KRV"); });
         bool delivered = true;
-        const bool result = DeliverGuarded([&] {
-            QTest::mouseClick(&button, Qt::LeftButton);
-            return delivered;
-        }, &prompt);
+        const bool result = DeliverGuarded(
+            [&] {
+                QTest::mouseClick(&button, Qt::LeftButton);
+                return delivered;
+            },
+            &prompt);
         QVERIFY(!result);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QCOMPARE(prompt.Boxes[0].Text, QString::fromUtf8("Impossible d'écrire dans /tmp/x.KRV"));

@@ -28,10 +28,17 @@ struct TRecordedWindow {
 class TTestWaitWindow final : public IWaitWindow {
 public:
     TTestWaitWindow(TRecordedWindow* rec, std::function<bool()> abort)
-        : rec_(rec), abort_(std::move(abort)) {}
+        : rec_(rec)
+        , abort_(std::move(abort))
+    {
+    }
     void SetMessage(const std::string& text) override { rec_->message = text; }
     void HideAbort() override { rec_->abortHidden = true; }
-    void Show() override { rec_->shown = true; ++rec_->showCount; }
+    void Show() override
+    {
+        rec_->shown = true;
+        ++rec_->showCount;
+    }
     bool IsShown() const override { return rec_->shown; }
     bool AbortDown() const override { return abort_ && abort_(); }
     void Close() override { rec_->closed = true; }

@@ -26,9 +26,8 @@ inline int registerTest(const char* name, std::function<int(int, char**)> run)
 
 } // namespace ziv::test
 
-#define ZIV_TEST(Class)                                                                  \
-    static const int ziv_registered_##Class = ::ziv::test::registerTest(                \
-        #Class, [](int argc, char** argv) {                                               \
-            Class t;                                                                      \
-            return QTest::qExec(&t, argc, argv);                                          \
-        });
+#define ZIV_TEST(Class)                                                                                                \
+    static const int ziv_registered_##Class = ::ziv::test::registerTest(#Class, [](int argc, char** argv) {            \
+        Class t;                                                                                                       \
+        return QTest::qExec(&t, argc, argv);                                                                           \
+    });

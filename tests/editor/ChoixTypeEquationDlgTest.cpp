@@ -1,5 +1,5 @@
-#include "common/TestRegistry.h"
 #include "editor/ChoixTypeEquationDlg.h"
+#include "common/TestRegistry.h"
 
 #include <QDir>
 #include <QImage>
@@ -27,10 +27,7 @@ void MakePictures(const QString& exeDir)
     }
 }
 
-QTableWidget* Grid(QWidget& dlg)
-{
-    return dlg.findChild<QTableWidget*>("dgTypeEquation");
-}
+QTableWidget* Grid(QWidget& dlg) { return dlg.findChild<QTableWidget*>("dgTypeEquation"); }
 
 void ReleaseOn(QWidget& dlg, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton)
 {

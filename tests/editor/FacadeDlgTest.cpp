@@ -1,8 +1,8 @@
-#include "common/TestRegistry.h"
 #include "editor/FacadeDlg.h"
-#include "ui/Prompt.h"
+#include "common/TestRegistry.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "ui/Prompt.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -32,7 +32,7 @@ struct RecordingPrompt : IPrompt {
         *ok = false;
         return {};
     }
-    void OpenUrl(const QString&) override {}
+    void OpenUrl(const QString&) override { }
 };
 
 // The two panel pictures, sized as shipped.
@@ -227,6 +227,7 @@ private slots:
 
     void clickAreas_data()
     {
+        // clang-format off
         QTest::addColumn<int>("keys");
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
@@ -247,6 +248,7 @@ private slots:
         QTest::newRow("8: 70,100") << 8 << 70 << 100 << "Bouton 8";
         QTest::newRow("8: 40,100") << 8 << 40 << 100 << "";
         QTest::newRow("8: 64,30") << 8 << 64 << 30 << "";
+        // clang-format on
     }
     void clickAreas()
     {

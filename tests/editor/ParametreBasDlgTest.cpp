@@ -1,16 +1,16 @@
-#include "common/TestRegistry.h"
 #include "editor/ParametreBasDlg.h"
-#include "ui/Prompt.h"
+#include "common/TestRegistry.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "ui/Prompt.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace ziv;
 
@@ -34,7 +34,7 @@ struct RecordingPrompt : IPrompt {
         *ok = false;
         return {};
     }
-    void OpenUrl(const QString&) override {}
+    void OpenUrl(const QString&) override { }
 };
 
 // A program with every parameter set to a distinct value and three equations.
@@ -109,8 +109,8 @@ private slots:
                               "Détection de problème commande :", "Temporisations :", "Signaux :", "Signal 0",
                               "Signal 1", "Seuils :", "Autres paramètres :", "Informations"})
             QVERIFY2(titles.contains(QString::fromUtf8(t)), t);
-        for (const char* name : {"eNoProg", "eNbEquation", "eTemp1", "eTemp4", "eSig0H", "eSig1L",
-                                    "eTpsAvCoupure", "eSeuil1", "eSeuil3", "eK11"})
+        for (const char* name : {"eNoProg", "eNbEquation", "eTemp1", "eTemp4", "eSig0H", "eSig1L", "eTpsAvCoupure",
+                                 "eSeuil1", "eSeuil3", "eK11"})
             QCOMPARE(Edit(dlg, name)->width(), 49);
         // Pow1 on the left to Pow8 on the right, each box above its label.
         for (const char* prefix : {"cbDetectCOPow", "cbPermPow", "cbDetectPbPow"}) {
@@ -133,6 +133,7 @@ private slots:
 
     void masksSpreadAndWrittenBack_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("stored");
@@ -143,6 +144,7 @@ private slots:
         QTest::newRow("K10 bit 0") << "K10" << "cbDetectPbPow" << "01" << "1";
         QTest::newRow("K02 bit 7") << "K02" << "cbDetectCOPow" << "80" << "8";
         QTest::newRow("never set") << "K03" << "cbPermPow" << "" << "";
+        // clang-format on
     }
     void masksSpreadAndWrittenBack()
     {
@@ -201,11 +203,11 @@ private slots:
             const char* typed;
             const char* written;
         } cases[] = {
-            {"eNoProg", "K00", "10", "0A"},  {"eTemp1", "K04", "7", "07"},   {"eTemp2", "K05", "255", "FF"},
-            {"eTemp3", "K06", "0", "00"},    {"eTemp4", "K07", "007", "07"}, {"eSig0H", "K08", "16", "10"},
-            {"eSig0L", "K09", "17", "11"},   {"eSig1H", "K0A", "18", "12"},  {"eSig1L", "K0B", "19", "13"},
+            {"eNoProg", "K00", "10", "0A"},       {"eTemp1", "K04", "7", "07"},    {"eTemp2", "K05", "255", "FF"},
+            {"eTemp3", "K06", "0", "00"},         {"eTemp4", "K07", "007", "07"},  {"eSig0H", "K08", "16", "10"},
+            {"eSig0L", "K09", "17", "11"},        {"eSig1H", "K0A", "18", "12"},   {"eSig1L", "K0B", "19", "13"},
             {"eTpsAvCoupure", "K0C", "20", "14"}, {"eSeuil1", "K0D", "120", "78"}, {"eSeuil2", "K0E", "121", "79"},
-            {"eSeuil3", "K0F", "122", "7A"}, {"eK11", "K11", "254", "FE"},
+            {"eSeuil3", "K0F", "122", "7A"},      {"eK11", "K11", "254", "FE"},
         };
         for (const auto& c : cases)
             Type(Edit(dlg, c.edit), c.typed);
@@ -236,6 +238,7 @@ private slots:
 
     void invalidFieldNamedAndNothingWritten_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("named");
@@ -244,6 +247,7 @@ private slots:
         QTest::newRow("256") << "eTemp2" << "256" << "Temp2";
         QTest::newRow("huge") << "eK11" << "99999999999999" << "K11";
         QTest::newRow("signal") << "eSig1L" << "300" << "Signal 1 Low";
+        // clang-format on
     }
     void invalidFieldNamedAndNothingWritten()
     {

@@ -15,7 +15,8 @@ struct BitsBench {
     TBlockProcess block;
     QTemporaryDir dir;
 
-    explicit BitsBench(const QStringList& args = {}) : block(args)
+    explicit BitsBench(const QStringList& args = {})
+        : block(args)
     {
         QFile shipped(ZIV_BIN_DIR "/ParamZIV8O5.INI");
         shipped.open(QIODevice::ReadOnly);

@@ -112,8 +112,14 @@ void CliTest::records()
     const Run r = b.Cli({"records", b.Path("p.KRV")});
     QCOMPARE(r.code, 0);
     // Missing parameters read as "0" and K0D as "7": they go as two digits.
-    QCOMPARE(r.out, QByteArray("]:1001AF00" "0702" "0000000000000000000000" "07" "0000" "\r\n"
-                               "]:0201BF000000\r\n]:03000000091400\r\n]:040003000C7F9120\r\n]:00000001FF\r\n"));
+    QCOMPARE(r.out,
+             QByteArray("]:1001AF00"
+                        "0702"
+                        "0000000000000000000000"
+                        "07"
+                        "0000"
+                        "\r\n"
+                        "]:0201BF000000\r\n]:03000000091400\r\n]:040003000C7F9120\r\n]:00000001FF\r\n"));
     b.Write("bad.KRV", Program + "[EQUATION2]\r\nType=9\r\nBit1=inconnu\r\nBit2=pow2\r\n");
     const Run bad = b.Cli({"records", b.Path("bad.KRV")});
     QCOMPARE(bad.code, 1);
@@ -130,6 +136,7 @@ void CliTest::records()
 
 void CliTest::badInputSendsNothing_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("krv");
     QTest::addColumn<QByteArray>("settings"); // "" : the shipped one; "none" : no such file
     QTest::addColumn<QString>("mention");
@@ -147,6 +154,7 @@ void CliTest::badInputSendsNothing_data()
                                                << QByteArray() << "K03";
     QTest::newRow("no settings file") << Program << QByteArray("none") << "introuvable";
     QTest::newRow("settings without table") << Program << QByteArray("[RS232]\r\nPORT=COM1\r\n") << "[ADRESSAGE]";
+    // clang-format on
 }
 
 // A file or settings that would not give the block the program the file means: a clear
@@ -195,7 +203,7 @@ void CliTest::flashThenRead()
     back.LoadFromFile(b.Path("back.KRV"));
     QCOMPARE(back.Parametres[0], std::string("07"));
     QCOMPARE(back.Parametres[1], std::string("02"));
-    QCOMPARE(back.Parametres[2], std::string("00"));    // "0" in the file
+    QCOMPARE(back.Parametres[2], std::string("00")); // "0" in the file
     QCOMPARE(back.Parametres[0x0D], std::string("07")); // "7" in the file
     QCOMPARE(back.GetEquation(0)->Bits, copy.GetEquation(0)->Bits);
     QCOMPARE(back.GetEquation(1)->Bits, copy.GetEquation(1)->Bits);
@@ -220,6 +228,7 @@ void CliTest::flashThenRead()
 
 void CliTest::refusalsInEnglish_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("krv"); // "" : no file at all
     QTest::addColumn<QString>("english");
@@ -234,6 +243,7 @@ void CliTest::refusalsInEnglish_data()
         << "records" << QByteArray("[PARAMETRES]\r\nK01=03\r\n")
         << "Parameter K01 (number of equations) is \"03\" but the program has 0 equation(s): the block would "
            "not run this program. Validate the parameters in the editor and save the program. Nothing is sent." << 1;
+    // clang-format on
 }
 
 // With the settings file's language set to English, the command line's refusals come from
@@ -329,6 +339,7 @@ void CliTest::interruptDuringFlash()
 
 void CliTest::flashFaultyBlock_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("block");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("mention");
@@ -348,6 +359,7 @@ void CliTest::flashFaultyBlock_data()
     // reads, 15 s, and the flash stops (it once went on byte by byte for about a minute).
     QTest::newRow("cable pulled in the read-back") << QStringList{"--busy-ms", "0", "--silent-after", "15"} << 1
                                                    << "Le bloc ne répond plus.";
+    // clang-format on
 }
 
 // A flash that the block did not store as sent is never a success; a damaged reply is
@@ -376,6 +388,7 @@ void CliTest::flashFaultyBlock()
 
 void CliTest::serialNumbers_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("serial");
     QTest::newRow("letters") << "1234ABCD";
     QTest::newRow("a point") << "12345.67";
@@ -384,6 +397,7 @@ void CliTest::serialNumbers_data()
     QTest::newRow("seven digits") << "1234567";
     QTest::newRow("zeros") << "00000000";
     QTest::newRow("blanks") << " 1234567";
+    // clang-format on
 }
 
 // A serial number that cannot name the copy: the flasher's "Mess6", exit 1, and nothing
@@ -436,6 +450,7 @@ void CliTest::failedReadKeepsFile()
 
 void CliTest::interruptAnywhere_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("block");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("after"); // Ctrl-C once this is on standard error...
@@ -452,6 +467,7 @@ void CliTest::interruptAnywhere_data()
                                             << 1500 << "programme incomplet";
     QTest::newRow("retries of a read") << QStringList{"--silent-after", "1"} << "read" << "Lecture du bloc" << 1500
                                        << "rien n'est enregistré";
+    // clang-format on
 }
 
 // Ctrl-C ends the command within a second wherever it is, with exit 130 and a message

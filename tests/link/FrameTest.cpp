@@ -1,9 +1,9 @@
 // The frame layer: bytes of the frames sent, and the reading of replies, which ends as
 // soon as its result can no longer change and still returns what a read of p + 5 bytes
 // or 500 ms returns.
+#include "link/Frame.h"
 #include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
-#include "link/Frame.h"
 #include "link/RS232.h"
 
 using namespace ziv;
@@ -21,6 +21,7 @@ private slots:
 
 void FrameTest::frameBytes_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("M") << QByteArray("M") << QByteArray::fromHex("024D03344 4");
@@ -31,6 +32,7 @@ void FrameTest::frameBytes_data()
     // XOR of "O0007E" is 0x0D, so the frame ends 30 44 (not 37 32).
     QTest::newRow("calibration 126") << QByteArray("O0007E") << QByteArray::fromHex("024F3030303745033044");
     QTest::newRow("checksum zero") << QByteArray("AA") << QByteArray::fromHex("024141033030");
+    // clang-format on
 }
 
 void FrameTest::frameBytes()
@@ -42,6 +44,7 @@ void FrameTest::frameBytes()
 
 void FrameTest::reply_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("p");
     QTest::addColumn<QByteArray>("payload");
@@ -71,6 +74,7 @@ void FrameTest::reply_data()
     QTest::newRow("trailing bytes after a whole reply") << ReplyBytes("A007E") + hex("FFFFFF") << 5
                                                         << QByteArray("A007E") << true;
     QTest::newRow("only blanks") << hex("0602202020202020202020") << 6 << QByteArray() << true;
+    // clang-format on
 }
 
 void FrameTest::reply()

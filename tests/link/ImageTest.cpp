@@ -66,8 +66,9 @@ private slots:
 void ImageTest::recordsOfEmptyProgram()
 {
     const TProgramme p = WithParams();
-    QCOMPARE(BuildRecordList(p, SmallTable()),
-             (std::vector<std::string>{"]:1001AF0000000000000000000000000000000000", "]:0201BF000000", "]:00000001FF"}));
+    QCOMPARE(
+        BuildRecordList(p, SmallTable()),
+        (std::vector<std::string>{"]:1001AF0000000000000000000000000000000000", "]:0201BF000000", "]:00000001FF"}));
 }
 
 void ImageTest::recordsOfEquations()
@@ -96,6 +97,7 @@ void ImageTest::parameterRecords()
 
 void ImageTest::parameterBytes_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sent"); // "" : refused
     QTest::newRow("two digits") << "7E" << "7E";
@@ -108,6 +110,7 @@ void ImageTest::parameterBytes_data()
     QTest::newRow("not hexadecimal") << "1G" << "";
     QTest::newRow("blank inside") << "1 " << "";
     QTest::newRow("decimal word") << "12.5" << "";
+    // clang-format on
 }
 
 void ImageTest::parameterBytes()
@@ -127,6 +130,7 @@ void ImageTest::parameterBytes()
 
 void ImageTest::refusals_data()
 {
+    // clang-format off
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("mentions");
     QTest::newRow("operand without code") << 0 << QStringList{"inconnu_x", "n° 2", "ADRESSAGE"};
@@ -135,6 +139,7 @@ void ImageTest::refusals_data()
     QTest::newRow("empty operand slot") << 3 << QStringList{"position 2"};
     QTest::newRow("type without shape") << 4 << QStringList{"type inconnu (23)"};
     QTest::newRow("exactly 256 bytes is fine") << 5 << QStringList{};
+    // clang-format on
 }
 
 void ImageTest::refusals()
@@ -171,8 +176,7 @@ void ImageTest::refusals()
 void ImageTest::parseBack()
 {
     // Two equations of types 9 and 12; memory beyond them is never read.
-    std::map<int, std::string> memory = {{0, "09"}, {1, "14"}, {2, "00"}, {3, "0C"}, {4, "7F"},
-                                         {5, "94"}, {6, "42"}};
+    std::map<int, std::string> memory = {{0, "09"}, {1, "14"}, {2, "00"}, {3, "0C"}, {4, "7F"}, {5, "94"}, {6, "42"}};
     std::vector<int> reads;
     const auto readByte = [&](int a) {
         reads.push_back(a);
@@ -181,8 +185,8 @@ void ImageTest::parseBack()
     TProgramme p = WithParams();
     std::vector<std::string> seen;
     QString stop;
-    const int n = ParseEquations(readByte, 2, SmallTable(), p, [&](const TEquation& e) { seen.push_back(e.GetNom()); },
-                                 &stop);
+    const int n = ParseEquations(
+        readByte, 2, SmallTable(), p, [&](const TEquation& e) { seen.push_back(e.GetNom()); }, &stop);
     QCOMPARE(n, 2);
     QVERIFY(stop.isEmpty());
     QCOMPARE(reads, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
@@ -200,6 +204,7 @@ void ImageTest::parseBack()
 
 void ImageTest::parseStops_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typeByte"); // type of the second equation
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("kept");
@@ -207,6 +212,7 @@ void ImageTest::parseStops_data()
     QTest::newRow("type 23") << "17" << 3 << 1 << "type 23";
     QTest::newRow("type FF") << "FF" << 2 << 1 << "type 255";
     QTest::newRow("runs past memory") << "09" << 200 << 85 << "256 octets";
+    // clang-format on
 }
 
 void ImageTest::parseStops()

@@ -1,11 +1,11 @@
 // The link session: jobs on the link's thread, the user-interface thread never held, one
 // job at a time, a cancel that ends the job within one exchange.
+#include "link/LinkSession.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
 #include "common/TestRegistry.h"
 #include "link/Flash.h"
 #include "link/Jobs.h"
-#include "link/LinkSession.h"
 #include "link/RS232.h"
 #include "sim/port/VirtualPort.h"
 
@@ -89,7 +89,8 @@ void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
     LatenessProbe probe;
     QElapsedTimer t;
     t.start();
-    const TJobResult r = b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true));
+    const TJobResult r =
+        b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true));
     QVERIFY(!r.Ok);
     QVERIFY2(t.elapsed() >= 3 * 5 * 200 && t.elapsed() < 3 * 5 * 200 + 2000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(probe.ticks >= t.elapsed() / 20 / 2, qPrintable(QString::number(probe.ticks)));
@@ -200,6 +201,7 @@ void LinkSessionTest::jobsThroughSession()
 
 void LinkSessionTest::flashOutcomes_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("serial");
     QTest::addColumn<bool>("blankOperand");
     QTest::addColumn<QString>("outcome");
@@ -207,6 +209,7 @@ void LinkSessionTest::flashOutcomes_data()
     QTest::newRow("zeros") << "00000000" << false << "numero-serie";
     QTest::newRow("letters") << "1234ABCD" << false << "numero-serie";
     QTest::newRow("incomplete") << "00001235" << true << "incomplet";
+    // clang-format on
 }
 
 void LinkSessionTest::flashOutcomes()

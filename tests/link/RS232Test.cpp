@@ -1,9 +1,9 @@
 // The exchanges of the link over a scripted port: retries, echoes, the purge before each
 // frame, identification and the three command wrappers; opening failures.
+#include "link/RS232.h"
 #include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
 #include "link/Frame.h"
-#include "link/RS232.h"
 #include "sim/port/VirtualPort.h"
 
 #include <QTemporaryDir>
@@ -51,6 +51,7 @@ private slots:
 
 void RS232Test::retryingExchanges_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("op");       // W(riteLine), S(endCommand), V(alue)
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("payloads"); // one per attempt; "-" is silence
@@ -76,6 +77,7 @@ void RS232Test::retryingExchanges_data()
     QTest::newRow("value not hexadecimal") << "V" << "K01" << QStringList{"K01G2", "K01 2", "K0102"} << "02" << 3;
     QTest::newRow("lower case value") << "V" << "\\10" << QStringList{"\\107e"} << "7E" << 1;
     QTest::newRow("never answered") << "V" << "a20" << QStringList{} << "" << 10;
+    // clang-format on
 }
 
 void RS232Test::retryingExchanges()
@@ -190,6 +192,7 @@ void RS232Test::readTensionBat()
 
 void RS232Test::setTensionBat_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("reply"); // "" : silence
     QTest::addColumn<QString>("command");
@@ -201,6 +204,7 @@ void RS232Test::setTensionBat_data()
     QTest::newRow("silent") << "126" << "" << "O0007E" << false;
     QTest::newRow("leading zero") << "0126" << "1" << "O0007E" << true;
     QTest::newRow("leading blank") << " 126" << "1" << "O0007E" << true;
+    // clang-format on
 }
 
 void RS232Test::setTensionBat()
@@ -223,10 +227,7 @@ QByteArray WithSum(const std::string& payload, const std::string& sum)
 {
     return QByteArray("\x06\x02") + payload.c_str() + '\x03' + sum.c_str();
 }
-std::string SumOf(const std::string& payload)
-{
-    return Hex2(FrameChecksum(payload));
-}
+std::string SumOf(const std::string& payload) { return Hex2(FrameChecksum(payload)); }
 } // namespace
 
 void RS232Test::checksums()
@@ -248,7 +249,7 @@ void RS232Test::checksums()
         f.port->Script({ReplyBytes("N00004711")});
         QCOMPARE(f.link->ReadNoSerie(), std::string("00004711"));
         f.port->Script({QByteArray("\x06\x02I\x03")}); // no checksum characters at all
-        f.port->Script({WithSum("I", "4g")});           // not hexadecimal
+        f.port->Script({WithSum("I", "4g")}); // not hexadecimal
         f.port->Script({WithSum("I", "49")});
         QVERIFY(f.link->SendCommand("R"));
         QCOMPARE(f.FramesSent(), 1 + 2 + 2 + 3);
@@ -336,6 +337,7 @@ void RS232Test::deadLine()
 
 void RS232Test::readNoSerie_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("caption"); // "-" : caption untouched
@@ -349,6 +351,7 @@ void RS232Test::readNoSerie_data()
     // Nine characters are not cut to eight.
     QTest::newRow("nine characters") << "N123456789" << "" << "<Texte7>";
     QTest::newRow("silent") << "" << "" << "-";
+    // clang-format on
 }
 
 void RS232Test::readNoSerie()
@@ -371,6 +374,7 @@ void RS232Test::readNoSerie()
 
 void RS232Test::openFailures_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("speed");
     QTest::addColumn<QString>("bits");
@@ -379,6 +383,7 @@ void RS232Test::openFailures_data()
     QTest::newRow("speed not a number") << "/dev/null" << "96OO" << "7" << "vitesse";
     QTest::newRow("data bits not a number") << "/dev/null" << "9600" << "sept" << "bits de données";
     QTest::newRow("data bits out of range") << "/dev/null" << "9600" << "9" << "bits de données";
+    // clang-format on
 }
 
 void RS232Test::openFailures()

@@ -1,8 +1,8 @@
 // The tester's scan as a job of the link session, and the flash history file.
 #include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
-#include "link/FlashHistory.h"
 #include "link/Flash.h"
+#include "link/FlashHistory.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "sim/port/VirtualPort.h"
@@ -20,7 +20,10 @@ struct Bench {
     std::shared_ptr<sim::TVirtualBlock> block = std::make_shared<sim::TVirtualBlock>();
     TRecordingHost host;
     std::unique_ptr<TLinkSession> session;
-    Bench() { session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block)); }
+    Bench()
+    {
+        session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
+    }
 };
 
 std::vector<std::string> Addresses(int from, int to)

@@ -1,10 +1,10 @@
 // Download, verification and upload against the in-process virtual block, with each of
 // its injected faults: never a success for a wrong image, never a wait past the bounds.
+#include "link/Transfer.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
 #include "common/TestRegistry.h"
 #include "link/ProgramImage.h"
-#include "link/Transfer.h"
 #include "sim/port/VirtualPort.h"
 
 #include <QFile>
@@ -50,8 +50,8 @@ TProgramme Sample()
     p.Parametres[1] = "03";
     p.AddEquation(Eq(9, {"ent1p", "pow1"}));
     p.AddEquation(Eq(12, {"signal_bp1", "Bent2m", "Bled_b1"}));
-    p.AddEquation(Eq(0, {"V", "mem1", "Bmem2", "seuil1", "F", "fin_tempo1", "signal0", "ent3p", "ent4p", "Bpow3",
-                         "pow12"}));
+    p.AddEquation(
+        Eq(0, {"V", "mem1", "Bmem2", "seuil1", "F", "fin_tempo1", "signal0", "ent3p", "ent4p", "Bpow3", "pow12"}));
     return p;
 }
 
@@ -63,8 +63,8 @@ TProgramme Full()
     for (auto& k : p.Parametres)
         k = "00";
     p.Parametres[1] = "10";
-    const char* names[] = {"pow1", "Bpow2", "ent1m", "Bent4p", "mem3", "Bmem16", "signal_bp8", "led_t7", "V", "F",
-                           "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
+    const char* names[] = {"pow1", "Bpow2", "ent1m",  "Bent4p",      "mem3",   "Bmem16",   "signal_bp8", "led_t7",
+                           "V",    "F",     "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
     for (int e = 0; e < 16; ++e) {
         std::vector<std::string> bits;
         for (int k = 0; k < 15; ++k)
@@ -101,8 +101,8 @@ void TransferTest::downloadVerifyUpload()
     const auto lines = BuildRecordList(p, b.table);
     QCOMPARE(int(b.block->Parametres[0x0D]), 0x0E);
     QCOMPARE(int(b.block->Program[0]), 9);
-    QCOMPARE(int(b.block->Program[2]), 0x00);  // pow1
-    QCOMPARE(int(b.block->Program[5]), 0x91);  // Bent2m
+    QCOMPARE(int(b.block->Program[2]), 0x00); // pow1
+    QCOMPARE(int(b.block->Program[5]), 0x91); // Bent2m
     QCOMPARE(int(b.block->Program[18]), 0x0B); // pow12, the last byte
 
     // The order of the commands and of the status texts, the pauses and the log.
@@ -116,9 +116,12 @@ void TransferTest::downloadVerifyUpload()
         expected.push_back(k);
     QCOMPARE(b.block->Received, expected);
     QCOMPARE(b.host.pauses, (std::vector<int>{2000, 4000}));
-    std::vector<std::string> statuses = {"RAZ du bloc ...", Cp1252("Ecriture équation n° 1"),
-                                         Cp1252("Ecriture équation n° 2"), Cp1252("Ecriture équation n° 3"),
-                                         Cp1252("Ecriture équation n° 4"), "Attente fin ecriture RAM ...",
+    std::vector<std::string> statuses = {"RAZ du bloc ...",
+                                         Cp1252("Ecriture équation n° 1"),
+                                         Cp1252("Ecriture équation n° 2"),
+                                         Cp1252("Ecriture équation n° 3"),
+                                         Cp1252("Ecriture équation n° 4"),
+                                         "Attente fin ecriture RAM ...",
                                          Cp1252("Fin écriture RAM")};
     QCOMPARE(std::vector<std::string>(b.host.statuses.begin(), b.host.statuses.begin() + 7), statuses);
     QCOMPARE(b.host.statuses[7], Cp1252("Relecture Ligne n° 2 : 09"));
@@ -137,8 +140,8 @@ void TransferTest::downloadVerifyUpload()
     back.Reset();
     std::vector<std::string> tabs;
     QStringList problems;
-    QVERIFY(UploadProg(*b.link, b.host, back, b.table, true, [&](const TEquation& e) { tabs.push_back(e.GetNom()); },
-                       &problems));
+    QVERIFY(UploadProg(
+        *b.link, b.host, back, b.table, true, [&](const TEquation& e) { tabs.push_back(e.GetNom()); }, &problems));
     QVERIFY(problems.isEmpty());
     QCOMPARE(tabs, (std::vector<std::string>{"pow1", "Bled_b1", "pow12"}));
     QCOMPARE(back.NoSerie, std::string("00012345"));
@@ -180,15 +183,39 @@ void TransferTest::emptyProgram()
     p.Reset(); // parameters never validated: all "" go as 00
     QVERIFY(DownloadProg(*b.link, b.host, p, b.table, nullptr, b.options));
     QCOMPARE(b.block->Received,
-             (std::vector<std::string>{"R", "I00", "]:1001AF0000000000000000000000000000000000", "]:0201BF000000",
-                                       "]:00000001FF", "I01", "a7A", "CO", "M", "K00", "K01", "K02", "K03", "K04",
-                                       "K05", "K06", "K07", "K08", "K09", "K0A", "K0B", "K0C", "K0D", "K0E", "K0F",
-                                       "K10", "K11"}));
+             (std::vector<std::string>{"R",
+                                       "I00",
+                                       "]:1001AF0000000000000000000000000000000000",
+                                       "]:0201BF000000",
+                                       "]:00000001FF",
+                                       "I01",
+                                       "a7A",
+                                       "CO",
+                                       "M",
+                                       "K00",
+                                       "K01",
+                                       "K02",
+                                       "K03",
+                                       "K04",
+                                       "K05",
+                                       "K06",
+                                       "K07",
+                                       "K08",
+                                       "K09",
+                                       "K0A",
+                                       "K0B",
+                                       "K0C",
+                                       "K0D",
+                                       "K0E",
+                                       "K0F",
+                                       "K10",
+                                       "K11"}));
     QVERIFY(b.host.HasStatus("Ecriture équation n° 1"));
 }
 
 void TransferTest::faults_data()
 {
+    // clang-format off
     QTest::addColumn<int>("fault");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("detail"); // part of the detail, "" for none
@@ -215,6 +242,7 @@ void TransferTest::faults_data()
     // Silent from the sixth read-back byte on: three unanswered reads, not ten mismatches.
     QTest::newRow("silent in the read-back") << 16 << false << "ne répond plus" << 5000;
     QTest::newRow("damaged read-back replies") << 17 << true << "" << 5000;
+    // clang-format on
 }
 
 void TransferTest::faults()
@@ -231,17 +259,20 @@ void TransferTest::faults()
     case 1: b.block->Faults.push_back({"\\05", FaultKind::WrongEcho, 1}); break;
     case 2: b.block->Faults.push_back({"\\05", FaultKind::WrongValue, 1}); break;
     case 3: b.block->CorruptAddresses = {0x04}; break;
-    case 4: b.block->Faults.push_back({"\\", FaultKind::WrongValue, 1, 0});
-            for (int i = 1; i < 10; ++i)
-                b.block->Faults.push_back({"\\" + Hex2(i), FaultKind::WrongValue, 1});
-            break;
-    case 5: for (int i = 1; i < 10; ++i)
-                b.block->Faults.push_back({"\\" + Hex2(i), FaultKind::WrongValue, 1});
-            break;
+    case 4:
+        b.block->Faults.push_back({"\\", FaultKind::WrongValue, 1, 0});
+        for (int i = 1; i < 10; ++i)
+            b.block->Faults.push_back({"\\" + Hex2(i), FaultKind::WrongValue, 1});
+        break;
+    case 5:
+        for (int i = 1; i < 10; ++i)
+            b.block->Faults.push_back({"\\" + Hex2(i), FaultKind::WrongValue, 1});
+        break;
     case 6: b.block->BusyForever = true; break;
-    case 7: for (const char* c : {"R", "I", "]", "C", "a", "\\"})
-                b.block->Faults.push_back({c, FaultKind::Drop});
-            break;
+    case 7:
+        for (const char* c : {"R", "I", "]", "C", "a", "\\"})
+            b.block->Faults.push_back({c, FaultKind::Drop});
+        break;
     case 8: b.block->Noisy = true; break;
     case 9: b.block->Silent = true; break;
     case 10:
@@ -249,7 +280,10 @@ void TransferTest::faults()
         b.host.abortWhen = [&] { return identifyPasses++ >= 3; };
         break;
     case 11: b.block->Faults.push_back({"", FaultKind::Late, -1, 0, 20}); break;
-    case 12: b.block->BusyMs = 150; b.options.WritePauseMs = 0; break;
+    case 12:
+        b.block->BusyMs = 150;
+        b.options.WritePauseMs = 0;
+        break;
     case 13: b.block->CorruptAddresses = {0x1B2}; break;
     case 14: {
         // The block already holds these equations with other parameters, and ignores "I00".
@@ -260,13 +294,15 @@ void TransferTest::faults()
         b.block->Received.clear();
         break;
     }
-    case 15: b.block->Faults.push_back({"]:1001AF", FaultKind::Deferred, 2});
-             b.block->Faults.push_back({"]:0201BF", FaultKind::Lost, 1});
-             break;
+    case 15:
+        b.block->Faults.push_back({"]:1001AF", FaultKind::Deferred, 2});
+        b.block->Faults.push_back({"]:0201BF", FaultKind::Lost, 1});
+        break;
     case 16: b.block->SilentAfter = 12 + 5; break; // R I00, 6 records, I01 a7A CO M
-    case 17: for (int a = 1; a <= 12; ++a)
-                 b.block->Faults.push_back({"\\" + Hex2(a), FaultKind::Damaged, 1});
-             break;
+    case 17:
+        for (int a = 1; a <= 12; ++a)
+            b.block->Faults.push_back({"\\" + Hex2(a), FaultKind::Damaged, 1});
+        break;
     }
     const TProgramme p = Sample();
     QString refusal, why;
@@ -287,7 +323,7 @@ void TransferTest::faults()
     if (fault == 0) {
         QCOMPARE(b.Count("]:0400"), 10);
         QCOMPARE(b.Count("]:0B"), 0); // later records are not sent
-        QCOMPARE(b.Count("a7A"), 0);  // no verification
+        QCOMPARE(b.Count("a7A"), 0); // no verification
     }
     if (fault == 12)
         QVERIFY(b.Count("a7A") > 1);
@@ -301,11 +337,13 @@ void TransferTest::faults()
 
 void TransferTest::refusedBeforeSending_data()
 {
+    // clang-format off
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("mention");
     QTest::newRow("operand without code") << 0 << "pompe";
     QTest::newRow("parameter above FF") << 1 << "K04";
     QTest::newRow("log not writable") << 2 << "Impossible d'écrire";
+    // clang-format on
 }
 
 void TransferTest::refusedBeforeSending()
@@ -376,9 +414,10 @@ void TransferTest::uploadProblems()
         QCOMPARE(p.NoSerie, std::string("00004711"));
         QCOMPARE(p.GetEquation(0)->GetBit(1), std::string("ent1p"));
         QCOMPARE(problems.size(), 1);
-        QCOMPARE(problems[0], QString::fromUtf8("Codes que la table d'adressage ne connaît pas (opérandes laissés "
-                                                "vides) : équation n° 1, position 2 : code 6E ; équation n° 2, "
-                                                "position 2 : code 6F."));
+        QCOMPARE(problems[0],
+                 QString::fromUtf8("Codes que la table d'adressage ne connaît pas (opérandes laissés "
+                                   "vides) : équation n° 1, position 2 : code 6E ; équation n° 2, "
+                                   "position 2 : code 6F."));
     }
     {
         // A block silent after its identification: three unanswered parameters end the

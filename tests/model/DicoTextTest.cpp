@@ -32,6 +32,7 @@ private slots:
     // dictionary, no such key (an older Dico.ini), or an empty text.
     void textOrFrench_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("expected");
         const QString french = QString::fromUtf8("Le port série « %1 » n'existe pas.");
@@ -42,6 +43,7 @@ private slots:
                                          << QStringLiteral("Port %1 absent");
         QTest::newRow("Windows-1252") << QByteArray("[LANGUE1]\r\nPortInexistant=Port \x93%1\x94 absent\r\n")
                                       << QString::fromUtf8("Port “%1” absent");
+        // clang-format on
     }
     void textOrFrench()
     {
@@ -96,7 +98,8 @@ private slots:
         QThread* reader = QThread::create([&] {
             while (!stop.load()) {
                 const QString t = DicoText("K", "Occupé %1", QStringLiteral("x"));
-                if (t != QLatin1String("Busy x") && t != QLatin1String("Occupied x") && t != QString::fromUtf8("Occupé x"))
+                if (t != QLatin1String("Busy x") && t != QLatin1String("Occupied x") &&
+                    t != QString::fromUtf8("Occupé x"))
                     ++wrong;
             }
         });

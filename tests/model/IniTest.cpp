@@ -22,6 +22,7 @@ private slots:
 
 void IniTest::readKey_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -60,6 +61,7 @@ void IniTest::readKey_data()
     QTest::newRow("UTF-8 mark: first section found, texts in the code page")
         << QByteArray("\xEF\xBB\xBF[S\xC3\xA9]\r\nk=D\xC3\xA9tection\r\n") << QString::fromLatin1("S\xe9") << "k"
         << QString::fromLatin1("D\xe9tection");
+    // clang-format on
 }
 
 void IniTest::readKey()
@@ -75,6 +77,7 @@ void IniTest::readKey()
 
 void IniTest::readSection_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("file order, trimmed, quotes kept, duplicates kept")
@@ -82,6 +85,7 @@ void IniTest::readSection_data()
         << QStringList{"b=1", "a=\"3\"", "b=4"};
     QTest::newRow("first of duplicate sections") << QByteArray("[a]\nx=1\n[A]\ny=2\n") << QStringList{"x=1"};
     QTest::newRow("missing") << QByteArray("[B]\nx=1\n") << QStringList{};
+    // clang-format on
 }
 
 void IniTest::readSection()
@@ -96,6 +100,7 @@ void IniTest::readSection()
 
 void IniTest::writeKey_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -141,6 +146,7 @@ void IniTest::writeKey_data()
         << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n\xEF\xBB\xBF[RS232]\r\nPORT=COM3\r\n");
     QTest::newRow("UTF-8 mark alone: new section right after it")
         << QByteArray("\xEF\xBB\xBF") << "A" << "k" << "v" << QByteArray("\xEF\xBB\xBF[A]\r\nk=v\r\n");
+    // clang-format on
 }
 
 void IniTest::writeKey()
@@ -156,7 +162,8 @@ void IniTest::writeKey()
     QCOMPARE(SetIniKey(before, s, k, v), after);
     // What was written reads back as it was given.
     std::string back = v;
-    std::replace_if(back.begin(), back.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        back.begin(), back.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     QCOMPARE(TIniFile::FromBytes(after).ReadString(s, k, "<def>"), back);
 
     // The same through the file, which must hold nothing else afterwards.
@@ -189,6 +196,7 @@ void IniTest::writeKeyToMissingFile()
 
 void IniTest::readInteger_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("hex");
     QTest::addColumn<int>("expected");
@@ -200,6 +208,7 @@ void IniTest::readInteger_data()
     QTest::newRow("hex refused") << QByteArray("0x10") << false << 99;
     QTest::newRow("hex allowed") << QByteArray("0x1F") << true << 31;
     QTest::newRow("bad hex") << QByteArray("0xZZ") << true << 99;
+    // clang-format on
 }
 
 void IniTest::readInteger()

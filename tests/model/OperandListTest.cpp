@@ -95,6 +95,7 @@ private slots:
     // applied; absent lists names that must be gone.
     void refresh_data()
     {
+        // clang-format off
         QTest::addColumn<Names>("facade"); // key=value over the reset texts
         QTest::addColumn<Names>("mic");
         QTest::addColumn<Names>("present");
@@ -113,6 +114,7 @@ private slots:
                                             << Names{"Niveau+", "Niveau-"} << Names{"ent2m", "ent2p"};
         QTest::newRow("constants and own lines stay") << Names{} << Names{} << Names{"V", "F", "Marche_Generale"}
                                                       << Names{"BV"};
+        // clang-format on
     }
 
     void refresh()
@@ -178,6 +180,7 @@ private slots:
     // a later pass nor lends a wrong code to the later names.
     void programNamesLikeGenericOnes_data()
     {
+        // clang-format off
         QTest::addColumn<Names>("mic");
         QTest::addColumn<Names>("codes"); // name=code expected in the table
         QTest::addColumn<Names>("present");
@@ -187,6 +190,7 @@ private slots:
                                          << Names{"Lampe", "pow1"};
         QTest::newRow("POW12 named xpow1") << Names{"POW12=xpow1", "POW1=Lampe"} << Names{"xpow1=0B", "Lampe=00"}
                                            << Names{"xpow1", "Lampe"};
+        // clang-format on
     }
 
     void programNamesLikeGenericOnes()

@@ -143,6 +143,7 @@ void ProgramFileTest::roundTripIsByteIdentical()
 
 void ProgramFileTest::textsWithBlanksAndQuotesSurvive_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("written"); // the value as it stands in the file
     QTest::newRow("double quotes twice") << QByteArray("\"\"x\"\"") << QByteArray("\"\"\"x\"\"\"");
@@ -151,6 +152,7 @@ void ProgramFileTest::textsWithBlanksAndQuotesSurvive_data()
     QTest::newRow("one blank") << QByteArray(" ") << QByteArray("\" \"");
     QTest::newRow("a quote at one end only") << QByteArray("\"x") << QByteArray("\"x");
     QTest::newRow("quotes inside") << QByteArray("a \"b\" c") << QByteArray("a \"b\" c");
+    // clang-format on
 }
 
 void ProgramFileTest::textsWithBlanksAndQuotesSurvive()
@@ -203,10 +205,11 @@ void ProgramFileTest::writtenLayout()
     QVERIFY(bytes.contains("ENT4P=NC\r\nENT1M=NC\r\n"));
     QVERIFY(bytes.contains("[COUPURE_AUTO]\r\nNB_LIGNE=0\r\n"));
     QVERIFY(bytes.endsWith("[EQUATION0]\r\nNom=sortie\r\nType=9\r\nBit1=Bent1p\r\nBit2=pow1\r\n"));
-    const int order[] = {int(bytes.indexOf("[BLOC]")), int(bytes.indexOf("[PARAMETRES]")), int(bytes.indexOf("[FACADE]")),
-                         int(bytes.indexOf("[MIC]")), int(bytes.indexOf("[FONCTIONNEMENT]")),
-                         int(bytes.indexOf("[CHARGES_OUVERTES]")), int(bytes.indexOf("[DELESTAGE]")),
-                         int(bytes.indexOf("[COUPURE_AUTO]")), int(bytes.indexOf("[EQUATION0]"))};
+    const int order[] = {int(bytes.indexOf("[BLOC]")),           int(bytes.indexOf("[PARAMETRES]")),
+                         int(bytes.indexOf("[FACADE]")),         int(bytes.indexOf("[MIC]")),
+                         int(bytes.indexOf("[FONCTIONNEMENT]")), int(bytes.indexOf("[CHARGES_OUVERTES]")),
+                         int(bytes.indexOf("[DELESTAGE]")),      int(bytes.indexOf("[COUPURE_AUTO]")),
+                         int(bytes.indexOf("[EQUATION0]"))};
     QVERIFY(std::is_sorted(std::begin(order), std::end(order)) && order[0] == 0);
 }
 
@@ -215,12 +218,13 @@ void ProgramFileTest::loadsLegacyFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Bloc.KRV");
-    WriteAll(path, "[bloc]\r\nno_serie=12345678\r\nResume=Chauffage cabine \xe9t\xe9\r\n"
-                   "[Parametres]\r\nk00=01\r\nK0a=FF\r\n"
-                   "[facade]\r\ntype=8\r\nbp1=Feux\r\nLedBp1=Feux\r\n"
-                   "[Mic]\r\nPow1=Pompe \xe0 eau\r\nEnt2p=Contact\r\n"
-                   "[Fonctionnement]\r\nNb_Ligne=2\r\nLigne0=Mise en marche\r\nligne1=Arr\xeat\r\n"
-                   "[equation0]\r\nnom=Pompe \xe0 eau\r\ntype=9\r\nbit1=Contact+\r\nBIT2=Pompe \xe0 eau\r\n");
+    WriteAll(path,
+             "[bloc]\r\nno_serie=12345678\r\nResume=Chauffage cabine \xe9t\xe9\r\n"
+             "[Parametres]\r\nk00=01\r\nK0a=FF\r\n"
+             "[facade]\r\ntype=8\r\nbp1=Feux\r\nLedBp1=Feux\r\n"
+             "[Mic]\r\nPow1=Pompe \xe0 eau\r\nEnt2p=Contact\r\n"
+             "[Fonctionnement]\r\nNb_Ligne=2\r\nLigne0=Mise en marche\r\nligne1=Arr\xeat\r\n"
+             "[equation0]\r\nnom=Pompe \xe0 eau\r\ntype=9\r\nbit1=Contact+\r\nBIT2=Pompe \xe0 eau\r\n");
     TProgramme p;
     QVERIFY(p.LoadFromFile(path).isEmpty());
     QCOMPARE(p.NoSerie, std::string("12345678"));
@@ -247,6 +251,7 @@ void ProgramFileTest::loadsLegacyFile()
 
 void ProgramFileTest::readingRules_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("names");     // equations loaded
     QTest::addColumn<int>("firstSlots");        // slots of the first equation, -1 when none
@@ -270,6 +275,7 @@ void ProgramFileTest::readingRules_data()
         << QByteArray("[FONCTIONNEMENT]\nNB_LIGNE=3\nLIGNE0=a\n") << QStringList{} << -1 << 6 << 3;
     QTest::newRow("NB_LIGNE below the keys")
         << QByteArray("[FONCTIONNEMENT]\nNB_LIGNE=1\nLIGNE0=a\nLIGNE1=b\n") << QStringList{} << -1 << 6 << 1;
+    // clang-format on
 }
 
 void ProgramFileTest::readingRules()
@@ -297,8 +303,9 @@ void ProgramFileTest::readingRules()
 void ProgramFileTest::typeWithoutShapeIsReported()
 {
     QTemporaryDir dir;
-    WriteAll(dir.filePath("p.KRV"), "[EQUATION0]\nNom=a\nType=9\n[EQUATION1]\nNom=bad\nType=23\nBit1=x\n"
-                                    "[EQUATION2]\nNom=c\nType=12\n[EQUATION3]\nNom=neg\nType=-4\n");
+    WriteAll(dir.filePath("p.KRV"),
+             "[EQUATION0]\nNom=a\nType=9\n[EQUATION1]\nNom=bad\nType=23\nBit1=x\n"
+             "[EQUATION2]\nNom=c\nType=12\n[EQUATION3]\nNom=neg\nType=-4\n");
     TProgramme p;
     const QStringList problems = p.LoadFromFile(dir.filePath("p.KRV"));
     QCOMPARE(problems.size(), 2);
@@ -331,6 +338,7 @@ void ProgramFileTest::emptyNameSurvivesSaveAndLoad()
 
 void ProgramFileTest::targetName_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("noSerie");
@@ -339,6 +347,7 @@ void ProgramFileTest::targetName_data()
     QTest::newRow("lower-case krv") << "Bloc.krv" << "Bloc.KRV" << "Bloc";
     QTest::newRow("accented") << QString::fromUtf8("Élévateur.KRV") << QString::fromUtf8("Élévateur.KRV")
                               << QString::fromUtf8("Élévateur");
+    // clang-format on
 }
 
 void ProgramFileTest::targetName()
@@ -356,12 +365,14 @@ void ProgramFileTest::targetName()
 
 void ProgramFileTest::targetPath_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("target");
     QTest::newRow("bare name") << "Pompe.txt" << "Pompe.KRV";
     QTest::newRow("relative folder") << "a/b.c/Pompe" << "a/b.c/Pompe.KRV";
     QTest::newRow("current folder named") << "./Pompe.txt" << "./Pompe.KRV";
     QTest::newRow("root folder, no doubled separator") << "/Pompe.txt" << "/Pompe.KRV";
+    // clang-format on
 }
 
 void ProgramFileTest::targetPath()
@@ -399,7 +410,9 @@ void ProgramFileTest::failedSaveChangesNothing()
     QString error;
 
     QVERIFY(!p.SaveToFile(dir.filePath("absent/p.KRV"), &error));
-    QCOMPARE(error, QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(dir.filePath("absent/p.KRV"))));
+    QCOMPARE(
+        error,
+        QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(dir.filePath("absent/p.KRV"))));
     QCOMPARE(p.NoSerie, std::string("avant"));
 
     QVERIFY(QDir(dir.path()).mkdir("folder.KRV")); // the target is a folder
@@ -434,7 +447,8 @@ void ProgramFileTest::manyEquationsLoadInLinearTime()
     QByteArray content;
     const int count = 100000;
     for (int i = 0; i < count; ++i)
-        content += "[EQUATION" + QByteArray::number(i) + "]\r\nNom=e" + QByteArray::number(i) + "\r\nType=9\r\nBit1=a\r\nBit2=b\r\n";
+        content += "[EQUATION" + QByteArray::number(i) + "]\r\nNom=e" + QByteArray::number(i) +
+            "\r\nType=9\r\nBit1=a\r\nBit2=b\r\n";
     WriteAll(dir.filePath("p.KRV"), content);
     TProgramme p;
     QElapsedTimer clock;
@@ -449,6 +463,7 @@ void ProgramFileTest::manyEquationsLoadInLinearTime()
 // Broken files load what they hold, keep every byte of it, and say what they could not take.
 void ProgramFileTest::damagedFiles_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QList<QByteArray>>("names"); // names of the equations loaded
     QTest::addColumn<QStringList>("problems");    // a text each reported problem contains
@@ -485,6 +500,7 @@ void ProgramFileTest::damagedFiles_data()
         << QList<QByteArray>{"a"} << QStringList{"EQUATION1 manque ou ne nomme aucune \u00e9quation : 2 section(s)"} << 0;
     QTest::newRow("NB_LIGNE negative") << QByteArray("[FONCTIONNEMENT]\r\nNB_LIGNE=-5\r\nLIGNE0=a\r\n")
                                        << QList<QByteArray>{} << QStringList{} << 0;
+    // clang-format on
 }
 
 void ProgramFileTest::damagedFiles()
@@ -522,8 +538,9 @@ void ProgramFileTest::unreadablePathIsReported()
     QVERIFY(QDir(dir.path()).mkdir("dossier.KRV"));
     TProgramme p;
     const QStringList problems = p.LoadFromFile(dir.filePath("dossier.KRV"));
-    QCOMPARE(problems, QStringList{QString::fromUtf8("Impossible d'ouvrir le fichier %1")
-                                       .arg(QDir::toNativeSeparators(dir.filePath("dossier.KRV")))});
+    QCOMPARE(problems,
+             QStringList{QString::fromUtf8("Impossible d'ouvrir le fichier %1")
+                             .arg(QDir::toNativeSeparators(dir.filePath("dossier.KRV")))});
     QCOMPARE(p.GetNbEquation(), 0);
     QCOMPARE(p.NoSerie, std::string("xxxxxxxx"));
     QVERIFY(p.LoadFromFile(dir.filePath("absent.KRV")).isEmpty());

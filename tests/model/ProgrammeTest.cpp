@@ -1,6 +1,6 @@
+#include "model/Programme.h"
 #include "common/TestRegistry.h"
 #include "model/ConfigSysteme.h"
-#include "model/Programme.h"
 #include "model/Text.h"
 
 using namespace ziv;
@@ -79,10 +79,12 @@ void ProgrammeTest::sizeAndCompleteness()
 
 void ProgrammeTest::typeWithoutShapeHasNoSlots_data()
 {
+    // clang-format off
     QTest::addColumn<int>("type");
     QTest::newRow("negative") << -1;
     QTest::newRow("23") << 23;
     QTest::newRow("255") << 255;
+    // clang-format on
 }
 
 void ProgrammeTest::typeWithoutShapeHasNoSlots()
@@ -102,6 +104,7 @@ void ProgrammeTest::typeWithoutShapeHasNoSlots()
 
 void ProgrammeTest::invertOperand_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::newRow("V") << "V" << "F";
@@ -110,6 +113,7 @@ void ProgrammeTest::invertOperand_data()
     QTest::newRow("inverted") << "Bpow1" << "pow1";
     QTest::newRow("lower b is a name") << "bouton" << "Bbouton";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void ProgrammeTest::invertOperand()
@@ -122,6 +126,7 @@ void ProgrammeTest::invertOperand()
 
 void ProgrammeTest::hexToInt_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::newRow("1A") << "1A" << 26;
@@ -133,6 +138,7 @@ void ProgrammeTest::hexToInt_data()
     QTest::newRow("first character not a digit") << "xF" << 0x0F;
     QTest::newRow("eight digits") << "FFFFFFFF" << -1;
     QTest::newRow("longer text wraps around") << "123456789" << 0x23456789;
+    // clang-format on
 }
 
 void ProgrammeTest::hexToInt()

@@ -16,11 +16,13 @@ private slots:
 
 void ShapesTest::gridRules_data()
 {
+    // clang-format off
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("n");
     const int ns[NbEquationTypes] = {11, 4, 6, 4, 9, 7, 5, 8, 5, 2, 9, 8, 3, 6, 7, 8, 8, 5, 12, 11, 14, 14, 15};
     for (int t = 0; t < NbEquationTypes; ++t)
         QTest::addRow("type %d", t) << t << ns[t];
+    // clang-format on
 }
 
 // The rules every shape keeps: the coil alone in column 9 holding slot N, contacts holding
@@ -56,6 +58,7 @@ void ShapesTest::gridRules()
 
 void ShapesTest::structureMatchesCatalogue_data()
 {
+    // clang-format off
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("structure");
     const char* rows[NbEquationTypes] = {
@@ -85,6 +88,7 @@ void ShapesTest::structureMatchesCatalogue_data()
     };
     for (int t = 0; t < NbEquationTypes; ++t)
         QTest::addRow("type %d", t) << t << QString::fromUtf8(rows[t]);
+    // clang-format on
 }
 
 // Following the wires of each grid must give the rung of the catalogue: a mistyped grid
@@ -109,9 +113,7 @@ void ShapesTest::evaluatesParallelBranches()
 {
     // Type 0: 1·2·3·(4·5 + 6·7 + 8·9·10)
     const RungNode& rung = StructureOfType(0).condition;
-    auto closed = [](QList<int> on) {
-        return std::function<bool(int)>([on](int s) { return on.contains(s); });
-    };
+    auto closed = [](QList<int> on) { return std::function<bool(int)>([on](int s) { return on.contains(s); }); };
     QVERIFY(EvaluateRung(rung, closed({1, 2, 3, 6, 7})));
     QVERIFY(EvaluateRung(rung, closed({1, 2, 3, 8, 9, 10})));
     QVERIFY(!EvaluateRung(rung, closed({1, 2, 3, 4, 6, 8, 9})));

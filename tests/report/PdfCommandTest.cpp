@@ -72,6 +72,7 @@ private slots:
 
     void writesThreePages_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("printedOn");
@@ -79,6 +80,7 @@ private slots:
                                 << QString::fromUtf8("Imprimé le :");
         QTest::newRow("English") << "en.INI" << QStringLiteral("ZIV8O5 programmable power block")
                                  << QStringLiteral("Printed on:");
+        // clang-format on
     }
     void writesThreePages()
     {
@@ -109,6 +111,7 @@ private slots:
     // Exit 1 with a message naming the problem, and no file (nor a half file) left behind.
     void failures_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("message");
@@ -116,6 +119,7 @@ private slots:
         QTest::newRow("not a program") << "notes.txt" << "out.pdf" << "n'est pas un programme";
         QTest::newRow("folder missing") << "PETREL.KRV" << "absent/out.pdf" << QString::fromUtf8("Impossible d'écrire");
         QTest::newRow("output is a folder") << "PETREL.KRV" << "dossier" << QString::fromUtf8("Impossible d'écrire");
+        // clang-format on
     }
     void failures()
     {

@@ -49,10 +49,7 @@ struct PdfPage {
     }
 };
 
-inline bool HavePdfToText()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
-}
+inline bool HavePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
 
 inline QString DecodeEntities(QString s)
 {
@@ -71,12 +68,11 @@ inline QVector<PdfPage> ReadPdfWords(const QString& path, QString* error = nullp
     QTemporaryDir dir;
     const QString html = dir.filePath(QStringLiteral("words.html"));
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                          path, html});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, html});
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
-            *error = QStringLiteral("pdftotext: ") + QString::fromLocal8Bit(p.readAllStandardError()) +
-                     p.errorString();
+            *error = QStringLiteral("pdftotext: ") + QString::fromLocal8Bit(p.readAllStandardError()) + p.errorString();
         return {};
     }
     QFile f(html);
@@ -90,8 +86,8 @@ inline QVector<PdfPage> ReadPdfWords(const QString& path, QString* error = nullp
     for (auto it = tag.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (!m.captured(1).isEmpty()) {
-            pages.append(PdfPage{QSizeF(m.captured(1).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint),
-                                 {}});
+            pages.append(
+                PdfPage{QSizeF(m.captured(1).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint), {}});
             continue;
         }
         if (pages.isEmpty())
@@ -100,8 +96,7 @@ inline QVector<PdfPage> ReadPdfWords(const QString& path, QString* error = nullp
                          QPointF(m.captured(5).toDouble() * mmPerPoint, m.captured(6).toDouble() * mmPerPoint));
         // A no-break space inside a word separates words here; only the first keeps the box's
         // left edge, which is all that the positions are checked against.
-        const QStringList parts =
-            DecodeEntities(m.captured(7)).split(QChar(0x00A0), Qt::SkipEmptyParts);
+        const QStringList parts = DecodeEntities(m.captured(7)).split(QChar(0x00A0), Qt::SkipEmptyParts);
         for (int i = 0; i < parts.size(); ++i)
             pages.last().words.append(PdfWord{parts[i], i == 0 ? box : QRectF(box.topRight(), box.bottomRight())});
     }

@@ -104,13 +104,11 @@ QString Where(const PdfPage& page, const QString& phrase)
 class PrintMicTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(HavePdfToText(), "pdftotext (poppler-utils) is missing: run scripts/deps.sh");
-    }
+    void initTestCase() { QVERIFY2(HavePdfToText(), "pdftotext (poppler-utils) is missing: run scripts/deps.sh"); }
 
     void formatEntree_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("p");
         QTest::addColumn<QString>("m");
         QTest::addColumn<QString>("printed");
@@ -119,6 +117,7 @@ private slots:
         QTest::newRow("P only") << "Cle" << "NC" << "Cle (+bat)";
         QTest::newRow("neither") << "NC" << "NC" << "NC";
         QTest::newRow("nc is not NC") << "nc" << "NC" << "nc (+bat)";
+        // clang-format on
     }
     void formatEntree()
     {
@@ -131,6 +130,7 @@ private slots:
     // Every text at its place, on the 8-key and on the 6-key panel.
     void positions_data()
     {
+        // clang-format off
         QTest::addColumn<int>("keys");
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("phrase");
@@ -206,6 +206,7 @@ private slots:
         p3("J3 B4", QStringLiteral("Sortie9"), {16.1, 237.6});
         p3("J3 A6", QStringLiteral("Sortie10"), {16.1, 245.5});
         p3("J3 B6", QStringLiteral("Sortie11"), {16.4, 253.5});
+        // clang-format on
     }
     void positions()
     {
@@ -223,8 +224,9 @@ private slots:
         QCOMPARE(pages.size(), 3);
         const PdfWord* word = pages[page - 1].Find(phrase);
         QVERIFY2(word, qPrintable(Where(pages[page - 1], phrase)));
-        QVERIFY2(qAbs(word->box.left() - at.x()) <= Tolerance && qAbs(word->box.top() - at.y()) <= Tolerance,
-                 qPrintable(Where(pages[page - 1], phrase) + QStringLiteral(", expected %1, %2").arg(at.x()).arg(at.y())));
+        QVERIFY2(
+            qAbs(word->box.left() - at.x()) <= Tolerance && qAbs(word->box.top() - at.y()) <= Tolerance,
+            qPrintable(Where(pages[page - 1], phrase) + QStringLiteral(", expected %1, %2").arg(at.x()).arg(at.y())));
     }
 
     void a4Pages()

@@ -1,12 +1,12 @@
 // The virtual block: its replies, what it stores, its status byte, its calibration,
 // its bit map and the cyclic run of its equations.
+#include "sim/VirtualBlock.h"
 #include "common/TestRegistry.h"
+#include "link/PtySupport.h"
 #include "model/ConfigSysteme.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 #include "model/Text.h"
-#include "sim/VirtualBlock.h"
-#include "link/PtySupport.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -113,6 +113,7 @@ private slots:
 
 void VirtualBlockTest::replies_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("p");
     QTest::addColumn<QString>("check"); // what the link looks for: prefix or contained text
@@ -128,6 +129,7 @@ void VirtualBlockTest::replies_data()
     QTest::newRow("A") << "A" << 5 << "A007E";
     QTest::newRow("N") << "N" << 9 << "N00012345";
     QTest::newRow("calibration") << "O0007E" << 1 << "1";
+    // clang-format on
 }
 
 void VirtualBlockTest::replies()
@@ -162,7 +164,10 @@ void VirtualBlockTest::damagedFrameGetsNoReply()
     QCOMPARE(b.Feed(cut.mid(9)).size(), size_t(1));
     // A frame cut before its checksum, or after one of its two digits, does not swallow
     // the frame after it, whole or in pieces.
-    for (const QByteArray& head : {QByteArray("\x02M\x03", 3), QByteArray("\x02M\x03" "4", 4)}) {
+    for (const QByteArray& head : {QByteArray("\x02M\x03", 3),
+                                   QByteArray("\x02M\x03"
+                                              "4",
+                                              4)}) {
         const QByteArray bytes = head + Frame("N");
         QCOMPARE(b.Feed(bytes).size(), size_t(1));
         for (int split = 1; split < bytes.size(); ++split) {
@@ -178,14 +183,14 @@ void VirtualBlockTest::storesRecordsOnlyDuringTransfer()
 {
     TVirtualBlock b;
     QCOMPARE(Ask(b, "]:0300000009140 0"), std::string("?ERR00")); // malformed and outside a transfer
-    QCOMPARE(Ask(b, "]:03000000091400"), std::string("?ERR00"));  // outside a transfer
+    QCOMPARE(Ask(b, "]:03000000091400"), std::string("?ERR00")); // outside a transfer
     Ask(b, "I00");
     QCOMPARE(Ask(b, "]:03000000091400"), std::string("]OK000"));
     QCOMPARE(Ask(b, "]:1001AF000102030405060708090A0B0C0D0E0F10"), std::string("]OK000"));
     QCOMPARE(Ask(b, "]:0201BF001112"), std::string("]OK000"));
-    QCOMPARE(Ask(b, "]:0300000009"), std::string("?ERR00"));         // fewer bytes than LL
-    QCOMPARE(Ask(b, "]:0201C0001112"), std::string("?ERR00"));       // past K11
-    QCOMPARE(Ask(b, "]:0200FF000102"), std::string("?ERR00"));       // past program memory
+    QCOMPARE(Ask(b, "]:0300000009"), std::string("?ERR00")); // fewer bytes than LL
+    QCOMPARE(Ask(b, "]:0201C0001112"), std::string("?ERR00")); // past K11
+    QCOMPARE(Ask(b, "]:0200FF000102"), std::string("?ERR00")); // past program memory
     QCOMPARE(Ask(b, "]:00000001FF"), std::string("]OK000"));
     Ask(b, "I01");
     QCOMPARE(Ask(b, "\\00"), std::string("\\0009"));
@@ -266,8 +271,13 @@ void VirtualBlockTest::runsEquations()
     TVirtualBlock b;
     // pow1 := ent1p (type 9); Bled_b1 := signal_bp1 . Bent2m (type 12, inverted coil);
     // mem1 := (signal_bp2 + mem1) . Bent3p ... as type 17: V . (signal_bp2 + mem1 + F) -> mem1
-    Load(b, {":1001AF0000030000000000000000000000000000", ":0201BF000000",
-             ":03000000091400", ":04000300" "0C1891A0", ":06000700" "117F1930FF30", ":00000001FF"});
+    Load(b,
+         {":1001AF0000030000000000000000000000000000", ":0201BF000000", ":03000000091400",
+          ":04000300"
+          "0C1891A0",
+          ":06000700"
+          "117F1930FF30",
+          ":00000001FF"});
     b.BusyMs = 0;
     Ask(b, "I01");
     const auto t = Clock::now() + std::chrono::seconds(1);
@@ -301,8 +311,7 @@ void VirtualBlockTest::timersSignalsThresholds()
 {
     TVirtualBlock b;
     // tempo1 := ent1p; K04 = 5 (500 ms); signal0 100 ms on / 100 ms off; seuil1 below 12.0 V.
-    Load(b, {":1001AF0000010000050000006464000000780000",
-             ":0201BF000000", ":03000000091440", ":00000001FF"});
+    Load(b, {":1001AF0000010000050000006464000000780000", ":0201BF000000", ":03000000091440", ":00000001FF"});
     b.BusyMs = 0;
     Ask(b, "I01");
     const auto t0 = Clock::now();
@@ -324,7 +333,7 @@ void VirtualBlockTest::timersSignalsThresholds()
         seen.insert(b.BitByName("signal0"));
     }
     QCOMPARE(seen.size(), size_t(2)); // it blinks
-    QVERIFY(!b.BitByName("signal1"));  // K0A = K0B = 0: never on
+    QVERIFY(!b.BitByName("signal1")); // K0A = K0B = 0: never on
 
     b.TrueVoltage = 126;
     b.RunCycle(t0);
@@ -368,6 +377,7 @@ void VirtualBlockTest::faultRules()
 
 void VirtualBlockTest::faultsOfAFaultyBlock_data()
 {
+    // clang-format off
     // Each row: the block's faults, then commands sent one after another; each answer is
     // every payload the block sent for that command, joined by "|" ("" for none).
     QTest::addColumn<QString>("faults");    // --fault specs separated by spaces
@@ -397,6 +407,7 @@ void VirtualBlockTest::faultsOfAFaultyBlock_data()
     QTest::newRow("wrong stored parameter byte")
         << "" << QStringList{"I00", "]:0201BF00" "1112", "I01"} << QStringList{"II0000", "]OK000", "II0100"}
         << "K11=K1113";
+    // clang-format on
 }
 
 void VirtualBlockTest::faultsOfAFaultyBlock()
@@ -427,6 +438,7 @@ void VirtualBlockTest::faultsOfAFaultyBlock()
 
 void VirtualBlockTest::parseFaultRule_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("kind");
@@ -444,6 +456,7 @@ void VirtualBlockTest::parseFaultRule_data()
     QTest::newRow("negative after") << "drop:1:-2" << false << 0 << 0 << 0 << 0 << "";
     QTest::newRow("fourth field on a kind without one") << "drop:1:0:5" << false << 0 << 0 << 0 << 0 << "";
     QTest::newRow("too many fields") << "late:1:0:5:6" << false << 0 << 0 << 0 << 0 << "";
+    // clang-format on
 }
 
 void VirtualBlockTest::parseFaultRule()
@@ -555,7 +568,9 @@ void VirtualBlockTest::faultsOverThePseudoTerminal()
         QCOMPARE(line.Ask("N"), V{"N12/45678Y<bad sum>"});
         QCOMPARE(line.Ask("N"), V{"N12/45678X"});
         QCOMPARE(line.Ask("I00"), V{"II0000"});
-        QCOMPARE(line.Ask("]:1001AF00" "0102030405060708090A0B0C0D0E0F10"), V{"]OK000"});
+        QCOMPARE(line.Ask("]:1001AF00"
+                          "0102030405060708090A0B0C0D0E0F10"),
+                 V{"]OK000"});
         QCOMPARE(line.Ask("K00"), V{});
         QCOMPARE(line.Ask("K01"), V({"K0000", "K0102"})); // K00's reply, late; K00 stored as 00
         QCOMPARE(line.Ask("\\05"), V{"\\0500"});

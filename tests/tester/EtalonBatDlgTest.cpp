@@ -1,9 +1,9 @@
 // The battery calibration against the virtual block: the readings and their curve, the
 // arrows and "Etalonner", the error group on 0, and a silent block that never holds the
 // dialog.
+#include "tester/EtalonBatDlg.h"
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
-#include "tester/EtalonBatDlg.h"
 #include "tester/Tenths.h"
 
 #include <QElapsedTimer>
@@ -84,11 +84,13 @@ void EtalonBatDlgTest::readsAndPlots()
 
 void EtalonBatDlgTest::adjustAndCalibrate_data()
 {
+    // clang-format off
     QTest::addColumn<int>("reading");
     QTest::addColumn<int>("ups");
     QTest::addColumn<QString>("command");
     QTest::newRow("one up") << 126 << 1 << "O0007F";
     QTest::newRow("to the top, no wrap") << 254 << 3 << "O000100";
+    // clang-format on
 }
 
 void EtalonBatDlgTest::adjustAndCalibrate()

@@ -1,9 +1,9 @@
 // The flasher against virtual blocks: a row of blocks flashed with one file, each leaving
 // its copy and its history line; the serial numbers refused; a copy that cannot be written.
+#include "tester/FlasherDlg.h"
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
 #include "link/FlashHistory.h"
-#include "tester/FlasherDlg.h"
 
 #include <QFile>
 #include <QLabel>
@@ -117,11 +117,13 @@ void FlasherDlgTest::flashesTwoBlocksInARow()
 
 void FlasherDlgTest::serialRefused_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("serial");
     QTest::newRow("zeros") << "00000000";
     QTest::newRow("short") << "0001234";
     QTest::newRow("letters") << "0000123A";
     QTest::newRow("none") << "";
+    // clang-format on
 }
 
 void FlasherDlgTest::serialRefused()

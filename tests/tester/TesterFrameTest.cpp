@@ -1,10 +1,10 @@
 // The tester against the in-process virtual block running a stored program: the live bits
 // on the sheet, the run button's start and stop, the voltage and its thresholds.
+#include "tester/TesterFrame.h"
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
-#include "ui/LadderSheet.h"
 #include "tester/Tenths.h"
-#include "tester/TesterFrame.h"
+#include "ui/LadderSheet.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -103,7 +103,7 @@ void TesterFrameTest::runShowsLiveBitsInRed()
 
     // The input comes on in the block: the contact lights, and the coil follows the equation.
     b.link.block->SetInput("ent1p", true);
-    b.link.block->SetInput("pow9", true);  // 0x21 = 05: bits 8 and 10
+    b.link.block->SetInput("pow9", true); // 0x21 = 05: bits 8 and 10
     b.link.block->SetInput("pow11", true);
     QTRY_VERIFY_WITH_TIMEOUT(b.frame->EtatBit(0x14) == 1 && b.frame->EtatBit(0x00) == 1, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(b.frame->EtatBit(8) == 1, 3000);
@@ -202,6 +202,7 @@ void TesterFrameTest::stopBetweenScans()
 
 void TesterFrameTest::voltageThresholds_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("thresholds"); // K0D, K0E, K0F
     QTest::addColumn<int>("shown");
@@ -211,6 +212,7 @@ void TesterFrameTest::voltageThresholds_data()
     QTest::newRow("13 above all") << "82" << QStringList{"6E", "78", "82"} << 130 << false;
     QTest::newRow("unread") << "" << QStringList{"6E", "00", "00"} << 0 << true;
     QTest::newRow("unread, no threshold") << "" << QStringList{"00", "00", "00"} << 0 << false;
+    // clang-format on
 }
 
 void TesterFrameTest::voltageThresholds()

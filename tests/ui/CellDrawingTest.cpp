@@ -1,8 +1,8 @@
 #include "common/TestRegistry.h"
 
-#include "ui/CellDrawing.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
+#include "ui/CellDrawing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -30,10 +30,7 @@ QImage DrawnSymbol(int code)
     return image;
 }
 
-bool IsInk(const QImage& image, int x, int y)
-{
-    return qGray(image.pixel(x, y)) < 128;
-}
+bool IsInk(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
 // Bounding box of the ink of an image; null when there is none.
 QRect InkBox(const QImage& image)
@@ -57,6 +54,7 @@ private slots:
     // Points on and off each shape, read from the symbol table (cell coordinates).
     void drawSymbol_data()
     {
+        // clang-format off
         QTest::addColumn<int>("code");
         QTest::addColumn<Points>("ink");
         QTest::addColumn<Points>("paper");
@@ -80,6 +78,7 @@ private slots:
         QTest::newRow("Split") << 9 << Points{{0, 75}, {74, 75}, {25, 90}, {25, 99}} << Points{{25, 60}, {50, 90}};
         QTest::newRow("BranchJoin") << 10 << Points{{25, 0}, {25, 99}, {10, 75}} << Points{{50, 75}, {40, 75}};
         QTest::newRow("Rail") << 11 << Points{{25, 0}, {25, 50}, {25, 99}} << Points{{10, 75}, {50, 75}};
+        // clang-format on
     }
 
     void drawSymbol()
@@ -100,10 +99,12 @@ private slots:
 
     void drawSymbolNothing_data()
     {
+        // clang-format off
         QTest::addColumn<int>("code");
         QTest::newRow("Empty") << 0;
         QTest::newRow("negative") << -1;
         QTest::newRow("beyond the table") << 12;
+        // clang-format on
     }
 
     void drawSymbolNothing()
@@ -115,6 +116,7 @@ private slots:
     // Type 9: contact of slot 1 in (0, 0), wires in columns 1 to 8, coil of slot 2 in (9, 0).
     void effectiveSymbol_data()
     {
+        // clang-format off
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("operand");
         QTest::addColumn<int>("expected");
@@ -133,6 +135,7 @@ private slots:
         QTest::newRow("coil, V") << 9 << "V" << 3;
         QTest::newRow("coil, F") << 9 << "F" << 2;
         QTest::newRow("wire") << 4 << "" << 4;
+        // clang-format on
     }
 
     void effectiveSymbol()
@@ -183,6 +186,7 @@ private slots:
 
     void operandLabel_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("operand");
         QTest::addColumn<QString>("label");
         QTest::newRow("name") << QByteArray("Marche") << "Marche";
@@ -191,6 +195,7 @@ private slots:
         QTest::newRow("B alone") << QByteArray("B") << "";
         QTest::newRow("constant") << QByteArray("V") << "V";
         QTest::newRow("8-bit text") << QByteArray("B\xE9t\xE9") << QString::fromUtf8("été");
+        // clang-format on
     }
 
     void operandLabel()
@@ -235,6 +240,7 @@ private slots:
     // Where a cell, its name and the pick list over it stand, scrolled or not.
     void sheetGeometry_data()
     {
+        // clang-format off
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("row");
         QTest::addColumn<QPoint>("scroll");
@@ -251,6 +257,7 @@ private slots:
                                        << QPoint(304, 220);
         QTest::newRow("last row, scrolled") << 3 << 7 << QPoint(0, 493) << QRect(225, 207, 75, 100)
                                             << QPoint(225, 227) << QPoint(229, 347);
+        // clang-format on
     }
 
     void sheetGeometry()
@@ -271,12 +278,14 @@ private slots:
 
     void cellAtOutsideTheSheet_data()
     {
+        // clang-format off
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<QPoint>("scroll");
         QTest::newRow("right of the last column") << QPoint(750, 10) << QPoint();
         QTest::newRow("below the last row") << QPoint(10, 800) << QPoint();
         QTest::newRow("below the last row, scrolled") << QPoint(10, 310) << QPoint(0, 493);
         QTest::newRow("left") << QPoint(-1, 10) << QPoint();
+        // clang-format on
     }
 
     void cellAtOutsideTheSheet()
@@ -289,6 +298,7 @@ private slots:
     // A name runs over the free cells at its right, up to the next name of its row.
     void operandTextRoom_data()
     {
+        // clang-format off
         QTest::addColumn<int>("type");
         QTest::addColumn<QList<int>>("filled"); // slots given a name
         QTest::addColumn<int>("column");
@@ -300,6 +310,7 @@ private slots:
         QTest::newRow("coil, up to the grid's edge") << 9 << QList<int>{1, 2} << 9 << 0 << 0;
         // Type 12: contacts of slots 1 and 2 side by side.
         QTest::newRow("next cell named") << 12 << QList<int>{1, 2} << 0 << 0 << 1;
+        // clang-format on
     }
 
     void operandTextRoom()

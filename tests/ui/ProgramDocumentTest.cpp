@@ -42,6 +42,7 @@ private slots:
     // equation is shown; redone, it is the changed program again.
     void undoRedo_data()
     {
+        // clang-format off
         QTest::addColumn<Step>("step");
         QTest::newRow("operand") << Step([](TProgramDocument& d) { d.SetOperand(0, 1, "pow1"); });
         QTest::newRow("output names") << Step([](TProgramDocument& d) { d.SetOperand(1, 3, "pow2", true); });
@@ -93,6 +94,7 @@ private slots:
             block.AddEquation(new TEquation(Equation(0, "pow4")));
             d.ReplaceFromBlock(block, "Bloc");
         });
+        // clang-format on
     }
 
     void undoRedo()
@@ -157,12 +159,14 @@ private slots:
     // restoring whether the program before was saved.
     void replacingStartsTheHistory_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("fromBlock");
         QTest::addColumn<bool>("editedBefore");
         QTest::newRow("new, saved before") << false << false;
         QTest::newRow("new, unsaved before") << false << true;
         QTest::newRow("read-back, saved before") << true << false;
         QTest::newRow("read-back, unsaved before") << true << true;
+        // clang-format on
     }
 
     void replacingStartsTheHistory()
@@ -188,8 +192,8 @@ private slots:
         QCOMPARE(doc.UndoStack()->count(), 1);
         QVERIFY(doc.IsModified());
         QVERIFY(doc.FilePath().isEmpty());
-        QCOMPARE(doc.Names(), fromBlock ? TProgramDocument::OperandNames::Generic
-                                        : TProgramDocument::OperandNames::Program);
+        QCOMPARE(doc.Names(),
+                 fromBlock ? TProgramDocument::OperandNames::Generic : TProgramDocument::OperandNames::Program);
         QCOMPARE(doc.Current(), -1);
         doc.UndoStack()->undo();
         QCOMPARE(doc.Programme().ToFileBytes(), before);
@@ -218,7 +222,8 @@ private slots:
         const QString damaged = dir.filePath("abime.KRV");
         QFile f(damaged);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[EQUATION0]\r\nNom=A\r\nType=9\r\n[EQUATION1]\r\nNom=B\r\nType=40\r\n[EQUATION2]\r\nNom=C\r\nType=9\r\n");
+        f.write(
+            "[EQUATION0]\r\nNom=A\r\nType=9\r\n[EQUATION1]\r\nNom=B\r\nType=40\r\n[EQUATION2]\r\nNom=C\r\nType=9\r\n");
         f.close();
         QVERIFY(doc.Open(damaged, "x", &problems));
         QCOMPARE(problems.size(), 1);

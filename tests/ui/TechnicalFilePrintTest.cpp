@@ -73,7 +73,7 @@ class ScriptedPrompt : public IPrompt {
 public:
     std::deque<BoxAnswer> answers;
     QString saveAnswer;
-    QStringList boxes;    // title | text
+    QStringList boxes; // title | text
     QStringList saveDefaults;
 
     BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) override
@@ -100,7 +100,7 @@ public:
         *ok = false;
         return {};
     }
-    void OpenUrl(const QString&) override {}
+    void OpenUrl(const QString&) override { }
 };
 
 TProgramme Programme()
@@ -136,7 +136,8 @@ private slots:
         QCOMPARE(printer.jobTexts.size(), 3);
         for (int n = 1; n <= 3; ++n) {
             QVERIFY(printer.jobNames[n - 1].endsWith(QStringLiteral("page %1/3").arg(n)));
-            QVERIFY2(printer.jobTexts[n - 1].contains(QStringLiteral("%1/3").arg(n)), qPrintable(printer.jobTexts[n - 1]));
+            QVERIFY2(printer.jobTexts[n - 1].contains(QStringLiteral("%1/3").arg(n)),
+                     qPrintable(printer.jobTexts[n - 1]));
         }
         QVERIFY(printer.jobTexts[0].contains(QStringLiteral("Le guindeau tourne")));
         QVERIFY(printer.jobTexts[1].contains(QStringLiteral("Pompe")));
@@ -149,12 +150,14 @@ private slots:
     // in the program's folder. Yes writes the three pages; No writes nothing.
     void noPrinterOffersPdf_data()
     {
+        // clang-format off
         QTest::addColumn<int>("refuseJob");
         QTest::addColumn<QString>("told");
         QTest::newRow("no printer") << 0 << QString::fromUtf8("Aucune imprimante");
         QTest::newRow("page 1 refused") << 1 << QString::fromUtf8("rien n'a été imprimé");
         QTest::newRow("page 2 refused") << 2 << QString::fromUtf8("seule la page 1 a été imprimée");
         QTest::newRow("page 3 refused") << 3 << QString::fromUtf8("seules les pages 1 à 2 ont été imprimées");
+        // clang-format on
     }
     void noPrinterOffersPdf()
     {
@@ -179,7 +182,8 @@ private slots:
                 QVERIFY(prompt.saveDefaults.isEmpty());
                 QVERIFY(!QFile::exists(prompt.saveAnswer));
             } else {
-                QCOMPARE(prompt.saveDefaults, QStringList{dir.filePath(QStringLiteral("xxxxxxxx-dossier-technique.pdf"))});
+                QCOMPARE(prompt.saveDefaults,
+                         QStringList{dir.filePath(QStringLiteral("xxxxxxxx-dossier-technique.pdf"))});
                 QCOMPARE(PdfPageCount(prompt.saveAnswer), 3);
             }
         }
@@ -194,7 +198,8 @@ private slots:
         printer.choice = TPrintChoice::Pdf;
         ScriptedPrompt prompt;
         prompt.saveAnswer = dir.filePath(QStringLiteral("dossier"));
-        PrintTechnicalFile(nullptr, Programme(), nullptr, prompt, dir.filePath(QStringLiteral("P.KRV")), printer, Clock);
+        PrintTechnicalFile(nullptr, Programme(), nullptr, prompt, dir.filePath(QStringLiteral("P.KRV")), printer,
+                           Clock);
         const QString written = dir.filePath(QStringLiteral("dossier.pdf"));
         QCOMPARE(PdfPageCount(written), 3);
         QVERIFY(printer.jobNames.isEmpty());
@@ -252,6 +257,7 @@ private slots:
 
     void defaultPdfPath_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("programPath");
         QTest::addColumn<QString>("expected");
@@ -260,6 +266,7 @@ private slots:
         QTest::newRow("serial not read") << "xxxxxxxx" << "/a/b.KRV" << "/a/xxxxxxxx-dossier-technique.pdf";
         QTest::newRow("no serial") << "" << "/a/b.KRV" << "/a/dossier-technique.pdf";
         QTest::newRow("slash in serial") << "12/34" << "/a/b.KRV" << "/a/12_34-dossier-technique.pdf";
+        // clang-format on
     }
     void defaultPdfPath()
     {
