@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tool needs to build, test and run (as root, or
 # through sudo), skipping those already installed. "deps.sh sanitize" installs instead the
-# tools of the sanitizer build and of the fuzz targets (scripts/sanitize.sh, scripts/fuzz.sh).
+# tools of the sanitizer build and of the fuzz targets (scripts/sanitize.sh, scripts/fuzz.sh);
+# "deps.sh format" the layout checker (scripts/check-format.sh).
 set -euo pipefail
 # fonts-liberation2: Arial's metrics, which the printed technical file is laid out for;
 # poppler-utils: the tests read the technical file's PDF back (pdftotext) and render it.
@@ -13,6 +14,8 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev l
 sanitize_packages=(clang libclang-rt-dev llvm)
 if [ "${1:-}" = sanitize ]; then
   packages=("${sanitize_packages[@]}")
+elif [ "${1:-}" = format ]; then
+  packages=(clang-format)
 fi
 missing=()
 for p in "${packages[@]}"; do
