@@ -1,6 +1,6 @@
 #pragma once
 // The about box: the product's name and version, the maker's details and web page.
-#include "data/pictos/PictureNames.h"
+#include "drafting/PictureNames.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 #include "ui/WindowStyle.h"
 
 #include "app/LinkFactory.h"
-#include "app/paths/InstallPaths.h"
+#include "paths/InstallPaths.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"

@@ -14,7 +14,7 @@
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
 #include "ui/Pictures.h"
-#include "ui/ProgramDocument.h"
+#include "document/ProgramDocument.h"
 #include "ui/TechnicalFilePrint.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "model/Programme.h"
 #include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
-#include "ui/ProgramDocument.h"
+#include "document/ProgramDocument.h"
 #include "ui/Prompt.h"
 
 #include <QApplication>

@@ -19,7 +19,7 @@
 // pauses in ms, default 2000,4000; shorter only for the virtual block).
 // Progress goes to standard error; the exit status is 0 only on success (1 failure,
 // 2 wrong use, 130 interrupted).
-#include "app/paths/InstallPaths.h"
+#include "paths/InstallPaths.h"
 #include "link/Flash.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"

@@ -1,5 +1,6 @@
 #include "editor/DevelopperFrame.h"
 
+#include "document/ProgramDocument.h"
 #include "editor/FacadeDlg.h"
 #include "editor/ParametreBasDlg.h"
 #include "link/Jobs.h"
@@ -14,7 +15,6 @@
 #include "ui/LabeledEdit.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
-#include "ui/ProgramDocument.h"
 #include "ui/WindowStyle.h"
 
 #include <QAction>
@@ -973,16 +973,13 @@ bool TDevelopperFrame::StartTransfer(const QString& name, TLinkSession::Job job,
     if (!ctx_.Link)
         return false;
     DisableForTransfer();
-    TLinkSession* link = ctx_.Link;
-    jobDone_ = connect(link, &TLinkSession::Finished, this, [this, done = std::move(done)](const TJobResult& r) {
-        disconnect(jobDone_);
+    QString refusal;
+    auto finish = [this, done = std::move(done)](const TJobResult& r) {
         EnableAfterTransfer();
         done(r);
-    });
-    QString refusal;
-    if (link->Start(name, std::move(job), &refusal))
+    };
+    if (ctx_.Link->Start(name, std::move(job), this, std::move(finish), &refusal))
         return true;
-    disconnect(jobDone_);
     EnableAfterTransfer();
     Warn(name, refusal, false);
     return false;

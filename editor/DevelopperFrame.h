@@ -184,7 +184,6 @@ private:
     TOperandList operands_;
     QByteArray namesShown_; // what the pick list was last built from
     bool transferRunning_ = false;
-    QMetaObject::Connection jobDone_;
     std::vector<std::pair<QWidget*, bool>> lockedByTransfer_;
 
     QWidget* tbProgramme_ = nullptr;

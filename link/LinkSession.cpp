@@ -214,7 +214,7 @@ QString TLinkSession::BusyReason(const QString& running)
 
 QString TLinkSession::RunningJob() const { return Busy() ? running_ : QString(); }
 
-bool TLinkSession::Start(const QString& name, Job job, QString* refusal)
+bool TLinkSession::Start(const QString& name, Job job, const QObject* receiver, Done done, QString* refusal)
 {
     if (busy_.load()) {
         if (refusal)
@@ -228,6 +228,9 @@ bool TLinkSession::Start(const QString& name, Job job, QString* refusal)
     }
     busy_.store(true);
     running_ = name;
+    receiver_ = receiver;
+    hasReceiver_ = receiver != nullptr;
+    done_ = std::move(done);
     link_->ClearCancel();
     emit Started(name);
     QMetaObject::invokeMethod(
@@ -253,10 +256,18 @@ void TLinkSession::Cancel()
 
 void TLinkSession::OnJobEnded(const TJobResult& result)
 {
-    // Every call of the job came before this one: its windows are closed by now.
+    // Every call of the job came before this one: its windows are closed by now. The
+    // session is free before done runs, so that done may start the next job.
     busy_.store(false);
     running_.clear();
-    emit Finished(result);
+    Done done = std::move(done_);
+    done_ = nullptr;
+    const bool receiverGone = hasReceiver_ && receiver_.isNull();
+    receiver_ = nullptr;
+    hasReceiver_ = false;
+    if (done && !receiverGone)
+        done(result);
+    emit Idle();
 }
 
 void TLinkSession::OnWaitWindowCall(int window, int call, const QByteArray& text)
@@ -305,19 +316,17 @@ TJobResult TLinkSession::Run(const QString& name, Job job)
     result.Name = name;
     QEventLoop loop;
     bool done = false;
-    const auto connection = connect(this, &TLinkSession::Finished, &loop, [&](const TJobResult& r) {
+    auto finish = [&](const TJobResult& r) {
         result = r;
         done = true;
         loop.quit();
-    });
-    if (!Start(name, std::move(job), &refusal)) {
-        disconnect(connection);
+    };
+    if (!Start(name, std::move(job), nullptr, finish, &refusal)) {
         result.Refusal = refusal;
         return result;
     }
     if (!done)
         loop.exec();
-    disconnect(connection);
     return result;
 }
 
@@ -326,7 +335,7 @@ bool TLinkSession::WaitIdle(int timeoutMs)
     if (!Busy())
         return true;
     QEventLoop loop;
-    connect(this, &TLinkSession::Finished, &loop, &QEventLoop::quit);
+    connect(this, &TLinkSession::Idle, &loop, &QEventLoop::quit);
     if (timeoutMs >= 0)
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();

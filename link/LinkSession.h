@@ -6,7 +6,7 @@
 // voltage, a scan of the working memory...). A job is a function of the link and of a host;
 // what it shows (status bar, caption, the information window) is carried to the host of the
 // user-interface thread by queued signals, in order, and its result comes back the same
-// way with Finished. The user-interface thread never waits on the line.
+// way, to the one who started it only. The user-interface thread never waits on the line.
 //
 // While a job runs, Start refuses another with a reason. Cancel asks the running job to
 // stop: the link ends its exchange or pause at the next attempt and the procedures give up.
@@ -16,6 +16,7 @@
 #include "link/Port.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -53,6 +54,8 @@ class TLinkSession : public QObject {
 public:
     // A job, run on the session's thread. It may set any field but Name.
     using Job = std::function<void(TRS232& link, ILinkHost& host, TJobResult& result)>;
+    // What the one who started a job does with its result, on this object's thread.
+    using Done = std::function<void(const TJobResult& result)>;
 
     // Opens the port of the settings on the session's thread. uiHost (which must outlive
     // the session) receives, on this object's thread, what the jobs show.
@@ -83,7 +86,11 @@ public:
     void SetClock(ILinkClock& clock);
 
     // Starts a job. False, with refusal set, when another job runs or the port is not open.
-    bool Start(const QString& name, Job job, QString* refusal = nullptr);
+    // When it ends, done gets its result on this object's thread, and nobody else does. A
+    // receiver (the window that started the job) that is destroyed meanwhile gets nothing:
+    // done is then not called. A null receiver: done is always called (a caller that is no
+    // object, such as Run); a null done: the result is dropped.
+    bool Start(const QString& name, Job job, const QObject* receiver, Done done, QString* refusal = nullptr);
     bool Busy() const { return busy_.load(); }
     QString RunningJob() const;
     // Asks the running job to stop; it ends within one exchange. Nothing when idle.
@@ -104,7 +111,8 @@ signals:
     void Status(const QByteArray& text); // Windows-1252, for the status bar
     void Caption(const QByteArray& text); // Windows-1252, for the caption
     void Started(const QString& name);
-    void Finished(const ziv::TJobResult& result);
+    // A job has ended and its result has gone to its caller: the session takes another.
+    void Idle();
 
     // Carried from the session's thread; connected to the user-interface host.
     void WaitWindowCall(int window, int call, const QByteArray& text);
@@ -119,6 +127,10 @@ private:
     void RunOnThread(const std::function<void()>& fn);
 
     ILinkHost* uiHost_ = nullptr;
+    // The caller of the running job.
+    QPointer<const QObject> receiver_;
+    bool hasReceiver_ = false;
+    Done done_;
     QThread thread_;
     QObject* worker_ = nullptr; // lives on thread_
     std::unique_ptr<TRS232> link_; // used on thread_ only once created

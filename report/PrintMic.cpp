@@ -1,6 +1,6 @@
 #include "report/PrintMic.h"
 
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Programme.h"

@@ -201,17 +201,12 @@ void TEtalonBatDlg::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-bool TEtalonBatDlg::StartJob(const QString& name, TLinkSession::Job job)
+bool TEtalonBatDlg::StartJob(const QString& name, TLinkSession::Job job, TLinkSession::Done done)
 {
     if (!ctx_.Link)
         return false;
-    if (link_ != ctx_.Link) {
-        if (link_)
-            disconnect(link_, nullptr, this, nullptr);
-        link_ = ctx_.Link;
-        connect(link_, &TLinkSession::Finished, this, &TEtalonBatDlg::JobFinished);
-    }
-    return ctx_.Link->Start(name, std::move(job));
+    link_ = ctx_.Link;
+    return ctx_.Link->Start(name, std::move(job), this, std::move(done));
 }
 
 void TEtalonBatDlg::Timer1Timer()
@@ -220,7 +215,7 @@ void TEtalonBatDlg::Timer1Timer()
     if (reading_ || calibrating_)
         return;
     if (!reglage_) {
-        if (StartJob(QLatin1String(ReadJob), jobs::ReadVoltage()))
+        if (StartJob(QLatin1String(ReadJob), jobs::ReadVoltage(), [this](const TJobResult& r) { ReadingEnded(r); }))
             reading_ = true;
         return; // the reading ends the tick
     }
@@ -229,22 +224,17 @@ void TEtalonBatDlg::Timer1Timer()
     emit TickEnded();
 }
 
-void TEtalonBatDlg::JobFinished(const TJobResult& result)
+void TEtalonBatDlg::ReadingEnded(const TJobResult& result)
 {
-    if (result.Name == QLatin1String(ReadJob) && reading_) {
-        reading_ = false;
-        // A reading cut short by the closing of the dialog is no reading of the block.
-        if (!result.Cancelled) {
-            pbGetTensionBatClick(result.Value);
-            Plot();
-        }
-        emit TickEnded();
-        if (pendingCalibration_)
-            SendCalibration();
-    } else if (result.Name == QLatin1String(CalibrateJob) && calibrating_) {
-        calibrating_ = false;
-        emit Calibrated();
+    reading_ = false;
+    // A reading cut short by the closing of the dialog is no reading of the block.
+    if (!result.Cancelled) {
+        pbGetTensionBatClick(result.Value);
+        Plot();
     }
+    emit TickEnded();
+    if (pendingCalibration_)
+        SendCalibration();
 }
 
 void TEtalonBatDlg::pbGetTensionBatClick(const std::string& value)
@@ -299,7 +289,11 @@ void TEtalonBatDlg::SendCalibration()
         return;
     const int value = *pendingCalibration_;
     pendingCalibration_.reset();
-    if (StartJob(QLatin1String(CalibrateJob), jobs::SetVoltage(std::to_string(value))))
+    const auto ended = [this](const TJobResult&) {
+        calibrating_ = false;
+        emit Calibrated();
+    };
+    if (StartJob(QLatin1String(CalibrateJob), jobs::SetVoltage(std::to_string(value)), ended))
         calibrating_ = true;
 }
 

@@ -98,8 +98,8 @@ protected:
 private:
     void Plot();
     void DrawSeries();
-    bool StartJob(const QString& name, TLinkSession::Job job);
-    void JobFinished(const TJobResult& result);
+    bool StartJob(const QString& name, TLinkSession::Job job, TLinkSession::Done done);
+    void ReadingEnded(const TJobResult& result);
     void SendCalibration();
 
     TAppContext& ctx_;

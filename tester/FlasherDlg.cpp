@@ -1,7 +1,7 @@
 #include "tester/FlasherDlg.h"
+#include "document/ProgramDocument.h"
 #include "tester/UiPost.h"
 #include "ui/Pictures.h"
-#include "ui/ProgramDocument.h"
 
 #include "link/ProgramImage.h"
 #include "model/Dictionary.h"
@@ -238,15 +238,13 @@ void TFlasherDlg::pbFlasherClick()
         r.Ok = report->Outcome == TFlashOutcome::Ok;
     };
     QString refusal;
-    if (link_ != ctx_.Link) {
-        if (link_)
-            disconnect(link_, nullptr, this, nullptr);
-        link_ = ctx_.Link;
-        connect(link_, &TLinkSession::Finished, this, &TFlasherDlg::FlashFinished);
-    }
-    report_ = report;
-    if (!ctx_.Link->Start(QStringLiteral("flasher"), std::move(job), &refusal)) {
-        report_.reset();
+    if (!ctx_.Link->Start(
+            QStringLiteral("flasher"), std::move(job), this,
+            [this, report](const TJobResult&) {
+                report_ = report;
+                FlashFinished(*report);
+            },
+            &refusal)) {
         sbFlasher_->showMessage(refusal);
         return;
     }
@@ -254,12 +252,9 @@ void TFlasherDlg::pbFlasherClick()
     SetButtons(false);
 }
 
-void TFlasherDlg::FlashFinished(const TJobResult& result)
+void TFlasherDlg::FlashFinished(const TFlashReport& r)
 {
-    if (!flashing_ || result.Name != QStringLiteral("flasher") || !report_)
-        return;
     flashing_ = false;
-    const TFlashReport& r = *report_;
     switch (r.Outcome) {
     case TFlashOutcome::Ok:
         ++good_;

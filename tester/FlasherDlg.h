@@ -57,7 +57,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FlashFinished(const TJobResult& result);
+    void FlashFinished(const TFlashReport& r);
     void SetButtons(bool idle);
     void ShowCounts();
     void Box(const char* titleKey, const char* textKey);
@@ -79,7 +79,6 @@ private:
     int bad_ = 0;
     std::shared_ptr<TFlashReport> report_;
     std::shared_ptr<TUiPost> post_;
-    QPointer<TLinkSession> link_;
 };
 
 } // namespace ziv

@@ -1,10 +1,10 @@
 #include "tester/TesterFrame.h"
+#include "document/ProgramDocument.h"
 #include "tester/Tenths.h"
 #include "tester/UiPost.h"
 #include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
-#include "ui/ProgramDocument.h"
 #include "ui/WindowStyle.h"
 
 #include "link/Jobs.h"
@@ -161,8 +161,8 @@ TTesterFrame::~TTesterFrame()
 {
     sink_->Detach();
     // A job of this frame that still runs has nobody to report to: it ends at once.
-    if (!runningJob_.isEmpty() && connectedLink_ && connectedLink_->RunningJob() == runningJob_)
-        connectedLink_->Cancel();
+    if (!runningJob_.isEmpty() && runningLink_ && runningLink_->RunningJob() == runningJob_)
+        runningLink_->Cancel();
 }
 
 QTabBar* TTesterFrame::tcEquation() const { return tcEquation_; }
@@ -471,15 +471,10 @@ void TTesterFrame::StartNext()
         queue_.pop_front();
         TLinkSession* link = ctx_.Link;
         QString refusal;
-        if (link && link != connectedLink_) {
-            if (connectedLink_)
-                disconnect(connectedLink_, nullptr, this, nullptr);
-            connect(link, &TLinkSession::Finished, this, &TTesterFrame::OnJobFinished);
-            connectedLink_ = link;
-        }
-        if (link && link->Start(next.Name, std::move(next.Job), &refusal)) {
+        const auto ended = [this, done = next.Done](const TJobResult& result) { JobEnded(done, result); };
+        if (link && link->Start(next.Name, std::move(next.Job), this, ended, &refusal)) {
             runningJob_ = next.Name;
-            runningDone_ = std::move(next.Done);
+            runningLink_ = link;
             return;
         }
         // Another window's job holds the link (or there is none): this one is not run.
@@ -492,12 +487,8 @@ void TTesterFrame::StartNext()
     }
 }
 
-void TTesterFrame::OnJobFinished(const TJobResult& result)
+void TTesterFrame::JobEnded(const std::function<void(const TJobResult&)>& done, const TJobResult& result)
 {
-    if (runningJob_.isEmpty() || result.Name != runningJob_)
-        return;
-    const auto done = std::move(runningDone_);
-    runningDone_ = nullptr;
     runningJob_.clear();
     done(result);
     UpdateRunButton();

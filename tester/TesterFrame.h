@@ -113,7 +113,7 @@ private:
     void TakeProgram(const TProgramme& programme, bool fromBlock);
     void Enqueue(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
     void StartNext();
-    void OnJobFinished(const TJobResult& result);
+    void JobEnded(const std::function<void(const TJobResult&)>& done, const TJobResult& result);
 
     TAppContext& ctx_;
     QWidget* toolbar_ = nullptr;
@@ -141,8 +141,7 @@ private:
 
     std::deque<TPendingJob> queue_;
     QString runningJob_;
-    std::function<void(const TJobResult&)> runningDone_;
-    QPointer<TLinkSession> connectedLink_;
+    QPointer<TLinkSession> runningLink_; // the session that runs it
 };
 
 } // namespace ziv

@@ -1,6 +1,6 @@
 #pragma once
 // The picture files in the Pictos folder beside the executable.
-#include "data/pictos/PictureNames.h"
+#include "drafting/PictureNames.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,5 +1,5 @@
 // The block on the home screen and in the about box, and the maker's logo.
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include <QPainterPath>
 #include <QPolygonF>

@@ -1,5 +1,5 @@
 // Draws every picture of the Pictos folder into the folder given as argument.
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include <QDir>
 #include <QFileInfo>

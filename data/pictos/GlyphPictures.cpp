@@ -1,5 +1,5 @@
 // Glyphs of the picture buttons and the picture of the two signals.
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include <QPainterPath>
 #include <QPolygonF>

@@ -1,7 +1,7 @@
 // The tool's icon: the block's front with its row of output LEDs, and one rung of a ladder
 // program on its name plate. Drawn on a 128-unit grid, scaled to the file's size, on a
 // transparent background (the desktop draws it on any colour).
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include <QPainterPath>
 

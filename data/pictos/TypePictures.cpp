@@ -1,6 +1,6 @@
 // Pictures of the equation types for the type chooser: the rung of each shape drawn with the
 // sheet's own cell drawing, scaled into 205 x 80 pixels.
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include "model/EquationShapes.h"
 #include "ui/CellDrawing.h"

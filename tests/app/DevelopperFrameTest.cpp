@@ -14,7 +14,7 @@
 #include "ui/CellDrawing.h"
 #include "ui/LabeledEdit.h"
 #include "ui/LadderSheet.h"
-#include "ui/ProgramDocument.h"
+#include "document/ProgramDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // Where the tool finds its files and which settings file it uses: beside the executable
 // (a build folder, a Windows folder), the installed data folder, the user's copy.
-#include "app/paths/InstallPaths.h"
+#include "paths/InstallPaths.h"
 #include "Fixture.h"
 #include "app/ConfigRSDlg.h"
 #include "app/LinkFactory.h"

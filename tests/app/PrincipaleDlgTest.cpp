@@ -282,10 +282,12 @@ private slots:
         TLinkSession* link = w.Context().Link;
         QVERIFY(link);
         std::atomic<bool> release{false};
-        QVERIFY(link->Start("lecture", [&release](TRS232&, ILinkHost&, TJobResult&) {
-            while (!release)
-                QThread::msleep(5);
-        }));
+        QVERIFY(link->Start("lecture",
+                            [&release](TRS232&, ILinkHost&, TJobResult&) {
+                                while (!release)
+                                    QThread::msleep(5);
+                            },
+                            nullptr, {}));
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QVERIFY(prompt.Boxes[0].Text.contains("lecture"));

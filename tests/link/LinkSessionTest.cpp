@@ -77,6 +77,8 @@ private slots:
     void flashOutcomes_data();
     void flashOutcomes();
     void closingSessionDuringJob();
+    void resultGoesOnlyToItsCaller();
+    void callerDestroyedMidJobGetsNothing();
 };
 
 void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
@@ -107,10 +109,10 @@ void LinkSessionTest::secondJobRefusedWhileOneRuns()
 {
     Bench b(50);
     b.block->Silent = true;
-    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, {}));
     QVERIFY(b.session->Busy());
     QString why;
-    QVERIFY(!b.session->Start("tension", jobs::ReadVoltage(), &why));
+    QVERIFY(!b.session->Start("tension", jobs::ReadVoltage(), nullptr, {}, &why));
     QVERIFY2(why.contains(QString::fromUtf8("en cours")) && why.contains("identification"), qPrintable(why));
     const TJobResult refused = b.session->Run("tension", jobs::ReadVoltage());
     QVERIFY(!refused.Ok);
@@ -129,8 +131,7 @@ void LinkSessionTest::cancelEndsIdentificationWithinOneExchange()
     Bench b(500);
     b.block->Silent = true;
     TJobResult result;
-    QObject::connect(b.session.get(), &TLinkSession::Finished, [&](const TJobResult& r) { result = r; });
-    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) { result = r; }));
     QTest::qWait(700); // inside the second attempt
     QElapsedTimer t;
     t.start();
@@ -152,7 +153,7 @@ void LinkSessionTest::abandonOnWaitWindowCancels()
     b.block->Silent = true;
     bool pressed = false;
     b.host.abortWhen = [&] { return pressed; };
-    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, {}));
     QTimer::singleShot(350, [&] { pressed = true; });
     QElapsedTimer t;
     t.start();
@@ -244,12 +245,62 @@ void LinkSessionTest::closingSessionDuringJob()
     // Closing the session while a job waits on a silent block ends it promptly.
     Bench b(500);
     b.block->Silent = true;
-    QVERIFY(b.session->Start("identification", jobs::Identify()));
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, {}));
     QTest::qWait(100);
     QElapsedTimer t;
     t.start();
     b.session.reset();
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+}
+
+void LinkSessionTest::resultGoesOnlyToItsCaller()
+{
+    // Two windows take turns on one session: each hears its own jobs' results, in order,
+    // and never the other's, even with jobs of the same name.
+    Bench b(30);
+    QObject first, second;
+    QStringList heardByFirst, heardBySecond;
+    const auto value = [](const char* v) {
+        return [v](TRS232&, ILinkHost&, TJobResult& r) {
+            r.Ok = true;
+            r.Value = v;
+        };
+    };
+    const auto recordInto = [](QStringList& heard) {
+        return [&heard](const TJobResult& r) { heard << r.Name + "=" + QString::fromStdString(r.Value); };
+    };
+    QVERIFY(b.session->Start("tension", value("1"), &first, recordInto(heardByFirst)));
+    QVERIFY(b.session->WaitIdle(5000));
+    QVERIFY(b.session->Start("tension", value("2"), &second, recordInto(heardBySecond)));
+    QVERIFY(b.session->WaitIdle(5000));
+    QVERIFY(b.session->Start("lecture", value("3"), &first, recordInto(heardByFirst)));
+    QVERIFY(b.session->WaitIdle(5000));
+    QCOMPARE(heardByFirst, QStringList({"tension=1", "lecture=3"}));
+    QCOMPARE(heardBySecond, QStringList({"tension=2"}));
+}
+
+void LinkSessionTest::callerDestroyedMidJobGetsNothing()
+{
+    // The window that started a job is closed while it runs: the job ends, nobody is
+    // called, and the session takes the next job.
+    Bench b(30);
+    auto window = std::make_unique<QObject>();
+    std::atomic<bool> release{false};
+    int heard = 0;
+    QVERIFY(b.session->Start(
+        "lecture",
+        [&release](TRS232&, ILinkHost&, TJobResult& r) {
+            while (!release.load())
+                QThread::msleep(1);
+            r.Ok = true;
+        },
+        window.get(), [&heard](const TJobResult&) { ++heard; }));
+    window.reset();
+    release.store(true);
+    QVERIFY(b.session->WaitIdle(5000));
+    QCOMPARE(heard, 0);
+    const TJobResult next = b.session->Run("tension", jobs::ReadVoltage());
+    QVERIFY(next.Ok);
 }
 
 ZIV_TEST(LinkSessionTest)

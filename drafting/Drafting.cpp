@@ -1,4 +1,4 @@
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include <QRadialGradient>
 

@@ -1,7 +1,7 @@
 // Front panels: the small pictures of the front panel dialog, whose click areas fix the key
 // columns and the row limit (Y = 70), and the large pictures of the printed file, whose
 // label shelves lie under the names printed over them.
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include <QPainterPath>
 

@@ -1,7 +1,7 @@
 #include "common/TestRegistry.h"
 
 #include "model/Programme.h"
-#include "ui/ProgramDocument.h"
+#include "document/ProgramDocument.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

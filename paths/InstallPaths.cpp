@@ -1,4 +1,4 @@
-#include "app/paths/InstallPaths.h"
+#include "paths/InstallPaths.h"
 
 #include "model/Dictionary.h"
 

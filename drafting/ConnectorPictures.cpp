@@ -1,7 +1,7 @@
 // The two 13-way connectors of the printed file's page 3, seen from the wiring side: pins
 // A1 to A7 (A4 has no contact) in the upper row, B1 to B7 staggered below, and a label shelf
 // at each pin whose name the page prints.
-#include "data/pictos/Drafting.h"
+#include "drafting/Drafting.h"
 
 #include <QPainterPath>
 

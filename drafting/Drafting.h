@@ -1,7 +1,7 @@
 #pragma once
 // Shared look of the generated pictures: a clean technical drawing, dark ink on white,
 // light greys for bodies, one sans-serif face.
-#include "data/pictos/PictureNames.h"
+#include "drafting/PictureNames.h"
 
 #include <QColor>
 #include <QFont>

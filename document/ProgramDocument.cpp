@@ -1,4 +1,4 @@
-#include "ui/ProgramDocument.h"
+#include "document/ProgramDocument.h"
 
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
