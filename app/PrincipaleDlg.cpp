@@ -6,6 +6,7 @@
 #include "app/ConfigRSDlg.h"
 #include "app/DescriptifDlg.h"
 #include "app/InfoDlg.h"
+#include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
@@ -14,7 +15,6 @@
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
 #include "ui/Pictures.h"
-#include "document/ProgramDocument.h"
 #include "ui/TechnicalFilePrint.h"
 
 #include <QApplication>
@@ -111,6 +111,11 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     // 6. The LED pictures; a missing one ends the creation.
     LoadLedPictures();
 
+    // The one program, held by the document that every change goes through: the frames
+    // and the dialogs of every mode read it from there.
+    document_ = std::make_unique<TProgramDocument>();
+    ctx_.Document = document_.get();
+
     // 7. The two mode frames, not shown yet.
     developperFrame_ = new TDevelopperFrame(ctx_, this);
     connect(developperFrame_, &TDevelopperFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
@@ -119,16 +124,12 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     connect(testerFrame_, &TTesterFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
     Trace(QStringLiteral("TTesterFrame"));
 
-    // 8. The one program, held by the document that every change goes through, and the
-    // printing of its technical file (its PDF offered beside the program's file).
-    document_ = std::make_unique<TProgramDocument>();
-    ctx_.Document = document_.get();
-    ctx_.Programme = &document_->MutableProgramme();
+    // 8. The program shown in the developer mode, and the printing of its technical file
+    // (its PDF offered beside the program's file).
     developperFrame_->SetDocument(document_.get());
     ctx_.PrintTechnicalFile = [this](QWidget* owner) {
-        if (ctx_.Programme && ctx_.Prompt)
-            PrintTechnicalFile(owner, *ctx_.Programme, ctx_.Dico, *ctx_.Prompt,
-                               ctx_.Document ? ctx_.Document->FilePath() : QString());
+        if (ctx_.Document && ctx_.Prompt)
+            PrintTechnicalFile(owner, ctx_.Document->Programme(), ctx_.Dico, *ctx_.Prompt, ctx_.Document->FilePath());
     };
     Trace(QStringLiteral("TProgramme"));
 
@@ -376,7 +377,7 @@ void TPrincipaleDlg::pbDevelopperClick()
     developperFrame_->gbConfiguration()->show();
     developperFrame_->gbInfoProgEnCours()->show();
     // A new program without equations yet keeps its equation toolbar.
-    developperFrame_->tbEquation()->setVisible(ctx_.Programme->GetNbEquation() > 0 ||
+    developperFrame_->tbEquation()->setVisible(document_->Programme().GetNbEquation() > 0 ||
                                                developperFrame_->pbEnregistrerProg()->isEnabled());
     developperFrame_->pbNouveauProg()->show();
     developperFrame_->show();
@@ -389,7 +390,7 @@ void TPrincipaleDlg::pbTesterClick()
     SetCloseBox(false);
     testerFrame_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
     testerFrame_->RebuildTabs();
-    testerFrame_->pbRun()->setEnabled(ctx_.Programme->GetNbEquation() > 0);
+    testerFrame_->pbRun()->setEnabled(document_->Programme().GetNbEquation() > 0);
     testerFrame_->show();
     testerFrame_->raise();
     testerFrame_->RefreshSheet();
@@ -441,14 +442,34 @@ void TPrincipaleDlg::pbConfigPortClick()
         return;
     }
     auto dialog = std::make_unique<TConfigRSDlg>(ctx_.SettingsPath, options_.Prompt, this);
-    if (dialog->exec() == QDialog::Accepted) {
-        if (link_ && link_->Busy()) // a job started while the dialog was open
-            link_->WaitIdle();
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    // A job that started while the dialog was open is cancelled; the port is reopened
+    // with the new settings once it has ended. The window does not wait meanwhile.
+    WhenLinkIdle([this] {
         // Close the current port before the new one opens: it may be the same port.
         ctx_.Link = nullptr;
         link_.reset();
         OpenSerialLink();
+    });
+}
+
+void TPrincipaleDlg::WhenLinkIdle(std::function<void()> then)
+{
+    if (!link_ || !link_->Busy()) {
+        then();
+        return;
     }
+    ++waitingForLink_;
+    link_->Cancel();
+    // Queued: the session has finished delivering its job's result before it goes.
+    connect(
+        link_.get(), &TLinkSession::Idle, this,
+        [this, then = std::move(then)] {
+            --waitingForLink_;
+            then();
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 // ---- Closing ----
@@ -460,11 +481,24 @@ void TPrincipaleDlg::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Already on its way out, once the link's job has ended.
+    if (waitingForLink_ > 0) {
+        event->ignore();
+        return;
+    }
     // Changes that no file holds: the user says whether to drop them.
-    if (!closed_ && document_ && document_->IsModified() && options_.Prompt &&
+    if (!closeConfirmed_ && !closed_ && document_ && document_->IsModified() && options_.Prompt &&
         options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess4") : QString(),
                                     dico_ ? dico_->Text("Mess4") : QString(), BoxStyle::Question) == BoxAnswer::No) {
         event->ignore();
+        return;
+    }
+    // A job that still runs on the link is cancelled; the window closes when it has ended
+    // (within one exchange), without waiting here.
+    if (link_ && link_->Busy()) {
+        closeConfirmed_ = true;
+        event->ignore();
+        WhenLinkIdle([this] { close(); });
         return;
     }
     FormClose();
@@ -484,7 +518,6 @@ void TPrincipaleDlg::FormClose()
     ctx_.Link = nullptr;
     link_.reset();
     Trace(QStringLiteral("TRS232"));
-    ctx_.Programme = nullptr;
     developperFrame_->SetDocument(nullptr);
     ctx_.Document = nullptr;
     document_.reset();

@@ -3,8 +3,8 @@
 // and three small picture buttons; the shared status bar and caption; the owner of the
 // objects that every mode shares (configuration, dictionary, link, program, frames).
 #include "app/Dico.h"
-#include "paths/InstallPaths.h"
 #include "link/Host.h"
+#include "paths/InstallPaths.h"
 #include "ui/AppContext.h"
 
 #include <QPixmap>
@@ -73,7 +73,6 @@ public:
     const TDico* Dico() const { return dico_.get(); }
     int Langue() const { return langue_; }
     QString SettingsPath() const { return ctx_.SettingsPath; }
-    const TInstallPaths& Paths() const { return paths_; }
     bool HasCloseBox() const;
 
     QLabel* Image() const { return image_; }
@@ -111,6 +110,9 @@ private:
     void SetCloseBox(bool on);
     void FrameClosed();
     bool FrameShown() const;
+    // Runs then once the link has no job: at once when idle, else after cancelling the
+    // running job, when it has ended (the window goes on meanwhile).
+    void WhenLinkIdle(std::function<void()> then);
     void Trace(const QString& step) const;
     QPushButton* ModeButton(const char* name, const QString& caption, const char* picture, int left, int top, int width,
                             int height);
@@ -131,6 +133,8 @@ private:
     TTesterFrame* testerFrame_ = nullptr;
     std::unique_ptr<TProgramDocument> document_; // owns the one program
     bool closed_ = false;
+    bool closeConfirmed_ = false; // the user agreed to drop the changes; closing waits for the link
+    int waitingForLink_ = 0; // actions put off until the link's job has ended
 
     QDialog* aboutBox_ = nullptr;
     QDialog* flasher_ = nullptr;

@@ -8,6 +8,7 @@
 //    the end of the first paint of the sheet that shows it, median of many changes made at
 //    random moments of the scan cycle.
 #include "BenchSupport.h"
+#include "document/ProgramDocument.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "model/Programme.h"
@@ -148,8 +149,10 @@ void ChangeLatency()
         std::printf("2. the program could not be stored\n");
         return;
     }
+    TProgramDocument document;
+    document.NewProgramme(programme, QString());
     TAppContext ctx;
-    ctx.Programme = &programme;
+    ctx.Document = &document;
     ctx.Config = &config;
     ctx.Host = &host;
     ctx.Link = &session;

@@ -14,11 +14,7 @@
 
 namespace ziv {
 
-namespace {
-
 using Change = TProgramDocument::Change;
-
-QString Name(const std::string& nom) { return FromCp1252(nom); }
 
 // What every step shares: the equation shown before it and after it, and the signal that
 // tells the views what it touched.
@@ -48,7 +44,7 @@ protected:
     }
     virtual void Redo() = 0;
     virtual void Undo() = 0;
-    TProgramme& Prog() { return doc_.MutableProgramme(); }
+    TProgramme& Prog() { return doc_.Edited(); }
 
     TProgramDocument& doc_;
 
@@ -57,6 +53,10 @@ private:
     int currentBefore_;
     int currentAfter_;
 };
+
+namespace {
+
+QString Name(const std::string& nom) { return FromCp1252(nom); }
 
 // One operand written (chosen, inverted or cleared); the output also names its equation.
 class TSetOperandCommand final : public TDocumentCommand {
@@ -478,12 +478,12 @@ bool TProgramDocument::Save(const QString& path, const QString& caption, QString
     return true;
 }
 
-void TProgramDocument::TakeOutsideChange()
+void TProgramDocument::SetSerialNumber(const std::string& serial)
 {
-    stack_->clear();
-    stack_->resetClean();
-    current_ = programme_.GetNbEquation() > 0 ? 0 : -1;
-    Notify(Change::Everything);
+    if (programme_.NoSerie == serial)
+        return;
+    programme_.NoSerie = serial;
+    Notify(Change::Serial);
 }
 
 } // namespace ziv

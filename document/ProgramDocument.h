@@ -28,6 +28,7 @@ public:
         Parametres = 0x08, // the 18 parameters
         Description = 0x10, // summary and descriptions
         Selection = 0x20, // the equation shown
+        Serial = 0x40, // the serial number of the block the program was flashed into
         Everything = 0xFF,
     };
 
@@ -35,10 +36,8 @@ public:
     ~TProgramDocument() override;
 
     // The program itself, for reading. Its address stays the same for the document's life.
+    // Nothing else writes it: every change goes through the document's functions below.
     const TProgramme& Programme() const { return programme_; }
-    // For the callers that still change the program themselves; they call
-    // TakeOutsideChange afterwards.
-    TProgramme& MutableProgramme() { return programme_; }
 
     QUndoStack* UndoStack() const { return stack_; }
     // True when the program differs from what was last opened or saved (undoing back to
@@ -82,6 +81,11 @@ public:
     void NewProgramme(const TProgramme& programme, const QString& caption);
     void ReplaceFromBlock(const TProgramme& programme, const QString& caption);
 
+    // The block the program was just flashed into gave its serial number: the program
+    // carries it (the technical file prints it). The block's identity is no edit of the
+    // program: not a step of the history, and the program's saved state does not change.
+    void SetSerialNumber(const std::string& serial);
+
     // --- Files (not steps of the history) ---
 
     // Reads a program file. When it cannot be read at all, nothing changes, problems holds
@@ -91,10 +95,6 @@ public:
     // Writes the program as TProgramme::SaveToFile does; on success the program counts as
     // saved under that file. On failure nothing changes and error tells why.
     bool Save(const QString& path, const QString& caption, QString* error);
-
-    // Something else replaced the program (another mode read it back): the history is
-    // dropped, as its steps no longer fit the program.
-    void TakeOutsideChange();
 
     // --- For the history's steps ---
     void Notify(int what);
@@ -108,6 +108,9 @@ signals:
     void ModifiedChanged(bool modified);
 
 private:
+    // The history's steps are the one way the program is written.
+    friend class TDocumentCommand;
+    TProgramme& Edited() { return programme_; }
     void Replace(const TProgramme& programme, const QString& caption, OperandNames names);
 
     TProgramme programme_;

@@ -295,7 +295,7 @@ void TDevelopperFrame::BuildInformationPanel()
 
 // ---- Reading the program ----
 
-const TProgramme* TDevelopperFrame::Prog() const { return doc_ ? &doc_->Programme() : ctx_.Programme; }
+const TProgramme* TDevelopperFrame::Prog() const { return doc_ ? &doc_->Programme() : nullptr; }
 
 const TEquation* TDevelopperFrame::ShownEquation() const
 {
@@ -402,7 +402,7 @@ void TDevelopperFrame::RebuildTabs()
         return;
     }
     QSignalBlocker quiet(tcEquation_);
-    FillEquationTabs(tcEquation_, ctx_.Programme);
+    FillEquationTabs(tcEquation_, Prog());
 }
 
 void TDevelopperFrame::RefreshSheet() { dgEquation_->viewport()->update(); }

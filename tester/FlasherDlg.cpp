@@ -148,7 +148,7 @@ void TFlasherDlg::Refuse(const QString& text)
 
 void TFlasherDlg::pbChoisirProgClick()
 {
-    if (!ctx_.Prompt || !ctx_.Programme || flashing_)
+    if (!ctx_.Prompt || !ctx_.Document || flashing_)
         return;
     const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("CHOISIR UN PROGRAMME A FLASHER"), repertoireProg_,
                                                    QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)"));
@@ -176,19 +176,16 @@ void TFlasherDlg::pbChoisirProgClick()
     }
     // The program in memory becomes the file's: the other modes show it too.
     QStringList problems;
-    if (ctx_.Document) {
-        const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + full;
-        if (!ctx_.Document->Open(path, caption, &problems)) {
-            Refuse(problems.join('\n'));
-            return;
-        }
-    } else {
-        problems = ctx_.Programme->LoadFromFile(path);
+    const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + full;
+    if (!ctx_.Document->Open(path, caption, &problems)) {
+        Refuse(problems.join('\n'));
+        return;
     }
+    const TProgramme& programme = ctx_.Document->Programme();
     pbImprimer_->setEnabled(true);
     codes_ = TAdressage();
     if (ctx_.Config)
-        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *ctx_.Programme, codes_);
+        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), programme, codes_);
 
     // A file that would not give the block the program it means is not flashed.
     if (!problems.isEmpty()) {
@@ -198,14 +195,14 @@ void TFlasherDlg::pbChoisirProgClick()
         pbImprimer_->setEnabled(true);
         return;
     }
-    if (ctx_.Programme->IsComplete()) {
-        QString refusal = DownloadRefusal(*ctx_.Programme, codes_);
-        const int count = HexToInt(ParameterByte(ctx_.Programme->Parametres[1]));
-        if (refusal.isEmpty() && count != ctx_.Programme->GetNbEquation())
+    if (programme.IsComplete()) {
+        QString refusal = DownloadRefusal(programme, codes_);
+        const int count = HexToInt(ParameterByte(programme.Parametres[1]));
+        if (refusal.isEmpty() && count != programme.GetNbEquation())
             refusal = DicoText("K01Incoherent",
                                "Le paramètre K01 (nombre d'équations) vaut « %1 » mais le "
                                "programme a %2 équation(s) : le bloc n'exécuterait pas ce programme.",
-                               FromCp1252(ctx_.Programme->Parametres[1]), ctx_.Programme->GetNbEquation());
+                               FromCp1252(programme.Parametres[1]), programme.GetNbEquation());
         if (!refusal.isEmpty()) {
             Refuse(refusal);
             pbImprimer_->setEnabled(true);
@@ -218,14 +215,14 @@ void TFlasherDlg::pbChoisirProgClick()
 
 void TFlasherDlg::pbFlasherClick()
 {
-    if (flashing_ || !ctx_.Programme || source_.Path.isEmpty())
+    if (flashing_ || !ctx_.Document || source_.Path.isEmpty())
         return;
     if (!ctx_.Link) {
         sbFlasher_->showMessage(DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc."));
         return;
     }
     // The link works on a copy; the program in memory takes the serial number once flashed.
-    auto programme = std::make_shared<TProgramme>(*ctx_.Programme);
+    auto programme = std::make_shared<TProgramme>(ctx_.Document->Programme());
     auto report = std::make_shared<TFlashReport>();
     std::shared_ptr<TUiPost> post = post_;
     QStatusBar* bar = sbFlasher_;
@@ -258,8 +255,8 @@ void TFlasherDlg::FlashFinished(const TFlashReport& r)
     switch (r.Outcome) {
     case TFlashOutcome::Ok:
         ++good_;
-        if (ctx_.Programme)
-            ctx_.Programme->NoSerie = r.Serial;
+        if (ctx_.Document)
+            ctx_.Document->SetSerialNumber(r.Serial);
         break;
     case TFlashOutcome::Identification: // "ABANDONNER": nothing was sent, nothing to say
         break;
@@ -281,8 +278,8 @@ void TFlasherDlg::FlashFinished(const TFlashReport& r)
     case TFlashOutcome::Copie:
         // The block holds the verified program; its copy is what is missing.
         ++good_;
-        if (ctx_.Programme)
-            ctx_.Programme->NoSerie = r.Serial;
+        if (ctx_.Document)
+            ctx_.Document->SetSerialNumber(r.Serial);
         sbFlasher_->showMessage(DicoText("FlasherSansCopie", "Bloc %1 flashé, mais sa copie n'a pas été enregistrée !",
                                          FromCp1252(r.Serial)));
         if (ctx_.Prompt)

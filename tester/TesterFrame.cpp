@@ -171,25 +171,27 @@ QTableWidget* TTesterFrame::dgEquation() const { return dgEquation_; }
 
 // ---- The program shown ----
 
-bool TTesterFrame::HasProgram() const { return ctx_.Programme && ctx_.Programme->GetNbEquation() > 0; }
+const TProgramme* TTesterFrame::Prog() const { return ctx_.Document ? &ctx_.Document->Programme() : nullptr; }
+
+bool TTesterFrame::HasProgram() const { return Prog() && Prog()->GetNbEquation() > 0; }
 
 const TEquation* TTesterFrame::ShownEquation() const
 {
-    if (!ctx_.Programme || tcEquation_->count() == 0)
+    if (!Prog() || tcEquation_->count() == 0)
         return nullptr;
-    return ctx_.Programme->GetEquation(tcEquation_->currentIndex());
+    return Prog()->GetEquation(tcEquation_->currentIndex());
 }
 
 void TTesterFrame::RebuildTabs()
 {
     const QSignalBlocker block(tcEquation_);
-    FillEquationTabs(tcEquation_, ctx_.Programme);
+    FillEquationTabs(tcEquation_, Prog());
     if (tcEquation_->count() > 0)
         tcEquation_->setCurrentIndex(0);
     // The program's own names of keys, LEDs, outputs and inputs light up as their bits.
     codes_ = TAdressage();
-    if (ctx_.Config && ctx_.Programme)
-        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *ctx_.Programme, codes_);
+    if (ctx_.Config && Prog())
+        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *Prog(), codes_);
     UpdateRunButton();
     RefreshSheet();
 }
@@ -223,20 +225,18 @@ QPen TTesterFrame::SymbolPen(int column, int row) const
 
 void TTesterFrame::TakeProgram(const TProgramme& programme, bool fromBlock)
 {
-    if (ctx_.Document) {
-        if (fromBlock)
-            ctx_.Document->ReplaceFromBlock(programme, window()->windowTitle());
-        else
-            ctx_.Document->NewProgramme(programme, window()->windowTitle());
-    } else if (ctx_.Programme) {
-        *ctx_.Programme = programme;
-    }
+    if (!ctx_.Document)
+        return;
+    if (fromBlock)
+        ctx_.Document->ReplaceFromBlock(programme, window()->windowTitle());
+    else
+        ctx_.Document->NewProgramme(programme, window()->windowTitle());
     RebuildTabs();
 }
 
 void TTesterFrame::pbOuvrirProgClick()
 {
-    if (!ctx_.Programme || !ctx_.Prompt)
+    if (!ctx_.Document || !ctx_.Prompt)
         return;
     if (tcEquation_->count() > 0) {
         const QString title = ctx_.Dico ? ctx_.Dico->Text("TitreMess8") : QString();
@@ -249,18 +249,11 @@ void TTesterFrame::pbOuvrirProgClick()
     if (path.isEmpty())
         return;
     QStringList problems;
-    bool opened = true;
-    if (ctx_.Document) {
-        const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + QDir::toNativeSeparators(path);
-        opened = ctx_.Document->Open(path, caption, &problems);
-        if (opened && ctx_.Host)
-            ctx_.Host->SetCaption(ToCp1252(caption));
-        RebuildTabs();
-    } else {
-        TProgramme read;
-        problems = read.LoadFromFile(path);
-        TakeProgram(read, false);
-    }
+    const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + QDir::toNativeSeparators(path);
+    const bool opened = ctx_.Document->Open(path, caption, &problems);
+    if (opened && ctx_.Host)
+        ctx_.Host->SetCaption(ToCp1252(caption));
+    RebuildTabs();
     // What the reader had to leave out is said: the sheet would not show it.
     if (!opened && ctx_.Prompt)
         ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"), problems.join('\n'), BoxStyle::Warning);
@@ -275,7 +268,7 @@ void TTesterFrame::pbOuvrirProgClick()
 
 void TTesterFrame::pbUploadProgClick()
 {
-    if (!ctx_.Link || !ctx_.Programme || uploading_)
+    if (!ctx_.Link || !ctx_.Document || uploading_)
         return;
     if (tcEquation_->count() > 0 && ctx_.Prompt) {
         const QString title = ctx_.Dico ? ctx_.Dico->Text("TitreMess8") : QString();
@@ -425,9 +418,9 @@ void TTesterFrame::GetTensionBat(const std::string& value)
     const int v = HexToInt(value);
     eTensionBat_->setText(FormatTenths(v));
     bool low = false;
-    if (ctx_.Programme)
+    if (const TProgramme* programme = Prog())
         for (int k = 0x0D; k <= 0x0F; ++k)
-            low = low || v < HexToInt(ctx_.Programme->Parametres[static_cast<size_t>(k)]);
+            low = low || v < HexToInt(programme->Parametres[static_cast<size_t>(k)]);
     QPalette vp = eTensionBat_->palette();
     vp.setColor(QPalette::Base, low ? clRed : clBlack);
     vp.setColor(QPalette::Text, low ? clBlack : clLime);

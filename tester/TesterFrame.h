@@ -97,6 +97,7 @@ signals:
     void ScanEnded();
 
 private:
+    const TProgramme* Prog() const;
     struct TPendingJob {
         QString Name;
         TLinkSession::Job Job;

@@ -1,5 +1,5 @@
 #pragma once
-// What the windows of every mode share: the one program, the configuration, the serial
+// What the windows of every mode share: the program document, the configuration, the serial
 // link (null while there is none; replaced when the serial settings change), and the
 // user-interface services. Owned by the main window; tests build their own.
 #include "link/Host.h"
@@ -27,16 +27,15 @@ public:
 };
 
 struct TAppContext {
-    TProgramme* Programme = nullptr;
+    // The one program, as a document: the windows read the program from it and change it
+    // only through it. Every window of a mode needs it.
+    TProgramDocument* Document = nullptr;
     TConfigSysteme* Config = nullptr;
     TLinkSession* Link = nullptr; // null: the tool runs without a link
     ILinkHost* Host = nullptr;
     IPrompt* Prompt = nullptr;
     ITranslator* Translator = nullptr;
     const TDico* Dico = nullptr; // the texts of the settings file's language
-    // The program as a document: the windows change the program through it. Its
-    // program is the one Programme points to.
-    TProgramDocument* Document = nullptr;
     // Prints the technical file of the program; owner is the window that asked.
     std::function<void(QWidget* owner)> PrintTechnicalFile;
     // Shows the equation type chooser modally and gives the type it holds when closed.

@@ -1,4 +1,5 @@
 #include "common/TestRegistry.h"
+#include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
 #include "model/Programme.h"
@@ -100,10 +101,10 @@ private slots:
         QFETCH(bool, hidden);
         NullHost host;
         TLinkSession link(host, "BLOC-TEST", std::unique_ptr<ISerialPort>());
-        TProgramme programme;
+        TProgramDocument document;
         TAppContext ctx;
         ctx.Link = &link;
-        ctx.Programme = &programme;
+        ctx.Document = &document;
         TDevelopperFrame frame(ctx);
         QCOMPARE(frame.size(), QSize(800, 600));
         auto* w = frame.findChild<QWidget*>(name);
@@ -117,9 +118,9 @@ private slots:
 
     void developperWithoutLink()
     {
-        TProgramme programme;
+        TProgramDocument document;
         TAppContext ctx;
-        ctx.Programme = &programme;
+        ctx.Document = &document;
         RecordingTranslator translator;
         ctx.Translator = &translator;
         TDevelopperFrame frame(ctx);
@@ -149,9 +150,9 @@ private slots:
 
     void testerControls()
     {
-        TProgramme programme;
+        TProgramDocument document;
         TAppContext ctx;
-        ctx.Programme = &programme;
+        ctx.Document = &document;
         RecordingTranslator translator;
         ctx.Translator = &translator;
         {

@@ -5,9 +5,11 @@
 #include "app/ConfigRSDlg.h"
 #include "app/LinkFactory.h"
 #include "common/TestRegistry.h"
+#include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
 #include "link/Port.h"
+#include "link/RS232.h"
 #include "model/ConfigSysteme.h"
 #include "model/IniFile.h"
 #include "model/Programme.h"
@@ -207,10 +209,11 @@ private slots:
         QVERIFY(w.isVisible());
 
         // Three equations: three tabs named after them, in program order.
-        TProgramme& p = *w.Context().Programme;
+        TProgramme p = w.Document()->Programme();
         AddEquation(p, 9, "pow1");
         AddEquation(p, 0, "Eclairage");
         AddEquation(p, 3, "pow3");
+        w.Document()->NewProgramme(p, QString());
         QTest::mouseClick(w.pbDevelopper(), Qt::LeftButton);
         QCOMPARE(dev->tcEquation()->count(), 3);
         QCOMPARE(dev->tcEquation()->tabText(0), QStringLiteral("pow1"));
@@ -231,11 +234,16 @@ private slots:
         QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
         QVERIFY(w.HasCloseBox());
         p.Reset();
+        w.Document()->NewProgramme(p, QString());
         QTest::mouseClick(w.pbTester(), Qt::LeftButton);
         QCOMPARE(tester->tcEquation()->count(), 0);
         QVERIFY(!tester->pbRun()->isEnabled());
         QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        // The program that no file holds: dropped once the user says so.
+        const QString dropChanges = w.Dico()->Text("Mess4");
+        prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(w.close());
+        QCOMPARE(prompt.Boxes.back().Text, dropChanges);
     }
 
     // A picture that cannot be read ends the start with a message naming the file, before
@@ -294,6 +302,33 @@ private slots:
         QCOMPARE(w.Context().Link, link);
         release = true;
         QVERIFY(link->WaitIdle(2000));
+    }
+
+    // Closing the window while a job runs on the link: the job is cancelled, and the window
+    // closes once it has ended, without waiting on the line meanwhile.
+    void closingDuringJobCancelsIt()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        TLinkSession* link = w.Context().Link;
+        QVERIFY(link);
+        std::atomic<bool> cancelSeen{false};
+        QVERIFY(link->Start("lecture",
+                            [&cancelSeen](TRS232& l, ILinkHost&, TJobResult&) {
+                                while (!l.CancelRequested())
+                                    QThread::msleep(1);
+                                cancelSeen = true;
+                            },
+                            nullptr, {}));
+        QVERIFY(!w.close()); // returns at once: the job is asked to stop
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.close()); // a second close while it ends changes nothing
+        QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+        QVERIFY(cancelSeen);
+        QVERIFY(prompt.Boxes.empty());
     }
 
     // After the serial settings: OK reopens the link at once; a link that cannot be

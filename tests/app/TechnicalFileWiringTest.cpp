@@ -2,6 +2,7 @@
 // one program with the dictionary of the settings' language and the windows' prompt.
 #include "Fixture.h"
 #include "common/TestRegistry.h"
+#include "document/ProgramDocument.h"
 #include "report/PdfText.h"
 
 #include "model/Programme.h"
@@ -27,8 +28,10 @@ private slots:
         TPrincipaleDlg w(inst.Options(&prompt));
         TAppContext& ctx = w.Context();
         QVERIFY(ctx.PrintTechnicalFile);
-        ctx.Programme->NoSerie = "00777777";
-        ctx.Programme->Mic[size_t(MicPOW(3))] = "Winch";
+        TProgramme programme = ctx.Document->Programme();
+        programme.Mic[size_t(MicPOW(3))] = "Winch";
+        ctx.Document->NewProgramme(programme, QString());
+        ctx.Document->SetSerialNumber("00777777");
         prompt.FileName = inst.dir.filePath(QStringLiteral("technical.pdf"));
 
         // The output is asked in a message box: the PDF.

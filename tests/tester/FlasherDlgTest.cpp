@@ -60,6 +60,7 @@ private slots:
     void serialRefused();
     void copyNotWritten();
     void missingFileKeepsProgram();
+    void closedWhileFlashing();
 };
 
 void FlasherDlgTest::flashesTwoBlocksInARow()
@@ -96,7 +97,10 @@ void FlasherDlgTest::flashesTwoBlocksInARow()
         QCOMPARE(copy.NoSerie, std::string(serial));
         QCOMPARE(copy.GetNbEquation(), 2);
     }
-    QCOMPARE(b.programme.NoSerie, std::string("00001235"));
+    // The program shown carries the last block's serial number: no edit of the program.
+    QCOMPARE(b.Programme().NoSerie, std::string("00001235"));
+    QCOMPARE(b.document.FilePath(), b.file);
+    QVERIFY(!b.document.IsModified());
 
     // Header once, then one line per block.
     const QList<QByteArray> lines = b.History();
@@ -174,7 +178,25 @@ void FlasherDlgTest::missingFileKeepsProgram()
     QVERIFY(!b.dlg->pbFlasher()->isEnabled());
     QVERIFY(!b.dlg->pbImprimer()->isEnabled());
     QCOMPARE(b.dlg->windowTitle(), title);
-    QCOMPARE(b.programme.GetNbEquation(), 2);
+    QCOMPARE(b.Programme().GetNbEquation(), 2);
+}
+
+void FlasherDlgTest::closedWhileFlashing()
+{
+    // The flasher is closed while its flash runs: the flash ends on its own (its history
+    // line written), the closed window hears nothing of it, and the link takes the next job.
+    Bench b;
+    b.Choose(b.file);
+    VirtualLink link(b.host, "00001234");
+    b.ctx.Link = link.session.get();
+    QTest::mouseClick(b.dlg->pbFlasher(), Qt::LeftButton);
+    QVERIFY(link.session->Busy());
+    b.dlg.reset(); // before the result can come back
+    QVERIFY(link.session->WaitIdle(10000));
+    QTest::qWait(0);
+    QVERIFY(b.prompt.Boxes.empty());
+    QVERIFY(b.History().value(1).contains(";ok;0;"));
+    QVERIFY(link.session->Run("tension", jobs::ReadVoltage()).Ok);
 }
 
 ZIV_TEST(FlasherDlgTest)

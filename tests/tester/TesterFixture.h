@@ -5,6 +5,7 @@
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
 #include "common/ScriptedPrompt.h"
+#include "document/ProgramDocument.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
@@ -15,6 +16,7 @@
 #include "ui/AppContext.h"
 
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest/QtTest>
 #include <memory>
 
@@ -60,7 +62,7 @@ struct TesterContext {
     ScriptedPrompt prompt;
     TConfigSysteme config;
     TDico dico;
-    TProgramme programme;
+    TProgramDocument document; // the one program, as the windows change it
     TAppContext ctx;
     QTemporaryDir dir;
 
@@ -68,13 +70,16 @@ struct TesterContext {
     {
         config.Adressage = sim::TVirtualBlock::ShippedAddressing();
         dico.LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 0);
-        ctx.Programme = &programme;
+        ctx.Document = &document;
         ctx.Config = &config;
         ctx.Host = &host;
         ctx.Prompt = &prompt;
         ctx.Dico = &dico;
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
+    const TProgramme& Programme() const { return document.Programme(); }
+    // The program the windows show, as a new program of the document.
+    void Show(const TProgramme& programme) { document.NewProgramme(programme, QStringLiteral("essai")); }
 };
 
 // The position of an operand slot on the sheet of an equation type.

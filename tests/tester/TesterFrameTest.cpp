@@ -26,9 +26,9 @@ struct Bench : TesterContext {
 
     Bench()
     {
-        programme = TwoEquations();
+        Show(TwoEquations());
         ctx.Link = link.session.get();
-        if (!link.Store(programme, config.Adressage, Path("EnvoiKRV.txt")))
+        if (!link.Store(Programme(), config.Adressage, Path("EnvoiKRV.txt")))
             qFatal("the program could not be stored in the virtual block");
         frame = std::make_unique<TTesterFrame>(ctx);
         frame->setGeometry(0, 0, 792, 553);
@@ -222,9 +222,10 @@ void TesterFrameTest::voltageThresholds()
     QFETCH(int, shown);
     QFETCH(bool, low);
     TesterContext c;
-    c.programme = TwoEquations();
+    TProgramme programme = TwoEquations();
     for (int k = 0; k < 3; ++k)
-        c.programme.Parametres[static_cast<size_t>(0x0D + k)] = thresholds[k].toStdString();
+        programme.Parametres[static_cast<size_t>(0x0D + k)] = thresholds[k].toStdString();
+    c.Show(programme);
     TTesterFrame frame(c.ctx);
     frame.GetTensionBat(value.toStdString());
     QCOMPARE(frame.eTensionBat()->text(), FormatTenths(shown));
@@ -236,7 +237,7 @@ void TesterFrameTest::voltageThresholds()
 void TesterFrameTest::startAbandonedPutsButtonUp()
 {
     TesterContext c;
-    c.programme = TwoEquations();
+    c.Show(TwoEquations());
     VirtualLink link(c.host);
     link.block->Silent = true;
     link.session->SetTiming(50, 2);
@@ -257,7 +258,7 @@ void TesterFrameTest::startAbandonedPutsButtonUp()
 void TesterFrameTest::openAsksBeforeReplacing()
 {
     TesterContext c;
-    c.programme = TwoEquations();
+    c.Show(TwoEquations());
     TProgramme other = TwoEquations();
     other.DeleteEquation(1);
     QVERIFY(other.SaveToFile(c.Path("autre.KRV")));
@@ -271,11 +272,13 @@ void TesterFrameTest::openAsksBeforeReplacing()
     QCOMPARE(c.prompt.Boxes[0].Title, c.dico.Text("TitreMess8"));
     QCOMPARE(c.prompt.Boxes[0].Text, c.dico.Text("Mess8"));
     QCOMPARE(c.prompt.Boxes[0].Style, BoxStyle::Question);
-    QCOMPARE(c.programme.GetNbEquation(), 2);
-    // "Yes" opens the file.
+    QCOMPARE(c.Programme().GetNbEquation(), 2);
+    // "Yes" opens the file: the document holds it, unmodified, under its path.
     c.prompt.Answers = {BoxAnswer::Yes};
     frame.pbOuvrirProgClick();
-    QCOMPARE(c.programme.GetNbEquation(), 1);
+    QCOMPARE(c.Programme().GetNbEquation(), 1);
+    QCOMPARE(c.document.FilePath(), c.Path("autre.KRV"));
+    QVERIFY(!c.document.IsModified());
     QCOMPARE(frame.tcEquation()->count(), 1);
     QVERIFY(frame.pbRun()->isEnabled());
 }
@@ -285,7 +288,7 @@ void TesterFrameTest::readBlockReplacesProgram()
     Bench b;
     TProgramme shown = TwoEquations();
     shown.DeleteEquation(0);
-    b.programme = shown;
+    b.Show(shown);
     b.frame->RebuildTabs();
     QCOMPARE(b.frame->tcEquation()->count(), 1);
     b.prompt.Answers = {BoxAnswer::Yes};
@@ -293,12 +296,16 @@ void TesterFrameTest::readBlockReplacesProgram()
     QVERIFY(!b.frame->pbUploadProg()->isEnabled());
     QVERIFY(b.Idle());
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
-    QCOMPARE(b.programme.GetNbEquation(), 2);
+    QCOMPARE(b.Programme().GetNbEquation(), 2);
     QCOMPARE(b.frame->tcEquation()->count(), 2);
     QCOMPARE(b.frame->tcEquation()->tabText(0), QStringLiteral("pow1"));
-    QCOMPARE(b.programme.NoSerie, std::string("xxxxxxxx"));
+    QCOMPARE(b.Programme().NoSerie, std::string("xxxxxxxx"));
     QVERIFY(b.frame->pbUploadProg()->isEnabled());
     QVERIFY(b.frame->pbRun()->isEnabled());
+    // The read-back is one step of the document's history: undo gives the program back.
+    QVERIFY(b.document.IsModified());
+    b.document.UndoStack()->undo();
+    QCOMPARE(b.Programme().ToFileBytes(), shown.ToFileBytes());
 }
 
 ZIV_TEST(TesterFrameTest)
