@@ -33,7 +33,7 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     productImage->setObjectName(QStringLiteral("ProgramIcon"));
     productImage->setGeometry(6, 8, 159, 127);
     productImage->setScaledContents(true);
-    productImage->setPixmap(LoadOptionalPicture(exeDir, picto::Produit));
+    productImage->setPixmap(LoadOptionalPicture(exeDir, pictos::Produit.name));
 
     auto* productName = new QLabel(QStringLiteral("Paramétrage des ZIV8O5"), panel);
     productName->setObjectName(QStringLiteral("ProductName"));

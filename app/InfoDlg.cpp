@@ -42,7 +42,7 @@ TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
     pbAbandonner_->setFlat(true);
     pbAbandonner_->setCheckable(true);
     pbAbandonner_->setAutoDefault(false);
-    const QPixmap glyph = LoadOptionalPicture(exeDir, picto::Abandonner);
+    const QPixmap glyph = LoadOptionalPicture(exeDir, pictos::Abandonner.name);
     if (!glyph.isNull()) {
         pbAbandonner_->setIcon(glyph);
         pbAbandonner_->setIconSize(glyph.size());

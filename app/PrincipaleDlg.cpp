@@ -85,7 +85,7 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     ctx_.Config = config_.get();
     {
         const TIniFile settings(ctx_.SettingsPath);
-        config_->LoadAdressage(settings);
+        config_->LoadAddressing(settings);
         Trace(QStringLiteral("Adressage"));
         langue_ = ReadLangue(settings);
         Trace(QStringLiteral("Langue"));
@@ -173,14 +173,14 @@ void TPrincipaleDlg::BuildControls()
     image_->setObjectName(QStringLiteral("Image"));
     image_->setGeometry(0, 32, 722, 457);
     image_->setAlignment(Qt::AlignCenter);
-    const QPixmap bloc = LoadOptionalPicture(exeDir_, picto::Bloc);
+    const QPixmap bloc = LoadOptionalPicture(exeDir_, pictos::Bloc.name);
     if (!bloc.isNull())
         image_->setPixmap(bloc.scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     logo_ = new QLabel(this);
     logo_->setObjectName(QStringLiteral("Logo"));
     logo_->setGeometry(-8, 0, 273, 81);
-    logo_->setPixmap(LoadOptionalPicture(exeDir_, picto::Logo));
+    logo_->setPixmap(LoadOptionalPicture(exeDir_, pictos::Logo.name));
 
     label2_ = new QLabel(QString::fromLatin1(MakerUrlText), this);
     label2_->setObjectName(QStringLiteral("Label2"));
@@ -189,17 +189,18 @@ void TPrincipaleDlg::BuildControls()
     label2_->installEventFilter(this);
 
     // The staircase of the three modes, rising to the right.
-    pbDevelopper_ = ModeButton("pbDevelopper", QStringLiteral("DEVELOPPER "), picto::Developper, 392, 408, 265, 65);
-    pbTester_ = ModeButton("pbTester", QStringLiteral("TESTER "), picto::Tester, 496, 328, 225, 65);
-    pbFlasher_ = ModeButton("pbFlasher", QStringLiteral("FLASHER "), picto::Flasher, 592, 248, 193, 65);
+    pbDevelopper_ =
+        ModeButton("pbDevelopper", QStringLiteral("DEVELOPPER "), pictos::Developper.name, 392, 408, 265, 65);
+    pbTester_ = ModeButton("pbTester", QStringLiteral("TESTER "), pictos::Tester.name, 496, 328, 225, 65);
+    pbFlasher_ = ModeButton("pbFlasher", QStringLiteral("FLASHER "), pictos::Flasher.name, 592, 248, 193, 65);
     connect(pbDevelopper_, &QPushButton::clicked, this, &TPrincipaleDlg::pbDevelopperClick);
     connect(pbTester_, &QPushButton::clicked, this, &TPrincipaleDlg::pbTesterClick);
     connect(pbFlasher_, &QPushButton::clicked, this, &TPrincipaleDlg::pbFlasherClick);
 
     // Their tooltips come with the dictionary (SetHints).
-    pbConfigPort_ = PictureButton("pbConfigPort", picto::ConfigPort, 696, 8);
-    pbHelp_ = PictureButton("pbHelp", picto::Aide, 744, 8);
-    pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", picto::EtalonnageBat, 744, 120);
+    pbConfigPort_ = PictureButton("pbConfigPort", pictos::ConfigPort.name, 696, 8);
+    pbHelp_ = PictureButton("pbHelp", pictos::Aide.name, 744, 8);
+    pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", pictos::EtalonnageBat.name, 744, 120);
     connect(pbConfigPort_, &QPushButton::clicked, this, &TPrincipaleDlg::pbConfigPortClick);
     connect(pbHelp_, &QPushButton::clicked, this, &TPrincipaleDlg::pbHelpClick);
     connect(pbEtalonnageBat_, &QPushButton::clicked, this, &TPrincipaleDlg::pbEtalonnageBatClick);

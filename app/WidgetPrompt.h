@@ -8,12 +8,11 @@ namespace ziv {
 
 class TWidgetPrompt : public IPrompt {
 public:
-    // Boxes are owned by no window unless an owner is set.
+    // The boxes and dialogs belong to owner (to no window when it is null).
     explicit TWidgetPrompt(QWidget* owner = nullptr)
         : owner_(owner)
     {
     }
-    void SetOwner(QWidget* owner) { owner_ = owner; }
 
     BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;

@@ -536,7 +536,7 @@ int main(int argc, char** argv)
         return WriteTechnicalFileCommand(rest[1], rest[2], settingsPath, installed.DicoPath);
     const TIniFile settings(settingsPath);
     TConfigSysteme config;
-    config.LoadAdressage(settings);
+    config.LoadAddressing(settings);
     if (needsFile && config.Adressage.Count() == 0) {
         Err(DicoText("ReglagesSansAdressage",
                      "Le fichier de réglages %1 n'a pas de table d'adressage [ADRESSAGE] : les "

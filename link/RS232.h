@@ -98,10 +98,9 @@ public:
     void ClearCancel() { cancel_.store(false); }
     bool CancelRequested() const { return cancel_.load(); }
 
+    // The host the procedures report to.
     ILinkHost& Host() const { return *host_; }
-    // The host the procedures report to (the session puts its own in for a job).
-    void SetHost(ILinkHost& host) { host_ = &host; }
-    ISerialPort* PortDevice() const { return port_.get(); }
+    // The clock that times the read time-outs and the pauses.
     ILinkClock& Clock() const { return *clock_; }
     void SetClock(ILinkClock& clock) { clock_ = &clock; }
 

@@ -38,9 +38,9 @@ std::string TAdressage::NameOfValue(const std::string& value) const
     return {};
 }
 
-void TConfigSysteme::LoadAdressage(const QString& settingsPath) { LoadAdressage(TIniFile(settingsPath)); }
+void TConfigSysteme::LoadAddressing(const QString& settingsPath) { LoadAddressing(TIniFile(settingsPath)); }
 
-void TConfigSysteme::LoadAdressage(const TIniFile& settings)
+void TConfigSysteme::LoadAddressing(const TIniFile& settings)
 {
     Adressage.Clear();
     for (const IniLine& line : settings.ReadSection("ADRESSAGE"))

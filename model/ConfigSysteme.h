@@ -30,8 +30,8 @@ private:
 class TConfigSysteme {
 public:
     // Replaces the table by the lines of the [ADRESSAGE] section of the settings file.
-    void LoadAdressage(const QString& settingsPath);
-    void LoadAdressage(const TIniFile& settings);
+    void LoadAddressing(const QString& settingsPath);
+    void LoadAddressing(const TIniFile& settings);
 
     TAdressage Adressage;
 };

@@ -36,7 +36,6 @@ public:
     int Position() const { return position_; }
     void SetPosition(int position);
     QToolButton* UpButton() const { return up_; }
-    QToolButton* DownButton() const { return down_; }
 
 signals:
     // The arrows are moving the position to newPosition (before Clicked).

@@ -31,7 +31,6 @@ public:
     QPushButton* pbFermer() const { return pbFermer_; }
     QStatusBar* sbFlasher() const { return sbFlasher_; }
     QLabel* lbCompteur() const { return lbCompteur_; }
-    QString RepertoireProg() const { return repertoireProg_; }
     bool Flashing() const { return flashing_; }
     int FlashedGood() const { return good_; }
     int FlashedBad() const { return bad_; }

@@ -244,8 +244,9 @@ void TTesterFrame::pbOuvrirProgClick()
         if (ctx_.Prompt->MessageBox(title, text, BoxStyle::Question) != BoxAnswer::Yes)
             return;
     }
-    const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("Ouvrir"), QString(),
-                                                   QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)"));
+    const QString path =
+        ctx_.Prompt->OpenFileName(DicoText("TitreOuvrir", "Ouvrir"), QString(),
+                                  DicoText("FiltreProgramme", "Programme ZIV8O5 parametrable (*.KRV)"));
     if (path.isEmpty())
         return;
     QStringList problems;
@@ -256,9 +257,9 @@ void TTesterFrame::pbOuvrirProgClick()
     RebuildTabs();
     // What the reader had to leave out is said: the sheet would not show it.
     if (!opened && ctx_.Prompt)
-        ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"), problems.join('\n'), BoxStyle::Warning);
+        ctx_.Prompt->MessageBox(DicoText("TitreOuvrir", "Ouvrir"), problems.join('\n'), BoxStyle::Warning);
     else if (!problems.isEmpty())
-        ctx_.Prompt->MessageBox(QStringLiteral("Ouvrir"),
+        ctx_.Prompt->MessageBox(DicoText("TitreOuvrir", "Ouvrir"),
                                 DicoText("FichierLuEnPartieDe", "Le fichier %1 n'a pas pu être lu en entier :", path) +
                                     QLatin1Char('\n') + problems.join('\n'),
                                 BoxStyle::Warning);
@@ -290,7 +291,7 @@ void TTesterFrame::pbUploadProgClick()
         if (!r.Ok) {
             // A read that did not come whole replaces nothing.
             if (ctx_.Prompt)
-                ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
+                ctx_.Prompt->MessageBox(DicoText("TitreLireBloc", "Lire le bloc"),
                                         DicoText("LectureIncomplete",
                                                  "Le programme du bloc n'a pas pu être lu "
                                                  "en entier ; le programme affiché est conservé.") +
@@ -300,7 +301,7 @@ void TTesterFrame::pbUploadProgClick()
         }
         TakeProgram(*r.Programme, true);
         if (!r.Problems.isEmpty() && ctx_.Prompt)
-            ctx_.Prompt->MessageBox(QStringLiteral("Lire le bloc"),
+            ctx_.Prompt->MessageBox(DicoText("TitreLireBloc", "Lire le bloc"),
                                     DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n") +
                                         r.Problems.join('\n'),
                                     BoxStyle::Warning);

@@ -24,18 +24,4 @@ QPixmap LoadOptionalPicture(const QString& exeDir, const QString& name);
 // picture is not there.
 QIcon GlyphIcon(const QString& exeDir, const QString& name, QStyle::StandardPixmap fallback, const QStyle* style);
 
-// Decorative pictures of the shell's windows (file names under Pictos).
-namespace picto {
-inline constexpr const char* Bloc = pictos::Bloc.name;
-inline constexpr const char* Logo = pictos::Logo.name;
-inline constexpr const char* Developper = pictos::Developper.name;
-inline constexpr const char* Tester = pictos::Tester.name;
-inline constexpr const char* Flasher = pictos::Flasher.name;
-inline constexpr const char* ConfigPort = pictos::ConfigPort.name;
-inline constexpr const char* Aide = pictos::Aide.name;
-inline constexpr const char* EtalonnageBat = pictos::EtalonnageBat.name;
-inline constexpr const char* Abandonner = pictos::Abandonner.name;
-inline constexpr const char* Produit = pictos::Produit.name;
-} // namespace picto
-
 } // namespace ziv
