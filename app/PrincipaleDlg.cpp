@@ -6,6 +6,7 @@
 #include "app/ConfigRSDlg.h"
 #include "app/DescriptifDlg.h"
 #include "app/InfoDlg.h"
+#include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
@@ -14,7 +15,6 @@
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
 #include "ui/Pictures.h"
-#include "document/ProgramDocument.h"
 #include "ui/TechnicalFilePrint.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // name in every slot, and the time from Enter in the pick list to the sheet showing the
 // new name. Run on demand: build/bin/ziv_bench_sheet [paints] [--screenshots DIR]
 // With --screenshots, also saves pictures of the developer frame for a few types.
+#include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "model/ConfigSysteme.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 #include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
-#include "document/ProgramDocument.h"
 #include "ui/Prompt.h"
 
 #include <QApplication>

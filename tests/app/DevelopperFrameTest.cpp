@@ -4,6 +4,7 @@
 #include "app/LinkFactory.h"
 #include "app/PrincipaleDlg.h"
 #include "common/TestRegistry.h"
+#include "document/ProgramDocument.h"
 #include "link/ProgramImage.h"
 #include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
@@ -14,7 +15,6 @@
 #include "ui/CellDrawing.h"
 #include "ui/LabeledEdit.h"
 #include "ui/LadderSheet.h"
-#include "document/ProgramDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>
