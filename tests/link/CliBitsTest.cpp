@@ -122,7 +122,8 @@ void CliBitsTest::watchPrintsChanges()
 void CliBitsTest::silentBlockFails()
 {
     BitsBench b({"--silent"});
-    const auto [code, out] = b.Run({"bits"});
+    // No time to wait: the identification asks once.
+    const auto [code, out] = b.Run({"--wait", "0", "bits"});
     QCOMPARE(code, 1);
     QVERIFY(out.isEmpty());
 }

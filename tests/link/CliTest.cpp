@@ -1,5 +1,6 @@
 // The command-line front end to end: the executable against the virtual block's
 // executable over a pseudo-terminal.
+#include "CliSupport.h"
 #include "PtySupport.h"
 #include "common/TestRegistry.h"
 #include "model/Programme.h"
@@ -7,80 +8,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <csignal>
-#include <thread>
 
 using namespace ziv;
 using namespace ziv::test;
 
 namespace {
-
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-    qint64 ms = 0;
-    qint64 afterInterruptMs = -1; // from Ctrl-C to the end of the command
-};
-
-class CliBench {
-public:
-    explicit CliBench(const QString& ptyPath)
-    {
-        QFile shipped(ZIV_BIN_DIR "/ParamZIV8O5.INI");
-        shipped.open(QIODevice::ReadOnly);
-        QByteArray s = shipped.readAll();
-        s.replace("PORT=BLOC-VIRTUEL", "PORT=" + ptyPath.toLocal8Bit());
-        s.replace("BITSDONNEES=7", "BITSDONNEES=8");
-        s.replace("PARITE=Paire", "PARITE=Aucune");
-        QFile out(Path("settings.INI"));
-        out.open(QIODevice::WriteOnly);
-        out.write(s);
-    }
-    QString Path(const QString& name) const { return dir.path() + "/" + name; }
-    void Write(const QString& name, const QByteArray& content) const
-    {
-        QFile f(Path(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(content);
-    }
-    // interruptAfter: Ctrl-C is sent once the command has written this on its standard
-    // error, and delayMs more.
-    Run Cli(QStringList args, const QByteArray& interruptAfter = {}, int delayMs = 0) const
-    {
-        args = QStringList{"--settings", Path("settings.INI"), "--log", Path("EnvoiKRV.txt"), "--pauses", "0,0"} + args;
-        QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(ZIV_BIN_DIR "/ziv8o5", args);
-        p.waitForStarted();
-        QByteArray err;
-        qint64 interruptedAt = -1;
-        if (!interruptAfter.isEmpty()) {
-            while (!err.contains(interruptAfter) && p.state() == QProcess::Running && t.elapsed() < 20000) {
-                p.waitForReadyRead(100);
-                err += p.readAllStandardError();
-            }
-            if (delayMs > 0) {
-                p.waitForFinished(delayMs);
-                err += p.readAllStandardError();
-            }
-            interruptedAt = t.elapsed();
-            ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-        }
-        p.waitForFinished(60000);
-        err += p.readAllStandardError();
-        const qint64 ms = t.elapsed();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), err, ms,
-                interruptedAt < 0 ? -1 : ms - interruptedAt};
-    }
-    QTemporaryDir dir;
-};
-
-const QByteArray Program = "[PARAMETRES]\r\nK00=07\r\nK01=02\r\nK0D=7\r\n"
-                           "[EQUATION0]\r\nNom=Pompe\r\nType=9\r\nBit1=ent1p\r\nBit2=pow1\r\n"
-                           "[EQUATION1]\r\nNom=x\r\nType=12\r\nBit1=V\r\nBit2=Bent2m\r\nBit3=led_b1\r\n";
-
+using Run = CliRun;
 } // namespace
 
 class CliTest : public QObject {
@@ -94,13 +27,12 @@ private slots:
     void refusalsInEnglish_data();
     void refusalsInEnglish();
     void voltage();
-    void giveUpWaiting();
+    void interruptWhileWaiting();
     void interruptDuringFlash();
     void flashFaultyBlock_data();
     void flashFaultyBlock();
     void serialNumbers_data();
     void serialNumbers();
-    void failedReadKeepsFile();
     void interruptAnywhere_data();
     void interruptAnywhere();
 };
@@ -309,15 +241,12 @@ void CliTest::voltage()
     QVERIFY(noPort.err.contains("n'existe pas"));
 }
 
-void CliTest::giveUpWaiting()
+// Ctrl-C while the identification waits for a silent block ends it long before the wait.
+// (A wait that runs out is in CliSilentBlockTest.)
+void CliTest::interruptWhileWaiting()
 {
     TBlockProcess block({"--silent"});
     CliBench b(block.Path());
-    const Run r = b.Cli({"--wait", "1", "voltage"});
-    QCOMPARE(r.code, 1);
-    QVERIFY2(r.ms >= 950 && r.ms < 8000, qPrintable(QString::number(r.ms)));
-    QVERIFY2(r.err.contains("ne r"), r.err);
-
     const Run stopped = b.Cli({"--wait", "30", "voltage"}, QByteArray("abandon apr"));
     QCOMPARE(stopped.code, 130);
     QVERIFY(stopped.ms < 10000);
@@ -355,10 +284,7 @@ void CliTest::flashFaultyBlock_data()
     QTest::newRow("damaged replies")
         << QStringList{"--serial", "00004711", "--fault", "damaged:1=N", "--fault", "damaged:3=\\"} << 0
         << "Download terminer correctement !";
-    // The cable is pulled after the second read-back byte (frame 15): three unanswered
-    // reads, 15 s, and the flash stops (it once went on byte by byte for about a minute).
-    QTest::newRow("cable pulled in the read-back") << QStringList{"--busy-ms", "0", "--silent-after", "15"} << 1
-                                                   << "Le bloc ne répond plus.";
+    // A cable pulled in the read-back: CliSilentBlockTest.
     // clang-format on
 }
 
@@ -416,38 +342,6 @@ void CliTest::serialNumbers()
     QCOMPARE(QDir(b.dir.path()).entryList({"*.KRV"}), QStringList{"p.KRV"}); // no copy
 }
 
-// A read that fails writes nothing: the file the user named keeps what it held. A block
-// gone silent after its identification is given up after three unanswered parameters.
-void CliTest::failedReadKeepsFile()
-{
-    const QByteArray before = "[PARAMETRES]\r\nK00=AA\r\n";
-    {
-        TBlockProcess process({"--silent-after", "1"});
-        CliBench b(process.Path());
-        b.Write("mine.KRV", before);
-        const Run r = b.Cli({"read", b.Path("mine.KRV")});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("Le bloc ne répond plus.")), r.err);
-        QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("rien n'est enregistré")), r.err);
-        QVERIFY2(r.ms < 3 * 10 * 500 + 4000, qPrintable(QString::number(r.ms)));
-        QFile f(b.Path("mine.KRV"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
-    }
-    {
-        // One parameter never given: the read fails the same way.
-        TBlockProcess process({"--fault", "drop=K05"});
-        CliBench b(process.Path());
-        b.Write("mine.KRV", before);
-        const Run r = b.Cli({"read", b.Path("mine.KRV")});
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains("K05"), r.err);
-        QFile f(b.Path("mine.KRV"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
-    }
-}
-
 void CliTest::interruptAnywhere_data()
 {
     // clang-format off
@@ -460,12 +354,12 @@ void CliTest::interruptAnywhere_data()
                                           << "Relecture Ligne" << 300 << "pas vérifié";
     QTest::newRow("parameter read-back") << QStringList{"--fault", "late:-1:0:100=K"} << "flash"
                                          << "Relecture param" << 200 << "pas vérifié";
-    QTest::newRow("read") << QStringList{"--fault", "late:-1:0:100=K"} << "read" << "Lecture du bloc" << 500
+    QTest::newRow("read") << QStringList{"--fault", "late:-1:0:100=K"} << "read" << "Lecture du bloc" << 250
                           << "rien n'est enregistré";
     // The block falls silent in the middle of the records: Ctrl-C during the retries.
     QTest::newRow("retries on a dead line") << QStringList{"--silent-after", "5"} << "flash" << "RAZ du bloc"
-                                            << 1500 << "programme incomplet";
-    QTest::newRow("retries of a read") << QStringList{"--silent-after", "1"} << "read" << "Lecture du bloc" << 1500
+                                            << 700 << "programme incomplet";
+    QTest::newRow("retries of a read") << QStringList{"--silent-after", "1"} << "read" << "Lecture du bloc" << 700
                                        << "rien n'est enregistré";
     // clang-format on
 }

@@ -1,0 +1,55 @@
+#include "cli/CliOptions.h"
+
+namespace ziv::cli {
+
+namespace {
+
+// "RAZ,ECRITURE": the download's two fixed pauses in ms.
+bool ParsePauses(const QString& text, TTransferOptions* options)
+{
+    const QStringList p = text.split(',');
+    bool ok1 = false, ok2 = false;
+    if (p.size() == 2) {
+        options->ResetPauseMs = p[0].toInt(&ok1);
+        options->WritePauseMs = p[1].toInt(&ok2);
+    }
+    return ok1 && ok2;
+}
+
+} // namespace
+
+TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
+{
+    TCliOptions o;
+    o.SettingsPath = settingsPath;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--help" || a == "-h") {
+            o.Help = true;
+        } else if (a == "--port" && hasValue) {
+            o.Port = args[++i];
+        } else if (a == "--settings" && hasValue) {
+            o.SettingsPath = args[++i];
+        } else if (a == "--log" && hasValue) {
+            o.Transfer.LogPath = args[++i];
+        } else if (a == "--wait" && hasValue) {
+            bool ok = false;
+            o.WaitSeconds = args[++i].toInt(&ok);
+            if (!ok || o.WaitSeconds < 0)
+                o.WrongUse = true;
+        } else if (a == "--pauses" && hasValue) {
+            if (!ParsePauses(args[++i], &o.Transfer))
+                o.WrongUse = true;
+        } else if (a == "--watch") {
+            o.Watch = true;
+        } else if (a.startsWith("--")) {
+            o.WrongUse = true;
+        } else {
+            o.Words << a;
+        }
+    }
+    return o;
+}
+
+} // namespace ziv::cli

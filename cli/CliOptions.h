@@ -1,0 +1,29 @@
+#pragma once
+// The command line as the user typed it: the options and the words that are left.
+#include "link/Transfer.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ziv::cli {
+
+struct TCliOptions {
+    QString Port; // --port: "" keeps the settings file's
+    QString SettingsPath; // --settings, else the tool's settings file in use
+    int WaitSeconds = 10; // --wait: how long the identification looks for the block
+    TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)
+    bool Watch = false; // --watch
+    bool Help = false; // --help or -h
+    bool WrongUse = false; // an unknown option or a value that is not valid
+    QStringList Words; // the command word and its operands, in order
+
+    QString Command() const { return Words.value(0); }
+    QStringList Operands() const { return Words.mid(1); }
+};
+
+// Reads the arguments (the program's name left out); settingsPath is the settings file
+// when --settings does not name one. A later option overrides an earlier one; an option
+// that is not known or lacks its value, and a value that is not valid, are wrong use.
+TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath);
+
+} // namespace ziv::cli

@@ -1,0 +1,94 @@
+#include "cli/CliProgram.h"
+
+#include "cli/CliConsole.h"
+#include "link/ProgramImage.h"
+#include "model/Dictionary.h"
+#include "model/IniFile.h"
+#include "model/OperandList.h"
+#include "model/Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ziv::cli {
+
+namespace {
+
+// false after a message.
+bool CheckSendable(const TProgramme& programme, const TAdressage& adressage)
+{
+    if (!programme.IsComplete()) {
+        Err(DicoText("ProgrammeIncompletRienEnvoye",
+                     "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé."));
+        return false;
+    }
+    const QString refusal = DownloadRefusal(programme, adressage);
+    if (!refusal.isEmpty()) {
+        Err(refusal + QStringLiteral(" ") + DicoText("RienEnvoye", "Rien n'est envoyé."));
+        return false;
+    }
+    // The block reads exactly K01 equations: a count that disagrees would make it run,
+    // and give back, another program than the one sent.
+    if (HexToInt(ParameterByte(programme.Parametres[1])) != programme.GetNbEquation()) {
+        Err(DicoText("K01Incoherent",
+                     "Le paramètre K01 (nombre d'équations) vaut « %1 » mais le programme a %2 équation(s) : le "
+                     "bloc n'exécuterait pas ce programme.",
+                     FromCp1252(programme.Parametres[1]), programme.GetNbEquation()) +
+            QStringLiteral(" ") +
+            DicoText("K01ValiderRienEnvoye",
+                     "Validez les paramètres dans l'éditeur et enregistrez le programme. "
+                     "Rien n'est envoyé."));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadProgram(const QString& path, TProgramme& programme)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", path));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", path, file.errorString()));
+        return false;
+    }
+    file.close();
+    if (TIniFile(path).ReadSection("PARAMETRES").empty()) {
+        Err(DicoText("PasUnProgrammeEnvoi",
+                     "%1 n'est pas un programme ZIV8O5 : il n'a pas de section [PARAMETRES]. "
+                     "Rien n'est envoyé.",
+                     path));
+        return false;
+    }
+    programme.Reset();
+    const QStringList problems = programme.LoadFromFile(path);
+    for (const QString& problem : problems)
+        Err(DicoText("ErreurDans", "Erreur dans %1 : %2", path, problem));
+    if (!problems.isEmpty()) {
+        Err(DicoText("FichierLuEnPartieRienEnvoye", "Le fichier n'a pas pu être lu en entier : rien n'est envoyé."));
+        return false;
+    }
+    return true;
+}
+
+TAdressage TableWithNames(const TAdressage& generic, const TProgramme& programme)
+{
+    TAdressage table = generic;
+    TOperandList().Refresh(generic.Entries(), programme, table);
+    return table;
+}
+
+bool LoadSendableProgram(const QString& path, const TAdressage& generic, TProgramme& programme, TAdressage& table)
+{
+    if (!LoadProgram(path, programme))
+        return false;
+    table = TableWithNames(generic, programme);
+    return CheckSendable(programme, table);
+}
+
+} // namespace ziv::cli

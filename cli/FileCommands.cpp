@@ -1,0 +1,77 @@
+// The commands that need no block: the record list of a program and its technical file.
+#include "cli/CliConsole.h"
+#include "cli/CliProgram.h"
+#include "cli/Commands.h"
+#include "link/ProgramImage.h"
+#include "model/Dictionary.h"
+#include "model/IniFile.h"
+#include "report/PrintMic.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ziv::cli {
+
+// The record list as the download log holds it, CR LF after each line.
+int RecordsCommand(const TCliContext& context)
+{
+    TProgramme programme;
+    TAdressage table;
+    if (!LoadSendableProgram(context.Operands[0], context.Addressing, programme, table))
+        return 1;
+    QByteArray text;
+    for (const std::string& line : BuildRecordList(programme, table))
+        text += QByteArray::fromStdString(line) + "\r\n";
+    Out(text);
+    return 0;
+}
+
+// The technical file of a program file, written whole or not at all, in the language of
+// the settings file.
+int PdfCommand(const TCliContext& context)
+{
+    const QString& programPath = context.Operands[0];
+    const QString& outputPath = context.Operands[1];
+    const QFileInfo info(programPath);
+    if (!info.isFile()) {
+        Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", programPath));
+        return 1;
+    }
+    QFile file(programPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", programPath, file.errorString()));
+        return 1;
+    }
+    file.close();
+    const TIniFile ini(programPath);
+    bool isProgram = false;
+    for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC"})
+        isProgram = isProgram || !ini.ReadSection(section).empty();
+    if (!isProgram) {
+        Err(DicoText("PasUnProgrammePdf",
+                     "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
+                     "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.",
+                     programPath));
+        return 1;
+    }
+    TProgramme programme;
+    for (const QString& problem : programme.LoadFromFile(programPath))
+        Err(DicoText("AttentionDans", "Attention, dans %1 : %2", programPath, problem));
+
+    TDico dico;
+    dico.LoadDico(context.DicoPath, ReadLangue(TIniFile(context.Options.SettingsPath)));
+    if (dico.Count() == 0)
+        Err(DicoText("PasDeTextesLangue",
+                     "Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
+                     "le titre et les intitulés restent vides.",
+                     context.DicoPath));
+    QString error;
+    if (!WriteTechnicalFilePdf(outputPath, programme, &dico, &error)) {
+        Err(error);
+        return 1;
+    }
+    Err(DicoText("DossierTechniqueEnregistre", "Dossier technique enregistré dans %1 (3 pages).", outputPath));
+    return 0;
+}
+
+} // namespace ziv::cli
