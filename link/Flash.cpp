@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -68,13 +67,12 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
                             const TAdressage& adressage, const TTransferOptions& options,
                             const std::function<void(const std::string&)>& statusText)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = link.Clock().NowMs();
     TFlashReport report;
     const auto done = [&](TFlashOutcome outcome) {
         report.Outcome = outcome;
         report.Cancelled = link.CancelRequested();
-        report.Seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+        report.Seconds = static_cast<double>(link.Clock().NowMs() - start) / 1000.0;
         return report;
     };
     if (!link.Identify())

@@ -30,7 +30,7 @@ struct TFlashReport {
     bool Started = false; // the block was reset: it no longer holds its old program
     bool RecordsSent = false; // the block acknowledged every record
     bool LineDead = false; // the block stopped answering (TRS232::DeadLineText)
-    double Seconds = 0; // duration of the whole flash
+    double Seconds = 0; // duration of the whole flash, on the link's clock
     QString HistoryError; // why the flash history could not be completed ("" when it was)
 };
 

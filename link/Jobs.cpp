@@ -3,8 +3,6 @@
 #include "link/RS232.h"
 #include "model/Text.h"
 
-#include <QElapsedTimer>
-
 namespace ziv::jobs {
 
 TLinkSession::Job Identify()
@@ -79,8 +77,7 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
 {
     return [options = std::move(options)](TRS232& link, ILinkHost&, TJobResult& r) {
         const auto stopped = [&options] { return options.Stop && options.Stop->load(); };
-        QElapsedTimer t0;
-        t0.start();
+        const qint64 t0 = link.Clock().NowMs();
         bool all = true;
         for (int i = 0; i < WorkingMemoryBytes; ++i) {
             if (link.CancelRequested())
@@ -94,7 +91,7 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
             if (options.OnByte)
                 options.OnByte(i, b);
             // A block silent for so long has stopped: wait for it (or for "ABANDONNER").
-            if (t0.elapsed() > options.SilenceMs)
+            if (link.Clock().NowMs() - t0 > options.SilenceMs)
                 link.Identify();
             if (stopped())
                 break;

@@ -180,6 +180,18 @@ TVirtualBlock::TVirtualBlock(const TAdressage& table)
 {
 }
 
+void TVirtualBlock::SetClock(std::function<Clock::time_point()> now)
+{
+    const auto lock = Lock();
+    now_ = std::move(now);
+}
+
+Clock::time_point TVirtualBlock::Now() const
+{
+    const auto lock = Lock();
+    return now_ ? now_() : Clock::now();
+}
+
 int TVirtualBlock::FramesReceived() const
 {
     const auto lock = Lock();

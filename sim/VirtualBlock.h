@@ -26,6 +26,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -98,15 +99,26 @@ public:
     // The [ADRESSAGE] table of the shipped settings file, as built into this library.
     static const TAdressage& ShippedAddressing();
 
+    // The block's time: the steady clock, or the one its caller drives (a test's link
+    // clock), so that its busy time, its late replies and its short key presses pass with
+    // that clock. An empty function gives the steady clock back. Every member below that
+    // takes no time reads this one.
+    void SetClock(std::function<Clock::time_point()> now);
+    Clock::time_point Now() const;
+
     // Bytes received from the line; returns the replies of the frames they complete.
     // A frame whose checksum is wrong gets no reply.
-    std::vector<TReply> Feed(const QByteArray& bytes, Clock::time_point now = Clock::now());
+    std::vector<TReply> Feed(const QByteArray& bytes) { return Feed(bytes, Now()); }
+    std::vector<TReply> Feed(const QByteArray& bytes, Clock::time_point now);
     // One command (the text between STX and ETX): its reply bytes, or empty for none.
-    TReply Answer(const std::string& command, Clock::time_point now = Clock::now());
+    TReply Answer(const std::string& command) { return Answer(command, Now()); }
+    TReply Answer(const std::string& command, Clock::time_point now);
 
     // Runs the stored equations once (no-op while a program is being received or stored).
-    void RunCycle(Clock::time_point now = Clock::now());
-    bool Running(Clock::time_point now = Clock::now()) const;
+    void RunCycle() { RunCycle(Now()); }
+    void RunCycle(Clock::time_point now);
+    bool Running() const { return Running(Now()); }
+    bool Running(Clock::time_point now) const;
 
     // Inputs and bits by name (from the table); false when the name has no code.
     bool SetInput(const std::string& name, bool on);
@@ -114,11 +126,13 @@ public:
     // Front panel key n (1..8, its bit signal_bpN): held down or let go; false for another n.
     bool SetKey(int key, bool down);
     // A short press: the key goes down now and is let go at the first cycle holdMs later.
-    bool PressKey(int key, int holdMs = 300, Clock::time_point now = Clock::now());
+    bool PressKey(int key, int holdMs = 300) { return PressKey(key, holdMs, Now()); }
+    bool PressKey(int key, int holdMs, Clock::time_point now);
     bool Bit(int code) const; // 0x00..0x7F, or 0x80.. for the inverse
     int CodeOf(const std::string& name) const; // -1 when the table has no code for it
     uint8_t WorkingByte(int address) const; // the "a" space, status byte included
-    uint8_t StatusByte(Clock::time_point now = Clock::now()) const;
+    uint8_t StatusByte() const { return StatusByte(Now()); }
+    uint8_t StatusByte(Clock::time_point now) const;
 
     // Battery voltage in tenths of a volt as the block measures it (calibration applied).
     int MeasuredVoltage() const;
@@ -169,6 +183,7 @@ private:
     QByteArray heldReply_; // a deferred reply, sent when the next frame arrives
     bool ignoringTransfer_ = false; // an "I00" was ignored: records are not stored
     int framesReceived_ = 0;
+    std::function<Clock::time_point()> now_; // empty: the steady clock
     mutable std::recursive_mutex mutex_;
 };
 

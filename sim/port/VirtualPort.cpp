@@ -4,10 +4,25 @@
 
 namespace ziv {
 
-TVirtualBlockPort::TVirtualBlockPort(std::shared_ptr<sim::TVirtualBlock> block)
+namespace {
+sim::Clock::time_point TimeOf(qint64 ms) { return sim::Clock::time_point(std::chrono::milliseconds(ms)); }
+} // namespace
+
+TVirtualBlockPort::TVirtualBlockPort(std::shared_ptr<sim::TVirtualBlock> block, ILinkClock* clock)
     : block_(std::move(block))
+    , clock_(clock)
 {
+    if (clock_)
+        block_->SetClock([clock] { return TimeOf(clock->NowMs()); });
 }
+
+TVirtualBlockPort::~TVirtualBlockPort()
+{
+    if (clock_)
+        block_->SetClock({});
+}
+
+sim::Clock::time_point TVirtualBlockPort::Now() const { return clock_ ? TimeOf(clock_->NowMs()) : sim::Clock::now(); }
 
 void TVirtualBlockPort::Write(const QByteArray& data)
 {
@@ -15,7 +30,7 @@ void TVirtualBlockPort::Write(const QByteArray& data)
         const auto lock = block_->Lock();
         return std::chrono::duration_cast<sim::Clock::duration>(block_->Line.ByteTime());
     }();
-    const auto now = sim::Clock::now();
+    const auto now = Now();
     // The frame reaches the block once its last byte has crossed the line.
     const auto received = std::max(now, lineFree_) + byteTime * static_cast<long>(data.size());
     lineFree_ = received;
@@ -33,6 +48,8 @@ void TVirtualBlockPort::Write(const QByteArray& data)
 
 QByteArray TVirtualBlockPort::Read(int maxBytes, int timeoutMs)
 {
+    if (clock_)
+        return ReadOnClock(maxBytes, timeoutMs);
     const auto deadline = sim::Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     QByteArray out;
     for (;;) {
@@ -53,16 +70,35 @@ QByteArray TVirtualBlockPort::Read(int maxBytes, int timeoutMs)
     }
 }
 
+QByteArray TVirtualBlockPort::ReadOnClock(int maxBytes, int timeoutMs)
+{
+    const auto deadline = Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    QByteArray out;
+    for (;;) {
+        const auto now = Now();
+        while (!incoming_.empty() && incoming_.front().at <= now && out.size() < maxBytes) {
+            out.append(incoming_.front().value);
+            incoming_.pop_front();
+        }
+        if (!out.isEmpty() || maxBytes <= 0 || now >= deadline)
+            return out;
+        const auto until = incoming_.empty() ? deadline : std::min(incoming_.front().at, deadline);
+        // Whole milliseconds, rounded up: the byte is there once the wait is over.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        clock_->Wait(static_cast<int>(std::max<qint64>(ms, 1)), {});
+    }
+}
+
 void TVirtualBlockPort::PurgeReceive()
 {
-    const auto now = sim::Clock::now();
+    const auto now = Now();
     while (!incoming_.empty() && incoming_.front().at <= now)
         incoming_.pop_front();
 }
 
 void TVirtualBlockPort::InjectIncoming(const QByteArray& bytes)
 {
-    const auto now = sim::Clock::now();
+    const auto now = Now();
     for (char c : bytes)
         incoming_.push_back({c, now});
     std::stable_sort(incoming_.begin(), incoming_.end(), [](const Byte& a, const Byte& b) { return a.at < b.at; });

@@ -3,9 +3,15 @@
 // once, and the block's replies become readable at the times an emulated line would
 // deliver them (the block's TLineTiming; instantly when its Baud is 0).
 //
+// The port and its block keep the steady clock, or the link's clock when one is given (a
+// test's, that moves only when the link waits): a read then waits on that clock for the
+// bytes the line brings, or for its whole time limit, and the block's own times (its busy
+// time, a late reply, a short key press) pass on it too.
+//
 // The port name VirtualPortName ("BLOC-VIRTUEL") opens the one block of the process,
 // SharedVirtualBlock(), so that the tool runs without hardware and that closing and
 // opening the link again (new serial settings) finds the same block with its program.
+#include "link/Clock.h"
 #include "link/Port.h"
 #include "sim/VirtualBlock.h"
 
@@ -16,7 +22,11 @@ namespace ziv {
 
 class TVirtualBlockPort final : public ISerialPort {
 public:
-    explicit TVirtualBlockPort(std::shared_ptr<sim::TVirtualBlock> block);
+    // clock, when given, must outlive the port; the block reads it until the port goes.
+    explicit TVirtualBlockPort(std::shared_ptr<sim::TVirtualBlock> block, ILinkClock* clock = nullptr);
+    ~TVirtualBlockPort() override;
+    TVirtualBlockPort(const TVirtualBlockPort&) = delete;
+    TVirtualBlockPort& operator=(const TVirtualBlockPort&) = delete;
 
     bool IsOpen() const override { return true; }
     void Write(const QByteArray& data) override;
@@ -32,7 +42,12 @@ private:
         char value;
         sim::Clock::time_point at;
     };
+    sim::Clock::time_point Now() const;
+    // Read on the given clock: waits there, to the millisecond, instead of sleeping.
+    QByteArray ReadOnClock(int maxBytes, int timeoutMs);
+
     std::shared_ptr<sim::TVirtualBlock> block_;
+    ILinkClock* clock_ = nullptr;
     std::deque<Byte> incoming_;
     sim::Clock::time_point lineFree_{};
 };

@@ -1,18 +1,17 @@
 #pragma once
 // Test doubles for the link: a host that records what the procedures show (and, as the
-// link's clock, the pauses they make), and a port that plays scripted replies and records
-// what is sent.
+// link's clock, the pauses they make, on its test clock), and a port that plays scripted
+// replies and records what is sent.
+#include "common/TestClock.h"
 #include "link/Clock.h"
 #include "link/Host.h"
 #include "link/Port.h"
 #include "model/Text.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace ziv::test {
@@ -58,23 +57,20 @@ public:
         windows.emplace_back();
         return std::make_unique<TTestWaitWindow>(&windows.back(), abortWhen);
     }
-    // ILinkClock: the real time, and pauses that are recorded and (unless realPauses) not waited.
-    qint64 NowMs() override { return clock_.elapsed(); }
+    // ILinkClock: the time of clock, and the pauses of the link recorded on the way. The
+    // ports give their waits to clock itself, so that they are no pauses.
+    qint64 NowMs() override { return clock.NowMs(); }
     void Wait(int ms, const std::function<bool()>& stop) override
     {
         pauses.push_back(ms);
-        if (!realPauses)
-            return;
-        SteadyClock().Wait(ms, stop);
+        clock.Wait(ms, stop);
     }
 
     std::vector<std::string> statuses, captions;
     std::deque<TRecordedWindow> windows;
     std::function<bool()> abortWhen; // the wait window's "ABANDONNER", asked once per identification attempt
     std::vector<int> pauses;
-    bool realPauses = false;
-
-    TRecordingHost() { clock_.start(); }
+    TTestClock clock;
 
     bool HasStatus(const std::string& utf8) const
     {
@@ -84,19 +80,21 @@ public:
                 return true;
         return false;
     }
-
-private:
-    QElapsedTimer clock_;
 };
 
 // Each frame written takes the next scripted reply (a list of chunks that the reads hand
 // out one by one); an exhausted script answers nothing. Reads with nothing to give wait
-// their whole time limit, as a silent line does.
+// their whole time limit on the link's clock, as a silent line does.
 class TScriptedPort final : public ISerialPort {
 public:
     struct Reply {
         std::vector<QByteArray> chunks;
     };
+    // clock: the link's (its time, not its pauses), which must outlive the port.
+    explicit TScriptedPort(ILinkClock& clock)
+        : clock_(clock)
+    {
+    }
     bool IsOpen() const override { return true; }
     void Write(const QByteArray& data) override
     {
@@ -114,7 +112,7 @@ public:
         log.push_back("R");
         if (pending.empty()) {
             ++emptyReads;
-            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            clock_.Wait(timeoutMs, {});
             return {};
         }
         QByteArray& c = pending.front();
@@ -140,6 +138,9 @@ public:
     std::vector<QByteArray> log;
     int purges = 0;
     int emptyReads = 0; // reads that found nothing and waited out their time
+
+private:
+    ILinkClock& clock_;
 };
 
 // ACK STX payload ETX checksum.

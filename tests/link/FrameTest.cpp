@@ -100,9 +100,10 @@ void FrameTest::reply()
     }();
     for (const auto& chunks : splits) {
         TRecordingHost host;
-        auto port = std::make_unique<TScriptedPort>();
+        auto port = std::make_unique<TScriptedPort>(host.clock);
         TScriptedPort* raw = port.get();
         TRS232 link(host, "test", std::move(port));
+        link.SetClock(host);
         link.ReadTimeoutMs = 120;
         TScriptedPort::Reply r;
         for (const auto& c : chunks)
@@ -110,15 +111,11 @@ void FrameTest::reply()
                 r.chunks.push_back(c);
         raw->replies.push_back(r);
         link.SendFrame("X");
-        QElapsedTimer t;
-        t.start();
         const std::string got = link.ReadReply(p);
-        const qint64 ms = t.elapsed();
         QCOMPARE(QByteArray::fromStdString(got), payload);
         // An early read never waits on an empty line; the others run to the time-out.
         QCOMPARE(raw->emptyReads == 0, early);
-        if (!early)
-            QVERIFY2(ms >= 110, qPrintable(QString("read ended after %1 ms").arg(ms)));
+        QCOMPARE(host.NowMs(), early ? qint64(0) : qint64(120));
         QCOMPARE(raw->log.back(), QByteArray("P")); // what is left is purged
     }
 }

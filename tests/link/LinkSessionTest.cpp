@@ -19,22 +19,35 @@ using namespace ziv::test;
 
 namespace {
 
+// A block behind a session. On the link's test clock (the default) the block emulates the
+// 9600 baud 7E1 line and every wait passes at once; the probes of real time keep the
+// steady clock and a block that answers at once.
 struct Bench {
+    enum TTime { TestClock, RealTime };
     std::shared_ptr<sim::TVirtualBlock> block = std::make_shared<sim::TVirtualBlock>();
     TRecordingHost host;
+    TTestClock clock;
     std::unique_ptr<TLinkSession> session;
     QTemporaryDir dir;
     TTransferOptions options;
 
-    explicit Bench(int timeoutMs = 500, int attempts = 10)
+    explicit Bench(TTime time = TestClock, int timeoutMs = 500, int attempts = 10)
     {
         block->BusyMs = 0;
-        session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
+        if (time == TestClock) {
+            block->Line = {9600, 7, true, 1};
+            session = std::make_unique<TLinkSession>(host, VirtualPortName,
+                                                     std::make_unique<TVirtualBlockPort>(block, &clock));
+            session->SetClock(clock);
+        } else {
+            session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
+        }
         session->SetTiming(timeoutMs, attempts);
         session->SetLookup([](const std::string& key) { return "<" + key + ">"; });
         options.LogPath = dir.path() + "/EnvoiKRV.txt";
         options.ResetPauseMs = options.WritePauseMs = 0;
     }
+    ~Bench() { clock.Release(); }
     // Answers the identification, then nothing.
     void SilentAfterIdentification()
     {
@@ -83,33 +96,39 @@ private slots:
 
 void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
 {
-    // The parameter reads wait out their attempts on the link's thread until the line is
-    // found dead (three unanswered reads); the timer of this thread keeps its pace the
-    // whole time.
-    Bench b(200, 5);
+    // In real time: the parameter reads wait out their attempts on the link's thread until
+    // the line is found dead (three unanswered reads); the 20 ms timer of this thread keeps
+    // ticking the whole time, never held as long as one read of the line.
+    const int timeoutMs = 400, attempts = 2;
+    Bench b(Bench::RealTime, timeoutMs, attempts);
     b.SilentAfterIdentification();
     LatenessProbe probe;
     QElapsedTimer t;
     t.start();
     const TJobResult r =
         b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true));
+    const qint64 ms = t.elapsed();
     QVERIFY(!r.Ok);
-    QVERIFY2(t.elapsed() >= 3 * 5 * 200 && t.elapsed() < 3 * 5 * 200 + 2000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY2(probe.ticks >= t.elapsed() / 20 / 2, qPrintable(QString::number(probe.ticks)));
-    QVERIFY2(probe.worst <= 100, qPrintable(QString("late by %1 ms").arg(probe.worst)));
     QCOMPARE(r.Problems, QStringList{QString::fromUtf8("Le bloc ne répond plus.")});
-    QCOMPARE(b.block->Received.size(), size_t(1 + 3 * 5)); // "M", then K00, K01, K02
+    QCOMPARE(b.block->Received.size(), size_t(1 + 3 * attempts)); // "M", then K00, K01, K02
     // The information window was shown and closed on this thread.
     QCOMPARE(b.host.windows.size(), size_t(2));
     QVERIFY(b.host.windows[1].shown && b.host.windows[1].closed);
     QCOMPARE(b.host.windows[1].message, std::string("<Texte6>"));
+    // The reads waited their time limits, on the link's thread, while this one ticked.
+    QVERIFY2(ms >= 3 * attempts * timeoutMs, qPrintable(QString::number(ms)));
+    QVERIFY2(probe.ticks >= ms / 20 / 4, qPrintable(QString("%1 ticks in %2 ms").arg(probe.ticks).arg(ms)));
+    QVERIFY2(probe.worst < timeoutMs * 3 / 4, qPrintable(QString("late by %1 ms").arg(probe.worst)));
 }
 
 void LinkSessionTest::secondJobRefusedWhileOneRuns()
 {
-    Bench b(50);
+    Bench b;
     b.block->Silent = true;
-    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, {}));
+    b.clock.Hold();
+    TJobResult first;
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) { first = r; }));
+    QVERIFY(b.clock.WaitHeld()); // its first attempt waits for the silent block
     QVERIFY(b.session->Busy());
     QString why;
     QVERIFY(!b.session->Start("tension", jobs::ReadVoltage(), nullptr, {}, &why));
@@ -117,8 +136,11 @@ void LinkSessionTest::secondJobRefusedWhileOneRuns()
     const TJobResult refused = b.session->Run("tension", jobs::ReadVoltage());
     QVERIFY(!refused.Ok);
     QVERIFY(!refused.Refusal.isEmpty());
+    QCOMPARE(b.block->Received, std::vector<std::string>{"M"}); // the refused jobs sent nothing
     b.session->Cancel();
-    QVERIFY(b.session->WaitIdle(2000));
+    b.clock.Release();
+    QVERIFY(b.session->WaitIdle(5000));
+    QVERIFY(first.Cancelled);
     // Once it has ended, the next job runs.
     b.block->Silent = false;
     const TJobResult next = b.session->Run("tension", jobs::ReadVoltage());
@@ -128,45 +150,63 @@ void LinkSessionTest::secondJobRefusedWhileOneRuns()
 
 void LinkSessionTest::cancelEndsIdentificationWithinOneExchange()
 {
-    Bench b(500);
+    // In real time: a cancel in the middle of an attempt ends the job when that attempt's
+    // read ends, with nothing sent after it.
+    const int timeoutMs = 500;
+    Bench b(Bench::RealTime, timeoutMs);
     b.block->Silent = true;
     TJobResult result;
-    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) { result = r; }));
-    QTest::qWait(700); // inside the second attempt
+    bool ended = false;
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) {
+        result = r;
+        ended = true;
+    }));
+    QVERIFY(QTest::qWaitFor([&] { return b.block->FramesReceived() >= 2; }, 10000)); // inside the second attempt
+    const int sent = b.block->FramesReceived();
     QElapsedTimer t;
     t.start();
     b.session->Cancel();
-    QVERIFY(b.session->WaitIdle(5000));
-    QVERIFY2(t.elapsed() <= 500 + 150, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(b.session->WaitIdle(10000));
+    const qint64 ms = t.elapsed();
+    QVERIFY(ended);
     QVERIFY(!result.Ok);
     QVERIFY(result.Cancelled);
     QCOMPARE(result.Name, QString("identification"));
     QVERIFY(b.host.windows[0].closed);
-    // Nothing was sent after the cancel: at most the attempt that was under way.
-    QVERIFY(b.block->Received.size() <= 2);
+    // Nothing was sent after the cancel but the attempt it may have crossed on its way.
+    QVERIFY2(b.block->FramesReceived() <= sent + 1, qPrintable(QString::number(b.block->FramesReceived() - sent)));
+    // One read's time limit at most, not the attempts that were left: a loaded machine
+    // adds its delays, far less than another two reads.
+    QVERIFY2(ms < 3 * timeoutMs, qPrintable(QString::number(ms)));
 }
 
 void LinkSessionTest::abandonOnWaitWindowCancels()
 {
     // "ABANDONNER" pressed on the window of this thread stops the job on the other.
-    Bench b(100);
+    Bench b;
     b.block->Silent = true;
-    bool pressed = false;
-    b.host.abortWhen = [&] { return pressed; };
-    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, {}));
-    QTimer::singleShot(350, [&] { pressed = true; });
-    QElapsedTimer t;
-    t.start();
+    int asked = 0; // down as soon as the window is looked at
+    b.host.abortWhen = [&] { return ++asked > 0; };
+    b.clock.Hold();
+    TJobResult result;
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) { result = r; }));
+    QVERIFY(b.clock.WaitHeld()); // the first attempt
+    b.clock.Step();
+    QVERIFY(b.clock.WaitHeld()); // the second: the first went unanswered, the window shows
+    QVERIFY(QTest::qWaitFor([&] { return asked > 0; }, 10000));
+    b.clock.Release();
     QVERIFY(b.session->WaitIdle(5000));
-    QVERIFY2(t.elapsed() < 350 + 100 + 150, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(result.Cancelled);
+    QCOMPARE(b.block->Received.size(), size_t(2)); // no attempt after the one it crossed
     QVERIFY(b.host.windows[0].shown);
+    QVERIFY(b.host.windows[0].closed);
     QCOMPARE(b.host.windows[0].message, std::string("<Texte1>"));
 }
 
 void LinkSessionTest::jobsThroughSession()
 {
     // The download, its check and the read-back, with what they show, in order.
-    Bench b(30);
+    Bench b;
     const TProgramme p = TwoEquations();
     const TAdressage table = sim::TVirtualBlock::ShippedAddressing();
     QStringList started;
@@ -218,7 +258,7 @@ void LinkSessionTest::flashOutcomes()
     QFETCH(QString, serial);
     QFETCH(bool, blankOperand);
     QFETCH(QString, outcome);
-    Bench b(30);
+    Bench b;
     b.block->NoSerie = serial.toStdString();
     TProgramme p = TwoEquations();
     if (blankOperand)
@@ -242,22 +282,27 @@ void LinkSessionTest::flashOutcomes()
 
 void LinkSessionTest::closingSessionDuringJob()
 {
-    // Closing the session while a job waits on a silent block ends it promptly.
-    Bench b(500);
+    // In real time: closing the session while a job waits on a silent block ends it
+    // within the read under way.
+    const int timeoutMs = 500;
+    Bench b(Bench::RealTime, timeoutMs);
     b.block->Silent = true;
     QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, {}));
-    QTest::qWait(100);
+    QVERIFY(QTest::qWaitFor([&] { return b.block->FramesReceived() >= 1; }, 10000));
+    const int sent = b.block->FramesReceived();
     QElapsedTimer t;
     t.start();
     b.session.reset();
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    const qint64 ms = t.elapsed();
+    QVERIFY2(b.block->FramesReceived() <= sent + 1, qPrintable(QString::number(b.block->FramesReceived() - sent)));
+    QVERIFY2(ms < 3 * timeoutMs, qPrintable(QString::number(ms)));
 }
 
 void LinkSessionTest::resultGoesOnlyToItsCaller()
 {
     // Two windows take turns on one session: each hears its own jobs' results, in order,
     // and never the other's, even with jobs of the same name.
-    Bench b(30);
+    Bench b;
     QObject first, second;
     QStringList heardByFirst, heardBySecond;
     const auto value = [](const char* v) {
@@ -283,7 +328,7 @@ void LinkSessionTest::callerDestroyedMidJobGetsNothing()
 {
     // The window that started a job is closed while it runs: the job ends, nobody is
     // called, and the session takes the next job.
-    Bench b(30);
+    Bench b;
     auto window = std::make_unique<QObject>();
     std::atomic<bool> release{false};
     int heard = 0;

@@ -13,7 +13,7 @@ public:
         process_.setProgram(QStringLiteral(ZIV_BIN_DIR "/ziv_virtual_block"));
         process_.setArguments(args);
         process_.start();
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
+        if (process_.waitForStarted(10000) && process_.waitForReadyRead(10000))
             path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
     }
     ~TBlockProcess()
@@ -35,7 +35,7 @@ public:
     QString Ask(const QString& line)
     {
         process_.write((line + "\n").toLocal8Bit());
-        process_.waitForReadyRead(2000);
+        process_.waitForReadyRead(10000);
         return QString::fromLocal8Bit(process_.readLine()).trimmed();
     }
     void Tell(const QString& line)

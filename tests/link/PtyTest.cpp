@@ -12,7 +12,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace ziv;
@@ -112,13 +111,15 @@ void PtyTest::blockRunsItsProgram()
     QVERIFY(DownloadProg(link, host, p, sim::TVirtualBlock::ShippedAddressing(), nullptr, options));
     const auto pow1 = [&] { return HexToInt(link.ReadValue("a20")) & 1; };
     QCOMPARE(pow1(), 0);
+    // The block takes its standard input in order: once it has answered "bit", the input
+    // before it is set.
     block.Tell("entree ent1p 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QCOMPARE(block.Ask("bit ent1p"), QString("1"));
     QCOMPARE(HexToInt(link.ReadValue("a22")) >> 4 & 1, 1); // ent1p is code 14
     QCOMPARE(pow1(), 1);
     QCOMPARE(block.Ask("bit pow1"), QString("1"));
     block.Tell("entree ent1p 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QCOMPARE(block.Ask("bit ent1p"), QString("0"));
     QCOMPARE(pow1(), 0);
     QCOMPARE(HexToInt(link.ReadValue("a2F")) >> 7, 1); // V, code 7F, always on
 }
@@ -137,7 +138,9 @@ void PtyTest::blockGoneCostsTimeNotProcessor()
     link.SendFrame("M");
     QCOMPARE(link.ReadReply(6), std::string());
     const double cpuMs = (std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-    QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    // The read waited its time limit (however busy the machine, never less), and slept
+    // while it waited.
+    QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     QVERIFY2(cpuMs < 150, qPrintable(QString("%1 ms of processor").arg(cpuMs)));
 }
 

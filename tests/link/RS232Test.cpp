@@ -18,7 +18,7 @@ struct Fixture {
     std::unique_ptr<TRS232> link;
     explicit Fixture(int timeoutMs = 20)
     {
-        auto p = std::make_unique<TScriptedPort>();
+        auto p = std::make_unique<TScriptedPort>(host.clock);
         port = p.get();
         link = std::make_unique<TRS232>(host, "test", std::move(p));
         link->ReadTimeoutMs = timeoutMs;
@@ -126,13 +126,16 @@ void RS232Test::staleReplyIsPurgedBeforeEachFrame()
 
 void RS232Test::silenceCostsTheReadTimeOut()
 {
+    // The read waits its whole time limit on the link's clock, and no more; an exchange
+    // that is never answered costs its attempts that much each, and nothing else.
     Fixture f(500);
-    QElapsedTimer t;
-    t.start();
     f.link->SendFrame("M");
     QCOMPARE(f.link->ReadReply(6), std::string());
-    const qint64 ms = t.elapsed();
-    QVERIFY2(ms >= 495 && ms < 1500, qPrintable(QString::number(ms)));
+    QCOMPARE(f.host.NowMs(), qint64(500));
+    QCOMPARE(f.port->emptyReads, 1);
+    QVERIFY(!f.link->SendCommand("R"));
+    QCOMPARE(f.host.NowMs(), qint64(500 + 10 * 500));
+    QVERIFY(f.host.pauses.empty()); // waits of the line, no pauses
 }
 
 void RS232Test::identify()
@@ -397,11 +400,10 @@ void RS232Test::openFailures()
     QVERIFY(!link.Valid);
     QVERIFY2(link.OpenError.contains(reason, Qt::CaseInsensitive), qPrintable(link.OpenError));
     QCOMPARE(link.Port, port.toStdString());
-    // Nothing is used afterwards: an exchange on the unopened link fails at once.
-    QElapsedTimer t;
-    t.start();
+    // Nothing is used afterwards: an exchange on the unopened link fails without waiting.
+    link.SetClock(host);
     QVERIFY(!link.SendCommand("R"));
-    QVERIFY(t.elapsed() < 1000);
+    QCOMPARE(host.NowMs(), qint64(0));
 }
 
 void RS232Test::portsByName()
@@ -424,7 +426,7 @@ void RS232Test::portsByName()
         RegisterPortFactory("ESSAI", [&](const TLineSettings& s, QString*) -> std::unique_ptr<ISerialPort> {
             if (s.Parity != "Impaire")
                 return nullptr;
-            auto p = std::make_unique<TScriptedPort>();
+            auto p = std::make_unique<TScriptedPort>(host.clock);
             opened = p.get();
             return p;
         });

@@ -16,13 +16,18 @@ using namespace ziv::test;
 
 namespace {
 
+// The block on the 9600 baud 7E1 line, on the link's test clock.
 struct Bench {
     std::shared_ptr<sim::TVirtualBlock> block = std::make_shared<sim::TVirtualBlock>();
     TRecordingHost host;
+    TTestClock clock;
     std::unique_ptr<TLinkSession> session;
     Bench()
     {
-        session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
+        block->Line = {9600, 7, true, 1};
+        session =
+            std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+        session->SetClock(clock);
     }
 };
 
@@ -41,6 +46,7 @@ class ScanAndHistoryTest : public QObject {
 private slots:
     void scanReadsSixteenBytesThenVoltage();
     void stopEndsAfterTheByteBeingRead();
+    void silentBlockIsIdentifiedAfterEachByte_data();
     void silentBlockIsIdentifiedAfterEachByte();
     void historyAppendsWithHeaderOnce();
     void historyFieldsQuoted();
@@ -91,23 +97,40 @@ void ScanAndHistoryTest::stopEndsAfterTheByteBeingRead()
     QCOMPARE(b.block->Received, (std::vector<std::string>{"a20", "M", "A"}));
 }
 
+void ScanAndHistoryTest::silentBlockIsIdentifiedAfterEachByte_data()
+{
+    // clang-format off
+    QTest::addColumn<int>("silenceMs");
+    QTest::addColumn<QStringList>("head"); // the first commands the block receives
+    QTest::addColumn<int>("identifications"); // one after each byte from the limit on
+    QTest::newRow("past the limit at once")
+        << -1 << QStringList{"a20", "M", "a21", "a21", "M", "a22", "M"} << 16;
+    // Two unanswered attempts of 500 ms on the link's clock take the scan past 1 s.
+    QTest::newRow("past the limit in the silent byte")
+        << 1000 << QStringList{"a20", "a21", "a21", "M", "a22", "M", "a23", "M"} << 15;
+    // clang-format on
+}
+
 void ScanAndHistoryTest::silentBlockIsIdentifiedAfterEachByte()
 {
+    QFETCH(int, silenceMs);
+    QFETCH(QStringList, head);
+    QFETCH(int, identifications);
     Bench b;
-    b.session->SetTiming(20, 2);
+    b.session->SetTiming(500, 2);
     b.block->Faults.push_back({"a21", sim::FaultKind::Drop});
     jobs::TScanOptions options;
-    options.SilenceMs = -1; // past the limit at once
+    options.SilenceMs = silenceMs;
     options.ReadVoltage = false;
     const TJobResult r = b.session->Run("scan", jobs::ScanWorkingMemory(options));
     QVERIFY(!r.Ok);
     QCOMPARE(r.Values.size(), size_t(16));
     QCOMPARE(r.Values[1], std::string()); // unread
-    QCOMPARE(b.block->Received[0], std::string("a20"));
-    QCOMPARE(b.block->Received[1], std::string("M"));
-    QCOMPARE(b.block->Received[2], std::string("a21"));
-    QCOMPARE(b.block->Received[3], std::string("a21"));
-    QCOMPARE(b.block->Received[4], std::string("M"));
+    QStringList received;
+    for (const auto& c : b.block->Received)
+        received << QString::fromStdString(c);
+    QCOMPARE(received.mid(0, head.size()), head);
+    QCOMPARE(int(received.count("M")), identifications);
 }
 
 void ScanAndHistoryTest::historyAppendsWithHeaderOnce()

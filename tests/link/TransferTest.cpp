@@ -1,5 +1,6 @@
 // Download, verification and upload against the in-process virtual block, with each of
-// its injected faults: never a success for a wrong image, never a wait past the bounds.
+// its injected faults: never a success for a wrong image, never an exchange past the
+// attempts allowed. The block emulates the 9600 baud 7E1 line on the link's test clock.
 #include "link/Transfer.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
@@ -23,11 +24,11 @@ struct Bench {
     TTransferOptions options;
     TAdressage table = sim::TVirtualBlock::ShippedAddressing();
 
-    explicit Bench(int timeoutMs = 30)
+    Bench()
     {
         block->BusyMs = 0;
-        link = std::make_unique<TRS232>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
-        link->ReadTimeoutMs = timeoutMs;
+        block->Line = {9600, 7, true, 1};
+        link = std::make_unique<TRS232>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &host.clock));
         link->SetClock(host);
         options.LogPath = dir.path() + "/log/EnvoiKRV.txt";
         options.StatusPollLimitMs = 300;
@@ -164,12 +165,9 @@ void TransferTest::fullMemoryRoundTrip()
     Bench b;
     const TProgramme p = Full();
     QCOMPARE(p.GetNbOctet(), 256);
-    QElapsedTimer t;
-    t.start();
     QVERIFY(DownloadProg(*b.link, b.host, p, b.table, nullptr, b.options));
     TProgramme back;
     QVERIFY(UploadProg(*b.link, b.host, back, b.table, false));
-    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(b.Count("\\"), 2 * 256);
     QCOMPARE(back.GetNbEquation(), 16);
     for (int i = 0; i < 16; ++i)
@@ -219,29 +217,34 @@ void TransferTest::faults_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("detail"); // part of the detail, "" for none
-    QTest::addColumn<int>("maxMs"); // bound on a busy machine; a hang would never end
-    QTest::newRow("record never acknowledged") << 0 << false << "ligne 4" << 5000;
-    QTest::newRow("wrong echo once in read-back") << 1 << true << "" << 5000;
-    QTest::newRow("wrong value once in read-back") << 2 << true << "" << 5000;
-    QTest::newRow("corrupted program byte") << 3 << false << "Ligne: 3 Valeur attendu : 18 Valeur ecrite : 19" << 5000;
-    QTest::newRow("ten wrong reads spread out") << 4 << false << "Valeur attendu" << 5000;
-    QTest::newRow("nine wrong reads spread out") << 5 << true << "" << 5000;
-    QTest::newRow("status bit never clears") << 6 << false << "pas fini" << 5000;
+    // The frames the block received: 49 when every exchange is answered at once (R, I00,
+    // six records, I01, a7A, CO, M, 19 program bytes, 18 parameters); each retry, each poll
+    // of the status byte (about 18 ms of the emulated line) adds one.
+    QTest::addColumn<int>("frames");
+    QTest::newRow("record never acknowledged") << 0 << false << "ligne 4" << 16;
+    QTest::newRow("wrong echo once in read-back") << 1 << true << "" << 50;
+    QTest::newRow("wrong value once in read-back") << 2 << true << "" << 50;
+    QTest::newRow("corrupted program byte") << 3 << false << "Ligne: 3 Valeur attendu : 18 Valeur ecrite : 19" << 26;
+    QTest::newRow("ten wrong reads spread out") << 4 << false << "Valeur attendu" << 31;
+    QTest::newRow("nine wrong reads spread out") << 5 << true << "" << 58;
+    // Seventeen polls in the 300 ms the poll is given.
+    QTest::newRow("status bit never clears") << 6 << false << "pas fini" << 26;
     // "R", "I00" and the first record unanswered: the line is dead.
-    QTest::newRow("answers M and nothing else") << 7 << false << "ne répond plus" << 5000;
-    QTest::newRow("noise") << 8 << false << "ligne 1" << 5000;
-    QTest::newRow("silence") << 9 << false << "ne répond plus" << 5000;
-    QTest::newRow("lost after CO") << 10 << false << "retrouvé" << 5000;
-    QTest::newRow("late replies") << 11 << true << "" << 5000;
-    QTest::newRow("status busy a while") << 12 << true << "" << 5000;
+    QTest::newRow("answers M and nothing else") << 7 << false << "ne répond plus" << 31;
+    QTest::newRow("noise") << 8 << false << "ligne 1" << 40;
+    QTest::newRow("silence") << 9 << false << "ne répond plus" << 31;
+    QTest::newRow("lost after CO") << 10 << false << "retrouvé" << 14;
+    QTest::newRow("late replies") << 11 << true << "" << 49;
+    // Nine polls: eight through the 150 ms the block is busy, then the one that finds it free.
+    QTest::newRow("status busy a while") << 12 << true << "" << 57;
     // What only the parameter read-back sees.
     QTest::newRow("parameter stored wrong") << 13 << false << "Paramètre: K03 Valeur attendu : 04 Valeur ecrite : 05"
-                                            << 5000;
-    QTest::newRow("I00 ignored, same equations") << 14 << false << "Paramètre: K00 Valeur attendu : 01 Valeur ecrite : 44" << 5000;
-    QTest::newRow("parameter record lost behind a late reply") << 15 << false << "Paramètre: K10" << 5000;
+                                            << 44;
+    QTest::newRow("I00 ignored, same equations") << 14 << false << "Paramètre: K00 Valeur attendu : 01 Valeur ecrite : 44" << 41;
+    QTest::newRow("parameter record lost behind a late reply") << 15 << false << "Paramètre: K10" << 58;
     // Silent from the sixth read-back byte on: three unanswered reads, not ten mismatches.
-    QTest::newRow("silent in the read-back") << 16 << false << "ne répond plus" << 5000;
-    QTest::newRow("damaged read-back replies") << 17 << true << "" << 5000;
+    QTest::newRow("silent in the read-back") << 16 << false << "ne répond plus" << 47;
+    QTest::newRow("damaged read-back replies") << 17 << true << "" << 61;
     // clang-format on
 }
 
@@ -250,7 +253,7 @@ void TransferTest::faults()
     QFETCH(int, fault);
     QFETCH(bool, ok);
     QFETCH(QString, detail);
-    QFETCH(int, maxMs);
+    QFETCH(int, frames);
     Bench b;
     using sim::FaultKind;
     int identifyPasses = 0;
@@ -306,12 +309,10 @@ void TransferTest::faults()
     }
     const TProgramme p = Sample();
     QString refusal, why;
-    QElapsedTimer t;
-    t.start();
     TDownloadReport report;
     const bool result = DownloadProg(*b.link, b.host, p, b.table, &refusal, b.options, &why, &report);
-    QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(result, ok);
+    QCOMPARE(int(b.block->Received.size()), frames);
     QVERIFY(refusal.isEmpty());
     QVERIFY2(why.contains(detail), qPrintable(why));
     if (!ok)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <termios.h>
@@ -34,10 +35,11 @@ QByteArray Frame(const std::string& command)
     return f;
 }
 
-// The payload of the one reply to command, "" when none; checks the reply's framing.
-std::string Ask(TVirtualBlock& b, const std::string& command, Clock::time_point now = Clock::now())
+// The payload of the one reply to command, "" when none; checks the reply's framing. At
+// the time given, or the block's own.
+std::string Ask(TVirtualBlock& b, const std::string& command, std::optional<Clock::time_point> now = {})
 {
-    const auto replies = b.Feed(Frame(command), now);
+    const auto replies = now ? b.Feed(Frame(command), *now) : b.Feed(Frame(command));
     if (replies.empty())
         return {};
     const QByteArray r = replies.front().Bytes;
@@ -102,6 +104,7 @@ private slots:
     void bitMapOfTheShippedTable();
     void runsEquations();
     void timersSignalsThresholds();
+    void timesOnTheGivenClock();
     void faultRules();
     void faultsOfAFaultyBlock_data();
     void faultsOfAFaultyBlock();
@@ -343,6 +346,38 @@ void VirtualBlockTest::timersSignalsThresholds()
     QVERIFY(b.BitByName("seuil1"));
 }
 
+void VirtualBlockTest::timesOnTheGivenClock()
+{
+    // Given a clock, every member that takes no time reads it: the busy time after "I01",
+    // a short key press, the timers of the equations.
+    TVirtualBlock b;
+    Clock::time_point now{};
+    b.SetClock([&now] { return now; });
+    Load(b, {":1001AF0000010000050000000000000000000000", ":0201BF000000", ":03000000091440", ":00000001FF"});
+    b.BusyMs = 1000;
+    QCOMPARE(AskAll(b, "I01"), std::vector<std::string>{"II0100"});
+    now += std::chrono::milliseconds(999);
+    QCOMPARE(AskAll(b, "a7A"), std::vector<std::string>{"a7A40"});
+    QVERIFY(!b.Running());
+    now += std::chrono::milliseconds(1);
+    QCOMPARE(AskAll(b, "a7A"), std::vector<std::string>{"a7A00"});
+    QVERIFY(b.Running());
+
+    QVERIFY(b.PressKey(8));
+    b.SetInput("ent1p", true); // tempo1 := ent1p, K04 = 5: fin_tempo1 500 ms later
+    b.RunCycle();
+    now += std::chrono::milliseconds(299);
+    b.RunCycle();
+    QVERIFY(b.BitByName("signal_bp8"));
+    QVERIFY(!b.BitByName("fin_tempo1"));
+    now += std::chrono::milliseconds(1);
+    b.RunCycle();
+    QVERIFY(!b.BitByName("signal_bp8"));
+    now += std::chrono::milliseconds(200);
+    b.RunCycle();
+    QVERIFY(b.BitByName("fin_tempo1"));
+}
+
 void VirtualBlockTest::faultRules()
 {
     TVirtualBlock b;
@@ -529,16 +564,18 @@ public:
             ::close(fd_);
     }
     bool IsOpen() const { return fd_ >= 0; }
-    // Sends command's frame and returns the payloads of everything that comes back
-    // within waitMs.
-    std::vector<std::string> Ask(const std::string& command, int waitMs = 300)
+    // Sends command's frame and returns the payloads of what comes back: as soon as the
+    // replies expected are in (a reply more shows in the next question's), or, when none
+    // is, all that came within 300 ms. A block that takes longer than the limit, on a
+    // machine however busy, is a block that did not answer.
+    std::vector<std::string> Ask(const std::string& command, size_t expected)
     {
         const QByteArray f = Frame(command);
         if (::write(fd_, f.constData(), size_t(f.size())) != f.size())
             return {"<write failed>"};
         QByteArray got;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-        while (Clock::now() < deadline) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(expected == 0 ? 300 : 10000);
+        while (Clock::now() < deadline && (expected == 0 || Payloads(got).size() < expected)) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0) {
                 char buf[256];
@@ -565,16 +602,17 @@ void VirtualBlockTest::faultsOverThePseudoTerminal()
         TRawLine line(block.Path());
         QVERIFY(line.IsOpen());
         using V = std::vector<std::string>;
-        QCOMPARE(line.Ask("N"), V{"N12/45678Y<bad sum>"});
-        QCOMPARE(line.Ask("N"), V{"N12/45678X"});
-        QCOMPARE(line.Ask("I00"), V{"II0000"});
+        QCOMPARE(line.Ask("N", 1), V{"N12/45678Y<bad sum>"});
+        QCOMPARE(line.Ask("N", 1), V{"N12/45678X"});
+        QCOMPARE(line.Ask("I00", 1), V{"II0000"});
         QCOMPARE(line.Ask("]:1001AF00"
-                          "0102030405060708090A0B0C0D0E0F10"),
+                          "0102030405060708090A0B0C0D0E0F10",
+                          1),
                  V{"]OK000"});
-        QCOMPARE(line.Ask("K00"), V{});
-        QCOMPARE(line.Ask("K01"), V({"K0000", "K0102"})); // K00's reply, late; K00 stored as 00
-        QCOMPARE(line.Ask("\\05"), V{"\\0500"});
-        QCOMPARE(line.Ask("M"), V{}); // the eighth frame: silent from now on
+        QCOMPARE(line.Ask("K00", 0), V{});
+        QCOMPARE(line.Ask("K01", 2), V({"K0000", "K0102"})); // K00's reply, late; K00 stored as 00
+        QCOMPARE(line.Ask("\\05", 1), V{"\\0500"});
+        QCOMPARE(line.Ask("M", 0), V{}); // the eighth frame: silent from now on
     }
     {
         test::TBlockProcess block({"--fault", "no-such-fault"});

@@ -6,7 +6,6 @@
 #include "common/TestRegistry.h"
 #include "tester/Tenths.h"
 
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,16 +28,21 @@ struct Bench : TesterContext {
     {
         ctx.Link = link.session.get();
         dlg = std::make_unique<TEtalonBatDlg>(ctx);
+        // The ticks are the test's: the timer runs while the dialog shows, and never fires.
+        dlg->Timer1()->setInterval(std::chrono::hours(1));
     }
     ~Bench()
     {
         dlg->hide();
+        link.clock.Release();
         link.session->WaitIdle(5000);
     }
+    // One tick of the timer, until it has ended (its reading shown).
     bool Tick()
     {
         QSignalSpy ticks(dlg.get(), &TEtalonBatDlg::TickEnded);
-        return ticks.wait(8000);
+        dlg->Timer1Timer();
+        return !ticks.isEmpty() || ticks.wait(10000);
     }
     QColor EditBackground() const { return dlg->eTensionBat()->palette().color(QPalette::Base); }
 };
@@ -147,23 +151,31 @@ void EtalonBatDlgTest::zeroShowsErrorGroup()
 
 void EtalonBatDlgTest::silentBlockKeepsDialogResponsive()
 {
-    // The exchanges keep their timing: ten attempts of 500 ms for each reading.
+    // A reading of a silent block waits on the link's thread (held here in its fourth
+    // attempt) while the dialog goes on.
     Bench b;
     b.link.block->Silent = true;
+    b.link.clock.Hold();
     b.dlg->show();
-    QVERIFY(QTest::qWaitFor([&] { return b.dlg->Reading(); }, 2000));
-    // No tick starts while the reading runs.
-    QTest::qWait(1600);
+    b.dlg->Timer1Timer();
     QVERIFY(b.dlg->Reading());
-    const size_t attempts = b.link.block->Received.size(); // about the fourth attempt is on its way
-    QVERIFY2(attempts >= 3 && attempts <= 5, qPrintable(QString::number(attempts)));
-    // "&FERMER" closes at once, and the reading ends within one exchange.
-    QElapsedTimer t;
-    t.start();
+    for (int attempt = 1; attempt < 4; ++attempt) {
+        QVERIFY(b.link.clock.WaitHeld());
+        b.link.clock.Step();
+    }
+    QVERIFY(b.link.clock.WaitHeld());
+    // No tick starts another while the reading runs.
+    b.dlg->Timer1Timer();
+    b.dlg->Timer1Timer();
+    QVERIFY(b.dlg->Reading());
+    QCOMPARE(b.link.block->FramesReceived(), 4);
+    // "&FERMER" closes at once, and the reading ends with the attempt under way.
     QTest::mouseClick(b.dlg->pbFermer(), Qt::LeftButton);
     QVERIFY(!b.dlg->isVisible());
-    QVERIFY(b.link.session->WaitIdle(1000));
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    b.link.clock.Release();
+    QVERIFY(b.link.session->WaitIdle(5000));
+    QVERIFY(!b.dlg->Reading());
+    QCOMPARE(b.link.block->Received, std::vector<std::string>(4, "A"));
     // What the cut reading did not read is no reading: nothing was plotted.
     QCOMPARE(b.dlg->HistoTension().back(), 0);
     QVERIFY(b.dlg->gbTensionBat()->isVisibleTo(b.dlg.get()));

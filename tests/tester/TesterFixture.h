@@ -22,19 +22,25 @@
 
 namespace ziv::test {
 
-// The block's serial side as the windows see it: a session over the block's port.
+// The block's serial side as the windows see it: a session over the block's port, both on
+// the link's test clock.
 struct VirtualLink {
     std::shared_ptr<sim::TVirtualBlock> block = std::make_shared<sim::TVirtualBlock>();
+    TTestClock clock;
     std::unique_ptr<TLinkSession> session;
 
     explicit VirtualLink(ILinkHost& host, const std::string& serial = "00001234")
     {
         block->BusyMs = 0;
         block->NoSerie = serial;
-        session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
+        session =
+            std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+        session->SetClock(clock);
         session->SetLookup([](const std::string& key) { return "<" + key + ">"; });
     }
-    // The block as the 9600 baud 7E1 line carries it: a scan then lasts about 300 ms.
+    ~VirtualLink() { clock.Release(); }
+    // The block as the 9600 baud 7E1 line carries it: a scan then lasts about 300 ms of the
+    // clock, with a wait for each byte.
     void Emulate9600()
     {
         block->Line.Baud = 9600;

@@ -31,6 +31,8 @@ struct Bench : TesterContext {
         if (!link.Store(Programme(), config.Adressage, Path("EnvoiKRV.txt")))
             qFatal("the program could not be stored in the virtual block");
         frame = std::make_unique<TTesterFrame>(ctx);
+        // The scans are the test's: the timer is armed as the run arms it, and never fires.
+        frame->ScruteEtatBit()->setInterval(std::chrono::hours(1));
         frame->setGeometry(0, 0, 792, 553);
         frame->RebuildTabs();
         frame->show();
@@ -38,12 +40,22 @@ struct Bench : TesterContext {
     ~Bench()
     {
         frame.reset();
+        link.clock.Release();
         link.session->WaitIdle(5000);
     }
     bool Start()
     {
         frame->pbRun()->click();
-        return QTest::qWaitFor([this] { return frame->Running(); }, 5000);
+        return QTest::qWaitFor([this] { return frame->Running(); }, 10000);
+    }
+    // The armed timer fires: one scan, until it has ended.
+    bool Scan()
+    {
+        if (!frame->ScruteEtatBit()->isActive())
+            return false;
+        QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
+        frame->ScruteEtatBitTimer();
+        return !ended.isEmpty() || ended.wait(10000);
     }
     bool Idle()
     {
@@ -95,7 +107,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     QCOMPARE(b.frame->pbRun()->palette().color(QPalette::ButtonText), Red);
 
     // Nothing on yet: the contact and the coil of pow1 := ent1p are drawn black, one pixel.
-    QTRY_COMPARE_WITH_TIMEOUT(b.frame->eTensionBat()->text(), FormatTenths(126), 3000);
+    QVERIFY(b.Scan());
+    QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
     const QPoint contact = SlotCell(9, 1), coil = SlotCell(9, 2);
     QImage sheet = b.Sheet();
     QCOMPARE(b.RedAcrossPlate(sheet, contact), 0);
@@ -105,8 +118,10 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     b.link.block->SetInput("ent1p", true);
     b.link.block->SetInput("pow9", true); // 0x21 = 05: bits 8 and 10
     b.link.block->SetInput("pow11", true);
-    QTRY_VERIFY_WITH_TIMEOUT(b.frame->EtatBit(0x14) == 1 && b.frame->EtatBit(0x00) == 1, 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(b.frame->EtatBit(8) == 1, 3000);
+    QVERIFY(b.Scan());
+    QCOMPARE(b.frame->EtatBit(0x14), 1);
+    QCOMPARE(b.frame->EtatBit(0x00), 1);
+    QCOMPARE(b.frame->EtatBit(8), 1);
     QCOMPARE(b.frame->EtatBit(9), 0);
     QCOMPARE(b.frame->EtatBit(10), 1);
     QCOMPARE(b.frame->EtatBit(128 + 8), 0);
@@ -120,13 +135,16 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     // Second equation: the inverted contact of ent2m is lit while ent2m is off; the plain
     // contact of signal_bp2 is not, until its key is held down.
     b.frame->tcEquation()->setCurrentIndex(1);
-    QTRY_VERIFY_WITH_TIMEOUT(b.frame->EtatBit(0x80 + 0x11) == 1, 3000);
+    QVERIFY(b.Scan());
+    QCOMPARE(b.frame->EtatBit(0x80 + 0x11), 1);
     QTest::qWait(50);
     sheet = b.Sheet();
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 3)), 2);
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 0);
     b.link.block->SetKey(2, true);
-    QTRY_VERIFY_WITH_TIMEOUT(b.frame->EtatBit(0x19) == 1 && b.frame->EtatBit(0x21) == 1, 3000); // led_b2 follows
+    QVERIFY(b.Scan());
+    QCOMPARE(b.frame->EtatBit(0x19), 1);
+    QCOMPARE(b.frame->EtatBit(0x21), 1); // led_b2 follows
     QTest::qWait(50);
     sheet = b.Sheet();
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 2);
@@ -144,11 +162,23 @@ void TesterFrameTest::stopMidScan()
     b.link.Emulate9600();
     b.link.block->SetInput("ent1p", true);
     QVERIFY(b.Start());
-    // Wait for a scan to be under way, then release the button after its fourth byte.
+    // A scan under way, held on the line after its fourth byte has reached the sheet: the
+    // button is released there, while the fifth is being read.
+    b.link.clock.Hold();
     QSignalSpy bytes(b.frame.get(), &TTesterFrame::ByteShown);
-    QVERIFY(QTest::qWaitFor([&] { return !bytes.isEmpty() && bytes.last().at(0).toInt() == 3; }, 5000));
+    QSignalSpy scans(b.frame.get(), &TTesterFrame::ScanEnded);
+    b.frame->ScruteEtatBitTimer();
+    for (;;) {
+        QVERIFY(b.link.clock.WaitHeld());
+        QCoreApplication::processEvents();
+        if (!bytes.isEmpty() && bytes.last().at(0).toInt() == 3)
+            break;
+        b.link.clock.Step();
+    }
     b.frame->pbRun()->click();
+    b.link.clock.Release();
     QVERIFY(b.Idle());
+    QCOMPARE(scans.size(), 1);
     QCOMPARE(b.frame->Running(), false);
     QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
     QCOMPARE(b.frame->pbFermer1()->isEnabled(), true);
@@ -156,23 +186,11 @@ void TesterFrameTest::stopMidScan()
     for (int i = 0; i < 256; ++i)
         QCOMPARE(b.frame->EtatBit(i), 0);
 
-    // The last scan ended after the byte being read (a23 or the one after it), then the
-    // voltage was read after an identification, and the stop identified the block.
+    // The start, then the scan ended after the byte being read (a24), the voltage was read
+    // after an identification, and the stop identified the block; no scan after it.
+    const std::vector<std::string> expected = {"M", "N", "a20", "a21", "a22", "a23", "a24", "M", "A", "M"};
     const std::vector<std::string> all = b.link.Since(0);
-    const auto lastA = std::find(all.rbegin(), all.rend(), std::string("A"));
-    QVERIFY(lastA != all.rend());
-    auto it = lastA + 1;
-    QCOMPARE(*it, std::string("M"));
-    int read = 0;
-    for (++it; it != all.rend() && it->size() == 3 && (*it)[0] == 'a'; ++it)
-        ++read;
-    QVERIFY2(read >= 4 && read <= 5, qPrintable(QString::number(read)));
-    QVERIFY(*it == "A" || *it == "N"); // the scan before it, or the start
-    QCOMPARE(std::vector<std::string>(all.rbegin(), lastA), (std::vector<std::string>{"M"}));
-    // And no scan after it.
-    const size_t mark = b.link.block->Received.size();
-    QTest::qWait(700);
-    QCOMPARE(b.link.Since(mark).size(), size_t(0));
+    QCOMPARE(std::vector<std::string>(all.end() - std::ptrdiff_t(expected.size()), all.end()), expected);
 }
 
 void TesterFrameTest::stopBetweenScans()
@@ -180,13 +198,13 @@ void TesterFrameTest::stopBetweenScans()
     Bench b;
     b.link.block->SetInput("ent1p", true); // pow1 on: bit 0 of 0x20
     QVERIFY(b.Start());
-    QSignalSpy scans(b.frame.get(), &TTesterFrame::ScanEnded);
-    QVERIFY(scans.wait(3000));
+    QVERIFY(b.Scan());
     QVERIFY(b.frame->ScruteEtatBit()->isActive());
     const size_t mark = b.link.block->Received.size();
     b.frame->pbRun()->click();
     QVERIFY(b.Idle());
-    QTest::qWait(400);
+    // The timer was armed when the button went up: the scan that was due still runs.
+    QVERIFY(b.Scan());
     QVERIFY(b.Idle());
     // The stop's identification, then the scan that was due: 0x20 only, identification, voltage.
     const std::vector<std::string> after = b.link.Since(mark);
