@@ -96,14 +96,6 @@ void TVirtualBlockPort::PurgeReceive()
         incoming_.pop_front();
 }
 
-void TVirtualBlockPort::InjectIncoming(const QByteArray& bytes)
-{
-    const auto now = Now();
-    for (char c : bytes)
-        incoming_.push_back({c, now});
-    std::stable_sort(incoming_.begin(), incoming_.end(), [](const Byte& a, const Byte& b) { return a.at < b.at; });
-}
-
 std::shared_ptr<sim::TVirtualBlock> SharedVirtualBlock()
 {
     static const std::shared_ptr<sim::TVirtualBlock> block = std::make_shared<sim::TVirtualBlock>();

@@ -33,10 +33,6 @@ public:
     QByteArray Read(int maxBytes, int timeoutMs) override;
     void PurgeReceive() override;
 
-    sim::TVirtualBlock& Block() { return *block_; }
-    // Puts bytes on the receiving side as if the line had brought them now.
-    void InjectIncoming(const QByteArray& bytes);
-
 private:
     struct Byte {
         char value;
