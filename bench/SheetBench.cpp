@@ -2,13 +2,14 @@
 // name in every slot, and the time from Enter in the pick list to the sheet showing the
 // new name. Run on demand: build/bin/ziv_bench_sheet [paints] [--screenshots DIR]
 // With --screenshots, also saves pictures of the developer frame for a few types.
+#include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "model/ConfigSysteme.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
+#include "ui/AppContext.h"
 #include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
-#include "document/ProgramDocument.h"
 #include "ui/Prompt.h"
 
 #include <QApplication>
@@ -122,7 +123,6 @@ int main(int argc, char** argv)
     ctx.Config = &config;
     ctx.SettingsPath = WriteSettings(dir.path());
     ctx.Document = &doc;
-    ctx.Programme = &doc.MutableProgramme();
     QWidget window;
     window.resize(800, 600);
     TDevelopperFrame frame(ctx, &window);
@@ -141,12 +141,12 @@ int main(int argc, char** argv)
     for (int n = 1; n <= 4; ++n)
         p.Mic[size_t(MicENTP(n))] = "ent" + std::to_string(n) + "p";
     doc.NewProgramme(p, "bench");
-    frame.RefreshOperandList();
-    frame.tbEquation()->show(); // as "Nouveau" leaves it
-    frame.tcEquation()->setCurrentIndex(0);
+    auto* tabs = frame.findChild<QTabBar*>(QStringLiteral("tcEquation"));
+    auto* pickList = frame.findChild<QComboBox*>(QStringLiteral("cbBit"));
+    TLadderSheet* sheet = frame.findChild<TLadderSheet*>(QStringLiteral("dgEquation"));
+    tabs->setCurrentIndex(0);
 
     // 1. The whole sheet of type 22 (all 8 rows), painted into a picture.
-    TLadderSheet* sheet = frame.dgEquation();
     QImage whole(ShapeColumns * CellWidth, ShapeRows * CellHeight, QImage::Format_RGB32);
     std::vector<double> contentMs, widgetMs;
     for (int i = 0; i < paints; ++i) {
@@ -186,8 +186,8 @@ int main(int argc, char** argv)
         sheet->setCurrentCell(0, 1);
         sheet->setCurrentCell(0, 0);
         QApplication::processEvents();
-        QLineEdit* edit = frame.cbBit()->lineEdit();
-        frame.cbBit()->setEditText(QString::fromLatin1(choices[i % 2]));
+        QLineEdit* edit = pickList->lineEdit();
+        pickList->setEditText(QString::fromLatin1(choices[i % 2]));
         painted = 0;
         QElapsedTimer t;
         t.start();
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         for (int tab = 0; tab < 3; ++tab) {
-            frame.tcEquation()->setCurrentIndex(tab);
+            tabs->setCurrentIndex(tab);
             sheet->scrollToTop();
             QApplication::processEvents();
             const int type = doc.Programme().GetEquation(tab)->GetType();
@@ -223,12 +223,12 @@ int main(int argc, char** argv)
             painter.end();
             all.save(shots + QStringLiteral("/sheet_type%1.png").arg(type));
         }
-        frame.tcEquation()->setCurrentIndex(1);
+        tabs->setCurrentIndex(1);
         sheet->scrollToTop();
         sheet->setCurrentCell(0, 1);
         sheet->setCurrentCell(0, 0);
         QApplication::processEvents();
-        frame.cbBit()->showPopup();
+        pickList->showPopup();
         QApplication::processEvents();
         QTest::qWait(100);
         // The frame with its open list, as the screen shows it.
@@ -237,7 +237,7 @@ int main(int argc, char** argv)
         if (screen.isNull() || screen.size() != window.size())
             screen = window.grab().toImage();
         screen.save(shots + QStringLiteral("/picklist_open.png"));
-        frame.cbBit()->hidePopup();
+        pickList->hidePopup();
     }
     return 0;
 }
