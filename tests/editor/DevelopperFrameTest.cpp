@@ -304,27 +304,31 @@ private slots:
     void deleteEquation()
     {
         Editor ed;
-        ed.OpenProgramme(ProgrammeOf({{9, "A"}, {12, "B"}, {9, "C"}}));
+        ed.OpenProgramme(ProgrammeOf({{9, "A"}, {12, "B"}, {9, "C"}, {9, "D"}}));
         ed.prompt.Answers = {BoxAnswer::No};
         ed.Click("pbSuppEquation");
         QCOMPARE(ed.prompt.Boxes.back().Title, QString("Suppression"));
         QCOMPARE(ed.prompt.Boxes.back().Text, QString("Supprimer l'equation A ?"));
-        QCOMPARE(ed.Tabs(), QStringList({"A", "B", "C"}));
+        QCOMPARE(ed.Tabs(), QStringList({"A", "B", "C", "D"}));
 
         // The first tab: the new first tab is shown.
         ed.prompt.Answers = {BoxAnswer::Yes};
         ed.Click("pbSuppEquation");
-        QCOMPARE(ed.Tabs(), QStringList({"B", "C"}));
+        QCOMPARE(ed.Tabs(), QStringList({"B", "C", "D"}));
         QCOMPARE(ed.tabs->currentIndex(), 0);
         QCOMPARE(ed.Status(), QString::fromUtf8("Equation A supprimée !"));
-        QCOMPARE(ed.Get<QLineEdit>("leNbOctet")->text(), QString("7"));
+        QCOMPARE(ed.Get<QLineEdit>("leNbOctet")->text(), QString("10"));
 
         // From the popup menu: the tab before is shown.
-        ed.tabs->setCurrentIndex(1);
+        ed.tabs->setCurrentIndex(2);
         ed.prompt.Answers = {BoxAnswer::Yes};
         ed.Choose("miSupprimer");
+        QCOMPARE(ed.prompt.Boxes.back().Text, QString("Supprimer l'equation D ?"));
+        QCOMPARE(ed.Tabs(), QStringList({"B", "C"}));
+        QCOMPARE(ed.tabs->currentIndex(), 1);
+        ed.prompt.Answers = {BoxAnswer::Yes};
+        ed.Click("pbSuppEquation");
         QCOMPARE(ed.Tabs(), QStringList({"B"}));
-        QCOMPARE(ed.prompt.Boxes.back().Text, QString("Supprimer l'equation C ?"));
 
         // The only tab: no tab, an empty sheet, nothing more to delete.
         ed.prompt.Answers = {BoxAnswer::Yes};

@@ -146,6 +146,17 @@ private slots:
         QCOMPARE(table.Value("BPompe"), table.Value("Bpow1"));
         QCOMPARE(table.Value("Niveau+"), table.Value("ent2p"));
 
+        // The connectors alone renamed, then undone: the list follows both ways.
+        TProgramme wired(s.doc.Programme());
+        wired.Mic[size_t(MicPOW(2))] = "Vanne";
+        QVERIFY(s.doc.ChangeConnectors(wired));
+        QVERIFY(s.PickList().contains("Vanne"));
+        QVERIFY(!s.PickList().contains("pow2"));
+        QCOMPARE(table.Value("Vanne"), table.Value("pow2"));
+        s.doc.UndoStack()->undo();
+        QVERIFY(s.PickList().contains("pow2"));
+        QVERIFY(!s.PickList().contains("Vanne"));
+
         // A program read back from the block has the generic names; undone, the program's again.
         s.doc.ReplaceFromBlock(named, "Bloc");
         for (const QString& name : generic)
