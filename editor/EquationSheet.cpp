@@ -85,7 +85,7 @@ private:
     TOperandList operands_;
     QByteArray namesShown_; // what the pick list was last built from
     bool locked_ = false;
-    bool inverting_ = false; // an inversion keeps the pick list over its cell
+    bool ownEdit_ = false; // a change made on the selected cell keeps its editor there
 
     QTabBar* tcEquation_ = nullptr;
     TLadderSheet* dgEquation_ = nullptr;
@@ -222,7 +222,7 @@ void TEquationSheet::Redraw() { Sync(TProgramDocument::Everything); }
 
 void TEquationSheet::Sync(int what)
 {
-    if (!inverting_)
+    if (!ownEdit_)
         HideOperandEditor();
     SyncTabs();
     if (what & TProgramDocument::NameSource)
@@ -355,7 +355,8 @@ void TEquationSheet::SelectCell(int column, int row)
 }
 
 // Enter in the pick list: a text that is one of the list's names (in any letter case)
-// becomes the operand of the selected cell; the output also names its equation.
+// becomes the operand of the selected cell; the output also names its equation. The pick
+// list closes; the inversion button stays for the cell.
 void TEquationSheet::TakePickListEntry()
 {
     const int entry = cbBit_->findText(cbBit_->currentText(), Qt::MatchFixedString);
@@ -370,7 +371,9 @@ void TEquationSheet::TakePickListEntry()
     if (!e || !e->HasShape() || locked_ || column < 0 || row < 0)
         return;
     const int slot = EquationShapes[e->GetType()].Slot[row][column];
+    ownEdit_ = true;
     doc_->SetOperand(tcEquation_->currentIndex(), slot, ToCp1252(text), column == ShapeColumns - 1);
+    ownEdit_ = false;
 }
 
 void TEquationSheet::InvertOperand()
@@ -381,9 +384,9 @@ void TEquationSheet::InvertOperand()
     if (!e || !e->HasShape() || locked_ || column < 0 || row < 0)
         return;
     const int slot = EquationShapes[e->GetType()].Slot[row][column];
-    inverting_ = true;
+    ownEdit_ = true;
     doc_->InvertOperand(tcEquation_->currentIndex(), slot);
-    inverting_ = false;
+    ownEdit_ = false;
 }
 
 void TEquationSheet::TabChanged(int index)

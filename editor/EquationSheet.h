@@ -8,7 +8,8 @@
 // their place. The addressing table of the configuration follows the list, so that a
 // download finds the codes of the program's names. The sheet writes operands only through
 // the document and redraws itself from the document's change signals; any change of the
-// program hides the pick list, but for an inversion, which keeps it over its cell.
+// program hides the pick list and the inversion button, but for a change of the selected
+// cell's operand, which keeps them there (the pick list closes on Enter).
 #include <QWidget>
 
 class QBoxLayout;

@@ -73,6 +73,7 @@ private slots:
 
         s.SetOperand(0, 0, "pow3");
         QVERIFY(!cb->isVisible());
+        QVERIFY(invert->isVisible()); // the operand just chosen can be inverted at once
         QCOMPARE(s.Operand(1), std::string("pow3"));
         QCOMPARE(s.Tabs(), QStringList({"Equation1"}));
         // The coil: its name becomes the equation's.
