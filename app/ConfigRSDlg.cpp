@@ -2,10 +2,10 @@
 #include "ui/WindowStyle.h"
 
 #include "app/LinkFactory.h"
-#include "paths/InstallPaths.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
+#include "paths/InstallPaths.h"
 #include "ui/Prompt.h"
 
 #include <QAbstractItemView>

@@ -3,8 +3,8 @@
 // and three small picture buttons; the shared status bar and caption; the owner of the
 // objects that every mode shares (configuration, dictionary, link, program, frames).
 #include "app/Dico.h"
-#include "paths/InstallPaths.h"
 #include "link/Host.h"
+#include "paths/InstallPaths.h"
 #include "ui/AppContext.h"
 
 #include <QPixmap>

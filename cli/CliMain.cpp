@@ -19,7 +19,6 @@
 // pauses in ms, default 2000,4000; shorter only for the virtual block).
 // Progress goes to standard error; the exit status is 0 only on success (1 failure,
 // 2 wrong use, 130 interrupted).
-#include "paths/InstallPaths.h"
 #include "link/Flash.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
@@ -32,6 +31,7 @@
 #include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "paths/InstallPaths.h"
 #include "report/PrintMic.h"
 #include "sim/port/VirtualPort.h"
 

@@ -1,7 +1,7 @@
 #include "common/TestRegistry.h"
 
-#include "model/Programme.h"
 #include "document/ProgramDocument.h"
+#include "model/Programme.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
