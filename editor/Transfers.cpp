@@ -7,7 +7,6 @@
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/Programme.h"
-#include "model/Text.h"
 #include "ui/AppContext.h"
 
 #include <QBoxLayout>
