@@ -374,16 +374,7 @@ void TPrincipaleDlg::pbDevelopperClick()
 {
     SetCloseBox(false);
     developperFrame_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
-    developperFrame_->RebuildTabs();
-    developperFrame_->gbConfiguration()->show();
-    developperFrame_->gbInfoProgEnCours()->show();
-    // A new program without equations yet keeps its equation toolbar.
-    developperFrame_->tbEquation()->setVisible(document_->Programme().GetNbEquation() > 0 ||
-                                               developperFrame_->pbEnregistrerProg()->isEnabled());
-    developperFrame_->pbNouveauProg()->show();
-    developperFrame_->show();
-    developperFrame_->raise();
-    developperFrame_->RefreshSheet();
+    developperFrame_->ShowForEditing();
 }
 
 void TPrincipaleDlg::pbTesterClick()

@@ -7,6 +7,7 @@
 #include "model/ConfigSysteme.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
+#include "ui/AppContext.h"
 #include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
 #include "ui/Prompt.h"
@@ -140,12 +141,12 @@ int main(int argc, char** argv)
     for (int n = 1; n <= 4; ++n)
         p.Mic[size_t(MicENTP(n))] = "ent" + std::to_string(n) + "p";
     doc.NewProgramme(p, "bench");
-    frame.RefreshOperandList();
-    frame.tbEquation()->show(); // as "Nouveau" leaves it
-    frame.tcEquation()->setCurrentIndex(0);
+    auto* tabs = frame.findChild<QTabBar*>(QStringLiteral("tcEquation"));
+    auto* pickList = frame.findChild<QComboBox*>(QStringLiteral("cbBit"));
+    TLadderSheet* sheet = frame.findChild<TLadderSheet*>(QStringLiteral("dgEquation"));
+    tabs->setCurrentIndex(0);
 
     // 1. The whole sheet of type 22 (all 8 rows), painted into a picture.
-    TLadderSheet* sheet = frame.dgEquation();
     QImage whole(ShapeColumns * CellWidth, ShapeRows * CellHeight, QImage::Format_RGB32);
     std::vector<double> contentMs, widgetMs;
     for (int i = 0; i < paints; ++i) {
@@ -185,8 +186,8 @@ int main(int argc, char** argv)
         sheet->setCurrentCell(0, 1);
         sheet->setCurrentCell(0, 0);
         QApplication::processEvents();
-        QLineEdit* edit = frame.cbBit()->lineEdit();
-        frame.cbBit()->setEditText(QString::fromLatin1(choices[i % 2]));
+        QLineEdit* edit = pickList->lineEdit();
+        pickList->setEditText(QString::fromLatin1(choices[i % 2]));
         painted = 0;
         QElapsedTimer t;
         t.start();
@@ -210,7 +211,7 @@ int main(int argc, char** argv)
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         for (int tab = 0; tab < 3; ++tab) {
-            frame.tcEquation()->setCurrentIndex(tab);
+            tabs->setCurrentIndex(tab);
             sheet->scrollToTop();
             QApplication::processEvents();
             const int type = doc.Programme().GetEquation(tab)->GetType();
@@ -222,12 +223,12 @@ int main(int argc, char** argv)
             painter.end();
             all.save(shots + QStringLiteral("/sheet_type%1.png").arg(type));
         }
-        frame.tcEquation()->setCurrentIndex(1);
+        tabs->setCurrentIndex(1);
         sheet->scrollToTop();
         sheet->setCurrentCell(0, 1);
         sheet->setCurrentCell(0, 0);
         QApplication::processEvents();
-        frame.cbBit()->showPopup();
+        pickList->showPopup();
         QApplication::processEvents();
         QTest::qWait(100);
         // The frame with its open list, as the screen shows it.
@@ -236,7 +237,7 @@ int main(int argc, char** argv)
         if (screen.isNull() || screen.size() != window.size())
             screen = window.grab().toImage();
         screen.save(shots + QStringLiteral("/picklist_open.png"));
-        frame.cbBit()->hidePopup();
+        pickList->hidePopup();
     }
     return 0;
 }

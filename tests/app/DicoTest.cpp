@@ -72,28 +72,35 @@ private slots:
         QCOMPARE(empty.pbTester()->text(), QStringLiteral("TESTER "));
         QCOMPARE(empty.Label2()->text(), QString::fromLatin1(MakerUrlText));
         TDevelopperFrame* frame = empty.DevelopperFrame();
-        QCOMPARE(frame->pbDownloadProg()->text(), QStringLiteral("Flasher le bloc"));
-        QCOMPARE(frame->gbInfoProgEnCours()->title(), QStringLiteral("Infos sur le programme en cours"));
-        QCOMPARE(frame->leNbEquation()->EditLabel()->text(), QString());
-        QCOMPARE(frame->leNbOctet()->EditLabel()->text(), QString());
-        QCOMPARE(frame->leNbOctet()->text(), QStringLiteral("0"));
+        auto* nbEquation = frame->findChild<TLabeledEdit*>(QStringLiteral("leNbEquation"));
+        auto* nbOctet = frame->findChild<TLabeledEdit*>(QStringLiteral("leNbOctet"));
+        QCOMPARE(frame->findChild<QToolButton*>(QStringLiteral("pbDownloadProg"))->text(),
+                 QStringLiteral("Flasher le bloc"));
+        QCOMPARE(frame->findChild<QGroupBox*>(QStringLiteral("gbInfoProgEnCours"))->title(),
+                 QStringLiteral("Infos sur le programme en cours"));
+        QCOMPARE(nbEquation->EditLabel()->text(), QString());
+        QCOMPARE(nbOctet->EditLabel()->text(), QString());
+        QCOMPARE(nbOctet->text(), QStringLiteral("0"));
 
         inst.WriteDico("[LANGUE0]\r\npbTester=TESTEUR\r\nleNbOctet=Octets\r\ngbConfiguration=R\xE9glages\r\n"
                        "Label2=www.un-atelier-au-nom-bien-plus-long.example.org\r\n");
         TPrincipaleDlg filled(inst.Options(&prompt));
         QCOMPARE(filled.pbTester()->text(), QStringLiteral("TESTEUR"));
         QCOMPARE(filled.pbDevelopper()->text(), QStringLiteral("DEVELOPPER "));
-        QCOMPARE(filled.DevelopperFrame()->leNbOctet()->EditLabel()->text(), QStringLiteral("Octets"));
-        QCOMPARE(filled.DevelopperFrame()->leNbOctet()->text(), QStringLiteral("0"));
-        QCOMPARE(filled.DevelopperFrame()->leNbEquation()->EditLabel()->text(), QString());
-        QCOMPARE(filled.DevelopperFrame()->gbConfiguration()->title(), QString::fromUtf8("Réglages"));
+        const TDevelopperFrame* filledFrame = filled.DevelopperFrame();
+        auto* filledOctet = filledFrame->findChild<TLabeledEdit*>(QStringLiteral("leNbOctet"));
+        QCOMPARE(filledOctet->EditLabel()->text(), QStringLiteral("Octets"));
+        QCOMPARE(filledOctet->text(), QStringLiteral("0"));
+        QCOMPARE(filledFrame->findChild<TLabeledEdit*>(QStringLiteral("leNbEquation"))->EditLabel()->text(), QString());
+        QCOMPARE(filledFrame->findChild<QGroupBox*>(QStringLiteral("gbConfiguration"))->title(),
+                 QString::fromUtf8("Réglages"));
         // A translated label shows its whole text.
         QCOMPARE(filled.Label2()->text(), QStringLiteral("www.un-atelier-au-nom-bien-plus-long.example.org"));
         QVERIFY(filled.Label2()->width() >= filled.Label2()->sizeHint().width());
         QCOMPARE(filled.Label2()->pos(), QPoint(0, 80));
         // The label stays left of its edit whatever its length.
-        const QLabel* label = filled.DevelopperFrame()->leNbOctet()->EditLabel();
-        QVERIFY(label->geometry().right() < filled.DevelopperFrame()->leNbOctet()->x());
+        const QLabel* label = filledOctet->EditLabel();
+        QVERIFY(label->geometry().right() < filledOctet->x());
     }
 
     // The shipped dictionary: Windows-1252 with CR LF, and a text for every key the tool

@@ -155,7 +155,7 @@ private slots:
         QVERIFY(w.Context().Link);
 
         QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("pbConfigPort"))->toolTip(), hint);
-        QCOMPARE(w.DevelopperFrame()->miAnnuler()->text(), undo);
+        QCOMPARE(w.DevelopperFrame()->findChild<QAction*>(QStringLiteral("miAnnuler"))->text(), undo);
 
         // The port layer, with no window: the reason it gives for a port that is not there.
         QString error;
@@ -165,7 +165,9 @@ private slots:
         QCOMPARE(error, portReason);
 
         // The link session's refusal names the job by the button's caption.
-        QCOMPARE(TLinkSession::BusyReason(w.DevelopperFrame()->pbUploadProg()->text()), busy);
+        QCOMPARE(TLinkSession::BusyReason(
+                     w.DevelopperFrame()->findChild<QToolButton*>(QStringLiteral("pbUploadProg"))->text()),
+                 busy);
 
         // Printing the technical file with no printer: the refusal, then the offer of a PDF.
         NoPrinter printer;
@@ -205,8 +207,10 @@ private slots:
                  QString::fromUtf8("Pas de liaison avec le bloc : Le port série « /dev/ziv-port-absent » n'existe "
                                    "pas sur cet ordinateur."));
         QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("pbHelp"))->toolTip(), QStringLiteral("A propos"));
-        QCOMPARE(w.DevelopperFrame()->miRetablir()->text(), QString::fromUtf8("Rétablir"));
-        QCOMPARE(w.DevelopperFrame()->pbNewEquation()->toolTip(), QString::fromUtf8("Ajouter une équation"));
+        QCOMPARE(w.DevelopperFrame()->findChild<QAction*>(QStringLiteral("miRetablir"))->text(),
+                 QString::fromUtf8("Rétablir"));
+        QCOMPARE(w.DevelopperFrame()->findChild<QToolButton*>(QStringLiteral("pbNewEquation"))->toolTip(),
+                 QString::fromUtf8("Ajouter une équation"));
         QCOMPARE(prompt.Boxes.at(0).Text, QStringLiteral("No port")); // the keys it has still count
     }
 };

@@ -53,6 +53,17 @@ void AddEquation(TProgramme& p, int type, const char* nom)
     p.AddEquation(e);
 }
 
+// A control of the developer frame, by its name.
+QWidget* DevControl(const TPrincipaleDlg& w, const char* name)
+{
+    auto* control = w.DevelopperFrame()->findChild<QWidget*>(QLatin1String(name));
+    if (!control)
+        qFatal("no control %s", name);
+    return control;
+}
+
+QTabBar* DevTabs(const TPrincipaleDlg& w) { return static_cast<QTabBar*>(DevControl(w, "tcEquation")); }
+
 // Clicks the button of the modal dialog that opens next.
 void ClickInNextModal(const char* buttonName, std::function<void(QWidget*)> before = {})
 {
@@ -169,12 +180,12 @@ private slots:
         QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-port-absent")));
         QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("n'existe pas")));
         // The frames were created without a link.
-        QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
-        QVERIFY(w.DevelopperFrame()->pbUploadProg()->isHidden());
+        QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
+        QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
         QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
         w.pbDevelopperClick();
-        QVERIFY(!w.DevelopperFrame()->pbDownloadProg()->isVisible());
-        QVERIFY(w.DevelopperFrame()->pbOuvrirProg()->isVisible());
+        QVERIFY(!DevControl(w, "pbDownloadProg")->isVisible());
+        QVERIFY(DevControl(w, "pbOuvrirProg")->isVisible());
         QCOMPARE(prompt.Boxes.size(), size_t(1)); // warned once
     }
 
@@ -196,14 +207,14 @@ private slots:
         TDevelopperFrame* dev = w.DevelopperFrame();
         QVERIFY(dev->isVisible());
         QCOMPARE(dev->geometry(), QRect(0, 0, 792, 553));
-        QCOMPARE(dev->tcEquation()->count(), 0);
-        QVERIFY(!dev->tbEquation()->isVisible());
-        QVERIFY(dev->pbDownloadProg()->isVisible());
-        QVERIFY(!dev->pbDownloadProg()->isEnabled());
+        QCOMPARE(DevTabs(w)->count(), 0);
+        QVERIFY(!DevControl(w, "tbEquation")->isVisible());
+        QVERIFY(DevControl(w, "pbDownloadProg")->isVisible());
+        QVERIFY(!DevControl(w, "pbDownloadProg")->isEnabled());
         QVERIFY(!w.HasCloseBox());
         QVERIFY(!w.close()); // the title bar cannot close it now
         QVERIFY(w.isVisible());
-        QTest::mouseClick(dev->pbfermer1(), Qt::LeftButton);
+        QTest::mouseClick(DevControl(w, "pbFermer1"), Qt::LeftButton);
         QVERIFY(!dev->isVisible());
         QVERIFY(w.HasCloseBox());
         QVERIFY(w.isVisible());
@@ -215,12 +226,12 @@ private slots:
         AddEquation(p, 3, "pow3");
         w.Document()->NewProgramme(p, QString());
         QTest::mouseClick(w.pbDevelopper(), Qt::LeftButton);
-        QCOMPARE(dev->tcEquation()->count(), 3);
-        QCOMPARE(dev->tcEquation()->tabText(0), QStringLiteral("pow1"));
-        QCOMPARE(dev->tcEquation()->tabText(1), QStringLiteral("Eclairage"));
-        QCOMPARE(dev->tcEquation()->tabText(2), QStringLiteral("pow3"));
-        QVERIFY(dev->tbEquation()->isVisible());
-        QTest::mouseClick(dev->pbfermer1(), Qt::LeftButton);
+        QCOMPARE(DevTabs(w)->count(), 3);
+        QCOMPARE(DevTabs(w)->tabText(0), QStringLiteral("pow1"));
+        QCOMPARE(DevTabs(w)->tabText(1), QStringLiteral("Eclairage"));
+        QCOMPARE(DevTabs(w)->tabText(2), QStringLiteral("pow3"));
+        QVERIFY(DevControl(w, "tbEquation")->isVisible());
+        QTest::mouseClick(DevControl(w, "pbFermer1"), Qt::LeftButton);
 
         // Tester mode: pbRun follows the program.
         QTest::mouseClick(w.pbTester(), Qt::LeftButton);
@@ -363,8 +374,8 @@ private slots:
         QCOMPARE(prompt.Boxes[0].Text, QStringLiteral("Pas de port"));
         QVERIFY(w.pbConfigPort()->isVisible()); // no dead end: the settings stay at hand
         QVERIFY(!w.pbTester()->isVisible());
-        QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
-        QVERIFY(w.DevelopperFrame()->pbUploadProg()->isHidden());
+        QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
+        QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
         QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
         QVERIFY(!w.TesterFrame()->pbRun()->isEnabled());
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), std::string("/dev/ziv-port-absent"));
@@ -378,8 +389,8 @@ private slots:
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         for (QWidget* b : {w.pbConfigPort(), w.pbTester(), w.pbFlasher(), w.pbEtalonnageBat()})
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
-        QVERIFY(!w.DevelopperFrame()->pbDownloadProg()->isHidden());
-        QVERIFY(!w.DevelopperFrame()->pbUploadProg()->isHidden());
+        QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
+        QVERIFY(!DevControl(w, "pbUploadProg")->isHidden());
         QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
     }
 
@@ -397,14 +408,14 @@ private slots:
         QVERIFY(w.Context().Link == nullptr);
         QVERIFY(w.pbConfigPort()->isVisible());
         QVERIFY(!w.pbFlasher()->isVisible());
-        QVERIFY(w.DevelopperFrame()->pbDownloadProg()->isHidden());
+        QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
         });
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
         QVERIFY(w.Context().Link != nullptr);
         QVERIFY(w.pbFlasher()->isVisible() && w.pbTester()->isVisible() && w.pbEtalonnageBat()->isVisible());
-        QVERIFY(!w.DevelopperFrame()->pbDownloadProg()->isHidden());
+        QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
     }
 

@@ -1,0 +1,170 @@
+#include "editor/Transfers.h"
+
+#include "document/ProgramDocument.h"
+#include "editor/EditorSupport.h"
+#include "link/Jobs.h"
+#include "link/LinkSession.h"
+#include "model/ConfigSysteme.h"
+#include "model/Dictionary.h"
+#include "model/Programme.h"
+#include "ui/AppContext.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <functional>
+
+namespace ziv {
+
+namespace {
+
+class TTransfers final : public ITransfers {
+public:
+    TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent);
+
+    void SetDocument(TProgramDocument& document) override { doc_ = &document; }
+    bool Running() const override { return running_; }
+    void ShowButtons(bool shown) override;
+    void OfferDownload() override;
+
+private:
+    void Download();
+    void Upload();
+    bool Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
+    void SetRunning(bool running);
+    void UpdateStates();
+
+    TAppContext& ctx_;
+    TProgramDocument* doc_;
+    bool running_ = false;
+    bool downloadOffered_ = false;
+    QToolButton* pbDownloadProg_ = nullptr;
+    QToolButton* pbUploadProg_ = nullptr;
+};
+
+TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent)
+    : ITransfers(parent)
+    , ctx_(ctx)
+    , doc_(&document)
+{
+    setObjectName(QStringLiteral("Transfers"));
+    pbDownloadProg_ = AddTextButton(place, "pbDownloadProg", QStringLiteral("Flasher le bloc"));
+    connect(pbDownloadProg_, &QToolButton::clicked, this, &TTransfers::Download);
+    pbUploadProg_ = AddTextButton(place, "pbUploadProg", QStringLiteral("Lire le bloc"));
+    connect(pbUploadProg_, &QToolButton::clicked, this, &TTransfers::Upload);
+    auto* state = new QLabel(place->parentWidget());
+    state->setObjectName(QStringLiteral("EtatConnexion"));
+    state->setFixedSize(25, 23);
+    place->addWidget(state);
+    // The buttons have nothing to talk to without a link.
+    ShowButtons(ctx_.Link != nullptr);
+    UpdateStates();
+}
+
+void TTransfers::ShowButtons(bool shown)
+{
+    pbDownloadProg_->setVisible(shown);
+    pbUploadProg_->setVisible(shown);
+}
+
+void TTransfers::OfferDownload()
+{
+    downloadOffered_ = true;
+    UpdateStates();
+}
+
+void TTransfers::UpdateStates()
+{
+    pbDownloadProg_->setEnabled(downloadOffered_ && !running_);
+    pbUploadProg_->setEnabled(!running_);
+}
+
+void TTransfers::SetRunning(bool running)
+{
+    if (running_ == running)
+        return;
+    running_ = running;
+    UpdateStates();
+    emit RunningChanged(running_);
+}
+
+// Runs a job of the link session with the part running, and hands its result to done on
+// this thread once the part has stopped running. False, with a box saying why, when the
+// session refuses it.
+bool TTransfers::Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done)
+{
+    if (!ctx_.Link)
+        return false;
+    SetRunning(true);
+    QString refusal;
+    auto finish = [this, done = std::move(done)](const TJobResult& r) {
+        SetRunning(false);
+        done(r);
+    };
+    if (ctx_.Link->Start(name, std::move(job), this, std::move(finish), &refusal))
+        return true;
+    SetRunning(false);
+    Warn(ctx_, name, refusal);
+    return false;
+}
+
+void TTransfers::Download()
+{
+    if (running_ || !ctx_.Config)
+        return;
+    // The job is known by the button's caption (a refusal and a busy link name it).
+    Start(pbDownloadProg_->text(), jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer),
+          [this](const TJobResult& r) {
+              if (r.Ok)
+                  return;
+              if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
+                  Warn(ctx_, EditorText(ctx_, "TitreMess7"), EditorText(ctx_, "Mess7"), true);
+                  return;
+              }
+              if (!r.Refusal.isEmpty()) { // nothing was sent (the log file cannot be written...)
+                  Warn(ctx_, EditorText(ctx_, "TitreMess3"), r.Refusal, true);
+                  return;
+              }
+              if (r.Cancelled && r.Detail.isEmpty())
+                  return; // "ABANDONNER" during the identification: nothing sent
+              // Where the transfer or its check gave up, after "Erreur de transfert !".
+              if (!r.Detail.isEmpty())
+                  ShowStatus(ctx_, QStringLiteral("Erreur de transfert ! ") + r.Detail);
+              Warn(ctx_, EditorText(ctx_, "TitreMess3"), EditorText(ctx_, "Mess3"), true);
+          });
+}
+
+void TTransfers::Upload()
+{
+    if (running_ || !ctx_.Config || !ConfirmReplaceProgram(ctx_, *doc_))
+        return;
+    const QString title = pbUploadProg_->text();
+    Start(title, jobs::UploadProgramme(ctx_.Config->Adressage, true, true), [this, title](const TJobResult& r) {
+        if (!r.Programme)
+            return; // the identification was abandoned: nothing read, nothing said
+        if (!r.Ok) {
+            // A read that did not come whole replaces nothing.
+            Warn(ctx_, title,
+                 DicoText("LectureIncomplete",
+                          "Le programme du bloc n'a pas pu être lu en entier ; le programme affiché est conservé.") +
+                     QStringLiteral("\n\n") + r.Problems.join(QLatin1Char('\n')),
+                 true);
+            return;
+        }
+        // The caption the read gave the window (the block's serial number) goes with the program.
+        doc_->ReplaceFromBlock(*r.Programme, pbUploadProg_->window()->windowTitle());
+        if (!r.Problems.isEmpty())
+            Warn(ctx_, title,
+                 DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n") +
+                     r.Problems.join(QLatin1Char('\n')));
+    });
+}
+
+} // namespace
+
+ITransfers* CreateTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent)
+{
+    return new TTransfers(ctx, document, place, parent);
+}
+
+} // namespace ziv

@@ -1,0 +1,228 @@
+// The developer mode in the main window: the shell's dialogs and equation type chooser that
+// the editor gets through the context, the caption, the program file of the command line,
+// and closing the window with unsaved changes. The editor itself is tested in tests/editor.
+#include "Fixture.h"
+#include "app/Application.h"
+#include "app/LinkFactory.h"
+#include "common/TestRegistry.h"
+#include "document/ProgramDocument.h"
+#include "editor/DevelopperFrame.h"
+#include "model/Programme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUndoStack>
+#include <deque>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+QByteArray Settings()
+{
+    return "[ADRESSAGE]\r\npow1=00\r\nBpow1=80\r\npow2=01\r\nBpow2=81\r\nent2m=02\r\nBent2m=82\r\n"
+           "ent2p=03\r\nBent2p=83\r\nsignal_bp1=04\r\nBsignal_bp1=84\r\nV=7E\r\nF=7F\r\n"
+           "[RS232]\r\nPORT=" +
+        VirtualBlockPortName().toLatin1() + "\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
+}
+
+const QByteArray kDico = "[LANGUE0]\r\nTitreMess4=Programme en cours\r\nMess4=Remplacer le programme ?\r\n"
+                         "Texte3=Nouveau programme\r\nTexte5=Programme :\r\n";
+
+// Answers the modal dialogs as they open, each with the next step; records their names.
+class ModalAnswers : public QObject {
+public:
+    using Step = std::function<void(QDialog*)>;
+    explicit ModalAnswers(std::deque<Step> steps)
+        : steps_(std::move(steps))
+    {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || modal == current_)
+                return;
+            current_ = modal;
+            Seen << modal->objectName();
+            if (steps_.empty()) {
+                modal->reject();
+                return;
+            }
+            const Step step = steps_.front();
+            steps_.pop_front();
+            step(modal);
+        });
+        timer_.start();
+    }
+    QStringList Seen;
+
+private:
+    QTimer timer_;
+    std::deque<Step> steps_;
+    QDialog* current_ = nullptr;
+};
+
+template <class W>
+W* Child(const QObject* parent, const char* name)
+{
+    auto* w = parent->findChild<W*>(QLatin1String(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void Press(QDialog* d, const char* button) { QTest::mouseClick(Child<QPushButton>(d, button), Qt::LeftButton); }
+
+// The tool as started, in developer mode.
+struct Tool {
+    ScriptedPrompt prompt;
+    Installation inst;
+    TApplicationWindows windows;
+    TPrincipaleDlg* main = nullptr;
+    TDevelopperFrame* frame = nullptr;
+
+    Tool()
+    {
+        inst.WriteSettings(Settings());
+        inst.WriteDico(kDico);
+        inst.WritePicture("Boitier6t.bmp");
+        inst.WritePicture("Boitier8t.bmp");
+        windows = CreateApplicationWindows(inst.Options(&prompt));
+        main = windows.Principale.get();
+        frame = main->DevelopperFrame();
+        main->show();
+        QApplication::setActiveWindow(main);
+        main->pbDevelopperClick();
+    }
+    void Click(const char* control) const { QTest::mouseClick(Child<QWidget>(frame, control), Qt::LeftButton); }
+    QStringList Tabs() const
+    {
+        auto* tabs = Child<QTabBar>(frame, "tcEquation");
+        QStringList names;
+        for (int i = 0; i < tabs->count(); ++i)
+            names << tabs->tabText(i);
+        return names;
+    }
+    QString File(const QString& name) const { return inst.dir.filePath(name); }
+    // A program file of one equation "A" (type 9), written aside.
+    void WriteProgram(const QString& name) const
+    {
+        TProgramme p;
+        p.Reset();
+        auto* e = new TEquation;
+        e->SetType(9);
+        e->SetNom("A");
+        p.AddEquation(e);
+        QVERIFY(p.SaveToFile(File(name)));
+    }
+};
+
+} // namespace
+
+class DeveloperModeTest : public QObject {
+    Q_OBJECT
+private slots:
+    // "Nouveau" opens the shell's description, front panel and connector dialogs in turn;
+    // the names given there reach the pick list, the caption the window.
+    void newProgramThroughTheShellDialogs()
+    {
+        Tool t;
+        ModalAnswers answers({[](QDialog* d) { Press(d, "pbOk"); },
+                              [](QDialog* d) {
+                                  Child<QLineEdit>(d, "eTouche1")->setText("Marche");
+                                  Press(d, "pbOk");
+                              },
+                              [](QDialog* d) {
+                                  Child<QLineEdit>(d, "eJ2A1")->setText("Pompe");
+                                  Child<QComboBox>(d, "cbJ2A7CxTension")->setCurrentIndex(2); // "+ou- Bat."
+                                  Child<QLineEdit>(d, "eJ2A7")->setText("Niveau");
+                                  Press(d, "pbValider");
+                              }});
+        t.Click("pbNouveauProg");
+        QCOMPARE(answers.Seen, QStringList({"DescriptifDlg", "FacadeDlg", "AffectMicDlg"}));
+        QCOMPARE(t.main->windowTitle(), QString("Nouveau programme"));
+        auto* pickList = Child<QComboBox>(t.frame, "cbBit");
+        for (const char* name : {"signal_Marche", "Pompe", "Niveau+", "Niveau-"})
+            QVERIFY2(pickList->findText(name) >= 0, name);
+        QVERIFY(pickList->findText("pow1") < 0);
+    }
+
+    // The add command takes its type from the application's chooser.
+    void typeChooser()
+    {
+        Tool t;
+        t.WriteProgram("base.KRV");
+        QVERIFY(t.frame->OpenProgramFile(t.File("base.KRV")));
+        ModalAnswers answers({[](QDialog* d) {
+            auto* grid = Child<QTableWidget>(d, "dgTypeEquation");
+            grid->scrollToTop();
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                               grid->visualRect(grid->model()->index(4, 0)).center());
+        }});
+        t.Click("pbNewEquation");
+        QCOMPARE(answers.Seen, QStringList({"ChoixTypeEquationDlg"}));
+        QCOMPARE(t.Tabs(), QStringList({"A", "Equation2"}));
+        QCOMPARE(t.main->Document()->Programme().GetEquation(1)->GetType(), 4);
+    }
+
+    // Closing the window asks before unsaved changes are lost; undone back to what the file
+    // holds, it asks nothing.
+    void closingWithUnsavedChanges()
+    {
+        Tool t;
+        t.WriteProgram("base.KRV");
+        QVERIFY(t.frame->OpenProgramFile(t.File("base.KRV")));
+        TProgramDocument* doc = t.main->Document();
+        QVERIFY(doc->SetOperand(0, 1, "pow1"));
+        t.Click("pbFermer1");
+        t.prompt.Boxes.clear();
+        t.prompt.Answers = {BoxAnswer::No};
+        QVERIFY(!t.main->close());
+        QCOMPARE(t.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(t.prompt.Boxes[0].Title, QString("Programme en cours"));
+        QCOMPARE(t.prompt.Boxes[0].Style, BoxStyle::Question);
+        QVERIFY(t.main->isVisible());
+        QCOMPARE(doc->Programme().GetEquation(0)->GetBit(1), std::string("pow1"));
+
+        t.main->pbDevelopperClick();
+        doc->UndoStack()->undo();
+        t.Click("pbFermer1");
+        t.prompt.Boxes.clear();
+        QVERIFY(t.main->close());
+        QVERIFY(t.prompt.Boxes.empty());
+    }
+
+    // The program file named on the command line opens in developer mode; a file that is
+    // not there leaves an empty program, with a warning.
+    void commandLineFile()
+    {
+        Tool t;
+        t.Click("pbFermer1");
+        t.WriteProgram("ligne.KRV");
+        t.main->OpenInDeveloperMode(t.File("ligne.KRV"));
+        QVERIFY(t.frame->isVisible());
+        QVERIFY(!t.main->HasCloseBox());
+        QCOMPARE(t.Tabs(), QStringList({"A"}));
+        QCOMPARE(t.main->windowTitle(), "Programme :" + QDir::toNativeSeparators(t.File("ligne.KRV")));
+
+        Tool other;
+        other.Click("pbFermer1");
+        other.prompt.Boxes.clear();
+        other.main->OpenInDeveloperMode(other.File("absent.KRV"));
+        QCOMPARE(other.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(other.prompt.Boxes[0].Style, BoxStyle::Warning);
+        QVERIFY(other.frame->isVisible());
+        QVERIFY(other.Tabs().isEmpty());
+    }
+};
+
+ZIV_TEST(DeveloperModeTest)
+#include "DeveloperModeTest.moc"

@@ -1,0 +1,260 @@
+// The equation sheet alone, on the document: the pick list over contacts and coils, the
+// names it offers, the inversion, the popup menu and the keys, and the lock of a transfer.
+#include "editor/EquationSheet.h"
+#include "EditorFixture.h"
+#include "common/TestRegistry.h"
+#include "ui/CellDrawing.h"
+
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QUndoStack>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Sheet : EditorContext, SheetDriver {
+    PartWindow part;
+    IEquationSheet* sheet = nullptr;
+
+    Sheet()
+    {
+        sheet = CreateEquationSheet(ctx, doc, part.row, &part.window);
+        sheet->move(3, 60);
+        Attach(&part.window);
+    }
+    const TEquation* Shown() const { return doc.Programme().GetEquation(tabs->currentIndex()); }
+    std::string Operand(int slot) const { return Shown()->GetBit(slot); }
+    // An equation added to the document, named as the add command names it.
+    void Add(int type)
+    {
+        TEquation e;
+        e.SetType(type);
+        e.SetNom("Equation" + std::to_string(doc.Programme().GetNbEquation() + 1));
+        doc.AddEquation(e);
+    }
+};
+
+using Names = QStringList;
+
+} // namespace
+
+class EquationSheetTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The pick list over contacts and coils only; Enter takes a name of the list only; the
+    // output names the equation; the inversion button.
+    void pickListOverOperands()
+    {
+        Sheet s;
+        s.Add(9); // contact (0, 0), wires, coil (9, 0)
+        QComboBox* cb = s.pickList;
+        auto* invert = s.Get<QToolButton>("pbInverseBit");
+        s.SelectCell(0, 0);
+        QVERIFY(cb->isVisible());
+        QVERIFY(invert->isVisible());
+        QCOMPARE(cb->pos(),
+                 PickListPosition(s.grid->viewport()->mapTo(cb->parentWidget(), QPoint()), s.grid->CellRect(0, 0), 0));
+        s.SelectCell(4, 0); // a wire
+        QVERIFY(!cb->isVisible());
+        QVERIFY(!invert->isVisible());
+        s.SelectCell(0, 3); // empty
+        QVERIFY(!cb->isVisible());
+
+        // A text that no entry holds: Enter does nothing, the list stays open.
+        s.SelectCell(0, 0);
+        s.Type("inconnu");
+        QVERIFY(cb->isVisible());
+        QCOMPARE(s.Operand(1), std::string());
+        s.Type("pow3", Qt::Key_Escape);
+        QVERIFY(!cb->isVisible());
+        QCOMPARE(s.Operand(1), std::string());
+
+        s.SetOperand(0, 0, "pow3");
+        QVERIFY(!cb->isVisible());
+        QVERIFY(invert->isVisible()); // the operand just chosen can be inverted at once
+        QCOMPARE(s.Operand(1), std::string("pow3"));
+        QCOMPARE(s.Tabs(), QStringList({"Equation1"}));
+        // The coil: its name becomes the equation's.
+        s.SetOperand(9, 0, "POW5"); // letter case of the list's entry
+        QCOMPARE(s.Operand(2), std::string("pow5"));
+        QCOMPARE(s.Tabs(), QStringList({"pow5"}));
+        QCOMPARE(s.Shown()->GetNom(), std::string("pow5"));
+        // Selecting the cell again shows its name.
+        s.SelectCell(0, 0);
+        QCOMPARE(cb->currentText(), QString("pow3"));
+
+        // Inversion: "B" added and removed, the name shown without it; V and F swap.
+        Click(invert);
+        QCOMPARE(s.Operand(1), std::string("Bpow3"));
+        QCOMPARE(EffectiveSymbol(*s.Shown(), 0, 0), int(ContactInverted));
+        QVERIFY(cb->isVisible());
+        s.SelectCell(0, 0);
+        QCOMPARE(cb->currentText(), QString("pow3"));
+        Click(invert);
+        QCOMPARE(s.Operand(1), std::string("pow3"));
+        s.SetOperand(0, 0, "V");
+        s.SelectCell(0, 0);
+        Click(invert);
+        QCOMPARE(s.Operand(1), std::string("F"));
+        // Choosing a name clears an inversion.
+        s.SelectCell(9, 0);
+        Click(invert);
+        QCOMPARE(EffectiveSymbol(*s.Shown(), 9, 0), int(CoilInverted));
+        s.SetOperand(9, 0, "pow5");
+        QCOMPARE(s.Operand(2), std::string("pow5"));
+
+        // Escape in the grid, a change of the program and a tab change hide the pick list.
+        s.SelectCell(0, 0);
+        QTest::keyClick(s.grid, Qt::Key_Escape);
+        QVERIFY(!cb->isVisible());
+        s.SelectCell(0, 0);
+        s.doc.UndoStack()->undo();
+        QVERIFY(!cb->isVisible());
+        s.Add(4);
+        s.SelectCell(3, 6); // a lower row of type 4: the sheet scrolls to it
+        QVERIFY(s.grid->ScrollOffset().y() > 0);
+        const bool contact = TakesOperand(EquationShapes[4].Symbol[6][3]);
+        QCOMPARE(cb->isVisible(), contact);
+        s.tabs->setCurrentIndex(0);
+        QVERIFY(!cb->isVisible());
+        QCOMPARE(s.doc.Current(), 0);
+    }
+
+    // The pick list offers the generic names of the settings file, or the program's own
+    // once the program has them; the addressing table gives the program's names the codes
+    // of the generic bits they stand for.
+    void namesFollowTheDocument()
+    {
+        Sheet s;
+        const Names generic{"signal_bp1", "signal_bp2", "pow1", "ent2p", "V", "F"};
+        for (const QString& name : generic)
+            QVERIFY2(s.PickList().contains(name), qPrintable(name));
+        TProgramme named = ProgrammeOf({{9, "A"}});
+        named.FacadeText("BP1") = "Marche";
+        named.Mic[size_t(MicPOW(1))] = "Pompe";
+        named.Mic[size_t(MicENTP(2))] = "Niveau";
+        named.Mic[size_t(MicENTM(2))] = "Niveau";
+        s.doc.NewProgramme(named, "Nouveau programme");
+        const QStringList list = s.PickList();
+        for (const QString& name : Names{"signal_Marche", "Pompe", "pow2", "Niveau+", "Niveau-"})
+            QVERIFY2(list.contains(name), qPrintable(name));
+        for (const QString& name : Names{"signal_bp1", "pow1", "ent2p", "ent2m"})
+            QVERIFY2(!list.contains(name), qPrintable(name));
+        const TAdressage& table = s.config.Adressage;
+        QCOMPARE(table.Value("signal_Marche"), table.Value("signal_bp1"));
+        QCOMPARE(table.Value("BPompe"), table.Value("Bpow1"));
+        QCOMPARE(table.Value("Niveau+"), table.Value("ent2p"));
+
+        // The connectors alone renamed, then undone: the list follows both ways.
+        TProgramme wired(s.doc.Programme());
+        wired.Mic[size_t(MicPOW(2))] = "Vanne";
+        QVERIFY(s.doc.ChangeConnectors(wired));
+        QVERIFY(s.PickList().contains("Vanne"));
+        QVERIFY(!s.PickList().contains("pow2"));
+        QCOMPARE(table.Value("Vanne"), table.Value("pow2"));
+        s.doc.UndoStack()->undo();
+        QVERIFY(s.PickList().contains("pow2"));
+        QVERIFY(!s.PickList().contains("Vanne"));
+
+        // A program read back from the block has the generic names; undone, the program's again.
+        s.doc.ReplaceFromBlock(named, "Bloc");
+        for (const QString& name : generic)
+            QVERIFY2(s.PickList().contains(name), qPrintable(name));
+        QVERIFY(!s.PickList().contains("Pompe"));
+        s.doc.UndoStack()->undo();
+        QVERIFY(s.PickList().contains("Pompe"));
+        QVERIFY(!s.PickList().contains("pow1"));
+    }
+
+    // The popup menu offers what fits what is shown; its entries and the keys ask the
+    // program commands, which the sheet does not carry out itself.
+    void menuAndKeysAsk()
+    {
+        Sheet s;
+        QSignalSpy deletes(s.sheet, &IEquationSheet::DeleteRequested);
+        QSignalSpy renames(s.sheet, &IEquationSheet::RenameRequested);
+        QSignalSpy moves(s.sheet, &IEquationSheet::MoveRequested);
+        QSignalSpy undos(s.sheet, &IEquationSheet::UndoRequested);
+        QSignalSpy redos(s.sheet, &IEquationSheet::RedoRequested);
+        QStringList entries;
+        for (QAction* a : s.OpenMenu()->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        s.Get<QMenu>("pmEquation")->hide();
+        QCOMPARE(entries,
+                 QStringList({"Supprimer", "Renommer", QString::fromUtf8("Déplacer à gauche"),
+                              QString::fromUtf8("Déplacer à droite"), "-", "Annuler", QString::fromUtf8("Rétablir")}));
+        // No equation: only moving (which then does nothing).
+        QCOMPARE(s.MenuStates(), QList<bool>({false, false, true, true, false, false}));
+
+        s.Add(9);
+        QCOMPARE(s.MenuStates(), QList<bool>({true, true, true, true, true, false}));
+        s.Choose("miSupprimer");
+        s.Choose("miRenommer");
+        s.Choose("Deplacergauche");
+        s.Choose("Deplacerdroite");
+        s.Choose("miAnnuler");
+        QCOMPARE(deletes.count(), 1);
+        QCOMPARE(renames.count(), 1);
+        QCOMPARE(moves.count(), 2);
+        QCOMPARE(moves.at(0).at(0).toInt(), -1);
+        QCOMPARE(moves.at(1).at(0).toInt(), 1);
+        QCOMPARE(undos.count(), 1);
+        QCOMPARE(s.Equations(), QStringList({"Equation1"})); // nothing done by the sheet itself
+
+        s.Key(Qt::Key_G);
+        s.Key(Qt::Key_D);
+        s.Key(Qt::Key_G, Qt::NoModifier); // without Control: nothing
+        QCOMPARE(moves.count(), 4);
+        QCOMPARE(moves.at(2).at(0).toInt(), -1);
+        QCOMPARE(moves.at(3).at(0).toInt(), 1);
+        s.Key(Qt::Key_Z);
+        QCOMPARE(undos.count(), 2);
+        s.Key(Qt::Key_Y);
+        QCOMPARE(redos.count(), 0); // nothing to redo: the key is off
+        s.doc.UndoStack()->undo();
+        s.Key(Qt::Key_Y);
+        s.Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(redos.count(), 2);
+        QCOMPARE(s.MenuStates(), QList<bool>({false, false, true, true, false, true}));
+    }
+
+    // While a transfer runs the sheet shows the program but writes nothing.
+    void lockedWhileATransferRuns()
+    {
+        Sheet s;
+        s.Add(9);
+        s.Add(12);
+        s.SelectCell(0, 0);
+        QVERIFY(s.pickList->isVisible());
+        s.sheet->SetLocked(true);
+        QVERIFY(!s.pickList->isVisible());
+        QVERIFY(!s.Get("pbInverseBit")->isVisible());
+        s.SelectCell(0, 0);
+        QVERIFY(!s.pickList->isVisible());
+        QCOMPARE(s.MenuStates(), QList<bool>({false, false, false, false, false, false}));
+        s.tabs->setCurrentIndex(0); // the equations can still be looked at
+        QCOMPARE(s.doc.Current(), 0);
+        const QByteArray bytes = s.Bytes();
+        s.sheet->SetLocked(false);
+        s.SetOperand(0, 0, "pow1");
+        QVERIFY(s.Bytes() != bytes);
+        QCOMPARE(s.Operand(1), std::string("pow1"));
+    }
+
+    // Hidden with its window, the sheet takes its pick list away.
+    void hiddenSheetDropsThePickList()
+    {
+        Sheet s;
+        s.Add(9);
+        s.SelectCell(0, 0);
+        QVERIFY(s.pickList->isVisible());
+        s.sheet->hide();
+        s.sheet->show();
+        QVERIFY(!s.pickList->isVisible());
+    }
+};
+
+ZIV_TEST(EquationSheetTest)
+#include "EquationSheetTest.moc"

@@ -1,0 +1,278 @@
+// The program commands alone, on the document: the counters, the memory rule of the add
+// command, the commands offered and locked, opening and saving program files.
+#include "editor/ProgramCommands.h"
+#include "EditorFixture.h"
+#include "common/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Commands : EditorContext {
+    PartWindow part;
+    IProgramCommands* commands = nullptr;
+
+    Commands()
+    {
+        commands = CreateProgramCommands(ctx, doc, {part.row, part.row, part.row}, &part.window);
+        commands->move(4, 100);
+        part.window.show();
+    }
+    template <class W = QWidget>
+    W* Get(const char* name) const
+    {
+        return Child<W>(&part.window, name);
+    }
+    void Click(const char* name) const { test::Click(Get(name)); }
+    QString Counter(const char* name) const { return Get<QLineEdit>(name)->text(); }
+    QColor CounterColour(const char* name) const { return Get(name)->palette().color(QPalette::Text); }
+};
+
+const char* const kAlwaysOffered[] = {"pbNouveauProg", "pbOuvrirProg", "pbNewEquation"};
+const char* const kOfferedWithAProgram[] = {"pbEnregistrerProg",  "pbPrint",        "pbConfigDescriptif",
+                                            "pbConfigConnecteur", "pbConfigFacade", "pbConfigParamK"};
+
+} // namespace
+
+class ProgramCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void counters_data()
+    {
+        // clang-format off
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<QColor>("colour");
+        QList<int> t199(16, 0), t200(16, 0), t252(21, 0);
+        t199 << 12 << 9;
+        t200 << 3 << 9;
+        QTest::newRow("none")        << QList<int>() << "0"  << QColor(0, 255, 0);
+        QTest::newRow("199")         << t199         << "199" << QColor(0, 255, 0);
+        QTest::newRow("200")         << t200         << "200" << QColor(255, 255, 0);
+        QTest::newRow("21 x type 0") << t252         << "252" << QColor(255, 0, 0);
+        // clang-format on
+    }
+    void counters()
+    {
+        QFETCH(QList<int>, types);
+        QFETCH(QString, bytes);
+        QFETCH(QColor, colour);
+        Commands c;
+        // From red back to the colour of the count.
+        c.Load(ProgrammeOf(std::vector<std::pair<int, std::string>>(21, {0, "R"})), "red.KRV");
+        std::vector<std::pair<int, std::string>> equations;
+        for (int t : types)
+            equations.push_back({t, "E"});
+        c.Load(ProgrammeOf(equations));
+        QCOMPARE(c.Counter("leNbOctet"), bytes);
+        QCOMPARE(c.Counter("leNbEquation"), QString::number(types.size()));
+        QCOMPARE(c.CounterColour("leNbOctet"), colour);
+        QCOMPARE(c.CounterColour("leNbEquation"), QColor(0, 255, 0));
+    }
+
+    // 256 bytes may be used to the last one.
+    void memoryRule_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("250 + 5 + 1") << 6 << true;
+        QTest::newRow("250 + 6 + 1") << 2 << false;
+        // clang-format on
+    }
+    void memoryRule()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, accepted);
+        Commands c;
+        std::vector<std::pair<int, std::string>> equations(20, {0, "E"});
+        equations.push_back({1, "F1"});
+        equations.push_back({1, "F2"});
+        c.Load(ProgrammeOf(equations));
+        QCOMPARE(c.Counter("leNbOctet"), QString("250"));
+        c.nextType = type;
+        c.Click("pbNewEquation");
+        if (accepted) {
+            QCOMPARE(c.Counter("leNbOctet"), QString("256"));
+            QCOMPARE(c.Equations().size(), 23);
+            QCOMPARE(c.Equations().last(), QString("Equation23"));
+            QCOMPARE(c.doc.Programme().GetEquation(22)->GetType(), type);
+            QCOMPARE(c.doc.Current(), 22);
+            QCOMPARE(c.Status(), QString::fromUtf8("Equation Equation23 ajoutée !"));
+        } else {
+            QCOMPARE(c.Counter("leNbOctet"), QString("250"));
+            QCOMPARE(c.Equations().size(), 22);
+            QCOMPARE(c.Status(), QString::fromUtf8("Impossible d'ajouter cette équation, mémoire pleine !"));
+            QVERIFY(!c.doc.IsModified());
+        }
+    }
+
+    // The commands that work on a program come once there is one, and stay; a transfer
+    // locks them all.
+    void commandsOffered()
+    {
+        Commands c;
+        QSignalSpy editing(c.commands, &IProgramCommands::EditingStarted);
+        int printed = 0;
+        c.ctx.PrintTechnicalFile = [&printed](QWidget*) { ++printed; };
+        for (const char* name : kAlwaysOffered)
+            QVERIFY2(c.Get(name)->isEnabled(), name);
+        for (const char* name : kOfferedWithAProgram)
+            QVERIFY2(!c.Get(name)->isEnabled(), name);
+        QVERIFY(!c.Get("pbSuppEquation")->isEnabled());
+        QVERIFY(!c.commands->Editing());
+
+        c.Load(ProgrammeOf({{9, "A"}}));
+        QCOMPARE(editing.count(), 1);
+        QVERIFY(c.commands->Editing());
+        for (const char* name : kOfferedWithAProgram)
+            QVERIFY2(c.Get(name)->isEnabled(), name);
+        QVERIFY(c.Get("pbSuppEquation")->isEnabled());
+        c.Click("pbPrint");
+        QCOMPARE(printed, 1);
+
+        // The last equation deleted: nothing more to delete, the rest stays.
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.commands->DeleteEquation();
+        QCOMPARE(c.doc.Programme().GetNbEquation(), 0);
+        QVERIFY(!c.Get("pbSuppEquation")->isEnabled());
+        QVERIFY(c.Get("pbEnregistrerProg")->isEnabled());
+
+        // Locked: every button off, every command refused, the program untouched.
+        c.commands->SetLocked(true);
+        for (const char* name : kAlwaysOffered)
+            QVERIFY2(!c.Get(name)->isEnabled(), name);
+        for (const char* name : kOfferedWithAProgram)
+            QVERIFY2(!c.Get(name)->isEnabled(), name);
+        const QByteArray bytes = c.Bytes();
+        c.prompt.Boxes.clear();
+        c.commands->Undo();
+        c.commands->MoveEquation(1);
+        QVERIFY(!c.commands->OpenProgramFile(c.File("base.KRV")));
+        c.Click("pbNouveauProg"); // a disabled button takes no click
+        QCOMPARE(c.Bytes(), bytes);
+        QVERIFY(c.prompt.Boxes.empty());
+        c.commands->SetLocked(false);
+        for (const char* name : kOfferedWithAProgram)
+            QVERIFY2(c.Get(name)->isEnabled(), name);
+        c.commands->Undo();
+        QCOMPARE(c.Equations(), QStringList({"A"}));
+        QCOMPARE(editing.count(), 1);
+    }
+
+    void saveCommand()
+    {
+        Commands c;
+        c.Load(ProgrammeOf({{9, "A"}}));
+        ModalScript script;
+        // The parameters not validated: no file dialog, nothing written.
+        script.Add(Validate(kParametresCancel));
+        c.prompt.FileName = c.File("nouveau");
+        c.Click("pbEnregistrerProg");
+        QVERIFY(script.Done());
+        QVERIFY(!QFile::exists(c.File("nouveau.KRV")));
+
+        // A name without extension is written with ".KRV".
+        script.Add(Validate(kParametresOk));
+        c.Click("pbEnregistrerProg");
+        QVERIFY(QFile::exists(c.File("nouveau.KRV")));
+        QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("nouveau.KRV")));
+        QCOMPARE(c.doc.FilePath(), c.File("nouveau.KRV"));
+        QVERIFY(!c.doc.IsModified());
+
+        // Onto an existing file: the question; No leaves the file as it was.
+        c.doc.SetOperand(0, 1, "pow2");
+        const QByteArray old = EditorContext::Read(c.File("nouveau.KRV"));
+        c.prompt.Answers = {BoxAnswer::No};
+        script.Add(Validate(kParametresOk));
+        c.prompt.FileName = c.File("nouveau.KRV");
+        c.Click("pbEnregistrerProg");
+        QCOMPARE(c.prompt.Boxes.back().Title, QString("Attention"));
+        QCOMPARE(c.prompt.Boxes.back().Text,
+                 "Le fichier " + QDir::toNativeSeparators(c.File("nouveau.KRV")) + ", existe deja. Le remplacer ?");
+        QCOMPARE(EditorContext::Read(c.File("nouveau.KRV")), old);
+        c.prompt.Answers = {BoxAnswer::Yes};
+        script.Add(Validate(kParametresOk));
+        c.Click("pbEnregistrerProg");
+        QVERIFY(EditorContext::Read(c.File("nouveau.KRV")).contains("Bit1=pow2"));
+
+        // A file that cannot be written: an error box naming it, the caption unchanged.
+        const QString caption = c.Caption();
+        c.doc.SetOperand(0, 1, "pow3");
+        c.prompt.Boxes.clear();
+        script.Add(Validate(kParametresOk));
+        c.prompt.FileName = c.File("absent/prog.KRV");
+        c.Click("pbEnregistrerProg");
+        QCOMPARE(c.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(c.prompt.Boxes[0].Style, BoxStyle::Error);
+        QVERIFY(c.prompt.Boxes[0].Text.startsWith(QString::fromUtf8("Impossible d'écrire dans")));
+        QVERIFY(c.prompt.Boxes[0].Text.contains("prog.KRV"));
+        QCOMPARE(c.Caption(), caption);
+        QVERIFY(c.doc.IsModified());
+        QVERIFY(script.Done());
+    }
+
+    void openCommand()
+    {
+        Commands c;
+        TProgramme base = ProgrammeOf({{9, "A"}, {12, "B"}});
+        QVERIFY(base.SaveToFile(c.File("base.KRV")));
+        c.prompt.FileName = c.File("base.KRV");
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.Equations(), QStringList({"A", "B"}));
+        QCOMPARE(c.doc.Current(), 0);
+        QVERIFY(c.Get("pbEnregistrerProg")->isEnabled());
+        QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("base.KRV")));
+        QVERIFY(c.prompt.Boxes.empty()); // no program shown before: no question
+        const QByteArray bytes = c.Bytes();
+
+        // The question before the program is replaced: No stops there.
+        c.prompt.Answers = {BoxAnswer::No};
+        c.prompt.FileName = c.File("absent.KRV");
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(c.prompt.Boxes[0].Title, QString("Programme en cours"));
+
+        // Lower-case extension: ignored without a word.
+        c.prompt.Boxes.clear();
+        TProgramme other = ProgrammeOf({{0, "X"}});
+        QVERIFY(other.SaveToFile(c.File("autre.KRV")));
+        QVERIFY(QFile::rename(c.File("autre.KRV"), c.File("autre.krv")));
+        c.prompt.FileName = c.File("autre.krv");
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.Bytes(), bytes);
+        QCOMPARE(c.prompt.Boxes.size(), size_t(1)); // the question only
+
+        // A file that cannot be read: a warning, the program as it was.
+        QVERIFY(QDir(c.dir.path()).mkdir("dossier.KRV"));
+        c.prompt.Boxes.clear();
+        c.prompt.FileName = c.File("dossier.KRV");
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.prompt.Boxes.size(), size_t(2));
+        QCOMPARE(c.prompt.Boxes[1].Style, BoxStyle::Warning);
+        QVERIFY(c.prompt.Boxes[1].Text.contains("Impossible d'ouvrir le fichier"));
+        QCOMPARE(c.Bytes(), bytes);
+
+        // A file missing an equation: opened, and one warning says what was left out.
+        EditorContext::Write(c.File("abime.KRV"),
+                             "[EQUATION0]\r\nNom=A\r\nType=9\r\n[EQUATION1]\r\nNom=B\r\n"
+                             "Type=40\r\n[EQUATION2]\r\nNom=C\r\nType=12\r\n");
+        c.prompt.Boxes.clear();
+        c.prompt.FileName = c.File("abime.KRV");
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.Equations(), QStringList({"A", "C"}));
+        QCOMPARE(c.prompt.Boxes.size(), size_t(2));
+        QVERIFY(c.prompt.Boxes[1].Text.contains("EQUATION1"));
+        QVERIFY(!c.doc.UndoStack()->canUndo());
+    }
+};
+
+ZIV_TEST(ProgramCommandsTest)
+#include "ProgramCommandsTest.moc"
