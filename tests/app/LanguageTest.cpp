@@ -25,7 +25,7 @@ using namespace ziv::test;
 namespace {
 
 const QString kShippedDico = QStringLiteral(ZIV_BIN_DIR "/Dico.ini");
-const QByteArray kAbsentPort = "/dev/ziv-port-absent";
+const QByteArray kAbsentPort = "/dev/ziv-absent-language";
 
 QByteArray Settings(int langue, const QByteArray& rs232)
 {
@@ -129,12 +129,12 @@ private slots:
         QTest::addColumn<QString>("noPrinter");
         QTest::newRow("francais")
             << 0 << QString::fromUtf8("Liaison série") << QStringLiteral("Annuler")
-            << QString::fromUtf8("Le port série « /dev/ziv-port-absent » n'existe pas sur cet ordinateur.")
+            << QString::fromUtf8("Le port série « /dev/ziv-absent-language » n'existe pas sur cet ordinateur.")
             << QString::fromUtf8("Une opération avec le bloc est en cours (Lire le bloc) : attendez qu'elle se termine.")
             << QString::fromUtf8("Aucune imprimante n'est installée : le dossier technique n'a pas été imprimé.");
         QTest::newRow("english")
             << 1 << QStringLiteral("Serial link") << QStringLiteral("Undo")
-            << QString::fromUtf8("The serial port “/dev/ziv-port-absent” does not exist on this computer.")
+            << QString::fromUtf8("The serial port “/dev/ziv-absent-language” does not exist on this computer.")
             << QStringLiteral("An operation with the block is running (Read block): wait for it to end.")
             << QStringLiteral("No printer is installed: the technical file was not printed.");
         // clang-format on
@@ -204,7 +204,7 @@ private slots:
         inst.WriteSettings(Settings(1, "PORT=" + kAbsentPort + "\r\n"));
         TPrincipaleDlg w(inst.Options(&prompt));
         QCOMPARE(w.StatusBar()->currentMessage(),
-                 QString::fromUtf8("Pas de liaison avec le bloc : Le port série « /dev/ziv-port-absent » n'existe "
+                 QString::fromUtf8("Pas de liaison avec le bloc : Le port série « /dev/ziv-absent-language » n'existe "
                                    "pas sur cet ordinateur."));
         QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("pbHelp"))->toolTip(), QStringLiteral("A propos"));
         QCOMPARE(w.DevelopperFrame()->findChild<QAction*>(QStringLiteral("miRetablir"))->text(),

@@ -40,7 +40,7 @@ QByteArray VirtualPortSettings()
         "BITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
 }
 
-const QByteArray kAbsentPortSettings = "[RS232]\r\nPORT=/dev/ziv-port-absent\r\n";
+const QByteArray kAbsentPortSettings = "[RS232]\r\nPORT=/dev/ziv-absent-main-window\r\n";
 
 const QByteArray kDico = "[LANGUE0]\r\nTitreMess1=Liaison\r\nMess1=Pas de port\r\n"
                          "[LANGUE2]\r\nTitreMess1=Link\r\nMess1=No port\r\npbTester=TEST\r\n";
@@ -177,7 +177,7 @@ private slots:
         for (QPushButton* b : {w.pbTester(), w.pbFlasher(), w.pbEtalonnageBat()})
             QVERIFY2(!b->isVisible(), qPrintable(b->objectName()));
         // The status bar says which port and why.
-        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-port-absent")));
+        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-absent-main-window")));
         QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("n'existe pas")));
         // The frames were created without a link.
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
@@ -366,7 +366,8 @@ private slots:
         QVERIFY(prompt.Boxes.empty());
 
         ClickInNextModal("pbOk", [](QWidget* dlg) {
-            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(QStringLiteral("/dev/ziv-port-absent"));
+            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
+                ->setEditText(QStringLiteral("/dev/ziv-absent-main-window"));
         });
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
         QVERIFY(w.Context().Link == nullptr);
@@ -378,7 +379,8 @@ private slots:
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
         QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
         QVERIFY(!w.TesterFrame()->pbRun()->isEnabled());
-        QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), std::string("/dev/ziv-port-absent"));
+        QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""),
+                 std::string("/dev/ziv-absent-main-window"));
 
         // A port that opens brings back everything that needs the link.
         ClickInNextModal("pbOk", [](QWidget* dlg) {
@@ -402,7 +404,7 @@ private slots:
         Installation inst;
         inst.WriteDico(kDico);
         inst.WriteSettings(
-            "[RS232]\r\nPORT=/dev/ziv-port-absent\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
+            "[RS232]\r\nPORT=/dev/ziv-absent-main-window\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
         QVERIFY(w.Context().Link == nullptr);

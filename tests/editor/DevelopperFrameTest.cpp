@@ -566,9 +566,19 @@ private slots:
     void transferLocksTheFrame()
     {
         Editor ed;
-        ed.OpenProgramme(ProgrammeOf({{9, "A"}, {12, "B"}}));
+        // A complete program, so that the download goes as far as the reset of the block.
+        TProgramme complete = ProgrammeOf({{9, "A"}, {12, "B"}});
+        for (int e = 0; e < 2; ++e) {
+            TEquation* equation = complete.GetEquation(e);
+            for (int k = 1; k < equation->GetNbBits(); ++k)
+                equation->SetBit(k, "ent1p");
+            equation->SetBit(equation->GetNbBits(), e == 0 ? "pow1" : "pow2");
+        }
+        QVERIFY(complete.IsComplete());
+        ed.OpenProgramme(complete);
         ed.tabs->setCurrentIndex(1);
         ed.SetOperand(0, 0, "pow1");
+        QVERIFY(ed.doc.Programme().IsComplete());
         const QStringList controls = {"pbFermer1",          "pbNouveauProg",      "pbOuvrirProg",   "pbEnregistrerProg",
                                       "pbDownloadProg",     "pbUploadProg",       "pbPrint",        "tbEquation",
                                       "pbConfigDescriptif", "pbConfigConnecteur", "pbConfigFacade", "pbConfigParamK"};
@@ -588,10 +598,14 @@ private slots:
         QCOMPARE(ed.MenuStates(), QList<bool>({false, false, false, false, false, false}));
         QCOMPARE(ed.Bytes(), bytes);
 
+        // Cancelled once the block has been reset (the link says so after the "R"), however
+        // long the job took to get there.
+        QTRY_VERIFY_WITH_TIMEOUT(ed.host.HasStatus("RAZ du bloc ..."), 20000);
         ed.link->Cancel();
         QTRY_VERIFY_WITH_TIMEOUT(ed.Get("pbOuvrirProg")->isEnabled(), 5000);
         for (const QString& name : controls)
             QVERIFY2(ed.Get(qPrintable(name))->isEnabled(), qPrintable(name));
+        QCOMPARE(ed.prompt.Boxes.size(), size_t(1));
         QCOMPARE(ed.prompt.Boxes.back().Style, BoxStyle::Error); // the block was reset: its program is lost
         ed.Undo();
         QVERIFY(ed.Bytes() != bytes);

@@ -172,7 +172,7 @@ private slots:
         QVERIFY(t.transfers->Running());
         QVERIFY(!t.Button("pbDownloadProg")->isEnabled());
         QVERIFY(!t.Button("pbUploadProg")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(t.host.HasStatus("RAZ du bloc ..."), 5000); // the block was reset
+        QTRY_VERIFY_WITH_TIMEOUT(t.host.HasStatus("RAZ du bloc ..."), 20000); // the block was reset
         t.link->Cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!t.transfers->Running(), 5000);
         QCOMPARE(t.RunningSaid(), QList<bool>({true, false}));

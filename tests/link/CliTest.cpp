@@ -97,7 +97,7 @@ void CliTest::badInputSendsNothing()
     QFETCH(QByteArray, krv);
     QFETCH(QByteArray, settings);
     QFETCH(QString, mention);
-    CliBench b("/dev/ziv-nothing-here");
+    CliBench b("/dev/ziv-nothing-cli");
     b.Write("p.KRV", krv);
     if (settings == "none")
         QFile::remove(b.Path("settings.INI"));
@@ -186,7 +186,7 @@ void CliTest::refusalsInEnglish()
     QFETCH(QByteArray, krv);
     QFETCH(QString, english);
     QFETCH(int, code);
-    CliBench b("/dev/ziv-nothing-here");
+    CliBench b("/dev/ziv-nothing-cli");
     QFile shipped(b.Path("settings.INI"));
     QVERIFY(shipped.open(QIODevice::ReadOnly));
     QByteArray s = shipped.readAll();
@@ -236,7 +236,7 @@ void CliTest::voltage()
     QCOMPARE(r.out, QByteArray("11,8 V\n"));
     // No time to wait is still one question.
     QCOMPARE(b.Cli({"--wait", "0", "voltage"}).code, 0);
-    const Run noPort = b.Cli({"--port", "/dev/ziv-nothing-here", "voltage"});
+    const Run noPort = b.Cli({"--port", "/dev/ziv-nothing-cli", "voltage"});
     QCOMPARE(noPort.code, 1);
     QVERIFY(noPort.err.contains("n'existe pas"));
 }

@@ -382,7 +382,7 @@ void RS232Test::openFailures_data()
     QTest::addColumn<QString>("speed");
     QTest::addColumn<QString>("bits");
     QTest::addColumn<QString>("reason"); // part of OpenError
-    QTest::newRow("no such port") << "/dev/ziv-nothing-here" << "9600" << "7" << "n'existe pas";
+    QTest::newRow("no such port") << "/dev/ziv-nothing-rs232" << "9600" << "7" << "n'existe pas";
     QTest::newRow("speed not a number") << "/dev/null" << "96OO" << "7" << "vitesse";
     QTest::newRow("data bits not a number") << "/dev/null" << "9600" << "sept" << "bits de données";
     QTest::newRow("data bits out of range") << "/dev/null" << "9600" << "9" << "bits de données";
