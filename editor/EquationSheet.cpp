@@ -65,6 +65,9 @@ protected:
 private:
     void BuildMenu();
     const TEquation* ShownEquation() const;
+    // The operand slot (1..N) of the selected cell of the equation shown; 0 when that cell
+    // holds none or the sheet cannot be edited now.
+    int SelectedSlot() const;
     TAdressage& Table() const { return ctx_.Config ? ctx_.Config->Adressage : SpareAdressage(); }
 
     void Sync(int what);
@@ -365,25 +368,30 @@ void TEquationSheet::TakePickListEntry()
     const QString text = cbBit_->itemText(entry);
     cbBit_->hide();
     dgEquation_->setFocus();
-    const TEquation* e = ShownEquation();
-    const int column = dgEquation_->currentColumn();
-    const int row = dgEquation_->currentRow();
-    if (!e || !e->HasShape() || locked_ || column < 0 || row < 0)
+    const int slot = SelectedSlot();
+    if (slot == 0)
         return;
-    const int slot = EquationShapes[e->GetType()].Slot[row][column];
     ownEdit_ = true;
-    doc_->SetOperand(tcEquation_->currentIndex(), slot, ToCp1252(text), column == ShapeColumns - 1);
+    doc_->SetOperand(tcEquation_->currentIndex(), slot, ToCp1252(text),
+                     dgEquation_->currentColumn() == ShapeColumns - 1);
     ownEdit_ = false;
 }
 
-void TEquationSheet::InvertOperand()
+int TEquationSheet::SelectedSlot() const
 {
     const TEquation* e = ShownEquation();
     const int column = dgEquation_->currentColumn();
     const int row = dgEquation_->currentRow();
     if (!e || !e->HasShape() || locked_ || column < 0 || row < 0)
+        return 0;
+    return EquationShapes[e->GetType()].Slot[row][column];
+}
+
+void TEquationSheet::InvertOperand()
+{
+    const int slot = SelectedSlot();
+    if (slot == 0)
         return;
-    const int slot = EquationShapes[e->GetType()].Slot[row][column];
     ownEdit_ = true;
     doc_->InvertOperand(tcEquation_->currentIndex(), slot);
     ownEdit_ = false;
