@@ -455,6 +455,16 @@ bool TProgramDocument::Open(const QString& path, const QString& caption, QString
             *problems = found;
         return false;
     }
+    // A file of another kind would open as an empty program in place of the one shown.
+    if (!TProgramme::HoldsProgramSections(path)) {
+        found << DicoText("PasUnProgramme",
+                          "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], [PARAMETRES], "
+                          "[FACADE], [MIC].",
+                          QDir::toNativeSeparators(path));
+        if (problems)
+            *problems = found;
+        return false;
+    }
     TProgramme loaded;
     found = loaded.LoadFromFile(path);
     if (problems)

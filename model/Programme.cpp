@@ -359,4 +359,13 @@ bool TProgramme::SaveToFile(const QString& path, QString* error)
     return false;
 }
 
+bool TProgramme::HoldsProgramSections(const QString& path)
+{
+    const TIniFile file(path);
+    for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC", "EQUATION0", "EQUATION1"})
+        if (!file.ReadSection(section).empty())
+            return true;
+    return false;
+}
+
 } // namespace ziv

@@ -93,6 +93,10 @@ public:
     bool SaveToFile(const QString& path, QString* error = nullptr);
     // The target SaveToFile writes for path (extension replaced by, or completed with, .KRV).
     static QString KrvTarget(const QString& path);
+    // True when the file at path holds at least one of a program file's sections ([BLOC],
+    // [PARAMETRES], [FACADE], [MIC], or a first equation). A file of another kind has none:
+    // read as a program, it would give an empty one.
+    static bool HoldsProgramSections(const QString& path);
     // The bytes SaveToFile writes.
     QByteArray ToFileBytes() const;
 

@@ -218,6 +218,24 @@ private slots:
         QCOMPARE(doc.Programme().ToFileBytes(), before);
         QVERIFY(doc.UndoStack()->canUndo());
 
+        // A file of another kind named .KRV (random bytes, a text) is no program: refused,
+        // the program shown kept, rather than opened as an empty program.
+        for (const QByteArray& bytes : {QByteArray("\x7F"
+                                                   "ELF\x02\x01\x01 \x00\xff\xfe binary\n",
+                                                   20),
+                                        QByteArray("Liste des courses\r\npain=2\r\n")}) {
+            const QString other = dir.filePath("autre.KRV");
+            QFile o(other);
+            QVERIFY(o.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            o.write(bytes);
+            o.close();
+            QVERIFY(!doc.Open(other, "x", &problems));
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems[0].contains("n'est pas un programme ZIV8O5"), qPrintable(problems[0]));
+            QCOMPARE(doc.Programme().ToFileBytes(), before);
+            QVERIFY(doc.FilePath().isEmpty());
+        }
+
         // A file with an equation of no known type is opened, and says what it left out.
         const QString damaged = dir.filePath("abime.KRV");
         QFile f(damaged);

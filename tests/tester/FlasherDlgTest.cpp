@@ -179,6 +179,22 @@ void FlasherDlgTest::missingFileKeepsProgram()
     QVERIFY(!b.dlg->pbImprimer()->isEnabled());
     QCOMPARE(b.dlg->windowTitle(), title);
     QCOMPARE(b.Programme().GetNbEquation(), 2);
+
+    // A file of another kind named .KRV is refused: nothing to flash, the program kept, and
+    // the block never reached.
+    b.Choose(b.file);
+    QVERIFY(b.dlg->pbFlasher()->isEnabled());
+    QFile other(b.Path("bruit.KRV"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 3000; ++i)
+        other.putChar(char((i * 7919 + 13) % 251));
+    other.close();
+    b.Choose(other.fileName());
+    QVERIFY(!b.dlg->pbFlasher()->isEnabled());
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    QVERIFY2(b.prompt.Boxes[0].Text.contains("n'est pas un programme ZIV8O5"), qPrintable(b.prompt.Boxes[0].Text));
+    QCOMPARE(b.Programme().GetNbEquation(), 2);
+    QCOMPARE(b.document.FilePath(), b.file);
 }
 
 void FlasherDlgTest::closedWhileFlashing()
