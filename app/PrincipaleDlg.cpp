@@ -124,9 +124,8 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     connect(testerFrame_, &TTesterFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
     Trace(QStringLiteral("TTesterFrame"));
 
-    // 8. The program shown in the developer mode, and the printing of its technical file
-    // (its PDF offered beside the program's file).
-    developperFrame_->SetDocument(document_.get());
+    // 8. The printing of the program's technical file (its PDF offered beside the program's
+    // file). The frames took the document when they were made.
     ctx_.PrintTechnicalFile = [this](QWidget* owner) {
         if (ctx_.Document && ctx_.Prompt)
             PrintTechnicalFile(owner, ctx_.Document->Programme(), ctx_.Dico, *ctx_.Prompt, ctx_.Document->FilePath());

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "app/Application.h"
 #include "app/LinkFactory.h"
+#include "common/ModalScript.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
@@ -37,49 +38,6 @@ QByteArray Settings()
 
 const QByteArray kDico = "[LANGUE0]\r\nTitreMess4=Programme en cours\r\nMess4=Remplacer le programme ?\r\n"
                          "Texte3=Nouveau programme\r\nTexte5=Programme :\r\n";
-
-// Answers the modal dialogs as they open, each with the next step; records their names.
-class ModalAnswers : public QObject {
-public:
-    using Step = std::function<void(QDialog*)>;
-    explicit ModalAnswers(std::deque<Step> steps)
-        : steps_(std::move(steps))
-    {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal || modal == current_)
-                return;
-            current_ = modal;
-            Seen << modal->objectName();
-            if (steps_.empty()) {
-                modal->reject();
-                return;
-            }
-            const Step step = steps_.front();
-            steps_.pop_front();
-            step(modal);
-        });
-        timer_.start();
-    }
-    QStringList Seen;
-
-private:
-    QTimer timer_;
-    std::deque<Step> steps_;
-    QDialog* current_ = nullptr;
-};
-
-template <class W>
-W* Child(const QObject* parent, const char* name)
-{
-    auto* w = parent->findChild<W*>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void Press(QDialog* d, const char* button) { QTest::mouseClick(Child<QPushButton>(d, button), Qt::LeftButton); }
 
 // The tool as started, in developer mode.
 struct Tool {
@@ -135,17 +93,17 @@ private slots:
     void newProgramThroughTheShellDialogs()
     {
         Tool t;
-        ModalAnswers answers({[](QDialog* d) { Press(d, "pbOk"); },
-                              [](QDialog* d) {
-                                  Child<QLineEdit>(d, "eTouche1")->setText("Marche");
-                                  Press(d, "pbOk");
-                              },
-                              [](QDialog* d) {
-                                  Child<QLineEdit>(d, "eJ2A1")->setText("Pompe");
-                                  Child<QComboBox>(d, "cbJ2A7CxTension")->setCurrentIndex(2); // "+ou- Bat."
-                                  Child<QLineEdit>(d, "eJ2A7")->setText("Niveau");
-                                  Press(d, "pbValider");
-                              }});
+        ModalScript answers({[](QDialog* d) { Press(d, "pbOk"); },
+                             [](QDialog* d) {
+                                 Child<QLineEdit>(d, "eTouche1")->setText("Marche");
+                                 Press(d, "pbOk");
+                             },
+                             [](QDialog* d) {
+                                 Child<QLineEdit>(d, "eJ2A1")->setText("Pompe");
+                                 Child<QComboBox>(d, "cbJ2A7CxTension")->setCurrentIndex(2); // "+ou- Bat."
+                                 Child<QLineEdit>(d, "eJ2A7")->setText("Niveau");
+                                 Press(d, "pbValider");
+                             }});
         t.Click("pbNouveauProg");
         QCOMPARE(answers.Seen, QStringList({"DescriptifDlg", "FacadeDlg", "AffectMicDlg"}));
         QCOMPARE(t.main->windowTitle(), QString("Nouveau programme"));
@@ -161,7 +119,7 @@ private slots:
         Tool t;
         t.WriteProgram("base.KRV");
         QVERIFY(t.frame->OpenProgramFile(t.File("base.KRV")));
-        ModalAnswers answers({[](QDialog* d) {
+        ModalScript answers({[](QDialog* d) {
             auto* grid = Child<QTableWidget>(d, "dgTypeEquation");
             grid->scrollToTop();
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
