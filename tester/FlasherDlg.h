@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <set>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -76,6 +78,7 @@ private:
     bool flashing_ = false;
     int good_ = 0;
     int bad_ = 0;
+    std::set<std::string> blocks_; // the serial numbers of the blocks flashed since the showing
     std::shared_ptr<TFlashReport> report_;
     std::shared_ptr<TUiPost> post_;
 };
