@@ -161,8 +161,8 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
                                QLatin1Char('\n') + DicoText("ErreurTensionLiaison", "- Vérifier la liaison RS232") +
                                QLatin1Char('\n') +
                                DicoText("ErreurTensionEtalon",
-                                        "- Si le bloc a été étalonné à 0 V, régler la tension avec les flèches "
-                                        "puis « Etalonner »."));
+                                        "- Si le bloc a été étalonné à 0\u00A0V, régler la tension avec les "
+                                        "flèches puis «\u00A0Etalonner\u00A0»."));
     erreurTexte_->setGeometry(8, 24, 220, 138);
     gbErreur_->hide();
 
@@ -297,9 +297,9 @@ void TEtalonBatDlg::pbEtalonnerClick()
     if (value == 0 && ctx_.Prompt &&
         ctx_.Prompt->MessageBox(windowTitle(),
                                 DicoText("EtalonnerZero",
-                                         "Etalonner à 0 V : le bloc mesurera 0 V et cette fenêtre affichera "
-                                         "« Problème : Tension nulle ! » jusqu'au prochain étalonnage. Envoyer 0 V "
-                                         "au bloc ?"),
+                                         "Etalonner à 0\u00A0V : le bloc mesurera 0\u00A0V et cette fenêtre "
+                                         "affichera «\u00A0Problème : Tension nulle\u00A0!\u00A0» jusqu'au prochain "
+                                         "étalonnage. Envoyer 0\u00A0V au bloc\u00A0?"),
                                 BoxStyle::Question) != BoxAnswer::Yes)
         return;
     pendingCalibration_ = value;

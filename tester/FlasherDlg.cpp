@@ -68,6 +68,7 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     lbCompteur_->setObjectName(QStringLiteral("lbCompteur"));
     lbCompteur_->setGeometry(8, 196, 486, 49);
     lbCompteur_->setAlignment(Qt::AlignCenter);
+    lbCompteur_->setWordWrap(true); // the counts take two lines when they must
     QFont counts = bold;
     counts.setPixelSize(16);
     lbCompteur_->setFont(counts);

@@ -209,7 +209,7 @@ void EtalonBatDlgTest::calibrationToZero()
     QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
     QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Question);
-    QVERIFY2(b.prompt.Boxes[0].Text.contains("0 V"), qPrintable(b.prompt.Boxes[0].Text));
+    QVERIFY2(b.prompt.Boxes[0].Text.contains(QStringLiteral("0\u00A0V")), qPrintable(b.prompt.Boxes[0].Text));
     if (!send) {
         QVERIFY(b.dlg->Reglage());
         QCOMPARE(b.EditBackground(), QColor(255, 255, 0));
