@@ -126,8 +126,9 @@ void TFlasherDlg::ShowCounts()
 {
     // Flashes are counted, not blocks: the same block flashed twice counts two flashes of one block.
     lbCompteur_->setText(DicoText("FlasherCompteurFlashages",
-                                  "Depuis l'ouverture : %1 flashage(s) réussi(s) (%2 bloc(s)), %3 échec(s)", good_,
-                                  static_cast<int>(blocks_.size()), bad_));
+                                  "Depuis l'ouverture : %1\u00A0flashage(s) réussi(s) (%2\u00A0bloc(s)), "
+                                  "%3\u00A0échec(s)",
+                                  good_, static_cast<int>(blocks_.size()), bad_));
 }
 
 void TFlasherDlg::SetButtons(bool idle)

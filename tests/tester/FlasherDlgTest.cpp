@@ -91,7 +91,7 @@ void FlasherDlgTest::flashesTwoBlocksInARow()
     QCOMPARE(b.dlg->FlashedGood(), 2);
     QCOMPARE(b.dlg->FlashedBad(), 0);
     QCOMPARE(b.dlg->lbCompteur()->text(),
-             QString::fromUtf8("Depuis l'ouverture : 2 flashage(s) réussi(s) (2 bloc(s)), 0 échec(s)"));
+             QString::fromUtf8("Depuis l'ouverture : 2\u00A0flashage(s) réussi(s) (2\u00A0bloc(s)), 0\u00A0échec(s)"));
     Screenshot(b.dlg.get(), "flasher-deux-blocs");
 
     // Each block holds the program; each copy carries its block's serial number.
@@ -110,7 +110,7 @@ void FlasherDlgTest::flashesTwoBlocksInARow()
     // The first block flashed again: a third flash, still two blocks.
     QVERIFY(b.Flash(first));
     QCOMPARE(b.dlg->lbCompteur()->text(),
-             QString::fromUtf8("Depuis l'ouverture : 3 flashage(s) réussi(s) (2 bloc(s)), 0 échec(s)"));
+             QString::fromUtf8("Depuis l'ouverture : 3\u00A0flashage(s) réussi(s) (2\u00A0bloc(s)), 0\u00A0échec(s)"));
 
     // Header once, then one line per flash.
     const QList<QByteArray> lines = b.History();
