@@ -231,6 +231,15 @@ void TFlasherDlg::pbFlasherClick()
         sbFlasher_->showMessage(DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc."));
         return;
     }
+    // The program in memory is what goes into the block, and the history names the chosen
+    // file with the digest of its bytes: both must still be what was chosen and checked.
+    if (!StillTheChosenProgram()) {
+        Refuse(DicoText("FlasherProgrammeChange",
+                        "Le programme en mémoire n'est plus celui du fichier %1 tel qu'il a été choisi (modifié, "
+                        "remplacé ou réenregistré depuis) : choisissez de nouveau le programme à flasher.",
+                        QDir::toNativeSeparators(source_.Path)));
+        return;
+    }
     // The link works on a copy; the program in memory takes the serial number once flashed.
     auto programme = std::make_shared<TProgramme>(ctx_.Document->Programme());
     auto report = std::make_shared<TFlashReport>();
@@ -261,6 +270,16 @@ void TFlasherDlg::pbFlasherClick()
     }
     flashing_ = true;
     SetButtons(false);
+}
+
+bool TFlasherDlg::StillTheChosenProgram() const
+{
+    const TProgramDocument& doc = *ctx_.Document;
+    if (doc.IsModified() || QFileInfo(doc.FilePath()).absoluteFilePath() != source_.Path)
+        return false;
+    TFlashSource now;
+    QString error;
+    return ReadFlashSource(source_.Path, &now, &error) && now.Sha256 == source_.Sha256;
 }
 
 void TFlasherDlg::FlashFinished(const TFlashReport& r)

@@ -63,6 +63,8 @@ private:
     void ShowCounts();
     void Box(const char* titleKey, const char* textKey);
     void Refuse(const QString& text);
+    // The document still holds the chosen file, unedited, and the file still has the bytes read.
+    bool StillTheChosenProgram() const;
 
     TAppContext& ctx_;
     QPushButton* pbChoisirProg_ = nullptr;

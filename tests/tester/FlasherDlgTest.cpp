@@ -62,6 +62,8 @@ private slots:
     void copyNotWritten();
     void missingFileKeepsProgram();
     void notAProgramIsRefused();
+    void changedSinceChosen_data();
+    void changedSinceChosen();
     void closedWhileFlashing();
 };
 
@@ -238,6 +240,47 @@ void FlasherDlgTest::notAProgramIsRefused()
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), goodCopy);
     QCOMPARE(b.History(), history);
+}
+
+void FlasherDlgTest::changedSinceChosen_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("change");
+    QTest::newRow("edited in the developer mode") << "edited";
+    QTest::newRow("another program opened") << "other";
+    QTest::newRow("file saved again with changes") << "file";
+    // clang-format on
+}
+
+void FlasherDlgTest::changedSinceChosen()
+{
+    // Between two showings of the flasher the program in memory or its file changed: FLASHER
+    // would write one program and record another. Refused, nothing sent, nothing recorded.
+    QFETCH(QString, change);
+    Bench b;
+    b.Choose(b.file);
+    QVERIFY(b.dlg->pbFlasher()->isEnabled());
+    if (change == "edited") {
+        QVERIFY(b.document.RenameEquation(0, "autre"));
+    } else if (change == "other") {
+        b.Show(TwoEquations());
+    } else {
+        TProgramme p = TwoEquations();
+        p.Equations[0]->Nom = "autre";
+        QVERIFY(p.SaveToFile(b.file));
+    }
+    VirtualLink link(b.host, "00004711");
+    b.ctx.Link = link.session.get();
+    QTest::mouseClick(b.dlg->pbFlasher(), Qt::LeftButton);
+    QVERIFY(!b.dlg->Flashing());
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    QVERIFY2(b.prompt.Boxes[0].Text.contains(QStringLiteral("choisissez de nouveau")),
+             qPrintable(b.prompt.Boxes[0].Text));
+    QVERIFY(!b.dlg->pbFlasher()->isEnabled());
+    QVERIFY(link.session->WaitIdle(5000));
+    QVERIFY(link.block->Received.empty());
+    QVERIFY(!QFile::exists(b.Path(FlashHistoryFileName)));
+    QVERIFY(!QFile::exists(b.Path("00004711.KRV")));
 }
 
 void FlasherDlgTest::closedWhileFlashing()
