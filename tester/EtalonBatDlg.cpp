@@ -3,6 +3,7 @@
 #include "ui/WindowStyle.h"
 
 #include "link/Jobs.h"
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 
 #include <QChart>
@@ -71,7 +72,7 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     , ctx_(ctx)
 {
     setObjectName(QStringLiteral("EtalonBatDlg"));
-    setWindowTitle(QStringLiteral("Etalonnage batterie"));
+    setWindowTitle(DicoText("TitreEtalonnageBat", "Etalonnage batterie"));
     setFixedSize(264, 293);
     FillBackground(this, clSkyBlue);
     QFont f = font();
@@ -91,8 +92,7 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     vf.setBold(true);
     vf.setPixelSize(20);
     eTensionBat_->setFont(vf);
-    SetColour(eTensionBat_, QPalette::Base, clBlack);
-    SetColour(eTensionBat_, QPalette::Text, clLime);
+    ShowAdjusting(false);
     auto* unit = new QLabel(QStringLiteral("V"), gbTensionBat_);
     unit->setObjectName(QStringLiteral("lbUniteTension"));
     unit->setFont(vf);
@@ -130,7 +130,7 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     x->setTickCount(HistoryLength / 2);
     auto* y = new QValueAxis;
     y->setRange(0, 25.5);
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelFormat(QStringLiteral("%.0f V"));
     // Graduations every 5 V from 0; the axis ends at 25.5 V, the highest reading.
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
@@ -148,16 +148,22 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     graph_->setGeometry(6, 64, 236, 170);
     graph_->setRenderHint(QPainter::Antialiasing, false);
 
-    gbErreur_ = new QGroupBox(QString::fromUtf8("Problème : Tension nulle !"), this);
+    // A reading of 0 shows the error in the curve's place: the edit, the arrows and
+    // "Etalonner" stay, so that a block calibrated to 0 V can be set right again.
+    gbErreur_ = new QGroupBox(DicoText("gbErreur", "Problème : Tension nulle !"), gbTensionBat_);
     gbErreur_->setObjectName(QStringLiteral("gbErreur"));
-    gbErreur_->setGeometry(gbTensionBat_->geometry());
+    gbErreur_->setGeometry(graph_->geometry());
     SetColour(gbErreur_, QPalette::WindowText, clRed);
     erreurTexte_ = new QPlainTextEdit(gbErreur_);
     erreurTexte_->setObjectName(QStringLiteral("mErreur"));
     erreurTexte_->setReadOnly(true);
-    erreurTexte_->setPlainText(
-        QString::fromUtf8("- Vérifier que le bloc soit\nbien alimenté.\n- Vérifier la liaison RS232"));
-    erreurTexte_->setGeometry(10, 30, 228, 90);
+    erreurTexte_->setPlainText(DicoText("ErreurTensionAlim", "- Vérifier que le bloc soit bien alimenté.") +
+                               QLatin1Char('\n') + DicoText("ErreurTensionLiaison", "- Vérifier la liaison RS232") +
+                               QLatin1Char('\n') +
+                               DicoText("ErreurTensionEtalon",
+                                        "- Si le bloc a été étalonné à 0\u00A0V, régler la tension avec les "
+                                        "flèches puis «\u00A0Etalonner\u00A0»."));
+    erreurTexte_->setGeometry(8, 24, 220, 138);
     gbErreur_->hide();
 
     pbFermer_ = new QPushButton(QStringLiteral("&FERMER"), this);
@@ -242,7 +248,7 @@ void TEtalonBatDlg::pbGetTensionBatClick(const std::string& value)
     const int v = HexToInt(value); // an unread value is 0
     tension_ = v;
     gbErreur_->setVisible(v == 0);
-    gbTensionBat_->setVisible(v != 0);
+    graph_->setVisible(v != 0);
     tensionLue_->setText(FormatTenths(v) + QStringLiteral(" V"));
     if (!reglage_) {
         udTension_->SetPosition(v);
@@ -252,16 +258,19 @@ void TEtalonBatDlg::pbGetTensionBatClick(const std::string& value)
 
 void TEtalonBatDlg::Plot()
 {
-    std::rotate(histo_.begin(), histo_.begin() + 1, histo_.end());
-    histo_.back() = tension_;
+    if (histo_.size() == HistoryLength)
+        histo_.erase(histo_.begin());
+    histo_.push_back(tension_);
     DrawSeries();
 }
 
 void TEtalonBatDlg::DrawSeries()
 {
+    // The newest reading at the right end; before the first reading the curve is empty.
     QList<QPointF> points;
-    for (int x = 0; x < HistoryLength; ++x)
-        points.append(QPointF(x, histo_[static_cast<size_t>(x)] * 0.1));
+    const int first = HistoryLength - static_cast<int>(histo_.size());
+    for (size_t i = 0; i < histo_.size(); ++i)
+        points.append(QPointF(first + static_cast<int>(i), histo_[i] * 0.1));
     series1_->replace(points);
 }
 
@@ -270,17 +279,35 @@ void TEtalonBatDlg::udTensionChangingEx(int newPosition) { eTensionBat_->setText
 void TEtalonBatDlg::udTensionClick()
 {
     reglage_ = true;
-    SetColour(eTensionBat_, QPalette::Base, clYellow);
+    ShowAdjusting(true);
+}
+
+void TEtalonBatDlg::ShowAdjusting(bool adjusting)
+{
+    // Yellow while the user adjusts, with a dark text that stays readable on it.
+    SetColour(eTensionBat_, QPalette::Base, adjusting ? clYellow : clBlack);
+    SetColour(eTensionBat_, QPalette::Text, adjusting ? clBlack : clLime);
 }
 
 void TEtalonBatDlg::pbEtalonnerClick()
 {
-    pendingCalibration_ = udTension_->Position();
+    const int value = udTension_->Position();
+    // 0 makes the block read 0 V from then on: asked first, and on No nothing is sent and the
+    // adjusting goes on.
+    if (value == 0 && ctx_.Prompt &&
+        ctx_.Prompt->MessageBox(windowTitle(),
+                                DicoText("EtalonnerZero",
+                                         "Etalonner à 0\u00A0V : le bloc mesurera 0\u00A0V et cette fenêtre "
+                                         "affichera «\u00A0Problème : Tension nulle\u00A0!\u00A0» jusqu'au prochain "
+                                         "étalonnage. Envoyer 0\u00A0V au bloc\u00A0?"),
+                                BoxStyle::Question) != BoxAnswer::Yes)
+        return;
+    pendingCalibration_ = value;
     // A reading that runs ends first; the value goes right after it.
     if (!reading_ && !calibrating_)
         SendCalibration();
-    SetColour(eTensionBat_, QPalette::Base, clBlack);
     reglage_ = false;
+    ShowAdjusting(false);
 }
 
 void TEtalonBatDlg::SendCalibration()

@@ -12,8 +12,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
-#include <array>
 #include <optional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -35,7 +35,6 @@ public:
     TUpDown(int min, int max, QWidget* parent = nullptr);
     int Position() const { return position_; }
     void SetPosition(int position);
-    QToolButton* UpButton() const { return up_; }
 
 signals:
     // The arrows are moving the position to newPosition (before Clicked).
@@ -71,7 +70,8 @@ public:
 
     int Tension() const { return tension_; }
     bool Reglage() const { return reglage_; }
-    const std::array<int, HistoryLength>& HistoTension() const { return histo_; }
+    // The last readings, oldest first: none when the program starts, at most HistoryLength.
+    const std::vector<int>& HistoTension() const { return histo_; }
     // A reading is running on the link.
     bool Reading() const { return reading_; }
 
@@ -100,6 +100,7 @@ private:
     bool StartJob(const QString& name, TLinkSession::Job job, TLinkSession::Done done);
     void ReadingEnded(const TJobResult& result);
     void SendCalibration();
+    void ShowAdjusting(bool adjusting);
 
     TAppContext& ctx_;
     QGroupBox* gbTensionBat_ = nullptr;
@@ -117,7 +118,7 @@ private:
 
     int tension_ = 0;
     bool reglage_ = false;
-    std::array<int, HistoryLength> histo_{};
+    std::vector<int> histo_;
     bool reading_ = false; // a reading of this dialog runs on the link
     bool calibrating_ = false; // the value of "Etalonner" is on its way
     std::optional<int> pendingCalibration_; // waits for the reading that runs

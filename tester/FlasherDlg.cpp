@@ -21,13 +21,17 @@
 
 namespace ziv {
 
+namespace {
+QString ChoisirProgText() { return DicoText("pbChoisirProg", "CHOISIR UN PROGRAMME A FLASHER"); }
+} // namespace
+
 TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , ctx_(ctx)
     , post_(std::make_shared<TUiPost>(this))
 {
     setObjectName(QStringLiteral("FlasherDlg"));
-    setWindowTitle(QStringLiteral("Flasher"));
+    setWindowTitle(DicoText("TitreFlasher", "Flasher"));
     setFixedSize(502, 335);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -36,7 +40,7 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
 
     QFont bold = font();
     bold.setBold(true);
-    pbChoisirProg_ = new QPushButton(QStringLiteral("CHOISIR UN PROGRAMME A FLASHER"), this);
+    pbChoisirProg_ = new QPushButton(ChoisirProgText(), this);
     pbChoisirProg_->setObjectName(QStringLiteral("pbChoisirProg"));
     pbChoisirProg_->setGeometry(8, 8, 486, 49);
     pbChoisirProg_->setFont(bold);
@@ -64,6 +68,7 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     lbCompteur_->setObjectName(QStringLiteral("lbCompteur"));
     lbCompteur_->setGeometry(8, 196, 486, 49);
     lbCompteur_->setAlignment(Qt::AlignCenter);
+    lbCompteur_->setWordWrap(true); // the counts take two lines when they must
     QFont counts = bold;
     counts.setPixelSize(16);
     lbCompteur_->setFont(counts);
@@ -92,6 +97,7 @@ void TFlasherDlg::FormShow()
         ctx_.Translator->TranslateControls(this);
     // The counts are those of this showing: a shift, a batch.
     good_ = bad_ = 0;
+    blocks_.clear();
     ShowCounts();
 }
 
@@ -118,8 +124,11 @@ void TFlasherDlg::closeEvent(QCloseEvent* event)
 
 void TFlasherDlg::ShowCounts()
 {
-    lbCompteur_->setText(
-        DicoText("FlasherCompteur", "Depuis l'ouverture : %1 bloc(s) flashé(s), %2 échec(s)", good_, bad_));
+    // Flashes are counted, not blocks: the same block flashed twice counts two flashes of one block.
+    lbCompteur_->setText(DicoText("FlasherCompteurFlashages",
+                                  "Depuis l'ouverture : %1\u00A0flashage(s) réussi(s) (%2\u00A0bloc(s)), "
+                                  "%3\u00A0échec(s)",
+                                  good_, static_cast<int>(blocks_.size()), bad_));
 }
 
 void TFlasherDlg::SetButtons(bool idle)
@@ -150,20 +159,19 @@ void TFlasherDlg::pbChoisirProgClick()
 {
     if (!ctx_.Prompt || !ctx_.Document || flashing_)
         return;
-    const QString path = ctx_.Prompt->OpenFileName(QStringLiteral("CHOISIR UN PROGRAMME A FLASHER"), repertoireProg_,
-                                                   QStringLiteral("Programme ZIV8O5 parametrable (*.KRV)"));
+    const QString path = ctx_.Prompt->OpenFileName(
+        ChoisirProgText(), repertoireProg_, DicoText("FiltreProgramme", "Programme ZIV8O5 parametrable (*.KRV)"));
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
     if (!info.isFile()) {
-        sbFlasher_->showMessage(QStringLiteral("Ce fichier n'existe pas!"));
+        sbFlasher_->showMessage(DicoText("FlasherFichierInexistant", "Ce fichier n'existe pas!"));
         source_ = TFlashSource();
         pbFlasher_->setEnabled(false);
         pbImprimer_->setEnabled(false);
         return;
     }
     const QString full = QDir::toNativeSeparators(info.absoluteFilePath());
-    setWindowTitle((ctx_.Dico ? ctx_.Dico->Text("Texte8") : QString()) + full);
     sbFlasher_->clearMessage();
     repertoireProg_ = QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/'));
 
@@ -178,9 +186,11 @@ void TFlasherDlg::pbChoisirProgClick()
     QStringList problems;
     const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + full;
     if (!ctx_.Document->Open(path, caption, &problems)) {
+        // The program shown stays, and so does the caption that names its file.
         Refuse(problems.join('\n'));
         return;
     }
+    setWindowTitle((ctx_.Dico ? ctx_.Dico->Text("Texte8") : QString()) + full);
     const TProgramme& programme = ctx_.Document->Programme();
     pbImprimer_->setEnabled(true);
     codes_ = TAdressage();
@@ -221,17 +231,30 @@ void TFlasherDlg::pbFlasherClick()
         sbFlasher_->showMessage(DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc."));
         return;
     }
+    // The program in memory is what goes into the block, and the history names the chosen
+    // file with the digest of its bytes: both must still be what was chosen and checked.
+    if (!StillTheChosenProgram()) {
+        Refuse(DicoText("FlasherProgrammeChange",
+                        "Le programme en mémoire n'est plus celui du fichier %1 tel qu'il a été choisi (modifié, "
+                        "remplacé ou réenregistré depuis) : choisissez de nouveau le programme à flasher.",
+                        QDir::toNativeSeparators(source_.Path)));
+        return;
+    }
     // The link works on a copy; the program in memory takes the serial number once flashed.
     auto programme = std::make_shared<TProgramme>(ctx_.Document->Programme());
     auto report = std::make_shared<TFlashReport>();
     std::shared_ptr<TUiPost> post = post_;
     QStatusBar* bar = sbFlasher_;
-    TLinkSession::Job job = [programme, report, post, bar, source = source_, table = codes_,
+    // The progress texts come from the dictionary ("Texte2"), but for the end of the writing,
+    // said here in the user's language.
+    const QString written = DicoText("FlashageTermine", "Flashage terminé ...");
+    TLinkSession::Job job = [programme, report, post, bar, written, source = source_, table = codes_,
                              options = TransferOptions](TRS232& link, ILinkHost& host, TJobResult& r) {
-        *report =
-            FlashProgrammeFile(link, host, *programme, source, table, options, [post, bar](const std::string& text) {
-                post->Post([bar, text] { bar->showMessage(FromCp1252(text)); });
-            });
+        const auto status = [post, bar, written](const std::string& text) {
+            const QString shown = text.rfind("Flashage", 0) == 0 ? written : FromCp1252(text);
+            post->Post([bar, shown] { bar->showMessage(shown); });
+        };
+        *report = FlashProgrammeFile(link, host, *programme, source, table, options, status);
         r.Ok = report->Outcome == TFlashOutcome::Ok;
     };
     QString refusal;
@@ -249,14 +272,27 @@ void TFlasherDlg::pbFlasherClick()
     SetButtons(false);
 }
 
+bool TFlasherDlg::StillTheChosenProgram() const
+{
+    const TProgramDocument& doc = *ctx_.Document;
+    if (doc.IsModified() || QFileInfo(doc.FilePath()).absoluteFilePath() != source_.Path)
+        return false;
+    TFlashSource now;
+    QString error;
+    return ReadFlashSource(source_.Path, &now, &error) && now.Sha256 == source_.Sha256;
+}
+
 void TFlasherDlg::FlashFinished(const TFlashReport& r)
 {
     flashing_ = false;
     switch (r.Outcome) {
     case TFlashOutcome::Ok:
         ++good_;
+        blocks_.insert(r.Serial);
         if (ctx_.Document)
             ctx_.Document->SetSerialNumber(r.Serial);
+        sbFlasher_->showMessage(DicoText("FlashageTermineBloc", "Flashage terminé : bloc n° %1, copie %2",
+                                         FromCp1252(r.Serial), QFileInfo(r.CopyPath).fileName()));
         break;
     case TFlashOutcome::Identification: // "ABANDONNER": nothing was sent, nothing to say
         break;
@@ -278,6 +314,7 @@ void TFlasherDlg::FlashFinished(const TFlashReport& r)
     case TFlashOutcome::Copie:
         // The block holds the verified program; its copy is what is missing.
         ++good_;
+        blocks_.insert(r.Serial);
         if (ctx_.Document)
             ctx_.Document->SetSerialNumber(r.Serial);
         sbFlasher_->showMessage(DicoText("FlasherSansCopie", "Bloc %1 flashé, mais sa copie n'a pas été enregistrée !",

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <set>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -61,6 +63,8 @@ private:
     void ShowCounts();
     void Box(const char* titleKey, const char* textKey);
     void Refuse(const QString& text);
+    // The document still holds the chosen file, unedited, and the file still has the bytes read.
+    bool StillTheChosenProgram() const;
 
     TAppContext& ctx_;
     QPushButton* pbChoisirProg_ = nullptr;
@@ -76,6 +80,7 @@ private:
     bool flashing_ = false;
     int good_ = 0;
     int bad_ = 0;
+    std::set<std::string> blocks_; // the serial numbers of the blocks flashed since the showing
     std::shared_ptr<TFlashReport> report_;
     std::shared_ptr<TUiPost> post_;
 };

@@ -6,6 +6,7 @@
 #include "common/TestRegistry.h"
 #include "tester/Tenths.h"
 
+#include <QChartView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,17 @@ struct Bench : TesterContext {
         return !ticks.isEmpty() || ticks.wait(10000);
     }
     QColor EditBackground() const { return dlg->eTensionBat()->palette().color(QPalette::Base); }
+    QColor EditText() const { return dlg->eTensionBat()->palette().color(QPalette::Text); }
+    QToolButton* Arrow(const char* name) const { return dlg->udTension()->findChild<QToolButton*>(name); }
+    // The adjustment can be used: the edit, both arrows and "Etalonner" show and answer.
+    bool AdjustmentReachable() const
+    {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{dlg->eTensionBat(), Arrow("udHaut"), Arrow("udBas"), dlg->pbEtalonner()})
+            if (!w || !w->isVisible() || !w->isEnabled())
+                return false;
+        return true;
+    }
 };
 
 } // namespace
@@ -56,6 +68,9 @@ private slots:
     void adjustAndCalibrate_data();
     void adjustAndCalibrate();
     void zeroShowsErrorGroup();
+    void calibrationToZero_data();
+    void calibrationToZero();
+    void openedOnZeroBlock();
     void silentBlockKeepsDialogResponsive();
 };
 
@@ -69,15 +84,26 @@ void EtalonBatDlgTest::readsAndPlots()
     QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(126));
     QCOMPARE(b.dlg->udTension()->Position(), 126);
     QCOMPARE(b.dlg->tensionLue()->text(), FormatTenths(126) + " V");
-    QCOMPARE(b.dlg->HistoTension().back(), 126);
-    QCOMPARE(b.dlg->Series1()->count(), 20);
-    QCOMPARE(b.dlg->Series1()->at(19), QPointF(19, 12.6));
-    QCOMPARE(b.dlg->Series1()->at(0).y(), 0.0);
+    QCOMPARE(b.dlg->HistoTension(), std::vector<int>{126});
+    // The curve starts empty: one reading, one point, at the right end (no zeros before it).
+    QCOMPARE(b.dlg->Series1()->count(), 1);
+    QCOMPARE(b.dlg->Series1()->at(0), QPointF(19, 12.6));
     // Closing stops the timer; the history stays for the next showing.
     b.dlg->hide();
     QVERIFY(!b.dlg->Timer1()->isActive());
     b.dlg->show();
-    QCOMPARE(b.dlg->HistoTension().back(), 126);
+    QCOMPARE(b.dlg->HistoTension(), std::vector<int>{126});
+    b.link.block->TrueVoltage = 121;
+    QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->Series1()->count(), 2);
+    QCOMPARE(b.dlg->Series1()->at(0), QPointF(18, 12.6));
+    QCOMPARE(b.dlg->Series1()->at(1), QPointF(19, 12.1));
+    // Past 20 readings the oldest goes.
+    for (int i = 0; i < 25; ++i)
+        QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->HistoTension(), std::vector<int>(20, 121));
+    QCOMPARE(b.dlg->Series1()->count(), 20);
+    QCOMPARE(b.dlg->Series1()->at(0), QPointF(0, 12.1));
     for (int v : {124, 121, 125, 129, 131, 130})
         if (!qEnvironmentVariableIsEmpty("ZIV_SCREENSHOT_DIR")) {
             b.link.block->TrueVoltage = v;
@@ -107,10 +133,12 @@ void EtalonBatDlgTest::adjustAndCalibrate()
     b.dlg->show();
     QVERIFY(b.Tick());
     for (int i = 0; i < ups; ++i)
-        QTest::mouseClick(b.dlg->udTension()->UpButton(), Qt::LeftButton);
+        QTest::mouseClick(b.Arrow("udHaut"), Qt::LeftButton);
     const int target = std::min(reading + ups, 256);
     QVERIFY(b.dlg->Reglage());
+    // Yellow while adjusting, the value written dark on it.
     QCOMPARE(b.EditBackground(), QColor(255, 255, 0));
+    QCOMPARE(b.EditText(), QColor(0, 0, 0));
     QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(target));
     // While adjusting, the ticks read nothing and plot the last reading again.
     QVERIFY(b.link.session->WaitIdle(3000));
@@ -118,13 +146,14 @@ void EtalonBatDlgTest::adjustAndCalibrate()
     QVERIFY(b.Tick());
     QVERIFY(b.Tick());
     QCOMPARE(b.link.Since(mark).size(), size_t(0));
-    QCOMPARE(b.dlg->HistoTension()[18], reading);
-    QCOMPARE(b.dlg->HistoTension()[19], reading);
+    QCOMPARE(b.dlg->HistoTension(), std::vector<int>(3, reading));
 
     QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
     QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
     QVERIFY(!b.dlg->Reglage());
     QCOMPARE(b.EditBackground(), QColor(0, 0, 0));
+    QCOMPARE(b.EditText(), QColor(0, 255, 0));
+    QVERIFY(b.prompt.Boxes.empty()); // only 0 V is asked
     QVERIFY(sent.count() > 0 || sent.wait(3000));
     QCOMPARE(b.link.Since(mark).front(), command.toStdString());
     // The next reading shows the value the block took (it measures up to 255).
@@ -139,14 +168,101 @@ void EtalonBatDlgTest::zeroShowsErrorGroup()
     b.dlg->show();
     QVERIFY(b.Tick());
     QVERIFY(b.dlg->gbErreur()->isVisible());
-    QVERIFY(!b.dlg->gbTensionBat()->isVisible());
+    QVERIFY(!b.dlg->Graph()->isVisible());
     QCOMPARE(b.dlg->gbErreur()->title(), QString::fromUtf8("Problème : Tension nulle !"));
+    QVERIFY(b.AdjustmentReachable());
     Screenshot(b.dlg.get(), "etalonnage-erreur");
     b.link.block->TrueVoltage = 120;
     QVERIFY(b.Tick());
     QVERIFY(!b.dlg->gbErreur()->isVisible());
-    QVERIFY(b.dlg->gbTensionBat()->isVisible());
+    QVERIFY(b.dlg->Graph()->isVisible());
     QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(120));
+}
+
+void EtalonBatDlgTest::calibrationToZero_data()
+{
+    // clang-format off
+    QTest::addColumn<bool>("send");
+    QTest::newRow("refused: nothing sent, still adjusting") << false;
+    QTest::newRow("confirmed: 0 sent, and set right again") << true;
+    // clang-format on
+}
+
+void EtalonBatDlgTest::calibrationToZero()
+{
+    // The arrows brought down to 0 and "Etalonner": the block would read 0 V from then on,
+    // so the tool asks first. Sent anyway, the window and its next showings still offer the
+    // arrows and "Etalonner" beside the error, and the block is set right from there.
+    QFETCH(bool, send);
+    Bench b;
+    b.link.block->TrueVoltage = 3;
+    b.dlg->show();
+    QVERIFY(b.Tick());
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(b.Arrow("udBas"), Qt::LeftButton);
+    QCOMPARE(b.dlg->udTension()->Position(), 0);
+    QVERIFY(b.link.session->WaitIdle(3000));
+    const size_t mark = b.link.block->Received.size();
+    if (send)
+        b.prompt.Answers.push_back(BoxAnswer::Yes);
+    QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
+    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Question);
+    QVERIFY2(b.prompt.Boxes[0].Text.contains(QStringLiteral("0\u00A0V")), qPrintable(b.prompt.Boxes[0].Text));
+    if (!send) {
+        QVERIFY(b.dlg->Reglage());
+        QCOMPARE(b.EditBackground(), QColor(255, 255, 0));
+        QVERIFY(b.Tick());
+        QCOMPARE(b.link.Since(mark), std::vector<std::string>());
+        return;
+    }
+    QVERIFY(sent.count() > 0 || sent.wait(3000));
+    QCOMPARE(b.link.Since(mark), std::vector<std::string>{"O00000"});
+    QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->Tension(), 0);
+    QVERIFY(b.dlg->gbErreur()->isVisible());
+    QVERIFY(b.AdjustmentReachable());
+
+    // Closed and shown again on the block that now reads 0 V: the same.
+    b.dlg->hide();
+    b.dlg->show();
+    QVERIFY(b.Tick());
+    QVERIFY(b.dlg->gbErreur()->isVisible());
+    QVERIFY(b.AdjustmentReachable());
+    // The arrows and "Etalonner" put it right.
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(b.Arrow("udHaut"), Qt::LeftButton);
+    QSignalSpy again(b.dlg.get(), &TEtalonBatDlg::Calibrated);
+    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1)); // not asked for 0.4 V
+    QVERIFY(again.count() > 0 || again.wait(3000));
+    QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->Tension(), 4);
+    QVERIFY(!b.dlg->gbErreur()->isVisible());
+}
+
+void EtalonBatDlgTest::openedOnZeroBlock()
+{
+    // A block that already reads 0 V when the window opens: the error shows beside the
+    // adjustment, and the value can be set from 0.
+    Bench b;
+    b.link.block->TrueVoltage = 126;
+    b.link.block->Calibration = -126;
+    b.dlg->show();
+    QVERIFY(b.Tick());
+    QVERIFY(b.dlg->gbErreur()->isVisible());
+    QVERIFY(b.AdjustmentReachable());
+    for (int i = 0; i < 126; ++i)
+        QTest::mouseClick(b.Arrow("udHaut"), Qt::LeftButton);
+    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(126));
+    QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
+    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QVERIFY(sent.count() > 0 || sent.wait(3000));
+    QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->Tension(), 126);
+    QVERIFY(b.dlg->Graph()->isVisible());
+    QVERIFY(b.prompt.Boxes.empty());
 }
 
 void EtalonBatDlgTest::silentBlockKeepsDialogResponsive()
@@ -177,8 +293,8 @@ void EtalonBatDlgTest::silentBlockKeepsDialogResponsive()
     QVERIFY(!b.dlg->Reading());
     QCOMPARE(b.link.block->Received, std::vector<std::string>(4, "A"));
     // What the cut reading did not read is no reading: nothing was plotted.
-    QCOMPARE(b.dlg->HistoTension().back(), 0);
-    QVERIFY(b.dlg->gbTensionBat()->isVisibleTo(b.dlg.get()));
+    QVERIFY(b.dlg->HistoTension().empty());
+    QVERIFY(!b.dlg->gbErreur()->isVisibleTo(b.dlg.get()));
 }
 
 ZIV_TEST(EtalonBatDlgTest)

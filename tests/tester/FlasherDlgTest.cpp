@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStatusBar>
 
@@ -60,6 +61,9 @@ private slots:
     void serialRefused();
     void copyNotWritten();
     void missingFileKeepsProgram();
+    void notAProgramIsRefused();
+    void changedSinceChosen_data();
+    void changedSinceChosen();
     void closedWhileFlashing();
 };
 
@@ -80,13 +84,16 @@ void FlasherDlgTest::flashesTwoBlocksInARow()
     VirtualLink first(b.host, "00001234"), second(b.host, "00001235");
     QVERIFY(b.Flash(first));
     QVERIFY(b.dlg->pbFermer()->isEnabled());
-    QCOMPARE(b.dlg->sbFlasher()->currentMessage(), QString::fromUtf8("Flashage terminé ..."));
+    // The end names the block and its copy.
+    QCOMPARE(b.dlg->sbFlasher()->currentMessage(),
+             QString::fromUtf8("Flashage terminé : bloc n° 00001234, copie 00001234.KRV"));
     QVERIFY(b.host.HasStatus("Download terminer correctement !"));
     QVERIFY(b.Flash(second));
     QCOMPARE(b.prompt.Boxes.size(), size_t(0));
     QCOMPARE(b.dlg->FlashedGood(), 2);
     QCOMPARE(b.dlg->FlashedBad(), 0);
-    QVERIFY(b.dlg->lbCompteur()->text().contains("2"));
+    QCOMPARE(b.dlg->lbCompteur()->text(),
+             QString::fromUtf8("Depuis l'ouverture : 2\u00A0flashage(s) réussi(s) (2\u00A0bloc(s)), 0\u00A0échec(s)"));
     Screenshot(b.dlg.get(), "flasher-deux-blocs");
 
     // Each block holds the program; each copy carries its block's serial number.
@@ -102,16 +109,21 @@ void FlasherDlgTest::flashesTwoBlocksInARow()
     QCOMPARE(b.document.FilePath(), b.file);
     QVERIFY(!b.document.IsModified());
 
-    // Header once, then one line per block.
+    // The first block flashed again: a third flash, still two blocks.
+    QVERIFY(b.Flash(first));
+    QCOMPARE(b.dlg->lbCompteur()->text(),
+             QString::fromUtf8("Depuis l'ouverture : 3\u00A0flashage(s) réussi(s) (2\u00A0bloc(s)), 0\u00A0échec(s)"));
+
+    // Header once, then one line per flash.
     const QList<QByteArray> lines = b.History();
-    QCOMPARE(lines.size(), 4); // and the empty rest after the last end of line
+    QCOMPARE(lines.size(), 5); // and the empty rest after the last end of line
     QCOMPARE(lines[0].trimmed(), FlashHistoryHeader());
-    for (int i : {1, 2}) {
+    for (int i : {1, 2, 3}) {
         const QList<QByteArray> f = lines[i].trimmed().split(';');
         QCOMPARE(f.size(), 7);
         QVERIFY2(QDateTime::fromString(QString::fromLatin1(f[0]), Qt::ISODate).isValid(), f[0].constData());
         QVERIFY(f[0].contains('+') || f[0].endsWith('Z') || f[0].lastIndexOf('-') > 10); // an offset
-        QCOMPARE(f[1], QByteArray(i == 1 ? "00001234" : "00001235"));
+        QCOMPARE(f[1], QByteArray(i == 2 ? "00001235" : "00001234"));
         QCOMPARE(f[2], QByteArray("ligne.KRV"));
         QCOMPARE(f[3], sha);
         QCOMPARE(f[4], QByteArray("ok"));
@@ -179,22 +191,96 @@ void FlasherDlgTest::missingFileKeepsProgram()
     QVERIFY(!b.dlg->pbImprimer()->isEnabled());
     QCOMPARE(b.dlg->windowTitle(), title);
     QCOMPARE(b.Programme().GetNbEquation(), 2);
+}
 
-    // A file of another kind named .KRV is refused: nothing to flash, the program kept, and
-    // the block never reached.
+void FlasherDlgTest::notAProgramIsRefused()
+{
+    // Block 00004711 was flashed with the good file: its copy and its history line exist.
+    Bench b;
     b.Choose(b.file);
-    QVERIFY(b.dlg->pbFlasher()->isEnabled());
+    VirtualLink link(b.host, "00004711");
+    QVERIFY(b.Flash(link));
+    const QString copyPath = b.Path("00004711.KRV");
+    const QByteArray goodCopy = [&] {
+        QFile f(copyPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(goodCopy.contains("[EQUATION0]"));
+    const QString title = b.dlg->windowTitle();
+    const QList<QByteArray> history = b.History();
+    b.prompt.Boxes.clear();
+
+    // 3000 random bytes named .KRV are chosen.
     QFile other(b.Path("bruit.KRV"));
     QVERIFY(other.open(QIODevice::WriteOnly));
+    QRandomGenerator random(20261213);
     for (int i = 0; i < 3000; ++i)
-        other.putChar(char((i * 7919 + 13) % 251));
+        other.putChar(char(random.bounded(256)));
     other.close();
     b.Choose(other.fileName());
-    QVERIFY(!b.dlg->pbFlasher()->isEnabled());
+
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Error);
     QVERIFY2(b.prompt.Boxes[0].Text.contains("n'est pas un programme ZIV8O5"), qPrintable(b.prompt.Boxes[0].Text));
+    QVERIFY(!b.dlg->pbFlasher()->isEnabled());
+    // The program shown before, its file and the caption that names it are kept.
     QCOMPARE(b.Programme().GetNbEquation(), 2);
     QCOMPARE(b.document.FilePath(), b.file);
+    QCOMPARE(b.dlg->windowTitle(), title);
+
+    // Nothing reaches the block, by the button or otherwise; the good copy and the history stay.
+    QVERIFY(link.session->WaitIdle(5000));
+    const size_t mark = link.block->Received.size();
+    QTest::mouseClick(b.dlg->pbFlasher(), Qt::LeftButton);
+    b.dlg->pbFlasherClick();
+    QVERIFY(!b.dlg->Flashing());
+    QVERIFY(link.session->WaitIdle(5000));
+    QCOMPARE(link.Since(mark), std::vector<std::string>());
+    QFile copy(copyPath);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), goodCopy);
+    QCOMPARE(b.History(), history);
+}
+
+void FlasherDlgTest::changedSinceChosen_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("change");
+    QTest::newRow("edited in the developer mode") << "edited";
+    QTest::newRow("another program opened") << "other";
+    QTest::newRow("file saved again with changes") << "file";
+    // clang-format on
+}
+
+void FlasherDlgTest::changedSinceChosen()
+{
+    // Between two showings of the flasher the program in memory or its file changed: FLASHER
+    // would write one program and record another. Refused, nothing sent, nothing recorded.
+    QFETCH(QString, change);
+    Bench b;
+    b.Choose(b.file);
+    QVERIFY(b.dlg->pbFlasher()->isEnabled());
+    if (change == "edited") {
+        QVERIFY(b.document.RenameEquation(0, "autre"));
+    } else if (change == "other") {
+        b.Show(TwoEquations());
+    } else {
+        TProgramme p = TwoEquations();
+        p.Equations[0]->Nom = "autre";
+        QVERIFY(p.SaveToFile(b.file));
+    }
+    VirtualLink link(b.host, "00004711");
+    b.ctx.Link = link.session.get();
+    QTest::mouseClick(b.dlg->pbFlasher(), Qt::LeftButton);
+    QVERIFY(!b.dlg->Flashing());
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    QVERIFY2(b.prompt.Boxes[0].Text.contains(QStringLiteral("choisissez de nouveau")),
+             qPrintable(b.prompt.Boxes[0].Text));
+    QVERIFY(!b.dlg->pbFlasher()->isEnabled());
+    QVERIFY(link.session->WaitIdle(5000));
+    QVERIFY(link.block->Received.empty());
+    QVERIFY(!QFile::exists(b.Path(FlashHistoryFileName)));
+    QVERIFY(!QFile::exists(b.Path("00004711.KRV")));
 }
 
 void FlasherDlgTest::closedWhileFlashing()
