@@ -478,22 +478,15 @@ void TTesterFrame::ScruteEtatBitTimer()
         sink->Post([this, index, value] { ApplyByte(index, value); });
     };
     options.OnVoltage = [sink, this](const std::string& value) { sink->Post([this, value] { GetTensionBat(value); }); };
-    // Whether the line was silent (not one byte back) when the scan ended.
-    auto silent = std::make_shared<bool>(false);
-    TLinkSession::Job scan = [silent, job = jobs::ScanWorkingMemory(std::move(options))](TRS232& link, ILinkHost& host,
-                                                                                         TJobResult& r) {
-        job(link, host, r);
-        *silent = !link.LastExchangeAnswered() && link.SilentExchanges() > 0;
-    };
     const int run = run_;
-    Enqueue(ScanJob, std::move(scan), [this, run, silent](const TJobResult& r) {
+    Enqueue(ScanJob, jobs::ScanWorkingMemory(std::move(options)), [this, run](const TJobResult& r) {
         if (run == run_)
-            ScanDone(r, *silent);
+            ScanDone(r);
         emit ScanEnded();
     });
 }
 
-void TTesterFrame::ScanDone(const TJobResult& r, bool silent)
+void TTesterFrame::ScanDone(const TJobResult& r)
 {
     // The run was ended while the scan ran ("ABANDONNER" in its identification).
     if (r.Cancelled) {
@@ -508,7 +501,7 @@ void TTesterFrame::ScanDone(const TJobResult& r, bool silent)
     if (!running_ || runUp_->load())
         return;
     if (!r.Ok) {
-        BlockLost(r, silent);
+        BlockLost();
         return;
     }
     // The next scan starts 250 ms after this one ended, while the button is down.
@@ -516,21 +509,14 @@ void TTesterFrame::ScanDone(const TJobResult& r, bool silent)
         ScruteEtatBit_->start();
 }
 
-void TTesterFrame::BlockLost(const TJobResult& r, bool silent)
+void TTesterFrame::BlockLost()
 {
-    // Nothing the sheet shows is the block's any more.
+    // Nothing the sheet shows is the block's any more. A line that gives only noise is
+    // told alike: the block gives nothing the tester can show.
     ClearEtatBit();
     ClearVoltage();
-    QString text;
-    if (silent)
-        text = TRS232::DeadLineText();
-    else if (const auto missing = std::find(r.Values.begin(), r.Values.end(), std::string()); missing != r.Values.end())
-        text = DicoText("OctetTravailNonDonne", "Le bloc n'a pas donné l'octet %1 de sa mémoire de travail.",
-                        Hex2(jobs::WorkingMemoryAddress + static_cast<int>(missing - r.Values.begin())).c_str());
-    else
-        text = DicoText("TensionNonDonnee", "Le bloc n'a pas donné sa tension de batterie.");
     if (ctx_.Host)
-        ctx_.Host->SetStatus(ToCp1252(text));
+        ctx_.Host->SetStatus(ToCp1252(TRS232::DeadLineText()));
     // The run waits for the block, with the identification window: the block answering
     // again resumes it, "ABANDONNER" ends it.
     silent_ = true;

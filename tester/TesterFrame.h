@@ -131,10 +131,10 @@ private:
     void ShowRunEnded();
     bool IsRunJob(const QString& name) const;
     // A scan of the run has ended.
-    void ScanDone(const TJobResult& r, bool silent);
-    // The block gave no value (silent: not one byte came back): says so, clears what the
-    // sheet showed and waits for the block.
-    void BlockLost(const TJobResult& r, bool silent);
+    void ScanDone(const TJobResult& r);
+    // The block did not give a value of the scan: says so, clears what the sheet showed
+    // and waits for the block.
+    void BlockLost();
     // The program replaced by a file or by the block (through the document when there is one).
     void TakeProgram(const TProgramme& programme, bool fromBlock);
     void Enqueue(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
