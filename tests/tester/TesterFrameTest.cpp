@@ -115,6 +115,7 @@ private slots:
     void startAbandonedPutsButtonUp();
     void silentBlock_data();
     void silentBlock();
+    void scanCancelledEndsRun();
     void openAsksBeforeReplacing();
     void readBlockReplacesProgram();
 };
@@ -352,6 +353,7 @@ void TesterFrameTest::silentBlock()
 
     // The block is cut off. The link's clock is held, so that it moves only as the test
     // lets it: the scan finds the first byte missing, and the run waits for the block.
+    const size_t mark = b.link.block->Received.size();
     b.link.block->Silent = true;
     b.link.clock.Hold();
     const size_t windows = b.host.windows.size();
@@ -427,6 +429,10 @@ void TesterFrameTest::silentBlock()
         QVERIFY(!b.host.windows[i].shown || b.host.windows[i].closed);
     }
     QCOMPARE(shown, 1);
+    // The first byte was asked for, then only the identification: no other byte, no voltage.
+    const std::vector<std::string> sent = b.link.Since(mark);
+    QCOMPARE(std::count(sent.begin(), sent.end(), std::string("a20")), std::ptrdiff_t(10));
+    QCOMPARE(std::count(sent.begin(), sent.end(), std::string("M")), std::ptrdiff_t(sent.size() - 10));
     // The frame can be closed (or has been).
     if (then != "close") {
         QVERIFY(b.frame->pbRun()->isEnabled());
@@ -435,6 +441,29 @@ void TesterFrameTest::silentBlock()
     }
     QVERIFY(b.frame->isHidden());
     QCOMPARE(closed.size(), 1);
+}
+
+void TesterFrameTest::scanCancelledEndsRun()
+{
+    // A scan cancelled under way ("ABANDONNER" in its identification, the main window
+    // taking the link back) ends the run: no scan follows.
+    Bench b;
+    b.link.block->SetInput("ent1p", true);
+    QVERIFY(b.Start());
+    QVERIFY(b.Scan());
+    b.link.Emulate9600();
+    b.link.clock.Hold();
+    QSignalSpy scans(b.frame.get(), &TTesterFrame::ScanEnded);
+    b.frame->ScruteEtatBitTimer();
+    QVERIFY(b.link.clock.WaitHeld());
+    b.link.session->Cancel();
+    b.link.clock.Release();
+    QVERIFY(b.Idle());
+    QCOMPARE(scans.size(), 1);
+    QCOMPARE(b.frame->Running(), false);
+    QCOMPARE(b.frame->pbRun()->isChecked(), false);
+    QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
+    QVERIFY(b.NoBitShown());
 }
 
 void TesterFrameTest::openAsksBeforeReplacing()
