@@ -116,6 +116,7 @@ private slots:
     void silentBlock_data();
     void silentBlock();
     void scanCancelledEndsRun();
+    void englishTexts();
     void openAsksBeforeReplacing();
     void readBlockReplacesProgram();
 };
@@ -464,6 +465,33 @@ void TesterFrameTest::scanCancelledEndsRun()
     QCOMPARE(b.frame->pbRun()->isChecked(), false);
     QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
     QVERIFY(b.NoBitShown());
+}
+
+void TesterFrameTest::englishTexts()
+{
+    // With PAYS=1 the tester's own texts are English: the run button's tooltips, the
+    // voltage and the silent block on the status bar.
+    const std::shared_ptr<const TDico> before = CurrentDico();
+    auto english = std::make_shared<TDico>();
+    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+    SetCurrentDico(english);
+    struct Restore {
+        std::shared_ptr<const TDico> dico;
+        ~Restore() { SetCurrentDico(dico); }
+    } restore{before};
+    Bench b;
+    b.host.abortWhen = [] { return true; };
+    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
+    QVERIFY(b.Start());
+    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Stop watching"));
+    QVERIFY(b.Scan());
+    QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("Battery voltage: %1 V").arg(FormatTenths(126)));
+    b.link.block->Silent = true;
+    QVERIFY(b.Scan());
+    QVERIFY(b.Idle());
+    QCOMPARE(b.frame->Running(), false);
+    QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("The block no longer answers."));
+    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
 }
 
 void TesterFrameTest::openAsksBeforeReplacing()
