@@ -572,7 +572,16 @@ void TTesterFrame::WithdrawTransferButtons()
 {
     pbUploadProg_->hide();
     EndRun();
-    queue_.clear();
+    // A read of the block still waiting for its turn is refused: its caller gives the
+    // buttons back that it had taken.
+    std::deque<TPendingJob> dropped;
+    dropped.swap(queue_);
+    for (TPendingJob& job : dropped) {
+        TJobResult refused;
+        refused.Name = job.Name;
+        refused.Refusal = DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc.");
+        job.Done(refused);
+    }
     pbRun_->setEnabled(false);
 }
 

@@ -117,6 +117,7 @@ private slots:
     void silentBlock();
     void scanCancelledEndsRun();
     void englishTexts();
+    void linkWithdrawnDuringRun();
     void openAsksBeforeReplacing();
     void readBlockReplacesProgram();
 };
@@ -492,6 +493,28 @@ void TesterFrameTest::englishTexts()
     QCOMPARE(b.frame->Running(), false);
     QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("The block no longer answers."));
     QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
+}
+
+void TesterFrameTest::linkWithdrawnDuringRun()
+{
+    // The link is lost while a scan runs and a read of the block waits for its turn: the
+    // run ends, and the buttons the read had taken come back.
+    Bench b;
+    QVERIFY(b.Start());
+    b.link.Emulate9600();
+    b.link.clock.Hold();
+    b.frame->ScruteEtatBitTimer();
+    QVERIFY(b.link.clock.WaitHeld());
+    b.prompt.Answers = {BoxAnswer::Yes};
+    b.frame->pbUploadProgClick();
+    QVERIFY(!b.frame->pbOuvrirProg()->isEnabled());
+    b.frame->WithdrawTransferButtons();
+    b.link.clock.Release();
+    QVERIFY(b.Idle());
+    QCOMPARE(b.frame->Running(), false);
+    QVERIFY(b.frame->pbOuvrirProg()->isEnabled());
+    QVERIFY(b.frame->pbUploadProg()->isHidden());
+    QCOMPARE(b.Programme().GetNbEquation(), 2); // nothing was read
 }
 
 void TesterFrameTest::openAsksBeforeReplacing()
