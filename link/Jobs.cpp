@@ -90,6 +90,8 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
             r.Count = i + 1;
             if (options.OnByte)
                 options.OnByte(i, b);
+            if (b.empty() && options.EndAtMissingByte)
+                return;
             // A block silent for so long has stopped: wait for it (or for "ABANDONNER").
             if (link.Clock().NowMs() - t0 > options.SilenceMs)
                 link.Identify();

@@ -59,10 +59,15 @@ struct TScanOptions {
     // Past this time since the scan began, the block is identified again after each byte
     // (a block that has stopped answering: the identification waits for it).
     int SilenceMs = 5000;
+    // Ends the scan at the first byte the block does not give, without the voltage: the
+    // caller learns at once that the block has stopped answering, instead of spending the
+    // attempts of every remaining byte on it.
+    bool EndAtMissingByte = false;
 };
 // Values: the bytes read, in address order ("" for a byte not given), fewer than 16 when
 // the scan was stopped; Value: the voltage. Ok when every byte was given (and the voltage,
 // when asked). A cancel (Cancel(), "ABANDONNER") ends it before the next byte, without voltage.
+// With EndAtMissingByte, the last of Values is "" when the block did not give that byte.
 TLinkSession::Job ScanWorkingMemory(TScanOptions options);
 // Address of the first working-memory byte and their number.
 inline constexpr int WorkingMemoryAddress = 0x20;

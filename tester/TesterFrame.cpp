@@ -38,6 +38,14 @@ const char* const StartJob = "testeur-demarrage";
 const char* const StopJob = "testeur-arret";
 const char* const ScanJob = "testeur-scrutation";
 const char* const UploadJob = "testeur-lecture";
+// The run waiting for a block that has stopped answering.
+const char* const WaitJob = "testeur-attente";
+
+QString RunToolTip(bool running)
+{
+    return running ? DicoText("BulleArretTesteur", "Arrêter la scrutation")
+                   : DicoText("BulleMarcheTesteur", "Marche / arrêt de la scrutation");
+}
 } // namespace
 
 TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
@@ -77,14 +85,17 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     pbRun_->setObjectName(QStringLiteral("pbRun"));
     pbRun_->setCheckable(true);
     pbRun_->setAutoRaise(true);
-    pbRun_->setToolTip(DicoText("BulleMarcheTesteur", "Marche / arrêt de la scrutation"));
-    // Four pictures: up, disabled, pressed, down.
+    pbRun_->setToolTip(RunToolTip(false));
+    // Four pictures: up, disabled, pressed, down. Down, the run goes on: the button shows
+    // the stop sign that stops it, under the mouse too (Qt's "active" mode is the hover).
     QIcon run = GlyphIcon(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
-    for (const auto& [file, mode, state] :
-         {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off},
-          std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::On},
-          std::tuple{"RunAppui.bmp", QIcon::Active, QIcon::On}, std::tuple{"RunBas.bmp", QIcon::Normal, QIcon::On}}) {
-        const QIcon picture = GlyphIcon(ctx_.ExeDir, file, QStyle::SP_MediaPlay, style());
+    for (const auto& [file, mode, state, fallback] :
+         {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off, QStyle::SP_MediaPlay},
+          std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::On, QStyle::SP_MediaStop},
+          std::tuple{"RunAppui.bmp", QIcon::Active, QIcon::Off, QStyle::SP_MediaPlay},
+          std::tuple{"RunBas.bmp", QIcon::Active, QIcon::On, QStyle::SP_MediaStop},
+          std::tuple{"RunBas.bmp", QIcon::Normal, QIcon::On, QStyle::SP_MediaStop}}) {
+        const QIcon picture = GlyphIcon(ctx_.ExeDir, file, fallback, style());
         run.addPixmap(picture.pixmap(24, 24), mode, state);
     }
     pbRun_->setIcon(run);
@@ -211,7 +222,16 @@ QPen TTesterFrame::SymbolPen(int column, int row) const
     if (!e || !e->HasShape() || column < 0 || column >= ShapeColumns || row < 0 || row >= ShapeRows)
         return plain;
     // The shape's own symbol, before the operand turns it into its inverted form.
-    const int symbol = EquationShapes[e->GetType()].Symbol[row][column];
+    const auto& grid = EquationShapes[e->GetType()].Symbol;
+    const int symbol = grid[row][column];
+    if (symbol == Wire && row == 0) {
+        // The coil's wire: the wire cells of the first row between the rung's last contact
+        // (or the join of its last branches) and the coil.
+        int last = ShapeColumns - 2;
+        while (last >= 0 && grid[0][last] == Wire)
+            --last;
+        return column > last && RungConducts() ? QPen(clRed, 2) : plain;
+    }
     if (symbol != Contact && symbol != Coil)
         return plain;
     // An operand the table does not know has no bit: it never lights.
@@ -221,6 +241,17 @@ QPen TTesterFrame::SymbolPen(int column, int row) const
     if (EtatBit_[static_cast<size_t>(HexToInt(code) & 0xFF)] != 0)
         return QPen(clRed, 2);
     return plain;
+}
+
+bool TTesterFrame::RungConducts() const
+{
+    const TEquation* e = ShownEquation();
+    if (!e || !e->HasShape())
+        return false;
+    return EvaluateRung(StructureOfType(e->GetType()).condition, [this, e](int slot) {
+        const std::string code = codes_.Value(e->GetBit(slot));
+        return !code.empty() && EtatBit_[static_cast<size_t>(HexToInt(code) & 0xFF)] != 0;
+    });
 }
 
 void TTesterFrame::TakeProgram(const TProgramme& programme, bool fromBlock)
@@ -333,6 +364,49 @@ void TTesterFrame::ClearEtatBit()
     RefreshSheet();
 }
 
+void TTesterFrame::ClearVoltage()
+{
+    eTensionBat_->setText(QString());
+    QPalette vp = eTensionBat_->palette();
+    vp.setColor(QPalette::Base, clBlack);
+    vp.setColor(QPalette::Text, clLime);
+    eTensionBat_->setPalette(vp);
+}
+
+bool TTesterFrame::IsRunJob(const QString& name) const
+{
+    return name == StartJob || name == StopJob || name == ScanJob || name == WaitJob;
+}
+
+void TTesterFrame::ShowRunEnded()
+{
+    running_ = false;
+    silent_ = false;
+    SetRunColour(RunGreen);
+    pbRun_->setToolTip(RunToolTip(false));
+    ClearEtatBit();
+    UpdateRunButton();
+}
+
+void TTesterFrame::EndRun()
+{
+    ++run_;
+    ScruteEtatBit_->stop();
+    runUp_->store(true);
+    pbRun_->setChecked(false);
+    // The run's queued jobs are dropped; a read of the block keeps its turn.
+    queue_.erase(
+        std::remove_if(queue_.begin(), queue_.end(), [this](const TPendingJob& j) { return IsRunJob(j.Name); }),
+        queue_.end());
+    // Its job on the line ends within one exchange; its result is then dropped.
+    if (IsRunJob(runningJob_) && runningLink_ && runningLink_->RunningJob() == runningJob_)
+        runningLink_->Cancel();
+    if (running_)
+        ShowRunEnded();
+    else
+        UpdateRunButton();
+}
+
 void TTesterFrame::pbRunClick()
 {
     if (!ctx_.Link) {
@@ -342,6 +416,7 @@ void TTesterFrame::pbRunClick()
     const bool down = pbRun_->isChecked();
     runUp_->store(!down);
     if (down) {
+        const int run = run_;
         Enqueue(
             StartJob,
             [](TRS232& link, ILinkHost&, TJobResult& r) {
@@ -349,7 +424,9 @@ void TTesterFrame::pbRunClick()
                 if (r.Ok)
                     r.Value = link.ReadNoSerie(); // shown on the status bar and caption
             },
-            [this](const TJobResult& r) {
+            [this, run](const TJobResult& r) {
+                if (run != run_) // ended meanwhile (the frame closed)
+                    return;
                 if (!r.Ok) { // "ABANDONNER": the button goes up, nothing else changes
                     pbRun_->setChecked(false);
                     runUp_->store(true);
@@ -359,21 +436,28 @@ void TTesterFrame::pbRunClick()
                 if (!pbRun_->isChecked()) // withdrawn meanwhile
                     return;
                 running_ = true;
+                silent_ = false;
                 SetRunColour(clRed);
-                pbFermer1_->setEnabled(false);
+                pbRun_->setToolTip(RunToolTip(true));
+                // No voltage of an earlier run stands before this run's first reading.
+                ClearVoltage();
                 UpdateRunButton();
                 ScruteEtatBit_->start();
             });
+    } else if (silent_ || !running_) {
+        // A block that does not answer is not asked again: the run ends here.
+        EndRun();
     } else {
         // The timer stays armed: the scan that is due still runs and reads one byte.
-        Enqueue(StopJob, jobs::Identify(), [this](const TJobResult& r) {
-            UpdateRunButton();
-            if (!r.Ok) // not identified: the run looks on, as it was, until a start and a stop
+        const int run = run_;
+        Enqueue(StopJob, jobs::Identify(), [this, run](const TJobResult& r) {
+            if (run != run_)
                 return;
-            running_ = false;
-            SetRunColour(RunGreen);
-            pbFermer1_->setEnabled(true);
-            ClearEtatBit();
+            if (!r.Ok) { // "ABANDONNER" while the block was looked for: the run ends all the same
+                EndRun();
+                return;
+            }
+            ShowRunEnded();
         });
     }
     UpdateRunButton();
@@ -386,17 +470,67 @@ void TTesterFrame::ScruteEtatBitTimer()
         return;
     jobs::TScanOptions options;
     options.Stop = runUp_;
+    // A block that stops answering is known after one byte, not after sixteen.
+    options.EndAtMissingByte = true;
     // Called on the link's thread: each byte reaches the sheet as soon as it is read.
     std::shared_ptr<TUiPost> sink = sink_;
     options.OnByte = [sink, this](int index, const std::string& value) {
         sink->Post([this, index, value] { ApplyByte(index, value); });
     };
     options.OnVoltage = [sink, this](const std::string& value) { sink->Post([this, value] { GetTensionBat(value); }); };
-    Enqueue(ScanJob, jobs::ScanWorkingMemory(std::move(options)), [this](const TJobResult&) {
-        // The next scan starts 250 ms after this one ended, while the button is down.
-        if (pbRun_->isChecked() && running_)
-            ScruteEtatBit_->start();
+    const int run = run_;
+    Enqueue(ScanJob, jobs::ScanWorkingMemory(std::move(options)), [this, run](const TJobResult& r) {
+        if (run == run_)
+            ScanDone(r);
         emit ScanEnded();
+    });
+}
+
+void TTesterFrame::ScanDone(const TJobResult& r)
+{
+    // The run was ended while the scan ran ("ABANDONNER" in its identification).
+    if (r.Cancelled) {
+        if (running_)
+            EndRun();
+        return;
+    }
+    if (!r.Value.empty() && ctx_.Host)
+        ctx_.Host->SetStatus(
+            ToCp1252(DicoText("StatutTensionBat", "Tension batterie : %1 V", FormatTenths(HexToInt(r.Value)))));
+    // The button went up: the scan stopped where it was, and no other follows.
+    if (!running_ || runUp_->load())
+        return;
+    if (!r.Ok) {
+        BlockLost();
+        return;
+    }
+    // The next scan starts 250 ms after this one ended, while the button is down.
+    if (pbRun_->isChecked())
+        ScruteEtatBit_->start();
+}
+
+void TTesterFrame::BlockLost()
+{
+    // Nothing the sheet shows is the block's any more. A line that gives only noise is
+    // told alike: the block gives nothing the tester can show.
+    ClearEtatBit();
+    ClearVoltage();
+    if (ctx_.Host)
+        ctx_.Host->SetStatus(ToCp1252(TRS232::DeadLineText()));
+    // The run waits for the block, with the identification window: the block answering
+    // again resumes it, "ABANDONNER" ends it.
+    silent_ = true;
+    const int run = run_;
+    Enqueue(WaitJob, jobs::Identify(), [this, run](const TJobResult& w) {
+        if (run != run_)
+            return;
+        if (!w.Ok) {
+            EndRun();
+            return;
+        }
+        silent_ = false;
+        if (running_ && pbRun_->isChecked())
+            ScruteEtatBit_->start();
     });
 }
 
@@ -404,11 +538,13 @@ void TTesterFrame::ApplyByte(int index, const std::string& value)
 {
     if (index < 0 || index >= jobs::WorkingMemoryBytes)
         return;
-    const int b = HexToInt(value); // an unread byte reads as 0
+    // A byte the block did not give lights nothing, not even the inverse of its bits.
+    const bool given = !value.empty();
+    const int b = HexToInt(value);
     for (int k = 0; k < 8; ++k) {
         const size_t n = static_cast<size_t>(8 * index + k);
-        EtatBit_[n] = static_cast<uint8_t>((b >> k) & 1);
-        EtatBit_[128 + n] = static_cast<uint8_t>(1 - EtatBit_[n]);
+        EtatBit_[n] = static_cast<uint8_t>(given && ((b >> k) & 1));
+        EtatBit_[128 + n] = static_cast<uint8_t>(given && EtatBit_[n] == 0);
     }
     dgEquation_->viewport()->update();
     emit ByteShown(index);
@@ -416,6 +552,10 @@ void TTesterFrame::ApplyByte(int index, const std::string& value)
 
 void TTesterFrame::GetTensionBat(const std::string& value)
 {
+    if (value.empty()) {
+        ClearVoltage();
+        return;
+    }
     const int v = HexToInt(value);
     eTensionBat_->setText(FormatTenths(v));
     bool low = false;
@@ -431,21 +571,26 @@ void TTesterFrame::GetTensionBat(const std::string& value)
 void TTesterFrame::WithdrawTransferButtons()
 {
     pbUploadProg_->hide();
-    queue_.clear();
-    ScruteEtatBit_->stop();
-    runUp_->store(true);
-    running_ = false;
-    pbRun_->setChecked(false);
+    EndRun();
+    // A read of the block still waiting for its turn is refused: its caller gives the
+    // buttons back that it had taken.
+    std::deque<TPendingJob> dropped;
+    dropped.swap(queue_);
+    for (TPendingJob& job : dropped) {
+        TJobResult refused;
+        refused.Name = job.Name;
+        refused.Refusal = DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc.");
+        job.Done(refused);
+    }
     pbRun_->setEnabled(false);
-    SetRunColour(RunGreen);
-    pbFermer1_->setEnabled(true);
-    ClearEtatBit();
 }
 
 void TTesterFrame::OfferTransferButtons() { pbUploadProg_->show(); }
 
 void TTesterFrame::pbFermer1Click()
 {
+    // Closing ends the run, whatever the block does.
+    EndRun();
     hide();
     emit FrameClosed();
 }

@@ -7,6 +7,11 @@
 // (start, stop, scans, read-back) one after the other, so that a scan never overlaps
 // another job and the window never waits on the line. The bytes of a scan reach the sheet
 // one by one as the link reads them.
+//
+// A block that stops answering during a run is said on the status bar ("Le bloc ne répond
+// plus."), its bits and voltage are cleared at once, and the run waits for it with the
+// identification window: the block coming back resumes the run, one "ABANDONNER" ends it.
+// The frame can be closed at any time; closing ends the run first.
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
 #include "ui/AppContext.h"
@@ -60,8 +65,11 @@ public:
 
     // The live state table: 0..127 the working bits, 128 + n the inverse of bit n.
     int EtatBit(int index) const { return index >= 0 && index < 256 ? EtatBit_[static_cast<size_t>(index)] : 0; }
-    // True between a start whose identification succeeded and a stop whose did.
+    // True between a start whose identification succeeded and the end of the run (a stop,
+    // "ABANDONNER", the frame closed).
     bool Running() const { return running_; }
+    // True while the run waits for a block that has stopped answering.
+    bool WaitingForBlock() const { return silent_; }
     // True while a job of the frame runs or waits for its turn.
     bool LinkWorkPending() const { return !runningJob_.isEmpty() || !queue_.empty(); }
 
@@ -82,11 +90,15 @@ public:
     void pbFermer1Click();
     void ScruteEtatBitTimer();
     void tcEquationChange();
-    // Shows a voltage reading (two hexadecimal digits in tenths of a volt, "" unread).
+    // Shows a voltage reading (two hexadecimal digits in tenths of a volt); "" (unread)
+    // leaves the field empty: no value is shown that the block did not give.
     void GetTensionBat(const std::string& value);
 
-    // The pen of a cell's symbol: red, 2 pixels, for a contact or coil whose bit is on.
+    // The pen of a cell's symbol: red, 2 pixels, for a contact or coil whose bit is on, and
+    // for the wire from the rung's last contact to its coil while the rung conducts.
     QPen SymbolPen(int column, int row) const;
+    // True when the contacts lit on the sheet close the shown equation's rung.
+    bool RungConducts() const;
 
 signals:
     // The frame hid itself: the main window gives its close box back.
@@ -110,6 +122,19 @@ private:
     void SetRunColour(const QColor& colour);
     void UpdateRunButton();
     void ClearEtatBit();
+    // The voltage field emptied: the value shown is no longer the block's.
+    void ClearVoltage();
+    // Ends the run at once, whatever it was doing: its job on the link is cancelled, its
+    // queued jobs dropped, the timer stopped, the bits cleared.
+    void EndRun();
+    // The run's state once it has ended (a stop or EndRun).
+    void ShowRunEnded();
+    bool IsRunJob(const QString& name) const;
+    // A scan of the run has ended.
+    void ScanDone(const TJobResult& r);
+    // The block did not give a value of the scan: says so, clears what the sheet showed
+    // and waits for the block.
+    void BlockLost();
     // The program replaced by a file or by the block (through the document when there is one).
     void TakeProgram(const TProgramme& programme, bool fromBlock);
     void Enqueue(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
@@ -135,6 +160,9 @@ private:
     // own key, LED, output and input names.
     TAdressage codes_;
     bool running_ = false;
+    bool silent_ = false;
+    // Counts the runs ended by EndRun: a job's result that belongs to an earlier run is dropped.
+    int run_ = 0;
     bool uploading_ = false;
     // Raised when the run button goes up: the scan in progress ends after its byte.
     std::shared_ptr<std::atomic<bool>> runUp_ = std::make_shared<std::atomic<bool>>(true);

@@ -6,6 +6,9 @@
 #include "tester/Tenths.h"
 #include "ui/LadderSheet.h"
 
+#include "link/RS232.h"
+#include "ui/Pictures.h"
+
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -28,6 +31,7 @@ struct Bench : TesterContext {
     {
         Show(TwoEquations());
         ctx.Link = link.session.get();
+        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR); // the run button's pictures
         if (!link.Store(Programme(), config.Adressage, Path("EnvoiKRV.txt")))
             qFatal("the program could not be stored in the virtual block");
         frame = std::make_unique<TTesterFrame>(ctx);
@@ -72,6 +76,22 @@ struct Bench : TesterContext {
             n += image.pixelColor(x, r.top() + 60) == Red;
         return n;
     }
+    // Red pixels down the middle of a wire cell, across the rung's line (y = 75).
+    int RedOnWire(const QImage& image, QPoint cell) const
+    {
+        const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
+        int n = 0;
+        for (int y = r.top() + 70; y <= r.top() + 80; ++y)
+            n += image.pixelColor(r.left() + 37, y) == Red;
+        return n;
+    }
+    bool NoBitShown() const
+    {
+        for (int i = 0; i < 256; ++i)
+            if (frame->EtatBit(i) != 0)
+                return false;
+        return true;
+    }
     int RedOnCoilLead(const QImage& image, QPoint cell) const
     {
         const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
@@ -93,6 +113,11 @@ private slots:
     void voltageThresholds_data();
     void voltageThresholds();
     void startAbandonedPutsButtonUp();
+    void silentBlock_data();
+    void silentBlock();
+    void scanCancelledEndsRun();
+    void englishTexts();
+    void linkWithdrawnDuringRun();
     void openAsksBeforeReplacing();
     void readBlockReplacesProgram();
 };
@@ -102,17 +127,35 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     Bench b;
     b.link.block->TrueVoltage = 0x7E;
     QVERIFY(b.frame->pbRun()->isEnabled());
+    // Up, the button shows the start; down, the stop sign, under the mouse too.
+    const QImage stop = LoadOptionalPicture(QStringLiteral(ZIV_BIN_DIR), QStringLiteral("RunBas.bmp")).toImage();
+    const auto picture = [&b](QIcon::Mode mode, QIcon::State state) {
+        return b.frame->pbRun()
+            ->icon()
+            .pixmap(QSize(24, 24), mode, state)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QVERIFY(!stop.isNull());
+    QVERIFY(picture(QIcon::Normal, QIcon::Off) != stop.convertToFormat(QImage::Format_RGB32));
     QVERIFY(b.Start());
-    QCOMPARE(b.frame->pbFermer1()->isEnabled(), false);
+    QVERIFY(b.frame->pbRun()->isChecked());
+    QCOMPARE(picture(QIcon::Normal, QIcon::On), stop.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(picture(QIcon::Active, QIcon::On), stop.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(b.frame->pbRun()->palette().color(QPalette::ButtonText), Red);
+    // No voltage stands before the first reading.
+    QCOMPARE(b.frame->eTensionBat()->text(), QString());
 
     // Nothing on yet: the contact and the coil of pow1 := ent1p are drawn black, one pixel.
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
-    const QPoint contact = SlotCell(9, 1), coil = SlotCell(9, 2);
+    // The status bar says the voltage as the field does, not the block's reply.
+    QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("Tension batterie : %1 V").arg(FormatTenths(126)));
+    const QPoint contact = SlotCell(9, 1), coil = SlotCell(9, 2), wire(5, 0);
     QImage sheet = b.Sheet();
     QCOMPARE(b.RedAcrossPlate(sheet, contact), 0);
     QCOMPARE(b.RedOnCoilLead(sheet, coil), 0);
+    QCOMPARE(b.RedOnWire(sheet, wire), 0);
 
     // The input comes on in the block: the contact lights, and the coil follows the equation.
     b.link.block->SetInput("ent1p", true);
@@ -131,6 +174,7 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     sheet = b.Sheet();
     QCOMPARE(b.RedAcrossPlate(sheet, contact), 2); // red, and two pixels wide
     QVERIFY(b.RedOnCoilLead(sheet, coil) >= 2);
+    QCOMPARE(b.RedOnWire(sheet, wire), 2); // the rung conducts up to its coil
 
     // Second equation: the inverted contact of ent2m is lit while ent2m is off; the plain
     // contact of signal_bp2 is not, until its key is held down.
@@ -141,6 +185,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     sheet = b.Sheet();
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 3)), 2);
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 0);
+    QCOMPARE(b.RedOnWire(sheet, QPoint(7, 0)), 2); // V . not ent2m conducts
+    QCOMPARE(b.RedOnWire(sheet, QPoint(1, 0)), 0); // a wire before the last contact stays black
     b.link.block->SetKey(2, true);
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->EtatBit(0x19), 1);
@@ -152,6 +198,11 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     Screenshot(b.frame.get(), "testeur-en-marche");
     b.link.block->SetKey(2, false);
 
+    b.frame->pbRun()->click();
+    QVERIFY(b.Idle());
+    // The next run shows no voltage of this one before its own first reading.
+    QVERIFY(b.Start());
+    QCOMPARE(b.frame->eTensionBat()->text(), QString());
     b.frame->pbRun()->click();
     QVERIFY(b.Idle());
 }
@@ -223,13 +274,14 @@ void TesterFrameTest::voltageThresholds_data()
     // clang-format off
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("thresholds"); // K0D, K0E, K0F
-    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("low");
-    QTest::newRow("12.6 below the third") << "7E" << QStringList{"6E", "78", "82"} << 126 << true;
-    QTest::newRow("12.6 below the first") << "7E" << QStringList{"82", "00", "00"} << 126 << true;
-    QTest::newRow("13 above all") << "82" << QStringList{"6E", "78", "82"} << 130 << false;
-    QTest::newRow("unread") << "" << QStringList{"6E", "00", "00"} << 0 << true;
-    QTest::newRow("unread, no threshold") << "" << QStringList{"00", "00", "00"} << 0 << false;
+    QTest::newRow("12.6 below the third") << "7E" << QStringList{"6E", "78", "82"} << FormatTenths(126) << true;
+    QTest::newRow("12.6 below the first") << "7E" << QStringList{"82", "00", "00"} << FormatTenths(126) << true;
+    QTest::newRow("13 above all") << "82" << QStringList{"6E", "78", "82"} << FormatTenths(130) << false;
+    // A voltage the block did not give is not shown as 0 V.
+    QTest::newRow("unread") << "" << QStringList{"6E", "00", "00"} << QString() << false;
+    QTest::newRow("unread, no threshold") << "" << QStringList{"00", "00", "00"} << QString() << false;
     // clang-format on
 }
 
@@ -237,7 +289,7 @@ void TesterFrameTest::voltageThresholds()
 {
     QFETCH(QString, value);
     QFETCH(QStringList, thresholds);
-    QFETCH(int, shown);
+    QFETCH(QString, shown);
     QFETCH(bool, low);
     TesterContext c;
     TProgramme programme = TwoEquations();
@@ -245,8 +297,9 @@ void TesterFrameTest::voltageThresholds()
         programme.Parametres[static_cast<size_t>(0x0D + k)] = thresholds[k].toStdString();
     c.Show(programme);
     TTesterFrame frame(c.ctx);
+    frame.GetTensionBat("50"); // an earlier reading, below the thresholds
     frame.GetTensionBat(value.toStdString());
-    QCOMPARE(frame.eTensionBat()->text(), FormatTenths(shown));
+    QCOMPARE(frame.eTensionBat()->text(), shown);
     const QPalette p = frame.eTensionBat()->palette();
     QCOMPARE(p.color(QPalette::Base), low ? Red : QColor(0, 0, 0));
     QCOMPARE(p.color(QPalette::Text), low ? QColor(0, 0, 0) : QColor(0, 255, 0));
@@ -271,6 +324,197 @@ void TesterFrameTest::startAbandonedPutsButtonUp()
     QCOMPARE(frame.ScruteEtatBit()->isActive(), false);
     QCOMPARE(frame.pbFermer1()->isEnabled(), true);
     QVERIFY(frame.pbRun()->isEnabled());
+}
+
+void TesterFrameTest::silentBlock_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("then");   // what follows once the run waits for the block
+    QTest::addColumn<bool>("runs");      // the run goes on afterwards
+    QTest::newRow("ABANDONNER")          << "abandon"  << false;
+    QTest::newRow("run button released") << "button"   << false;
+    QTest::newRow("frame closed")        << "close"    << false;
+    QTest::newRow("block answers again") << "answer"   << true;
+    // clang-format on
+}
+
+void TesterFrameTest::silentBlock()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, runs);
+    Bench b;
+    // "ABANDONNER" as the session polls it: seen tells that the session has seen it down
+    // (it cancels the job right away, on this thread).
+    bool abandon = false, seen = false;
+    b.host.abortWhen = [&] { return seen = abandon; };
+    b.link.block->SetInput("ent1p", true);
+    QVERIFY(b.Start());
+    QVERIFY(b.Scan());
+    QCOMPARE(b.frame->EtatBit(0x14), 1);
+    QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
+
+    // The block is cut off. The link's clock is held, so that it moves only as the test
+    // lets it: the scan finds the first byte missing, and the run waits for the block.
+    const size_t mark = b.link.block->Received.size();
+    b.link.block->Silent = true;
+    b.link.clock.Hold();
+    const size_t windows = b.host.windows.size();
+    const auto waitShown = [&] {
+        for (size_t i = windows; i < b.host.windows.size(); ++i)
+            if (b.host.windows[i].shown && b.host.windows[i].message == "<Texte1>")
+                return true;
+        return false;
+    };
+    // Until done, each wait of the link that stands held is let go on, one at a time.
+    const auto stepUntil = [&b](const std::function<bool()>& done) {
+        return QTest::qWaitFor(
+            [&] {
+                if (done())
+                    return true;
+                if (b.link.clock.WaitHeld(0))
+                    b.link.clock.Step();
+                return false;
+            },
+            20000);
+    };
+    QSignalSpy scans(b.frame.get(), &TTesterFrame::ScanEnded);
+    b.frame->ScruteEtatBitTimer();
+    QVERIFY(stepUntil([&] { return waitShown() && b.frame->WaitingForBlock(); }));
+    QCOMPARE(scans.size(), 1);
+    // One exchange of the first byte, not sixteen: 10 attempts of 500 ms.
+    QVERIFY(b.link.clock.NowMs() >= 5000);
+    // It says so, and shows nothing of the block that may be wrong now.
+    QCOMPARE(FromCp1252(b.host.statuses.back()), TRS232::DeadLineText());
+    QVERIFY(b.NoBitShown());
+    QCOMPARE(b.frame->eTensionBat()->text(), QString());
+    QTest::qWait(20);
+    QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
+    QVERIFY(b.frame->pbFermer1()->isEnabled());
+
+    QSignalSpy closed(b.frame.get(), &TTesterFrame::FrameClosed);
+    const qint64 t0 = b.link.clock.NowMs();
+    if (then == "abandon")
+        abandon = true;
+    else if (then == "button")
+        b.frame->pbRun()->click();
+    else if (then == "close")
+        b.frame->pbFermer1()->click();
+    else
+        b.link.block->Silent = false;
+    if (runs) {
+        b.link.clock.Release();
+        QVERIFY(QTest::qWaitFor([&] { return !b.frame->WaitingForBlock(); }, 10000));
+        QVERIFY(b.frame->Running());
+        QVERIFY(b.Scan());
+        QCOMPARE(b.frame->EtatBit(0x14), 1);
+        QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
+        b.frame->pbRun()->click();
+        QVERIFY(b.Idle());
+        return;
+    }
+    // The run ends within the attempt under way: less than a second of the link's clock.
+    if (then == "abandon")
+        QVERIFY(QTest::qWaitFor([&] { return seen; }, 10000));
+    QVERIFY(stepUntil([&] { return !b.frame->Running() && !b.frame->LinkWorkPending() && !b.link.session->Busy(); }));
+    QVERIFY(b.link.clock.NowMs() - t0 < 1000);
+    b.link.clock.Release();
+    QCOMPARE(b.frame->pbRun()->isChecked(), false);
+    QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
+    QCOMPARE(b.frame->WaitingForBlock(), false);
+    QVERIFY(b.NoBitShown());
+    QCOMPARE(b.frame->eTensionBat()->text(), QString());
+    QCOMPARE(FromCp1252(b.host.statuses.back()), TRS232::DeadLineText());
+    // The waiting window came once, and is closed.
+    int shown = 0;
+    for (size_t i = windows; i < b.host.windows.size(); ++i) {
+        shown += b.host.windows[i].showCount;
+        QVERIFY(!b.host.windows[i].shown || b.host.windows[i].closed);
+    }
+    QCOMPARE(shown, 1);
+    // The first byte was asked for, then only the identification: no other byte, no voltage.
+    const std::vector<std::string> sent = b.link.Since(mark);
+    QCOMPARE(std::count(sent.begin(), sent.end(), std::string("a20")), std::ptrdiff_t(10));
+    QCOMPARE(std::count(sent.begin(), sent.end(), std::string("M")), std::ptrdiff_t(sent.size() - 10));
+    // The frame can be closed (or has been).
+    if (then != "close") {
+        QVERIFY(b.frame->pbRun()->isEnabled());
+        QVERIFY(b.frame->pbFermer1()->isEnabled());
+        b.frame->pbFermer1()->click();
+    }
+    QVERIFY(b.frame->isHidden());
+    QCOMPARE(closed.size(), 1);
+}
+
+void TesterFrameTest::scanCancelledEndsRun()
+{
+    // A scan cancelled under way ("ABANDONNER" in its identification, the main window
+    // taking the link back) ends the run: no scan follows.
+    Bench b;
+    b.link.block->SetInput("ent1p", true);
+    QVERIFY(b.Start());
+    QVERIFY(b.Scan());
+    b.link.Emulate9600();
+    b.link.clock.Hold();
+    QSignalSpy scans(b.frame.get(), &TTesterFrame::ScanEnded);
+    b.frame->ScruteEtatBitTimer();
+    QVERIFY(b.link.clock.WaitHeld());
+    b.link.session->Cancel();
+    b.link.clock.Release();
+    QVERIFY(b.Idle());
+    QCOMPARE(scans.size(), 1);
+    QCOMPARE(b.frame->Running(), false);
+    QCOMPARE(b.frame->pbRun()->isChecked(), false);
+    QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
+    QVERIFY(b.NoBitShown());
+}
+
+void TesterFrameTest::englishTexts()
+{
+    // With PAYS=1 the tester's own texts are English: the run button's tooltips, the
+    // voltage and the silent block on the status bar.
+    const std::shared_ptr<const TDico> before = CurrentDico();
+    auto english = std::make_shared<TDico>();
+    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+    SetCurrentDico(english);
+    struct Restore {
+        std::shared_ptr<const TDico> dico;
+        ~Restore() { SetCurrentDico(dico); }
+    } restore{before};
+    Bench b;
+    b.host.abortWhen = [] { return true; };
+    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
+    QVERIFY(b.Start());
+    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Stop watching"));
+    QVERIFY(b.Scan());
+    QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("Battery voltage: %1 V").arg(FormatTenths(126)));
+    b.link.block->Silent = true;
+    QVERIFY(b.Scan());
+    QVERIFY(b.Idle());
+    QCOMPARE(b.frame->Running(), false);
+    QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("The block no longer answers."));
+    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
+}
+
+void TesterFrameTest::linkWithdrawnDuringRun()
+{
+    // The link is lost while a scan runs and a read of the block waits for its turn: the
+    // run ends, and the buttons the read had taken come back.
+    Bench b;
+    QVERIFY(b.Start());
+    b.link.Emulate9600();
+    b.link.clock.Hold();
+    b.frame->ScruteEtatBitTimer();
+    QVERIFY(b.link.clock.WaitHeld());
+    b.prompt.Answers = {BoxAnswer::Yes};
+    b.frame->pbUploadProgClick();
+    QVERIFY(!b.frame->pbOuvrirProg()->isEnabled());
+    b.frame->WithdrawTransferButtons();
+    b.link.clock.Release();
+    QVERIFY(b.Idle());
+    QCOMPARE(b.frame->Running(), false);
+    QVERIFY(b.frame->pbOuvrirProg()->isEnabled());
+    QVERIFY(b.frame->pbUploadProg()->isHidden());
+    QCOMPARE(b.Programme().GetNbEquation(), 2); // nothing was read
 }
 
 void TesterFrameTest::openAsksBeforeReplacing()
