@@ -615,7 +615,7 @@ void TPrintMic::PaintPage(QPainter& painter, const TReportPage& page)
 
     for (const TReportText& t : page.Texts) {
         const TReportText* level = t.LevelWith.isEmpty() ? nullptr : page.Find(t.LevelWith);
-        if (!level || level->Text.isEmpty()) {
+        if (!level) {
             PaintText(painter, scale, t);
             continue;
         }

@@ -398,7 +398,7 @@ private slots:
     }
 
     // The summary's first line stands on the baseline of its label, "Descriptif :" (their
-    // bottoms differ only by the descent of 2 points).
+    // bottoms differ only by the descent of 2 points), with or without the label's text.
     void summaryLevelWithItsLabel()
     {
         const TDico dico = ReportDico();
@@ -412,6 +412,12 @@ private slots:
                  qPrintable(QStringLiteral("summary bottom %1, label bottom %2")
                                 .arg(summary->box.bottom())
                                 .arg(label->box.bottom())));
+        // Where the label would stand when the dictionary lacks it.
+        const TDico empty;
+        const QVector<PdfPage> bare = Pages(FullProgramme(8), &empty);
+        const PdfWord* alone = bare[0].Find(QStringLiteral("Pompe de cale et feux de navigation"));
+        QVERIFY(alone);
+        QVERIFY(qAbs(alone->box.top() - summary->box.top()) < 0.05);
     }
 
     // The serial number printed: a block's serial number as it is, anything else (the file
