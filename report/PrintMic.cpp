@@ -86,15 +86,14 @@ struct PinText {
     QPointF at;
     qreal points;
 };
+// J3 B7 (POW12) is named right of the connector, clear of its flange, on a shelf level with
+// the pin (see the connector's drawing).
 const PinText PinTexts[] = {
     {1, 0, {55.0, 40.5}, 10},   {2, 0, {74.1, 52.4}, 10},  {3, 0, {95.2, 64.3}, 10},  {4, 0, {116.4, 76.2}, 10},
     {0, 4, {15.3, 119.9}, 8},   {0, 1, {15.3, 127.8}, 8},  {0, 3, {15.3, 135.7}, 8},  {0, 2, {54.2, 143.7}, 8},
     {5, 0, {54.8, 158.2}, 10},  {6, 0, {74.3, 170.1}, 10}, {7, 0, {94.2, 182.0}, 10}, {8, 0, {115.4, 193.9}, 10},
     {12, 0, {156.3, 222.4}, 8}, {9, 0, {16.1, 237.6}, 8},  {10, 0, {16.1, 245.5}, 8}, {11, 0, {16.4, 253.5}, 8},
 };
-// J3 B7 (POW12) is named right of the connector, clear of its flange, on a shelf level with
-// the pin (see the connector's drawing).
-
 // The program pages: the equations one under the other, each its heading then its drawing,
 // between the title box and the footer.
 const qreal ProgramTop = 40.0;
