@@ -1,7 +1,9 @@
-// Time to write the technical file of a full program as a PDF (three pages, both pictures
-// drawn as vectors, every text filled): median of repeated runs, against the 300 ms target.
+// Time to write the technical file of a full program as a PDF (every page: both pictures
+// drawn as vectors, every text filled, an equation of each type drawn on the program pages):
+// median of repeated runs, against the 300 ms target.
 // The first run, which loads the fonts, is shown apart.
 #include "model/Dictionary.h"
+#include "model/EquationShapes.h"
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -36,6 +38,16 @@ TProgramme FullProgramme()
         for (int i = 0; i < 12; ++i)
             list->push_back(Cp1252("Ligne de description numéro ") + std::to_string(i) +
                             ", assez longue pour passer à la ligne suivante dans la boîte de texte de la page.");
+    // One equation of each type, every operand named: 204 of the 256 bytes of the block.
+    for (int t = 0; t < NbEquationTypes; ++t) {
+        auto* e = new TEquation;
+        e->SetType(t);
+        e->SetNom("equation_" + std::to_string(t));
+        for (int k = 1; k <= e->GetNbBits(); ++k)
+            e->SetBit(k, "operande_" + std::to_string(k));
+        p.AddEquation(e);
+    }
+    p.Parametres[1] = Hex2(p.GetNbEquation());
     return p;
 }
 
@@ -70,8 +82,8 @@ int main(int argc, char** argv)
     }
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
-    std::printf("technical file PDF, full program, 3 pages (%lld bytes, %d dictionary texts)\n",
-                static_cast<long long>(QFileInfo(path).size()), dico.Count());
+    std::printf("technical file PDF, full program, %d pages (%lld bytes, %d dictionary texts)\n",
+                TechnicalFilePageCount(programme), static_cast<long long>(QFileInfo(path).size()), dico.Count());
     std::printf("  first run (fonts loaded): %.1f ms\n", first);
     std::printf("  median of %d runs: %.1f ms (min %.1f, max %.1f); target < 300 ms: %s\n", runs, median, ms.front(),
                 ms.back(), median < 300 ? "met" : "MISSED");

@@ -3,12 +3,12 @@
 // new name. Run on demand: build/bin/ziv_bench_sheet [paints] [--screenshots DIR]
 // With --screenshots, also saves pictures of the developer frame for a few types.
 #include "document/ProgramDocument.h"
+#include "drafting/CellDrawing.h"
 #include "editor/DevelopperFrame.h"
 #include "model/ConfigSysteme.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 #include "ui/AppContext.h"
-#include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
 #include "ui/Prompt.h"
 

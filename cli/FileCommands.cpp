@@ -70,7 +70,8 @@ int PdfCommand(const TCliContext& context)
         Err(error);
         return 1;
     }
-    Err(DicoText("DossierTechniqueEnregistre", "Dossier technique enregistré dans %1 (3 pages).", outputPath));
+    Err(DicoText("DossierTechniqueEnregistre", "Dossier technique enregistré dans %1 (%2 pages).", outputPath,
+                 TechnicalFilePageCount(programme)));
     return 0;
 }
 

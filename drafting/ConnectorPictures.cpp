@@ -137,12 +137,12 @@ void PaintConnector(QPainter& p, bool black)
         CalloutFromBelow(p, {1.3, 91.5}, SmallHeight, PinB(4));
         CalloutFromBelow(p, {1.3, 99.4}, SmallHeight, PinA(6));
         CalloutFromBelow(p, {1.6, 107.4}, SmallHeight, PinB(6));
-        // B7 (POW12) is named right of the connector.
-        const QPointF label(139.2, 79.6);
-        const qreal shelfY = label.y() + SmallHeight + 0.4;
+        // B7 (POW12) is named right of the connector, clear of its flange: the shelf runs
+        // level with the pin, straight from it.
+        const QPointF label(141.5, PinB(7).y() - SmallHeight - 0.4);
+        const qreal shelfY = PinB(7).y();
         p.setPen(InkPen(0.22));
-        p.drawLine(QPointF(label.x(), shelfY), QPointF(label.x() + ShelfLength, shelfY));
-        p.drawLine(PinB(7) + QPointF(PinRadius, 0), QPointF(label.x(), shelfY));
+        p.drawLine(PinB(7) + QPointF(PinRadius, 0), QPointF(label.x() + ShelfLength, shelfY));
         Dot(p, QPointF(label.x(), shelfY), Ink);
     }
 }

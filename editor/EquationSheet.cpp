@@ -1,6 +1,7 @@
 #include "editor/EquationSheet.h"
 
 #include "document/ProgramDocument.h"
+#include "drafting/CellDrawing.h"
 #include "editor/EditorSupport.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
@@ -10,7 +11,6 @@
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "ui/AppContext.h"
-#include "ui/CellDrawing.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
 

@@ -137,7 +137,7 @@ void TProgramCommands::BuildButtons(const TCommandPlaces& places)
     connect(pbOuvrirProg_, &QToolButton::clicked, this, &TProgramCommands::OpenProgram);
     pbEnregistrerProg_ = AddTextButton(places.File, "pbEnregistrerProg", QStringLiteral("Enregistrer"));
     connect(pbEnregistrerProg_, &QToolButton::clicked, this, &TProgramCommands::SaveProgram);
-    pbPrint_ = AddTextButton(places.Print, "pbPrint", QStringLiteral("Configuration"));
+    pbPrint_ = AddTextButton(places.Print, "pbPrint", QStringLiteral("Imprimer"));
     connect(pbPrint_, &QToolButton::clicked, this, &TProgramCommands::Print);
 
     pbNewEquation_ =

@@ -1,7 +1,9 @@
 #include "report/PrintMic.h"
 
+#include "drafting/CellDrawing.h"
 #include "drafting/Drafting.h"
 #include "model/Dictionary.h"
+#include "model/EquationShapes.h"
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -12,6 +14,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <algorithm>
+#include <array>
 
 namespace ziv {
 
@@ -28,6 +32,7 @@ const QPointF HeadingPage1(12.7, 23.3);
 const QPointF Maker(14.6, 272.0);
 const QPointF Date(103.7, 279.4);
 const QPointF PageNumber(182.0, 279.4);
+const qreal PageNumberRight = 198.5;
 
 // Pen widths: the title box's 2 pixels and the thin lines, as on a 96 dpi screen.
 constexpr qreal TitlePenMm = 2 * 25.4 / 96;
@@ -75,20 +80,105 @@ const QPointF ConnectorJ3At(14.8, 146.1);
 const QRectF Bar(10.1, 152.4, 190.0, 1.1);
 const QPointF HeadingJ2(150.3, 38.1);
 const QPointF HeadingJ3(150.3, 156.6);
-const char* const HeadingJ2Text = "J2 MIC 13 VOIES BLANC";
-const char* const HeadingJ3Text = "J3MIC 13 VOIES NOIR"; // as the connector dialog names it
 struct PinText {
     int output; // POW1..POW12, 0 for an input
     int input; // ENT1..ENT4, 0 for an output
     QPointF at;
     qreal points;
 };
+// J3 B7 (POW12) is named right of the connector, clear of its flange, on a shelf level with
+// the pin (see the connector's drawing).
 const PinText PinTexts[] = {
     {1, 0, {55.0, 40.5}, 10},   {2, 0, {74.1, 52.4}, 10},  {3, 0, {95.2, 64.3}, 10},  {4, 0, {116.4, 76.2}, 10},
     {0, 4, {15.3, 119.9}, 8},   {0, 1, {15.3, 127.8}, 8},  {0, 3, {15.3, 135.7}, 8},  {0, 2, {54.2, 143.7}, 8},
     {5, 0, {54.8, 158.2}, 10},  {6, 0, {74.3, 170.1}, 10}, {7, 0, {94.2, 182.0}, 10}, {8, 0, {115.4, 193.9}, 10},
-    {12, 0, {154.0, 225.7}, 8}, {9, 0, {16.1, 237.6}, 8},  {10, 0, {16.1, 245.5}, 8}, {11, 0, {16.4, 253.5}, 8},
+    {12, 0, {156.3, 222.4}, 8}, {9, 0, {16.1, 237.6}, 8},  {10, 0, {16.1, 245.5}, 8}, {11, 0, {16.4, 253.5}, 8},
 };
+// The program pages: the equations one under the other, each its heading then its drawing,
+// between the title box and the footer.
+const qreal ProgramTop = 40.0;
+const qreal ProgramBottom = 266.0;
+const qreal LadderLeft = 16.0; // the sheet's left edge
+const qreal EquationHeadingLeft = 14.8;
+const qreal LadderBelowHeading = 3.0; // the sheet's top under the heading's top (its first
+                                      // 20 pixels hold nothing)
+const qreal EquationGap = 2.0;
+const qreal LadderRightLimit = 199.5; // operand names are cut at the frame
+constexpr int LadderFontPixels = 11; // the sheet's 8 points on a 96 dpi screen
+
+// The parameters page: one row per parameter, key, name, value.
+const qreal ParametersTop = 42.0;
+const qreal ParametersRow = 8.5;
+const qreal ParameterKeyLeft = 16.0;
+const qreal ParameterNameLeft = 38.0;
+const qreal ParameterValueLeft = 104.0;
+const qreal ParameterRight = 196.0;
+
+// What each parameter is, in file order (K00..K0F, K10, K11): its dictionary key and French
+// name, and whether it is a mask of the outputs Pow1 to Pow8 (shown as the outputs it holds,
+// as the parameters dialog's check boxes show it) rather than a number.
+struct ParameterText {
+    const char* key;
+    const char* french;
+    bool mask;
+};
+const ParameterText ParameterTexts[NbParametres] = {
+    {"DossierK00", "N° de programme", false},
+    {"DossierK01", "Nombre d'équations", false},
+    {"DossierK02", "Détection de charge ouverte", true},
+    {"DossierK03", "Sorties permanentes", true},
+    {"DossierK04", "Temp1 (x 100 ms)", false},
+    {"DossierK05", "Temp2 (x 100 ms)", false},
+    {"DossierK06", "Temp3 (x 1 s)", false},
+    {"DossierK07", "Temp4 (x 1 min)", false},
+    {"DossierK08", "Signal 0 High (x 1 ms)", false},
+    {"DossierK09", "Signal 0 Low (x 1 ms)", false},
+    {"DossierK0A", "Signal 1 High (x 8 ms)", false},
+    {"DossierK0B", "Signal 1 Low (x 8 ms)", false},
+    {"DossierK0C", "Temps avant coupure (x 1 min)", false},
+    {"DossierK0D", "Seuil1 (x 0,1 V)", false},
+    {"DossierK0E", "Seuil2 (x 0,1 V)", false},
+    {"DossierK0F", "Seuil3 (x 0,1 V)", false},
+    {"DossierK10", "Détection de problème commande", true},
+    {"DossierK11", "Libre", false},
+};
+
+// Rows of the sheet that an equation's shape uses (the last row holding a symbol, plus one);
+// one for a type without shape.
+int RowsOf(const TEquation& e)
+{
+    if (!e.HasShape())
+        return 1;
+    int rows = 1;
+    for (int r = 0; r < ShapeRows; ++r)
+        for (int c = 0; c < ShapeColumns; ++c)
+            if (EquationShapes[e.GetType()].Symbol[r][c] != Empty)
+                rows = r + 1;
+    return rows;
+}
+
+// Height of an equation on a program page: its heading and its drawing, or its heading and
+// a line saying it has none.
+qreal EquationHeight(const TEquation& e)
+{
+    const qreal drawing = e.HasShape() ? RowsOf(e) * CellHeight * LadderMmPerPixel : 6.0;
+    return LadderBelowHeading + drawing + EquationGap;
+}
+
+// The outputs a mask holds, as the parameters dialog ticks them: from Pow8 (128) down, each
+// taking its weight while the value reaches it, Pow1 what is left.
+std::array<bool, 8> MaskOutputs(int value)
+{
+    std::array<bool, 8> on{};
+    for (int k = 8; k >= 2; --k) {
+        const int weight = 1 << (k - 1);
+        on[size_t(k - 1)] = value > weight - 1;
+        if (on[size_t(k - 1)])
+            value -= weight;
+    }
+    on[0] = value > 0;
+    return on;
+}
 
 TReportText LineText(const QString& key, QPointF at, const QString& text, qreal points = 10, bool bold = false)
 {
@@ -185,11 +275,14 @@ void PaintText(QPainter& painter, const DeviceScale& scale, const TReportText& t
             painter.setFont(smaller);
             metrics = QFontMetricsF(smaller, painter.device());
         }
+        qreal left = box.left();
+        if (t.RightLimit > 0)
+            left = qMin(left, t.RightLimit * scale.kx - metrics.horizontalAdvance(t.Text));
         if (clipped) {
             painter.save();
             painter.setClipRect(QRectF(box.left(), box.top(), box.width(), qMax(box.height(), metrics.height())));
         }
-        painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), t.Text);
+        painter.drawText(QPointF(left, box.top() + metrics.ascent()), t.Text);
         if (clipped)
             painter.restore();
         break;
@@ -210,6 +303,34 @@ void PaintPicture(QPainter& painter, const DeviceScale& scale, QPointF at, const
     painter.setPen(pictos::InkPen());
     painter.setBrush(Qt::NoBrush);
     draw(painter);
+    painter.restore();
+}
+
+// An equation as the sheet draws it: the cells' symbols, then the operand names of the whole
+// equation; one unit of the painter is one pixel of the sheet. Names are cut at the frame.
+void PaintLadder(QPainter& painter, const DeviceScale& scale, const TReportLadder& ladder)
+{
+    painter.save();
+    painter.translate(scale.Point(ladder.At));
+    painter.scale(scale.kx * LadderMmPerPixel, scale.ky * LadderMmPerPixel);
+    painter.setClipRect(
+        QRectF(0, 0, (LadderRightLimit - ladder.At.x()) / LadderMmPerPixel, qreal(ladder.Rows) * CellHeight));
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(Qt::black, 1.0);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    const TEquation& e = ladder.Equation;
+    for (int j = 0; j < ladder.Rows && j < ShapeRows; ++j)
+        for (int i = 0; i < ShapeColumns; ++i) {
+            const QRect cell = SheetCellRect(i, j);
+            const int symbol = EffectiveSymbol(e, i, j);
+            if (symbol != Empty)
+                DrawSymbol(painter, symbol, cell.left(), cell.top());
+        }
+    QFont font = ReportFont(8, false);
+    font.setPixelSize(LadderFontPixels);
+    painter.setFont(font);
+    DrawOperandTexts(painter, e, [](int i, int j) { return SheetCellRect(i, j); });
     painter.restore();
 }
 
@@ -243,41 +364,84 @@ TPrintMic::TPrintMic(const TProgramme& programme, const TDico* dico, TClock cloc
 {
     if (!clock_)
         clock_ = [] { return QDateTime::currentDateTime(); };
+    // The equations in order, as many on a page as fit whole; a page holds at least one.
+    programPages_.emplace_back();
+    qreal y = ProgramTop;
+    for (int i = 0; i < programme_.GetNbEquation(); ++i) {
+        const qreal height = EquationHeight(*programme_.GetEquation(i));
+        if (!programPages_.back().empty() && y + height > ProgramBottom) {
+            programPages_.emplace_back();
+            y = ProgramTop;
+        }
+        programPages_.back().push_back(i);
+        y += height;
+    }
 }
+
+int TechnicalFilePageCount(const TProgramme& programme) { return TPrintMic(programme, nullptr).PageCount(); }
 
 QString TPrintMic::FormatDate(const QDateTime& when) { return when.toString(QStringLiteral("dd/MM/yy, HH:mm:ss")); }
 
 QString TPrintMic::Lookup(const char* key) const { return dico_ ? dico_->Text(key) : QString(); }
 
+QString TPrintMic::Text(const char* key, const char* french) const
+{
+    const QString text = dico_ ? dico_->Text(key) : QString();
+    return text.isEmpty() ? QString::fromUtf8(french) : text;
+}
+
+std::string TPrintMic::PrintedSerial(const std::string& noSerie)
+{
+    const bool digits =
+        noSerie.size() == 8 && std::all_of(noSerie.begin(), noSerie.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && noSerie != "00000000")
+        return noSerie;
+    return "xxxxxxxx";
+}
+
 TReportPage TPrintMic::FillPage(int n) const
 {
     TReportPage page;
     page.Number = n;
-    switch (n) {
-    case 1: FillPage1(page); break;
-    case 2: FillPage2(page); break;
-    case 3: FillPage3(page); break;
-    default: return page;
+    page.Count = PageCount();
+    QString heading;
+    if (n >= 1 && n <= FixedPages) {
+        switch (n) {
+        case 1: FillPage1(page); break;
+        case 2: FillPage2(page); break;
+        case 3: FillPage3(page); break;
+        }
+        heading = Lookup(QStringLiteral("Page%1").arg(n).toLatin1().constData());
+    } else if (n > FixedPages && n < PageCount()) {
+        FillProgramPage(page, n - FixedPages - 1);
+        heading = Text("PageProgramme", "Programme");
+    } else if (n == PageCount()) {
+        FillParametersPage(page);
+        heading = Text("PageParametres", "Paramètres");
+    } else {
+        return page;
     }
-    FillCommon(page);
+    FillCommon(page, heading);
     return page;
 }
 
-void TPrintMic::FillCommon(TReportPage& page) const
+void TPrintMic::FillCommon(TReportPage& page, const QString& heading) const
 {
-    const QString pageKey = QStringLiteral("Page%1").arg(page.Number);
     TReportText title = LineText(QStringLiteral("Rapport"), Title.topLeft(), Lookup("Rapport"), 16, true);
     title.Box = Title; // cut at its box, clear of the serial number
     page.Texts.push_back(title);
     page.Texts.push_back(LineText(QStringLiteral("NoSerie"), Serial,
-                                  QString::fromUtf8("N° : ") + FromCp1252(programme_.NoSerie), 16, true));
-    page.Texts.push_back(
-        LineText(pageKey, page.Number == 1 ? HeadingPage1 : Heading, Lookup(pageKey.toLatin1().constData()), 12, true));
+                                  Text("RapportNoSerie", "N° : ") + FromCp1252(PrintedSerial(programme_.NoSerie)), 16,
+                                  true));
+    page.Texts.push_back(LineText(QStringLiteral("Page%1").arg(page.Number), page.Number == 1 ? HeadingPage1 : Heading,
+                                  heading, 12, true));
     page.Texts.push_back(LineText(QStringLiteral("Maker"), Maker, QString::fromUtf8(pictos::MakerName), 16, true));
     page.Texts.push_back(
         LineText(QStringLiteral("RapportLabel1"), Date, Lookup("RapportLabel1") + FormatDate(clock_())));
-    page.Texts.push_back(LineText(QStringLiteral("RapportLabel2"), PageNumber,
-                                  Lookup("RapportLabel2") + QStringLiteral("%1/%2").arg(page.Number).arg(NbPages)));
+    TReportText number = LineText(QStringLiteral("RapportLabel2"), PageNumber,
+                                  Lookup("RapportLabel2") + QStringLiteral("%1/%2").arg(page.Number).arg(page.Count));
+    number.RightLimit = PageNumberRight; // "12/12" stays inside the footer
+    page.Texts.push_back(number);
 }
 
 void TPrintMic::FillPage1(TReportPage& page) const
@@ -294,13 +458,15 @@ void TPrintMic::FillPage1(TReportPage& page) const
         page.Texts.push_back(LineText(QString::fromLatin1(Descriptions[d].heading), Descriptions[d].headingAt,
                                       Lookup(Descriptions[d].heading), 12, true));
     }
-    // The summary grows downward, but never over the first heading.
+    // The summary grows downward, but never over the first heading; its first line stands
+    // level with the page's heading, its label.
     TReportText summary;
     summary.Key = QStringLiteral("Resume");
     summary.Box = Summary;
     summary.Text = FromCp1252(programme_.Resume);
     summary.Fit = TReportText::TFit::Grow;
     summary.GrowLimit = Descriptions[0].headingAt.y();
+    summary.LevelWith = QStringLiteral("Page1");
     page.Texts.push_back(summary);
 }
 
@@ -320,8 +486,8 @@ void TPrintMic::FillPage2(TReportPage& page) const
 void TPrintMic::FillPage3(TReportPage& page) const
 {
     page.Picture = TReportPicture::Connectors;
-    page.Texts.push_back(LineText(QStringLiteral("J2"), HeadingJ2, QString::fromLatin1(HeadingJ2Text), 10, true));
-    page.Texts.push_back(LineText(QStringLiteral("J3"), HeadingJ3, QString::fromLatin1(HeadingJ3Text), 10, true));
+    page.Texts.push_back(LineText(QStringLiteral("J2"), HeadingJ2, Text("Page3J2", "J2 MIC 13 VOIES BLANC"), 10, true));
+    page.Texts.push_back(LineText(QStringLiteral("J3"), HeadingJ3, Text("Page3J3", "J3 MIC 13 VOIES NOIR"), 10, true));
     for (const PinText& pin : PinTexts) {
         if (pin.output > 0) {
             const size_t i = size_t(MicPOW(pin.output));
@@ -330,9 +496,77 @@ void TPrintMic::FillPage3(TReportPage& page) const
         } else {
             const std::string& p = programme_.Mic[size_t(MicENTP(pin.input))];
             const std::string& m = programme_.Mic[size_t(MicENTM(pin.input))];
-            page.Texts.push_back(
-                LineText(QStringLiteral("ENT%1").arg(pin.input), pin.at, FromCp1252(FormatEntree(p, m)), pin.points));
+            // "ou" is the one word of the printed form that a language changes.
+            const QString printed = p != "NC" && m != "NC"
+                ? Text("EntreeDeuxCotes", "%1 (0V ou +bat)").arg(FromCp1252(m))
+                : FromCp1252(FormatEntree(p, m));
+            page.Texts.push_back(LineText(QStringLiteral("ENT%1").arg(pin.input), pin.at, printed, pin.points));
         }
+    }
+}
+
+void TPrintMic::FillProgramPage(TReportPage& page, int index) const
+{
+    if (programme_.GetNbEquation() == 0) {
+        page.Texts.push_back(LineText(QStringLiteral("ProgrammeVide"), {EquationHeadingLeft, ProgramTop},
+                                      Text("ProgrammeVide", "Le programme n'a aucune équation.")));
+        return;
+    }
+    qreal y = ProgramTop;
+    for (const int i : programPages_[size_t(index)]) {
+        const TEquation& e = *programme_.GetEquation(i);
+        TReportText heading =
+            LineText(QStringLiteral("Equation%1").arg(i + 1), {EquationHeadingLeft, y},
+                     Text("ProgrammeEquation", "Équation %1 : %2 (type %3)")
+                         .arg(QString::number(i + 1), FromCp1252(e.GetNom()), QString::number(e.GetType())),
+                     10, true);
+        heading.Box.setWidth(LadderRightLimit - EquationHeadingLeft);
+        page.Texts.push_back(heading);
+        if (e.HasShape()) {
+            page.Ladders.push_back(TReportLadder{e, {LadderLeft, y + LadderBelowHeading}, RowsOf(e)});
+        } else {
+            page.Texts.push_back(
+                LineText(QStringLiteral("SansForme%1").arg(i + 1), {LadderLeft, y + LadderBelowHeading + 1.5},
+                         Text("ProgrammeSansForme", "Type inconnu : cette équation n'a pas de dessin.")));
+        }
+        y += EquationHeight(e);
+    }
+}
+
+void TPrintMic::FillParametersPage(TReportPage& page) const
+{
+    qreal y = ParametersTop;
+    page.Texts.push_back(LineText(QStringLiteral("ColonneParametre"), {ParameterKeyLeft, y},
+                                  Text("DossierParametre", "Paramètre"), 10, true));
+    page.Texts.push_back(LineText(QStringLiteral("ColonneDesignation"), {ParameterNameLeft, y},
+                                  Text("DossierDesignation", "Désignation"), 10, true));
+    page.Texts.push_back(
+        LineText(QStringLiteral("ColonneValeur"), {ParameterValueLeft, y}, Text("DossierValeur", "Valeur"), 10, true));
+    page.Rules.push_back(QLineF(ParameterKeyLeft, y + 6.0, ParameterRight, y + 6.0));
+    y += ParametersRow + 1.0;
+    for (int k = 0; k < NbParametres; ++k) {
+        const ParameterText& what = ParameterTexts[k];
+        const QString key = QString::fromLatin1(ParametreKeys[size_t(k)]);
+        const int value = HexToInt(programme_.Parametres[size_t(k)]);
+        QString shown;
+        if (what.mask) {
+            QStringList outputs;
+            const std::array<bool, 8> on = MaskOutputs(value);
+            for (int n = 1; n <= 8; ++n)
+                if (on[size_t(n - 1)])
+                    outputs << QStringLiteral("Pow%1").arg(n);
+            shown = outputs.isEmpty() ? Text("DossierAucuneSortie", "aucune sortie") : outputs.join(QLatin1Char(' '));
+        } else {
+            shown = QString::number(value);
+        }
+        page.Texts.push_back(LineText(key, {ParameterKeyLeft, y}, key, 10, true));
+        TReportText name = LineText(key + QStringLiteral("Nom"), {ParameterNameLeft, y}, Text(what.key, what.french));
+        name.Box.setWidth(ParameterValueLeft - ParameterNameLeft - 2);
+        page.Texts.push_back(name);
+        TReportText valueText = LineText(key + QStringLiteral("Valeur"), {ParameterValueLeft, y}, shown);
+        valueText.Box.setWidth(ParameterRight - ParameterValueLeft);
+        page.Texts.push_back(valueText);
+        y += ParametersRow;
     }
 }
 
@@ -371,8 +605,26 @@ void TPrintMic::PaintPage(QPainter& painter, const TReportPage& page)
     painter.setPen(thick);
     painter.drawRect(scale.Rect(TitleBox));
 
-    for (const TReportText& t : page.Texts)
-        PaintText(painter, scale, t);
+    painter.setPen(thin);
+    for (const QLineF& rule : page.Rules)
+        painter.drawLine(QLineF(scale.Point(rule.p1()), scale.Point(rule.p2())));
+
+    for (const TReportLadder& ladder : page.Ladders)
+        PaintLadder(painter, scale, ladder);
+
+    for (const TReportText& t : page.Texts) {
+        const TReportText* level = t.LevelWith.isEmpty() ? nullptr : page.Find(t.LevelWith);
+        if (!level) {
+            PaintText(painter, scale, t);
+            continue;
+        }
+        // Baselines: each text's top plus its font's ascent on this device.
+        const qreal ascent = QFontMetricsF(ReportFont(t.Points, t.Bold), painter.device()).ascent();
+        const qreal levelAscent = QFontMetricsF(ReportFont(level->Points, level->Bold), painter.device()).ascent();
+        TReportText moved = t;
+        moved.Box.moveTop(level->Box.top() + (levelAscent - ascent) / scale.ky);
+        PaintText(painter, scale, moved);
+    }
     painter.restore();
 }
 
@@ -401,7 +653,7 @@ QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPri
         if (!painter.begin(&writer))
             return {};
         const TPrintMic report(programme, dico, std::move(clock));
-        for (int n = 1; n <= TPrintMic::NbPages; ++n) {
+        for (int n = 1; n <= report.PageCount(); ++n) {
             if (n > 1 && !writer.newPage())
                 return {};
             report.PrintPage(painter, n);

@@ -1,9 +1,14 @@
 #pragma once
-// The technical file of a program: three A4 portrait pages (descriptions, front panel,
-// connectors) with a common title box and footer. The pages are laid out in millimetres from
-// the sheet's top-left corner and painted on any paged device: a printer, a PDF writer, a
-// preview. No widget is used here, so the command line writes the file without a display.
+// The technical file of a program: A4 portrait pages with a common title box and footer:
+// descriptions, front panel, connectors, then the program itself (every equation drawn as on
+// the sheet, as many pages as it takes) and the parameters K00 to K11. The pages are laid
+// out in millimetres from the sheet's top-left corner and painted on any paged device: a
+// printer, a PDF writer, a preview. No widget is used here, so the command line writes the
+// file without a display.
+#include "model/Programme.h"
+
 #include <QDateTime>
+#include <QLineF>
 #include <QRectF>
 #include <QString>
 #include <functional>
@@ -16,7 +21,6 @@ class QPdfWriter;
 namespace ziv {
 
 class TDico;
-class TProgramme;
 
 // The printed form of a logic input from its P text (wired to +bat) and its M text (wired
 // to 0V), each compared with "NC" exactly: "M (0V ou +bat)" when both are wired, "M (0V)",
@@ -38,29 +42,58 @@ struct TReportText {
     bool Bold = false;
     TFit Fit = TFit::Line;
     qreal GrowLimit = 0; // mm from the top of the sheet, for Grow
+    // Key of a one-line text of the same page: this text moves down or up so that its first
+    // line stands on the same baseline as that text (a value level with its label).
+    QString LevelWith;
+    // mm from the sheet's left edge, for Line: a text that would run past it moves left
+    // just enough to end there (0: none).
+    qreal RightLimit = 0;
+};
+
+// One equation drawn as the ladder sheet draws it: its cells' symbols and operand names, the
+// sheet's pixel being LadderMmPerPixel millimetres.
+struct TReportLadder {
+    TEquation Equation;
+    QPointF At; // mm: top-left corner of the sheet's first cell
+    int Rows = 1; // rows of the sheet drawn, from the first
 };
 
 enum class TReportPicture { None, Panel6, Panel8, Connectors };
 
 struct TReportPage {
-    int Number = 0; // 1 to 3
+    int Number = 0; // 1 to the page count
+    int Count = 0; // pages of the document
     std::vector<TReportText> Texts;
     TReportPicture Picture = TReportPicture::None;
+    std::vector<TReportLadder> Ladders;
+    std::vector<QLineF> Rules; // thin lines, mm
 
     const TReportText* Find(const QString& key) const;
 };
 
+// The sheet's pixel on the program pages, in millimetres: a cell of 75 x 100 pixels is
+// 16.5 x 22 mm.
+inline constexpr qreal LadderMmPerPixel = 0.22;
+
 class TPrintMic {
 public:
     using TClock = std::function<QDateTime()>;
-    static constexpr int NbPages = 3;
+    // Pages 1 to 3: descriptions, front panel, connectors; then the program pages; the
+    // parameters page last.
+    static constexpr int FixedPages = 3;
 
-    // The program and the dictionary (null: every dictionary text is empty) must outlive
-    // the report. The clock gives the time of printing (the system's local time by default).
+    // The program and the dictionary (null: the texts of pages 1 to 3 that come from it are
+    // empty, the others French) must outlive the report. The clock gives the time of
+    // printing (the system's local time by default).
     TPrintMic(const TProgramme& programme, const TDico* dico, TClock clock = {});
 
-    // Fills page n (1 to 3) from the program and the dictionary, with the time of now: a
-    // page is filled just before it is output, so each carries its own time.
+    // Pages of the document: 3, the program pages (at least one), the parameters page.
+    int PageCount() const { return FixedPages + int(programPages_.size()) + 1; }
+    // Pages that draw the program's equations (an empty program has one, which says so).
+    int ProgramPageCount() const { return int(programPages_.size()); }
+
+    // Fills page n (1 to PageCount()) from the program and the dictionary, with the time of
+    // now: a page is filled just before it is output, so each carries its own time.
     TReportPage FillPage(int n) const;
 
     // Paints a filled page. The painter's device is an A4 sheet whose origin is the sheet's
@@ -73,24 +106,39 @@ public:
     // The date and time of printing as the footer shows them: "dd/mm/yy, hh:nn:ss".
     static QString FormatDate(const QDateTime& when);
 
+    // The serial number as the title box prints it: the program's NoSerie when it is a
+    // block's serial number (8 digits, not all zeros: the program was flashed into or read
+    // from that block), else "xxxxxxxx", the serial number not read. A program saved by
+    // the developer carries its file's name there, which names no block.
+    static std::string PrintedSerial(const std::string& noSerie);
+
 private:
-    void FillCommon(TReportPage& page) const;
+    void FillCommon(TReportPage& page, const QString& heading) const;
     void FillPage1(TReportPage& page) const;
     void FillPage2(TReportPage& page) const;
     void FillPage3(TReportPage& page) const;
+    void FillProgramPage(TReportPage& page, int index) const;
+    void FillParametersPage(TReportPage& page) const;
+    // The text of a key of the report's own pages 1 to 3: empty when the dictionary lacks it.
     QString Lookup(const char* key) const;
+    // The text of a key of the other texts: the French text when the dictionary lacks it.
+    QString Text(const char* key, const char* french) const;
 
     const TProgramme& programme_;
     const TDico* dico_;
     TClock clock_;
+    std::vector<std::vector<int>> programPages_; // equations of each program page
 };
+
+// Pages of the technical file of the program.
+int TechnicalFilePageCount(const TProgramme& programme);
 
 // Sets a PDF writer to an A4 portrait sheet without margins, its painter's origin at the
 // sheet's top-left corner, and names the document.
 void PrepareSheet(QPdfWriter& writer, const QString& title);
 
-// The three pages as one PDF document, pages 1, 2, 3, their texts as real text. Empty when
-// the document could not be drawn.
+// The pages as one PDF document, in order, their texts as real text. Empty when the
+// document could not be drawn.
 QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPrintMic::TClock clock = {});
 
 // Writes that document to path, whole or not at all (a temporary file renamed over the

@@ -1,9 +1,9 @@
 #include "ui/LadderSheet.h"
 
+#include "drafting/CellDrawing.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 #include "model/Text.h"
-#include "ui/CellDrawing.h"
 #include "ui/WindowStyle.h"
 
 #include <QHeaderView>

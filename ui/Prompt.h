@@ -5,14 +5,14 @@
 
 namespace ziv {
 
-enum class BoxStyle { Warning, Error, Question };
+enum class BoxStyle { Warning, Error, Question, Information };
 enum class BoxAnswer { Ok, Yes, No };
 
 // Every message box, file dialog and input box of every window goes through this.
 class IPrompt {
 public:
     virtual ~IPrompt() = default;
-    // Warning and Error show OK and answer Ok; Question shows Yes and No.
+    // Warning, Error and Information show OK and answer Ok; Question shows Yes and No.
     virtual BoxAnswer MessageBox(const QString& title, const QString& text, BoxStyle style) = 0;
     // Empty when cancelled. filter as "Programme ZIV8O5 parametrable (*.KRV)".
     virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;

@@ -49,8 +49,8 @@ public:
     {
         QMessageBox box(QMessageBox::Question, Title(),
                         DicoText("DossierTechniqueChoix",
-                                 "Le dossier technique du programme : trois pages A4 "
-                                 "(descriptions, façade, connecteurs)."),
+                                 "Le dossier technique du programme : pages A4 (descriptions, façade, "
+                                 "connecteurs, programme, paramètres)."),
                         QMessageBox::NoButton, owner);
         const QString printer = DefaultPrinter();
         box.setInformativeText(printer.isEmpty() ? DicoText("AucuneImprimante", "Aucune imprimante n'est installée.")
@@ -118,7 +118,8 @@ public:
     }
 };
 
-// Offers the PDF file, asks before replacing a file, writes it whole or reports why not.
+// Offers the PDF file, asks before replacing a file, writes it whole and says where, or
+// reports why not.
 void SaveAsPdf(const TProgramme& programme, const TDico* dico, IPrompt& prompt, const QString& programPath,
                const TPrintMic::TClock& clock)
 {
@@ -136,8 +137,15 @@ void SaveAsPdf(const TProgramme& programme, const TDico* dico, IPrompt& prompt, 
                           BoxStyle::Question) != BoxAnswer::Yes)
         return;
     QString error;
-    if (!WriteTechnicalFilePdf(path, programme, dico, &error, clock))
+    if (!WriteTechnicalFilePdf(path, programme, dico, &error, clock)) {
         prompt.MessageBox(Title(), error, BoxStyle::Error);
+        return;
+    }
+    prompt.MessageBox(Title(),
+                      DicoText("PdfEnregistre", "Le dossier technique (%1 pages) est enregistré dans %2.",
+                               TechnicalFilePageCount(programme),
+                               QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+                      BoxStyle::Information);
 }
 
 } // namespace
@@ -171,7 +179,7 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
     case TPrintChoice::Cancel: return;
     case TPrintChoice::Pdf: SaveAsPdf(programme, dico, prompt, programPath, clock); return;
     case TPrintChoice::Preview:
-        printer.Preview(owner, title, TPrintMic::NbPages, [&report](QPainter& p, int n) { report.PrintPage(p, n); });
+        printer.Preview(owner, title, report.PageCount(), [&report](QPainter& p, int n) { report.PrintPage(p, n); });
         return;
     case TPrintChoice::Printer: break;
     }
@@ -182,10 +190,10 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
         refusal = DicoText("ImpressionImpossible",
                            "Aucune imprimante n'est installée : le dossier technique n'a pas été imprimé.");
     } else {
-        // Three jobs, page 1 first, each page filled just before it is sent.
-        for (int n = 1; n <= TPrintMic::NbPages && refusal.isEmpty(); ++n) {
+        // One job per page, page 1 first, each page filled just before it is sent.
+        for (int n = 1; n <= report.PageCount() && refusal.isEmpty(); ++n) {
             QString error;
-            const QString job = QStringLiteral("%1 - page %2/%3").arg(title).arg(n).arg(TPrintMic::NbPages);
+            const QString job = QStringLiteral("%1 - page %2/%3").arg(title).arg(n).arg(report.PageCount());
             if (printer.PrintJob(
                     job, [&report, n](QPainter& p) { report.PrintPage(p, n); }, &error))
                 continue;
@@ -208,7 +216,7 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
     if (prompt.MessageBox(Title(),
                           refusal + QStringLiteral("\n\n") +
                               DicoText("ProposerPdf",
-                                       "Voulez-vous enregistrer le dossier technique (les trois pages) "
+                                       "Voulez-vous enregistrer le dossier technique (toutes ses pages) "
                                        "en PDF ?"),
                           BoxStyle::Question) == BoxAnswer::Yes)
         SaveAsPdf(programme, dico, prompt, programPath, clock);

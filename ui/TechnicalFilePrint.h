@@ -1,8 +1,8 @@
 #pragma once
 // The technical file from the windows (the developer frame's and the flasher's print
-// buttons): on the default printer, one print job per page, page 1 first; as a PDF file; or
-// in a print preview. With no printer, or when the print system refuses a page, the user is
-// told so and offered the same pages as a PDF file.
+// buttons): on the default printer, one print job per page, page 1 first; as a PDF file (the
+// user is told where it was saved); or in a print preview. With no printer, or when the print
+// system refuses a page, the user is told so and offered the same pages as a PDF file.
 #include "report/PrintMic.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 // sheet's own cell drawing, scaled into 205 x 80 pixels.
 #include "drafting/Drafting.h"
 
+#include "drafting/CellDrawing.h"
 #include "model/EquationShapes.h"
-#include "ui/CellDrawing.h"
 
 namespace ziv::pictos {
 

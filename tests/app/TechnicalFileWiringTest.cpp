@@ -51,11 +51,16 @@ private slots:
         ctx.PrintTechnicalFile(&w);
         QVERIFY(asked);
         const QVector<PdfPage> pages = ReadPdfWords(prompt.FileName);
-        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages.size(), 5);
         QVERIFY(pages[2].Contains(QStringLiteral("Power block")));
         QVERIFY(pages[2].Contains(QStringLiteral("Connectors")));
         QVERIFY(pages[2].Contains(QString::fromUtf8("N° : 00777777")));
         QVERIFY(pages[2].Contains(QStringLiteral("Winch")));
+        // Where the file went is said once it is written.
+        QVERIFY(!prompt.Boxes.empty());
+        QCOMPARE(prompt.Boxes.back().Style, BoxStyle::Information);
+        QVERIFY2(prompt.Boxes.back().Text.contains(QDir::toNativeSeparators(prompt.FileName)),
+                 qPrintable(prompt.Boxes.back().Text));
     }
 };
 

@@ -100,7 +100,7 @@ private slots:
         QTest::newRow("pbDownloadProg")     << "pbDownloadProg"     << QRect(244, 1, 103, 27)   << "Flasher le bloc" << false << false;
         QTest::newRow("pbUploadProg")       << "pbUploadProg"       << QRect(349, 1, 82, 27)    << "Lire le bloc" << true << false;
         QTest::newRow("EtatConnexion")      << "EtatConnexion"      << QRect(433, 3, 25, 23)    << "" << true << false;
-        QTest::newRow("pbPrint")            << "pbPrint"            << QRect(460, 1, 98, 27)    << "Configuration" << false << false;
+        QTest::newRow("pbPrint")            << "pbPrint"            << QRect(460, 1, 72, 27)    << "Imprimer" << false << false;
         QTest::newRow("tbEquation")         << "tbEquation"         << QRect(0, 29, 800, 29)    << "" << true << true;
         QTest::newRow("pbNewEquation")      << "pbNewEquation"      << QRect()                  << "" << true << false;
         QTest::newRow("pbSuppEquation")     << "pbSuppEquation"     << QRect()                  << "" << false << false;

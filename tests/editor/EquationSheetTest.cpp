@@ -3,7 +3,7 @@
 #include "editor/EquationSheet.h"
 #include "EditorFixture.h"
 #include "common/TestRegistry.h"
-#include "ui/CellDrawing.h"
+#include "drafting/CellDrawing.h"
 
 #include <QSignalSpy>
 #include <QToolButton>

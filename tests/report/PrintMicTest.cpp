@@ -1,10 +1,13 @@
 // The technical file's pages read back from the PDF they make: every text at its place on
 // the sheet (within half a millimetre), the 6-key panel, the inputs' printed form, the date
-// from a fixed clock, a dictionary without the report's keys, descriptions cut at their box.
+// from a fixed clock, a dictionary without the report's keys, descriptions cut at their box,
+// the program pages (every equation, whole, in order) and the parameters page.
+#include "common/Programs.h"
 #include "common/TestRegistry.h"
 #include "report/PdfText.h"
 
 #include "model/Dictionary.h"
+#include "model/EquationShapes.h"
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -18,7 +21,7 @@ using namespace ziv::test;
 namespace {
 
 constexpr qreal Tolerance = 0.5; // mm
-
+constexpr int PagesWithoutEquation = 5; // 3, one program page saying so, the parameters
 // The French texts of the report, as the shipped dictionary holds them.
 TDico ReportDico()
 {
@@ -99,6 +102,38 @@ QString Where(const PdfPage& page, const QString& phrase)
              : QStringLiteral("%1 not found in: %2").arg(phrase, page.AllText());
 }
 
+// The words of the line that word stands on, from left mm onward, in reading order.
+QString LineFrom(const PdfPage& page, const PdfWord& word, qreal left)
+{
+    QVector<PdfWord> line;
+    for (const PdfWord& w : page.words)
+        if (qAbs(w.box.bottom() - word.box.bottom()) < 1.0 && w.box.left() >= left - Tolerance)
+            line << w;
+    std::sort(line.begin(), line.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.left() < b.box.left(); });
+    QStringList texts;
+    for (const PdfWord& w : line)
+        texts << w.text;
+    return texts.join(QLatin1Char(' '));
+}
+
+// A program of every equation type, each named and with operands of its own, in type order:
+// several program pages.
+TProgramme EveryType()
+{
+    TProgramme p = FullProgramme(8);
+    for (int t = 0; t < NbEquationTypes; ++t) {
+        std::vector<std::string> bits;
+        for (int k = 1; k < NbBitsOfType(t); ++k)
+            bits.push_back("op" + std::to_string(t) + "_" + std::to_string(k));
+        bits.push_back("out" + std::to_string(t));
+        TEquation* e = Eq(t, bits);
+        e->SetNom("Eq" + std::to_string(t));
+        p.AddEquation(e);
+    }
+    p.Parametres[1] = Hex2(NbEquationTypes);
+    return p;
+}
+
 } // namespace
 
 class PrintMicTest : public QObject {
@@ -147,12 +182,11 @@ private slots:
             row("heading", headings[page - 1], page == 1 ? QPointF(12.7, 23.3) : QPointF(12.4, 24.6));
             row("maker", QString::fromUtf8("Atelier Brenvaux Électronique"), {14.6, 272.0});
             row("date", QString::fromUtf8("Imprimé le : ") + date, {103.7, 279.4});
-            row("page number", QStringLiteral("Page : %1/3").arg(page), {182.0, 279.4});
+            row("page number", QStringLiteral("Page : %1/%2").arg(page).arg(PagesWithoutEquation), {182.0, 279.4});
         }
         const auto p1 = [](const char* what, const QString& phrase, QPointF at) {
             QTest::addRow("p1 %s", what) << 8 << 1 << phrase << at;
         };
-        p1("summary", QStringLiteral("Pompe de cale et feux de navigation"), {40.0, 21.4});
         p1("heading 1", QStringLiteral("Fonctionnement :"), {14.8, 46.6});
         p1("text 1", QStringLiteral("Fonction premiere ligne"), {21.2, 55.0});
         p1("heading 2", QString::fromUtf8("Détection des charges ouvertes :"), {14.8, 105.8});
@@ -189,7 +223,7 @@ private slots:
             QTest::addRow("p3 %s", what) << 8 << 3 << phrase << at;
         };
         p3("J2 heading", QStringLiteral("J2 MIC 13 VOIES BLANC"), {150.3, 38.1});
-        p3("J3 heading", QStringLiteral("J3MIC 13 VOIES NOIR"), {150.3, 156.6});
+        p3("J3 heading", QStringLiteral("J3 MIC 13 VOIES NOIR"), {150.3, 156.6});
         p3("J2 A1", QString::fromUtf8("Pompe_élévatrice"), {55.0, 40.5});
         p3("J2 A2", QStringLiteral("Sortie2"), {74.1, 52.4});
         p3("J2 A3", QStringLiteral("Sortie3"), {95.2, 64.3});
@@ -202,7 +236,7 @@ private slots:
         p3("J3 A2", QStringLiteral("Sortie6"), {74.3, 170.1});
         p3("J3 A3", QStringLiteral("Sortie7"), {94.2, 182.0});
         p3("J3 A5", QStringLiteral("Sortie8"), {115.4, 193.9});
-        p3("J3 B7", QStringLiteral("Sortie12"), {154.0, 225.7});
+        p3("J3 B7", QStringLiteral("Sortie12"), {156.3, 222.4}); // clear of the flange
         p3("J3 B4", QStringLiteral("Sortie9"), {16.1, 237.6});
         p3("J3 A6", QStringLiteral("Sortie10"), {16.1, 245.5});
         p3("J3 B6", QStringLiteral("Sortie11"), {16.4, 253.5});
@@ -221,7 +255,7 @@ private slots:
             pdfs[keys] = Pages(FullProgramme(keys), &dico);
         }
         const QVector<PdfPage>& pages = pdfs[keys];
-        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages.size(), PagesWithoutEquation);
         const PdfWord* word = pages[page - 1].Find(phrase);
         QVERIFY2(word, qPrintable(Where(pages[page - 1], phrase)));
         QVERIFY2(
@@ -233,7 +267,7 @@ private slots:
     {
         const TDico dico = ReportDico();
         const QVector<PdfPage> pages = Pages(FullProgramme(8), &dico);
-        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages.size(), PagesWithoutEquation);
         for (const PdfPage& page : pages) {
             QVERIFY(qAbs(page.size.width() - 210) < 0.5);
             QVERIFY(qAbs(page.size.height() - 297) < 0.5);
@@ -246,7 +280,7 @@ private slots:
     {
         const TDico dico = ReportDico();
         const QVector<PdfPage> six = Pages(FullProgramme(6), &dico);
-        QCOMPARE(six.size(), 3);
+        QCOMPARE(six.size(), PagesWithoutEquation);
         for (const char* absent : {"Touche7", "Touche8", "Voyant7", "Voyant8", "Temoin2", "Temoin7", "T2", "T7", "7"})
             QVERIFY2(!six[1].Contains(QString::fromLatin1(absent)), absent);
         QVERIFY(six[1].Contains(QStringLiteral("Touche6")));
@@ -269,10 +303,9 @@ private slots:
             now = now.addSecs(1);
             return t;
         });
-        QCOMPARE(pages.size(), 3);
-        QVERIFY(pages[0].Contains(QStringLiteral("03/02/25, 14:05:09")));
-        QVERIFY(pages[1].Contains(QStringLiteral("03/02/25, 14:05:10")));
-        QVERIFY(pages[2].Contains(QStringLiteral("03/02/25, 14:05:11")));
+        QCOMPARE(pages.size(), PagesWithoutEquation);
+        for (int n = 0; n < PagesWithoutEquation; ++n)
+            QVERIFY(pages[n].Contains(QStringLiteral("03/02/25, 14:05:%1").arg(9 + n, 2, 10, QLatin1Char('0'))));
         QCOMPARE(TPrintMic::FormatDate(QDateTime(QDate(2009, 12, 31), QTime(0, 0, 0))),
                  QStringLiteral("31/12/09, 00:00:00"));
     }
@@ -283,7 +316,7 @@ private slots:
         const TDico empty;
         for (const TDico* dico : {&empty, static_cast<const TDico*>(nullptr)}) {
             const QVector<PdfPage> pages = Pages(FullProgramme(8), dico);
-            QCOMPARE(pages.size(), 3);
+            QCOMPARE(pages.size(), PagesWithoutEquation);
             for (int n = 1; n <= 3; ++n) {
                 const PdfPage& page = pages[n - 1];
                 for (const char* gone : {"Bloc", "Imprim", "Page", "Descriptif", "Affectation", "Fonctionnement"})
@@ -291,7 +324,7 @@ private slots:
                 const PdfWord* date = page.Find(QStringLiteral("03/02/25, 14:05:09"));
                 QVERIFY(date);
                 QVERIFY(qAbs(date->box.left() - 103.7) <= Tolerance);
-                const PdfWord* number = page.Find(QStringLiteral("%1/3").arg(n));
+                const PdfWord* number = page.Find(QStringLiteral("%1/%2").arg(n).arg(PagesWithoutEquation));
                 QVERIFY(number);
                 QVERIFY(qAbs(number->box.left() - 182.0) <= Tolerance);
                 QVERIFY(page.Contains(QString::fromUtf8("N° : xxxxxxxx")));
@@ -320,7 +353,7 @@ private slots:
             p.Resume += "Rmot" + std::to_string(i) + " ";
         const TDico dico = ReportDico();
         const QVector<PdfPage> pages = Pages(p, &dico);
-        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages.size(), PagesWithoutEquation);
         const PdfPage& page = pages[0];
 
         struct Box {
@@ -364,18 +397,230 @@ private slots:
         QVERIFY(heading2 && qAbs(heading2->box.top() - 105.8) <= Tolerance);
     }
 
+    // The summary's first line stands on the baseline of its label, "Descriptif :" (their
+    // bottoms differ only by the descent of 2 points), with or without the label's text.
+    void summaryLevelWithItsLabel()
+    {
+        const TDico dico = ReportDico();
+        const QVector<PdfPage> pages = Pages(FullProgramme(8), &dico);
+        QCOMPARE(pages.size(), PagesWithoutEquation);
+        const PdfWord* label = pages[0].Find(QStringLiteral("Descriptif :"));
+        const PdfWord* summary = pages[0].Find(QStringLiteral("Pompe de cale et feux de navigation"));
+        QVERIFY(label && summary);
+        QVERIFY2(qAbs(summary->box.left() - 40.0) <= Tolerance, qPrintable(Where(pages[0], summary->text)));
+        QVERIFY2(qAbs(summary->box.bottom() - label->box.bottom()) < 0.4,
+                 qPrintable(QStringLiteral("summary bottom %1, label bottom %2")
+                                .arg(summary->box.bottom())
+                                .arg(label->box.bottom())));
+        // Where the label would stand when the dictionary lacks it.
+        const TDico empty;
+        const QVector<PdfPage> bare = Pages(FullProgramme(8), &empty);
+        const PdfWord* alone = bare[0].Find(QStringLiteral("Pompe de cale et feux de navigation"));
+        QVERIFY(alone);
+        QVERIFY(qAbs(alone->box.top() - summary->box.top()) < 0.05);
+    }
+
+    // The serial number printed: a block's serial number as it is, anything else (the file
+    // name that a save gives a program never flashed) as the placeholder.
+    void printedSerial_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("noSerie");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("block's serial") << "00424242" << "00424242";
+        QTest::newRow("file name")      << "POMPE"    << "xxxxxxxx";
+        QTest::newRow("8-letter name")  << "BATEAU12" << "xxxxxxxx";
+        QTest::newRow("7 digits")       << "1234567"  << "xxxxxxxx";
+        QTest::newRow("9 digits")       << "123456789" << "xxxxxxxx";
+        QTest::newRow("all zeros")      << "00000000" << "xxxxxxxx";
+        QTest::newRow("empty")          << ""         << "xxxxxxxx";
+        QTest::newRow("not read")       << "xxxxxxxx" << "xxxxxxxx";
+        // clang-format on
+    }
+    void printedSerial()
+    {
+        QFETCH(QString, noSerie);
+        QFETCH(QString, printed);
+        QCOMPARE(QString::fromStdString(TPrintMic::PrintedSerial(noSerie.toStdString())), printed);
+    }
+    // On every page of a program saved as POMPE.KRV and never flashed.
+    void neverFlashedPrintsThePlaceholder()
+    {
+        TProgramme p = FullProgramme(8);
+        p.NoSerie = "POMPE";
+        const TDico dico = ReportDico();
+        const QVector<PdfPage> pages = Pages(p, &dico);
+        QCOMPARE(pages.size(), PagesWithoutEquation);
+        for (const PdfPage& page : pages) {
+            QVERIFY2(page.Contains(QString::fromUtf8("N° : xxxxxxxx")), qPrintable(page.AllText()));
+            QVERIFY(!page.Contains(QStringLiteral("POMPE")));
+        }
+    }
+
+    // Every equation on the program pages, in order and whole: its heading (number, name,
+    // type) and every operand on the same page, nothing over the title box or the footer;
+    // the page numbers count every page and stay inside the footer.
+    void programPages()
+    {
+        const TDico dico = ReportDico();
+        const TProgramme programme = EveryType();
+        const TPrintMic report(programme, &dico, FixedTime);
+        const QVector<PdfPage> pages = Pages(programme, &dico);
+        QCOMPARE(pages.size(), report.PageCount());
+        QVERIFY2(report.ProgramPageCount() > 2, "every type takes more than two pages");
+        const int last = pages.size() - 1;
+        int previousPage = 0;
+        for (int t = 0; t < NbEquationTypes; ++t) {
+            const QString heading = QString::fromUtf8("Équation %1 : Eq%2 (type %2)").arg(t + 1).arg(t);
+            int found = -1;
+            for (int n = TPrintMic::FixedPages; n < last; ++n)
+                if (pages[n].Contains(heading))
+                    found = n;
+            QVERIFY2(found >= 0, qPrintable(heading));
+            QVERIFY2(found >= previousPage, qPrintable(heading + QStringLiteral(": out of order")));
+            previousPage = found;
+            const PdfPage& page = pages[found];
+            QVERIFY(qAbs(page.Find(heading)->box.left() - 14.8) <= Tolerance);
+            for (int k = 1; k < NbBitsOfType(t); ++k)
+                QVERIFY2(page.Contains(QStringLiteral("op%1_%2").arg(t).arg(k)), qPrintable(heading));
+            QVERIFY2(page.Contains(QStringLiteral("out%1").arg(t)), qPrintable(heading));
+        }
+        for (int n = TPrintMic::FixedPages; n < last; ++n) {
+            const PdfPage& page = pages[n];
+            QVERIFY(page.Contains(QStringLiteral("Programme")));
+            for (const PdfWord& w : page.words)
+                if (w.text.startsWith(QLatin1String("op")) || w.text.startsWith(QLatin1String("out")) ||
+                    w.text.startsWith(QLatin1String("Eq")))
+                    QVERIFY2(w.box.top() > 36.0 && w.box.bottom() < 269.9, qPrintable(Where(page, w.text)));
+        }
+        for (int n = 1; n <= pages.size(); ++n) {
+            const PdfWord* number = pages[n - 1].Find(QStringLiteral("%1/%2").arg(n).arg(pages.size()));
+            QVERIFY2(number, qPrintable(pages[n - 1].AllText()));
+            QVERIFY2(number->box.right() < 200.0, qPrintable(Where(pages[n - 1], number->text)));
+        }
+        // An inverted operand is named without its "B", its contact drawn inverted.
+        TProgramme inverted = FullProgramme(8);
+        inverted.AddEquation(Eq(9, {"Bent1p", "pow1"}));
+        const QVector<PdfPage> one = Pages(inverted, &dico);
+        QCOMPARE(one.size(), PagesWithoutEquation);
+        QVERIFY(one[3].Contains(QStringLiteral("ent1p")));
+        QVERIFY(!one[3].Contains(QStringLiteral("Bent1p")));
+    }
+
+    // A program without equations still has its program page, which says so; an equation
+    // of a type without shape is named and said to have no drawing.
+    void programWithoutDrawing()
+    {
+        const TDico dico = ReportDico();
+        const QVector<PdfPage> empty = Pages(FullProgramme(8), &dico);
+        QCOMPARE(empty.size(), PagesWithoutEquation);
+        QVERIFY(empty[3].Contains(QString::fromUtf8("Le programme n'a aucune équation.")));
+        QVERIFY(empty[3].Contains(QStringLiteral("Programme")));
+
+        TProgramme odd = FullProgramme(8);
+        odd.AddEquation(Eq(9, {"ent1p", "pow1"}));
+        auto* unknown = new TEquation;
+        unknown->SetType(40);
+        unknown->SetNom("Etrange");
+        odd.AddEquation(unknown);
+        const QVector<PdfPage> pages = Pages(odd, &dico);
+        QCOMPARE(pages.size(), PagesWithoutEquation);
+        QVERIFY(pages[3].Contains(QString::fromUtf8("Équation 1 : pow1 (type 9)")));
+        QVERIFY(pages[3].Contains(QString::fromUtf8("Équation 2 : Etrange (type 40)")));
+        QVERIFY(pages[3].Contains(QString::fromUtf8("Type inconnu : cette équation n'a pas de dessin.")));
+    }
+
+    // The parameters page: K00 to K11, each with its name and its value as the parameters
+    // dialog shows it: a decimal number, or the outputs a mask ticks.
+    void parametersPage_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("K00 number")    << "K00" << "07" << QString::fromUtf8("N° de programme") << "7";
+        QTest::newRow("K01 count")     << "K01" << "17" << QString::fromUtf8("Nombre d'équations") << "23";
+        QTest::newRow("K02 two")       << "K02" << "05" << QString::fromUtf8("Détection de charge ouverte") << "Pow1 Pow3";
+        QTest::newRow("K03 ends")      << "K03" << "81" << "Sorties permanentes" << "Pow1 Pow8";
+        QTest::newRow("K04 hex")       << "K04" << "0A" << "Temp1 (x 100 ms)" << "10";
+        QTest::newRow("K07")           << "K07" << "FF" << "Temp4 (x 1 min)" << "255";
+        QTest::newRow("K0C")           << "K0C" << "3C" << "Temps avant coupure (x 1 min)" << "60";
+        QTest::newRow("K0F")           << "K0F" << "82" << "Seuil3 (x 0,1 V)" << "130";
+        QTest::newRow("K10 all")       << "K10" << "FF" << QString::fromUtf8("Détection de problème commande")
+                                       << "Pow1 Pow2 Pow3 Pow4 Pow5 Pow6 Pow7 Pow8";
+        QTest::newRow("K10 none")      << "K10" << "00" << QString::fromUtf8("Détection de problème commande") << "aucune sortie";
+        QTest::newRow("K11 empty")     << "K11" << ""   << "Libre" << "0";
+        // clang-format on
+    }
+    void parametersPage()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        TProgramme p = EveryType();
+        p.Parametre(key.toStdString()) = stored.toStdString();
+        const TDico dico = ReportDico();
+        const QVector<PdfPage> pages = Pages(p, &dico);
+        QVERIFY(pages.size() > PagesWithoutEquation);
+        const PdfPage& page = pages.last();
+        QVERIFY(page.Contains(QString::fromUtf8("Paramètres")));
+        // Every key in order, one under the other.
+        qreal previous = 0;
+        for (const char* k : ParametreKeys) {
+            const PdfWord* w = page.Find(QString::fromLatin1(k));
+            QVERIFY2(w, k);
+            QVERIFY2(w->box.top() > previous && qAbs(w->box.left() - 16.0) <= Tolerance, k);
+            previous = w->box.top();
+        }
+        const PdfWord* row = page.Find(key);
+        QCOMPARE(LineFrom(page, *row, 38.0), name + QLatin1Char(' ') + shown);
+        QCOMPARE(LineFrom(page, *row, 104.0), shown);
+    }
+
     // The shipped dictionary has every text of the report in French and in English.
     void shippedDictionary()
     {
         for (int langue : {0, 1}) {
             TDico dico;
             dico.LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), langue);
-            for (const char* key : {"Rapport", "RapportLabel1", "RapportLabel2", "Page1", "Page2", "Page3",
-                                    "Page1Titre1", "Page1Titre2", "Page1Titre3", "Page1Titre4"})
+            for (const char* key : {"Rapport",
+                                    "RapportLabel1",
+                                    "RapportLabel2",
+                                    "Page1",
+                                    "Page2",
+                                    "Page3",
+                                    "Page1Titre1",
+                                    "Page1Titre2",
+                                    "Page1Titre3",
+                                    "Page1Titre4",
+                                    "RapportNoSerie",
+                                    "Page3J2",
+                                    "Page3J3",
+                                    "EntreeDeuxCotes",
+                                    "PageProgramme",
+                                    "PageParametres",
+                                    "ProgrammeVide",
+                                    "ProgrammeEquation",
+                                    "ProgrammeSansForme",
+                                    "DossierParametre",
+                                    "DossierDesignation",
+                                    "DossierValeur",
+                                    "DossierAucuneSortie",
+                                    "PdfEnregistre",
+                                    "pbPrint"})
                 QVERIFY2(!dico.Text(key).isEmpty(), qPrintable(QStringLiteral("LANGUE%1 %2").arg(langue).arg(key)));
+            for (int k = 0; k < NbParametres; ++k) {
+                const QByteArray key = QByteArray("Dossier") + ParametreKeys[size_t(k)];
+                QVERIFY2(!dico.Text(key.constData()).isEmpty(),
+                         qPrintable(QStringLiteral("LANGUE%1 %2").arg(langue).arg(QString::fromLatin1(key))));
+            }
+            QCOMPARE(dico.Text("pbPrint"), langue == 0 ? QStringLiteral("Imprimer") : QStringLiteral("Print"));
             // The prefixes keep their closing blank (a no-break space: blanks around a value are trimmed).
             QVERIFY(dico.Text("RapportLabel1").endsWith(QChar(0x00A0)));
             QVERIFY(dico.Text("RapportLabel2").endsWith(QChar(0x00A0)));
+            QVERIFY(dico.Text("RapportNoSerie").endsWith(QChar(0x00A0)));
         }
     }
 

@@ -1,8 +1,8 @@
 #include "common/TestRegistry.h"
 
+#include "drafting/CellDrawing.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
-#include "ui/CellDrawing.h"
 
 #include <QImage>
 #include <QPainter>

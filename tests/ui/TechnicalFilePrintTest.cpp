@@ -1,6 +1,6 @@
 // Printing the technical file from the windows, through a fake printer and a scripted
-// prompt: three jobs in the order page 1, 2, 3; no printer or a refused page offering the
-// PDF; the PDF and preview choices.
+// prompt: one job per page in order; no printer or a refused page offering the PDF; the PDF
+// (and where it was saved) and preview choices.
 #include "common/TestRegistry.h"
 #include "report/PdfText.h"
 
@@ -118,6 +118,17 @@ QDateTime Clock() { return QDateTime(QDate(2025, 2, 3), QTime(14, 5, 9)); }
 
 int PdfPageCount(const QString& path) { return ReadPdfWords(path).size(); }
 
+// Descriptions, front panel, connectors, the program page (no equation), the parameters.
+constexpr int Pages = 5;
+
+// The message that says where the PDF was saved.
+QString SavedIn(const QString& path)
+{
+    return QStringLiteral("Dossier technique | Le dossier technique (%1 pages) est enregistré dans %2.")
+        .arg(Pages)
+        .arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 class TechnicalFilePrintTest : public QObject {
@@ -125,29 +136,31 @@ class TechnicalFilePrintTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(HavePdfToText(), "pdftotext (poppler-utils) is missing: run scripts/deps.sh"); }
 
-    // Three jobs, page 1 first, each the page it names; nothing asked.
-    void threeJobsInOrder()
+    // One job per page, page 1 first, each the page it names; nothing asked.
+    void oneJobPerPageInOrder()
     {
         FakePrinter printer;
         ScriptedPrompt prompt;
         const TProgramme p = Programme();
         PrintTechnicalFile(nullptr, p, nullptr, prompt, QString(), printer, Clock);
-        QCOMPARE(printer.jobNames.size(), 3);
-        QCOMPARE(printer.jobTexts.size(), 3);
-        for (int n = 1; n <= 3; ++n) {
-            QVERIFY(printer.jobNames[n - 1].endsWith(QStringLiteral("page %1/3").arg(n)));
-            QVERIFY2(printer.jobTexts[n - 1].contains(QStringLiteral("%1/3").arg(n)),
+        QCOMPARE(printer.jobNames.size(), Pages);
+        QCOMPARE(printer.jobTexts.size(), Pages);
+        for (int n = 1; n <= Pages; ++n) {
+            QVERIFY(printer.jobNames[n - 1].endsWith(QStringLiteral("page %1/%2").arg(n).arg(Pages)));
+            QVERIFY2(printer.jobTexts[n - 1].contains(QStringLiteral("%1/%2").arg(n).arg(Pages)),
                      qPrintable(printer.jobTexts[n - 1]));
         }
         QVERIFY(printer.jobTexts[0].contains(QStringLiteral("Le guindeau tourne")));
         QVERIFY(printer.jobTexts[1].contains(QStringLiteral("Pompe")));
         QVERIFY(printer.jobTexts[2].contains(QStringLiteral("Guindeau")));
+        QVERIFY(printer.jobTexts[3].contains(QStringLiteral("Programme")));
+        QVERIFY(printer.jobTexts[4].contains(QString::fromUtf8("Paramètres")));
         QVERIFY(prompt.boxes.isEmpty());
         QVERIFY(prompt.saveDefaults.isEmpty());
     }
 
     // No printer: the user is told and offered the PDF, under <serial>-dossier-technique.pdf
-    // in the program's folder. Yes writes the three pages; No writes nothing.
+    // in the program's folder. Yes writes every page and says where; No writes nothing.
     void noPrinterOffersPdf_data()
     {
         // clang-format off
@@ -175,7 +188,7 @@ private slots:
             prompt.saveAnswer = dir.filePath(QStringLiteral("choisi.pdf"));
             PrintTechnicalFile(nullptr, Programme(), nullptr, prompt, programPath, printer, Clock);
             QCOMPARE(printer.jobNames.size(), refuseJob);
-            QCOMPARE(prompt.boxes.size(), 1);
+            QCOMPARE(prompt.boxes.size(), answer == BoxAnswer::No ? 1 : 2);
             QVERIFY2(prompt.boxes[0].contains(told), qPrintable(prompt.boxes[0]));
             QVERIFY(prompt.boxes[0].contains(QStringLiteral("PDF")));
             if (answer == BoxAnswer::No) {
@@ -184,13 +197,14 @@ private slots:
             } else {
                 QCOMPARE(prompt.saveDefaults,
                          QStringList{dir.filePath(QStringLiteral("xxxxxxxx-dossier-technique.pdf"))});
-                QCOMPARE(PdfPageCount(prompt.saveAnswer), 3);
+                QCOMPARE(PdfPageCount(prompt.saveAnswer), Pages);
+                QCOMPARE(prompt.boxes[1], SavedIn(prompt.saveAnswer));
             }
         }
     }
 
-    // The PDF choice: ".pdf" added to a name without it; an existing file replaced only on Yes;
-    // a write that fails is reported.
+    // The PDF choice: ".pdf" added to a name without it, and the place of the file said; an
+    // existing file replaced only on Yes; a write that fails is reported, and not as saved.
     void pdfChoice()
     {
         QTemporaryDir dir;
@@ -201,9 +215,10 @@ private slots:
         PrintTechnicalFile(nullptr, Programme(), nullptr, prompt, dir.filePath(QStringLiteral("P.KRV")), printer,
                            Clock);
         const QString written = dir.filePath(QStringLiteral("dossier.pdf"));
-        QCOMPARE(PdfPageCount(written), 3);
+        QCOMPARE(PdfPageCount(written), Pages);
         QVERIFY(printer.jobNames.isEmpty());
-        QVERIFY(prompt.boxes.isEmpty());
+        QCOMPARE(prompt.boxes, QStringList{SavedIn(written)});
+        prompt.boxes.clear();
 
         // Already there: No keeps the file as it was.
         QFile f(written);
@@ -219,7 +234,9 @@ private slots:
         f.close();
         prompt.answers = {BoxAnswer::Yes};
         PrintTechnicalFile(nullptr, Programme(), nullptr, prompt, QString(), printer, Clock);
-        QCOMPARE(PdfPageCount(written), 3);
+        QCOMPARE(PdfPageCount(written), Pages);
+        QCOMPARE(prompt.boxes.size(), 3);
+        QCOMPARE(prompt.boxes[2], SavedIn(written));
 
         // A folder that does not exist: an error box naming the file.
         prompt.boxes.clear();
@@ -242,9 +259,9 @@ private slots:
         printer.choice = TPrintChoice::Preview;
         PrintTechnicalFile(nullptr, Programme(), nullptr, prompt, QString(), printer, Clock);
         QCOMPARE(printer.previews, 1);
-        QCOMPARE(printer.previewTexts.size(), 3);
-        for (int n = 1; n <= 3; ++n)
-            QVERIFY(printer.previewTexts[n - 1].contains(QStringLiteral("%1/3").arg(n)));
+        QCOMPARE(printer.previewTexts.size(), Pages);
+        for (int n = 1; n <= Pages; ++n)
+            QVERIFY(printer.previewTexts[n - 1].contains(QStringLiteral("%1/%2").arg(n).arg(Pages)));
         QVERIFY(printer.jobNames.isEmpty());
 
         printer.choice = TPrintChoice::Cancel;

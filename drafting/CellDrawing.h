@@ -1,7 +1,7 @@
 #pragma once
-// Drawing of one cell of a ladder sheet, shared by the developer's sheet, the tester's sheet
-// and the pictures of the equation types. A cell is 75 x 100 pixels; the rung runs along
-// y = 75 of each row and the rails of parallel branches along x = 25 of their column.
+// Drawing of one cell of a ladder sheet, shared by the developer's sheet, the tester's sheet,
+// the program page of the technical file and the pictures of the equation types. A cell is 75 x 100 pixels; the rung
+// runs along y = 75 of each row and the rails of parallel branches along x = 25 of their column.
 #include <QPoint>
 #include <QRect>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/CellDrawing.h"
+#include "drafting/CellDrawing.h"
 
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
