@@ -252,11 +252,8 @@ std::string TRS232::ReadNoSerie()
     if (!Exchange("N", 9, [&](const std::string& reply) {
             r = reply;
             return !reply.empty() && reply[0] == 'N';
-        })) {
-        // The block now there gave no number: the caption no longer names the one before.
-        host_->SetCaption(host_->LookupText("Texte7"));
+        }))
         return {};
-    }
     // Exactly eight characters after "N": a longer reply is not cut to fit.
     std::string s = r.size() == 9 ? r.substr(1) : std::string();
     host_->SetStatus(host_->LookupText("Texte6") + s);
