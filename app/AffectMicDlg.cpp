@@ -1,6 +1,7 @@
 #include "app/AffectMicDlg.h"
 #include "ui/WindowStyle.h"
 
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
@@ -25,9 +26,9 @@ enum class Side { A, B };
 
 int RowTop(int pin) { return 32 + (pin - 1) * 24; }
 
-void PinLabel(QWidget* group, Side side, int pin, const char* text, Pin kind)
+void PinLabel(QWidget* group, Side side, int pin, const QString& text, Pin kind)
 {
-    auto* l = new QLabel(QString::fromUtf8(text), group);
+    auto* l = new QLabel(text, group);
     l->setGeometry(side == Side::A ? 8 : 312, RowTop(pin), 127, 21);
     // The longest pin names just fit their column in a narrower face.
     QFont f = l->font();
@@ -63,7 +64,9 @@ QComboBox* WiringList(QWidget* group, Side side, int pin, const char* name)
 {
     auto* cb = new QComboBox(group);
     cb->setObjectName(name);
-    cb->addItems({QStringLiteral("- Bat."), QStringLiteral("+Bat."), QStringLiteral("+ou- Bat.")});
+    // By position: 0 wired to minus, 1 to plus, 2 to either.
+    cb->addItems({DicoText("CablageMoinsBat", "- Bat."), DicoText("CablagePlusBat", "+Bat."),
+                  DicoText("CablagePlusOuMoinsBat", "+ou- Bat.")});
     cb->setEditable(false);
     cb->setCurrentIndex(0);
     cb->setGeometry(side == Side::A ? 228 : 512, RowTop(pin), 78, 21);
@@ -85,14 +88,14 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     , prog_(prog)
 {
     setObjectName("AffectMicDlg");
-    setWindowTitle(QStringLiteral("Affectation des connecteurs"));
+    setWindowTitle(DicoText("TitreAffectMic", "Affectation des connecteurs"));
     setFixedSize(609, 622);
     SetColour(this, QPalette::Window, clSkyBlue);
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
 
-    auto* title = new QLabel(QStringLiteral("Connecteurs MIC 13 voies"), this);
+    auto* title = new QLabel(DicoText("ConnecteursMic", "Connecteurs MIC 13 voies"), this);
     title->setObjectName("lTitre");
     QFont bold = small;
     bold.setBold(true);
@@ -101,11 +104,11 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     title->setGeometry(8, 8, 593, 26);
 
-    auto* gbJ2 = new QGroupBox(QStringLiteral("J2MIC 13 VOIES BLANC"), this);
+    auto* gbJ2 = new QGroupBox(DicoText("ConnecteurJ2", "J2MIC 13 VOIES BLANC"), this);
     gbJ2->setObjectName("gbJ2");
     gbJ2->setGeometry(8, 44, 593, 212);
     SetColour(gbJ2, QPalette::Window, clCream);
-    auto* gbJ3 = new QGroupBox(QStringLiteral("J3MIC 13 VOIES NOIR"), this);
+    auto* gbJ3 = new QGroupBox(DicoText("ConnecteurJ3", "J3MIC 13 VOIES NOIR"), this);
     gbJ3->setObjectName("gbJ3");
     gbJ3->setGeometry(8, 272, 593, 212);
     SetColour(gbJ3, QPalette::Window, clCream);
@@ -169,10 +172,10 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     PinLabel(gbJ3, Side::B, 7, DicoText("BrocheSortie", "%1 - Sortie %2 :", "B7", "POW12 (CO)"), Pin::Output);
     eJ3B7 = Field(gbJ3, Side::B, 7, "eJ3B7");
 
-    pbAbandonner = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAbandonner = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAbandonner->setObjectName("pbAbandonner");
     pbAbandonner->setGeometry(128, 512, 97, 41);
-    pbValider = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbValider = new QPushButton(DicoText("BoutonValider", "VALIDER"), this);
     pbValider->setObjectName("pbValider");
     pbValider->setGeometry(384, 512, 97, 41);
     pbAbandonner->setAutoDefault(false);

@@ -99,8 +99,9 @@ bool TQtTranslations::Install(int langue, const QString& folder, QString* why)
             *why = QDir::toNativeSeparators(QDir(dir).filePath(QStringLiteral("qtbase_%1.qm").arg(locale)));
         return false;
     }
-    if (!QCoreApplication::installTranslator(translator.get()))
-        return false;
+    // English's file holds no text: nothing to install.
+    if (translator->isEmpty() || !QCoreApplication::installTranslator(translator.get()))
+        return true;
     installed_.push_back(std::move(translator));
     return true;
 }

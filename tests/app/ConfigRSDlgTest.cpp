@@ -7,6 +7,7 @@
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>

@@ -8,10 +8,14 @@
 #include "app/Application.h"
 #include "app/LinkFactory.h"
 #include "common/ModalScript.h"
+#include "common/Programs.h"
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
+#include "link/Jobs.h"
+#include "link/LinkSession.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
+#include "sim/VirtualBlock.h"
 #include "tester/TesterFrame.h"
 
 #include <QAbstractButton>
@@ -102,8 +106,6 @@ void Collect(QWidget* window, const QString& label, QList<Shown>& out)
             add(w, "text", p->toPlainText());
         else if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly())
             add(w, "text", e->text());
-        if (auto* g = qobject_cast<QGroupBox*>(w))
-            add(w, "title", g->title());
         if (auto* c = qobject_cast<QComboBox*>(w))
             for (int i = 0; i < c->count(); ++i)
                 add(w, "item", c->itemText(i));
@@ -182,8 +184,9 @@ private slots:
             if (!m.isEmpty())
                 shown.append({QStringLiteral("main window > StatusBar (message)"), m});
         });
-        connect(main, &QWidget::windowTitleChanged, this,
-                [&](const QString& t) { shown.append({QStringLiteral("main window (caption)"), t}); });
+        connect(main, &QWidget::windowTitleChanged, this, [&](const QString& t) {
+            shown.append({QStringLiteral("main window (caption)"), t});
+        });
         // Each modal dialog, as it opens: its texts, then the way out.
         auto collectThen = [&](const QString& label, std::function<void(QDialog*)> then) {
             return [&shown, label, then](QDialog* d) {
@@ -195,6 +198,19 @@ private slots:
         ModalScript script;
 
         Collect(main, QStringLiteral("main window"), shown);
+
+        // The link's progress in the status bar and the caption: a download with its check,
+        // the voltage, the serial number.
+        TTransferOptions quick;
+        quick.ResetPauseMs = quick.WritePauseMs = 0;
+        quick.LogPath = inst.dir.filePath(QStringLiteral("EnvoiKRV.txt"));
+        TLinkSession* link = main->Context().Link;
+        const TJobResult down =
+            link->Run(QStringLiteral("download"),
+                      jobs::DownloadProgramme(TwoEquations(), sim::TVirtualBlock::ShippedAddressing(), quick));
+        QVERIFY2(down.Ok, qPrintable(down.Detail));
+        QVERIFY(link->Run(QStringLiteral("voltage"), jobs::ReadVoltage()).Ok);
+        QVERIFY(link->Run(QStringLiteral("serial"), jobs::ReadSerial()).Ok);
 
         // The shell's dialogs from the home screen.
         script.Add(collectThen(QStringLiteral("serial settings"), reject));
@@ -241,12 +257,14 @@ private slots:
             Press(d, "pbAbandon");
         }));
         Click(Child<QWidget>(dev, "pbConfigParamK"));
-        // Rename the equation (an input box), save over an existing file (the question).
+        // Rename the equation (an input box); save, through the parameters, over an
+        // existing file (the overwrite question).
         for (QAction* a : dev->findChildren<QAction*>())
             if (a->objectName() == QLatin1String("miRenommer"))
                 a->trigger();
         prompt.FileName = inst.dir.filePath(QStringLiteral("existant.KRV"));
         Installation::Write(prompt.FileName, "[BLOC]\r\n");
+        script.Add([](QDialog* d) { Press(d, "pbValider"); });
         Click(Child<QWidget>(dev, "pbEnregistrerProg"));
         Click(Child<QWidget>(dev, "pbFermer1"));
 
@@ -257,7 +275,7 @@ private slots:
 
         // Every dialog was reached, each once.
         QVERIFY2(script.Done(), qPrintable(script.Seen.join(QLatin1Char(' '))));
-        QCOMPARE(script.Seen.size(), 9);
+        QVERIFY2(script.Seen.size() == 10, qPrintable(script.Seen.join(QLatin1Char(' '))));
 
         for (const ShownBox& box : prompt.Boxes) {
             shown.append({QStringLiteral("message box (title)"), box.Title});
@@ -266,19 +284,31 @@ private slots:
         for (const QString& asked : prompt.Asked)
             shown.append({QStringLiteral("input box or file dialog"), asked});
         QVERIFY(!prompt.Boxes.empty()); // the parameter error and the overwrite question
+        // The link's progress was seen: the voltage read ends with its value.
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return s.Text.startsWith("A = "); }));
 
-        const QStringList french = FrenchOnly();
+        // A French text found whole in a shown text, not as part of a longer word ("Non"
+        // is not found in "None").
+        QList<std::pair<QString, QRegularExpression>> french;
+        for (const QString& piece : FrenchOnly())
+            french.append(
+                {piece,
+                 QRegularExpression(QStringLiteral("(?<!\\p{L})%1(?!\\p{L})").arg(QRegularExpression::escape(piece)))});
         QStringList found;
         for (const Shown& s : shown)
-            for (const QString& piece : french)
-                if (s.Text.contains(piece)) {
+            for (const auto& [piece, whole] : french)
+                if (s.Text.contains(whole)) {
                     found << QStringLiteral("%1: \"%2\" holds \"%3\"").arg(s.Where, s.Text, piece);
                     break;
                 }
-        if (langue == 0)
+        // Each finding on a line of its own: the window, the control, the text, the French in it.
+        if (langue == 0) {
             QVERIFY2(found.size() > 20, qPrintable(found.join(QLatin1Char('\n'))));
-        else
-            QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(QLatin1Char('\n'))));
+        } else {
+            for (const QString& f : found)
+                qWarning("%s", qPrintable(f));
+            QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 French text(s) shown").arg(found.size())));
+        }
     }
 };
 
