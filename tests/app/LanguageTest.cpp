@@ -101,6 +101,11 @@ private slots:
         QStringList shown{status};
         for (const ShownBox& box : prompt.Boxes)
             shown << box.Title << box.Text;
+        // Choosing a good port opens the link at once: the box does not ask for a restart.
+        for (const ShownBox& box : prompt.Boxes)
+            QVERIFY2(!box.Text.contains(QStringLiteral("relancez")) &&
+                         !box.Text.contains(QStringLiteral("start the tool")),
+                     qPrintable(box.Text));
         for (const char* name : {"pbConfigPort", "pbHelp", "pbEtalonnageBat"})
             shown << w.findChild<QPushButton*>(QLatin1String(name))->toolTip();
 
