@@ -1,6 +1,7 @@
 #include "app/AboutBox.h"
 #include "ui/WindowStyle.h"
 
+#include "model/Dictionary.h"
 #include "ui/Pictures.h"
 #include "ui/Prompt.h"
 
@@ -19,7 +20,7 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     , prompt_(prompt)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("A propos"));
+    setWindowTitle(DicoText("TitreAPropos", "A propos"));
     setFixedSize(400, 253);
     FillBackground(this, clSkyBlue);
 
@@ -35,12 +36,12 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     productImage->setScaledContents(true);
     productImage->setPixmap(LoadOptionalPicture(exeDir, pictos::Produit.name));
 
-    auto* productName = new QLabel(QStringLiteral("Paramétrage des ZIV8O5"), panel);
+    auto* productName = new QLabel(DicoText("NomProduit", "Paramétrage des ZIV8O5"), panel);
     productName->setObjectName(QStringLiteral("ProductName"));
     productName->move(176, 8);
     productName->adjustSize();
 
-    auto* version = new QLabel(QStringLiteral("Version 1.21"), panel);
+    auto* version = new QLabel(DicoText("VersionProduit", "Version %1", "1.21"), panel);
     version->setObjectName(QStringLiteral("Version"));
     version->move(176, 24);
     version->adjustSize();
@@ -50,11 +51,10 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     details->setGeometry(173, 40, 205, 95);
     details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     details->setWordWrap(true);
-    details->setText(QString::fromUtf8(MakerName) +
-                     QStringLiteral("\n"
-                                    "Service technique\n"
-                                    "Tél. : 00 00 00 00 00\n"
-                                    "contact@brenvaux.example.org"));
+    details->setText(QString::fromUtf8(MakerName) + QLatin1Char('\n') +
+                     DicoText("ServiceTechnique", "Service technique") + QLatin1Char('\n') +
+                     DicoText("TelephoneServiceTechnique", "Tél. : %1", "00 00 00 00 00") +
+                     QStringLiteral("\ncontact@brenvaux.example.org"));
 
     label1_ = new QLabel(QString::fromLatin1(MakerUrlText), panel);
     label1_->setObjectName(QStringLiteral("Label1"));
@@ -62,7 +62,7 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
     StyleAsLink(label1_);
     label1_->installEventFilter(this);
 
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_ = new QPushButton(DicoText("BoutonOK", "OK"), this);
     okButton_->setObjectName(QStringLiteral("OKButton"));
     okButton_->setGeometry(8, 192, 385, 49);
     okButton_->setDefault(true);

@@ -1,6 +1,7 @@
 #include "app/AffectMicDlg.h"
 #include "ui/WindowStyle.h"
 
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
@@ -25,9 +26,9 @@ enum class Side { A, B };
 
 int RowTop(int pin) { return 32 + (pin - 1) * 24; }
 
-void PinLabel(QWidget* group, Side side, int pin, const char* text, Pin kind)
+void PinLabel(QWidget* group, Side side, int pin, const QString& text, Pin kind)
 {
-    auto* l = new QLabel(QString::fromUtf8(text), group);
+    auto* l = new QLabel(text, group);
     l->setGeometry(side == Side::A ? 8 : 312, RowTop(pin), 127, 21);
     // The longest pin names just fit their column in a narrower face.
     QFont f = l->font();
@@ -63,7 +64,9 @@ QComboBox* WiringList(QWidget* group, Side side, int pin, const char* name)
 {
     auto* cb = new QComboBox(group);
     cb->setObjectName(name);
-    cb->addItems({QStringLiteral("- Bat."), QStringLiteral("+Bat."), QStringLiteral("+ou- Bat.")});
+    // By position: 0 wired to minus, 1 to plus, 2 to either.
+    cb->addItems({DicoText("CablageMoinsBat", "- Bat."), DicoText("CablagePlusBat", "+Bat."),
+                  DicoText("CablagePlusOuMoinsBat", "+ou- Bat.")});
     cb->setEditable(false);
     cb->setCurrentIndex(0);
     cb->setGeometry(side == Side::A ? 228 : 512, RowTop(pin), 78, 21);
@@ -85,14 +88,14 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     , prog_(prog)
 {
     setObjectName("AffectMicDlg");
-    setWindowTitle(QStringLiteral("Affectation des connecteurs"));
+    setWindowTitle(DicoText("TitreAffectMic", "Affectation des connecteurs"));
     setFixedSize(609, 622);
     SetColour(this, QPalette::Window, clSkyBlue);
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
 
-    auto* title = new QLabel(QStringLiteral("Connecteurs MIC 13 voies"), this);
+    auto* title = new QLabel(DicoText("ConnecteursMic", "Connecteurs MIC 13 voies"), this);
     title->setObjectName("lTitre");
     QFont bold = small;
     bold.setBold(true);
@@ -101,78 +104,78 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     title->setGeometry(8, 8, 593, 26);
 
-    auto* gbJ2 = new QGroupBox(QStringLiteral("J2MIC 13 VOIES BLANC"), this);
+    auto* gbJ2 = new QGroupBox(DicoText("ConnecteurJ2", "J2MIC 13 VOIES BLANC"), this);
     gbJ2->setObjectName("gbJ2");
     gbJ2->setGeometry(8, 44, 593, 212);
     SetColour(gbJ2, QPalette::Window, clCream);
-    auto* gbJ3 = new QGroupBox(QStringLiteral("J3MIC 13 VOIES NOIR"), this);
+    auto* gbJ3 = new QGroupBox(DicoText("ConnecteurJ3", "J3MIC 13 VOIES NOIR"), this);
     gbJ3->setObjectName("gbJ3");
     gbJ3->setGeometry(8, 272, 593, 212);
     SetColour(gbJ3, QPalette::Window, clCream);
 
     // J2, white: POW1..POW4 and the four logic inputs. Built in Tab order, A column first.
-    PinLabel(gbJ2, Side::A, 1, "A1 - Sortie + POW1 :", Pin::Output);
+    PinLabel(gbJ2, Side::A, 1, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A1", "POW1"), Pin::Output);
     eJ2A1 = Field(gbJ2, Side::A, 1, "eJ2A1");
-    PinLabel(gbJ2, Side::A, 2, "A2 - Sortie + POW2 :", Pin::Output);
+    PinLabel(gbJ2, Side::A, 2, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A2", "POW2"), Pin::Output);
     eJ2A2 = Field(gbJ2, Side::A, 2, "eJ2A2");
-    PinLabel(gbJ2, Side::A, 3, "A3 - Sortie + POW3 :", Pin::Output);
+    PinLabel(gbJ2, Side::A, 3, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A3", "POW3"), Pin::Output);
     eJ2A3 = Field(gbJ2, Side::A, 3, "eJ2A3");
-    PinLabel(gbJ2, Side::A, 5, "A5 - Sortie + POW4 :", Pin::Output);
+    PinLabel(gbJ2, Side::A, 5, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A5", "POW4"), Pin::Output);
     eJ2A5 = Field(gbJ2, Side::A, 5, "eJ2A5");
-    PinLabel(gbJ2, Side::A, 6, "A6 - Ent1 :", Pin::Input);
+    PinLabel(gbJ2, Side::A, 6, DicoText("BrocheEntree", "%1 - Ent%2 :", "A6", "1"), Pin::Input);
     eJ2A6 = Field(gbJ2, Side::A, 6, "eJ2A6", false, true);
     cbJ2A6CxTension = WiringList(gbJ2, Side::A, 6, "cbJ2A6CxTension");
-    PinLabel(gbJ2, Side::A, 7, "A7 - Ent2 :", Pin::Input);
+    PinLabel(gbJ2, Side::A, 7, DicoText("BrocheEntree", "%1 - Ent%2 :", "A7", "2"), Pin::Input);
     eJ2A7 = Field(gbJ2, Side::A, 7, "eJ2A7", false, true);
     cbJ2A7CxTension = WiringList(gbJ2, Side::A, 7, "cbJ2A7CxTension");
-    PinLabel(gbJ2, Side::B, 1, "B1 - moins POW1 :", Pin::Output);
+    PinLabel(gbJ2, Side::B, 1, DicoText("BrocheMoins", "%1 - moins %2 :", "B1", "POW1"), Pin::Output);
     eJ2B1 = Field(gbJ2, Side::B, 1, "eJ2B1", true);
-    PinLabel(gbJ2, Side::B, 2, "B2 - moins POW2 :", Pin::Output);
+    PinLabel(gbJ2, Side::B, 2, DicoText("BrocheMoins", "%1 - moins %2 :", "B2", "POW2"), Pin::Output);
     eJ2B2 = Field(gbJ2, Side::B, 2, "eJ2B2", true);
-    PinLabel(gbJ2, Side::B, 3, "B3 - moins POW3 :", Pin::Output);
+    PinLabel(gbJ2, Side::B, 3, DicoText("BrocheMoins", "%1 - moins %2 :", "B3", "POW3"), Pin::Output);
     eJ2B3 = Field(gbJ2, Side::B, 3, "eJ2B3", true);
-    PinLabel(gbJ2, Side::B, 4, "B4 - Ent4 :", Pin::Input);
+    PinLabel(gbJ2, Side::B, 4, DicoText("BrocheEntree", "%1 - Ent%2 :", "B4", "4"), Pin::Input);
     eJ2B4 = Field(gbJ2, Side::B, 4, "eJ2B4", false, true);
     cbJ2B4CxTension = WiringList(gbJ2, Side::B, 4, "cbJ2B4CxTension");
-    PinLabel(gbJ2, Side::B, 5, "B5 - moins POW4 :", Pin::Output);
+    PinLabel(gbJ2, Side::B, 5, DicoText("BrocheMoins", "%1 - moins %2 :", "B5", "POW4"), Pin::Output);
     eJ2B5 = Field(gbJ2, Side::B, 5, "eJ2B5", true);
-    PinLabel(gbJ2, Side::B, 6, "B6 - Ent3 :", Pin::Input);
+    PinLabel(gbJ2, Side::B, 6, DicoText("BrocheEntree", "%1 - Ent%2 :", "B6", "3"), Pin::Input);
     eJ2B6 = Field(gbJ2, Side::B, 6, "eJ2B6", false, true);
     cbJ2B6CxTension = WiringList(gbJ2, Side::B, 6, "cbJ2B6CxTension");
-    PinLabel(gbJ2, Side::B, 7, "B7 - moins batterie", Pin::Other);
+    PinLabel(gbJ2, Side::B, 7, DicoText("BrocheMoinsBatterie", "%1 - moins batterie", "B7"), Pin::Other);
 
     // J3, black: POW5..POW12 and the analogue input.
-    PinLabel(gbJ3, Side::A, 1, "A1 - Sortie + POW5 :", Pin::Output);
+    PinLabel(gbJ3, Side::A, 1, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A1", "POW5"), Pin::Output);
     eJ3A1 = Field(gbJ3, Side::A, 1, "eJ3A1");
-    PinLabel(gbJ3, Side::A, 2, "A2 - Sortie + POW6 :", Pin::Output);
+    PinLabel(gbJ3, Side::A, 2, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A2", "POW6"), Pin::Output);
     eJ3A2 = Field(gbJ3, Side::A, 2, "eJ3A2");
-    PinLabel(gbJ3, Side::A, 3, "A3 - Sortie + POW7 :", Pin::Output);
+    PinLabel(gbJ3, Side::A, 3, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A3", "POW7"), Pin::Output);
     eJ3A3 = Field(gbJ3, Side::A, 3, "eJ3A3");
-    PinLabel(gbJ3, Side::A, 5, "A5 - Sortie + POW8 :", Pin::Output);
+    PinLabel(gbJ3, Side::A, 5, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A5", "POW8"), Pin::Output);
     eJ3A5 = Field(gbJ3, Side::A, 5, "eJ3A5");
-    PinLabel(gbJ3, Side::A, 6, "A6 - Sortie POW10 (CO) :", Pin::Output);
+    PinLabel(gbJ3, Side::A, 6, DicoText("BrocheSortie", "%1 - Sortie %2 :", "A6", "POW10 (CO)"), Pin::Output);
     eJ3A6 = Field(gbJ3, Side::A, 6, "eJ3A6");
-    PinLabel(gbJ3, Side::A, 7, "A7 - Entrée analog :", Pin::Input);
+    PinLabel(gbJ3, Side::A, 7, DicoText("BrocheEntreeAnalog", "%1 - Entrée analog :", "A7"), Pin::Input);
     eJ3A7 = Field(gbJ3, Side::A, 7, "eJ3A7");
-    PinLabel(gbJ3, Side::B, 1, "B1 - moins POW5 :", Pin::Output);
+    PinLabel(gbJ3, Side::B, 1, DicoText("BrocheMoins", "%1 - moins %2 :", "B1", "POW5"), Pin::Output);
     eJ3B1 = Field(gbJ3, Side::B, 1, "eJ3B1", true);
-    PinLabel(gbJ3, Side::B, 2, "B2 - moins POW6 :", Pin::Output);
+    PinLabel(gbJ3, Side::B, 2, DicoText("BrocheMoins", "%1 - moins %2 :", "B2", "POW6"), Pin::Output);
     eJ3B2 = Field(gbJ3, Side::B, 2, "eJ3B2", true);
-    PinLabel(gbJ3, Side::B, 3, "B3 - moins POW7 :", Pin::Output);
+    PinLabel(gbJ3, Side::B, 3, DicoText("BrocheMoins", "%1 - moins %2 :", "B3", "POW7"), Pin::Output);
     eJ3B3 = Field(gbJ3, Side::B, 3, "eJ3B3", true);
-    PinLabel(gbJ3, Side::B, 4, "B4 - Sortie POW9 (C0) :", Pin::Output);
+    PinLabel(gbJ3, Side::B, 4, DicoText("BrocheSortie", "%1 - Sortie %2 :", "B4", "POW9 (C0)"), Pin::Output);
     eJ3B4 = Field(gbJ3, Side::B, 4, "eJ3B4");
-    PinLabel(gbJ3, Side::B, 5, "B5 - moins POW8 :", Pin::Output);
+    PinLabel(gbJ3, Side::B, 5, DicoText("BrocheMoins", "%1 - moins %2 :", "B5", "POW8"), Pin::Output);
     eJ3B5 = Field(gbJ3, Side::B, 5, "eJ3B5", true);
-    PinLabel(gbJ3, Side::B, 6, "B6 - Sortie POW11 (CO) :", Pin::Output);
+    PinLabel(gbJ3, Side::B, 6, DicoText("BrocheSortie", "%1 - Sortie %2 :", "B6", "POW11 (CO)"), Pin::Output);
     eJ3B6 = Field(gbJ3, Side::B, 6, "eJ3B6");
-    PinLabel(gbJ3, Side::B, 7, "B7 - Sortie POW12 (CO) :", Pin::Output);
+    PinLabel(gbJ3, Side::B, 7, DicoText("BrocheSortie", "%1 - Sortie %2 :", "B7", "POW12 (CO)"), Pin::Output);
     eJ3B7 = Field(gbJ3, Side::B, 7, "eJ3B7");
 
-    pbAbandonner = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAbandonner = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAbandonner->setObjectName("pbAbandonner");
     pbAbandonner->setGeometry(128, 512, 97, 41);
-    pbValider = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbValider = new QPushButton(DicoText("BoutonValider", "VALIDER"), this);
     pbValider->setObjectName("pbValider");
     pbValider->setGeometry(384, 512, 97, 41);
     pbAbandonner->setAutoDefault(false);

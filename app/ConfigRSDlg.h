@@ -1,6 +1,8 @@
 #pragma once
 // The serial settings dialog: edits the five keys of section [RS232] of the settings
-// file, and nothing else. It neither opens nor tests the port.
+// file, and nothing else. It neither opens nor tests the port. Its texts are in the
+// language of the current dictionary; the values it writes are the file's own (a parity
+// shown as "Even" is written "Paire").
 #include <QDialog>
 #include <QStringList>
 
@@ -28,22 +30,29 @@ public:
     QPushButton* pbAnnuler() const { return pbAnnuler_; }
     QLabel* StatusBar() const { return statusBar_; }
 
-    // The status line under the buttons, below the 161 x 250 pixels of the fields.
+    // Wide enough for a device path and the window's title; the status line under the
+    // buttons, below the 250 pixels of the fields.
+    static constexpr int ClientWidth = 281;
+    static constexpr int FieldsHeight = 250;
     static constexpr int StatusBarHeight = 20;
 
     void pbOkClick();
     void pbAnnulerClick();
 
-    // The ports offered: COM1 to COM4, then the serial ports found on this machine, then
-    // the virtual block.
+    // The ports offered: the serial ports found on this machine, then the virtual block;
+    // on Windows COM1 to COM4 come first, as they always did.
     static QStringList PortChoices();
+    // The value the settings file gets for a field: the stored value of the choice shown,
+    // or what was typed, as typed.
+    static QString StoredValue(const QComboBox* combo);
 
 public slots:
     void reject() override; // Escape is Cancel
 
 private:
-    QComboBox* AddField(const char* name, const QString& label, int row, const QStringList& choices,
-                        const QString& value);
+    // choices: the values as the file holds them, each with the text shown for it.
+    QComboBox* AddField(const char* name, const QString& label, int row,
+                        const QList<std::pair<QString, QString>>& choices, const QString& value);
 
     QString settingsPath_;
     IPrompt* prompt_;

@@ -1,6 +1,7 @@
 #include "app/DescriptifDlg.h"
 #include "ui/WindowStyle.h"
 
+#include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
@@ -14,12 +15,12 @@ namespace ziv {
 
 namespace {
 
-QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry)
+QGroupBox* Group(QWidget* parent, const char* name, const QString& title, const QRect& geometry)
 {
-    return MakeGroup(parent, name, QString::fromUtf8(title), geometry, clCream);
+    return MakeGroup(parent, name, title, geometry, clCream);
 }
 
-QPlainTextEdit* Memo(QWidget* parent, const char* name, const char* groupName, const char* title, int top)
+QPlainTextEdit* Memo(QWidget* parent, const char* name, const char* groupName, const QString& title, int top)
 {
     QGroupBox* g = Group(parent, groupName, title, QRect(8, top, 523, 112));
     auto* m = new QPlainTextEdit(g);
@@ -38,28 +39,31 @@ TDescriptifDlg::TDescriptifDlg(TProgramme& prog, QWidget* parent)
     , prog_(prog)
 {
     setObjectName("DescriptifDlg");
-    setWindowTitle(QStringLiteral("Descriptif de fonctionnement du bloc"));
+    setWindowTitle(DicoText("TitreDescriptif", "Descriptif de fonctionnement du bloc"));
     setFixedSize(539, 600);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, clSkyBlue);
     setPalette(pal);
     setAutoFillBackground(true);
 
-    QGroupBox* gbResume = Group(this, "gbResume", "Resumé :", QRect(8, 4, 523, 50));
+    QGroupBox* gbResume = Group(this, "gbResume", DicoText("DescriptifResume", "Resumé :"), QRect(8, 4, 523, 50));
     eResume = new QLineEdit(gbResume);
     eResume->setObjectName("eResume");
     eResume->setGeometry(8, 20, 507, 22);
-    Fonctionnement = Memo(this, "Fonctionnement", "gbFonctionnement", "Fonctionnement :", 58);
-    ChargesOuvertes = Memo(this, "ChargesOuvertes", "gbChargesOuvertes", "Détection de charges ouvertes :", 174);
-    Delestage = Memo(this, "Delestage", "gbDelestage", "Délestage :", 290);
-    CoupureAuto = Memo(this, "CoupureAuto", "gbCoupureAuto", "Marche / Arret :", 406);
+    Fonctionnement =
+        Memo(this, "Fonctionnement", "gbFonctionnement", DicoText("DescriptifFonctionnement", "Fonctionnement :"), 58);
+    ChargesOuvertes = Memo(this, "ChargesOuvertes", "gbChargesOuvertes",
+                           DicoText("DescriptifChargesOuvertes", "Détection de charges ouvertes :"), 174);
+    Delestage = Memo(this, "Delestage", "gbDelestage", DicoText("DescriptifDelestage", "Délestage :"), 290);
+    CoupureAuto =
+        Memo(this, "CoupureAuto", "gbCoupureAuto", DicoText("DescriptifCoupureAuto", "Marche / Arret :"), 406);
 
     // Escape presses ABANDONNER (the dialog's reject); Enter, outside the multi-line
     // fields, presses VALIDER, or ABANDONNER while that button has the focus.
-    pbAnnuler = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAnnuler = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAnnuler->setObjectName("pbAnnuler");
     pbAnnuler->setGeometry(8, 529, 233, 65);
-    pbOk = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbOk = new QPushButton(DicoText("BoutonValider", "VALIDER"), this);
     pbOk->setObjectName("pbOk");
     pbOk->setGeometry(298, 529, 233, 65);
     pbOk->setAutoDefault(false);

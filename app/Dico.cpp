@@ -5,10 +5,15 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 
@@ -43,6 +48,12 @@ void TTranslator::TranslateControls(QWidget* window)
 {
     if (!window || !dico_)
         return;
+    // The window's own caption, keyed by the window's name.
+    if (window->isWindow() && !window->objectName().isEmpty()) {
+        const std::string title = dico_->LookupText(window->objectName().toStdString());
+        if (!title.empty())
+            window->setWindowTitle(FromCp1252(title));
+    }
     // findChildren walks the window's components depth first, in creation order.
     const auto controls = window->findChildren<QWidget*>();
     for (QWidget* w : controls) {
@@ -57,6 +68,49 @@ void TTranslator::TranslateControls(QWidget* window)
         if (!text.empty())
             SetControlText(w, FromCp1252(text));
     }
+}
+
+TQtTranslations::TQtTranslations() = default;
+
+TQtTranslations::~TQtTranslations() { Remove(); }
+
+QString TQtTranslations::LocaleOf(int langue)
+{
+    switch (langue) {
+    case 0: return QStringLiteral("fr");
+    case 1: return QStringLiteral("en");
+    default: return {};
+    }
+}
+
+bool TQtTranslations::Install(int langue, const QString& folder, QString* why)
+{
+    Remove();
+    const QString locale = LocaleOf(langue);
+    if (locale.isEmpty())
+        return true;
+    const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    // qtbase holds the texts of the boxes, buttons and file dialogs the tool shows.
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+        if (locale == QLatin1String("en"))
+            return true; // Qt speaks English without it
+        if (why)
+            *why = QDir::toNativeSeparators(QDir(dir).filePath(QStringLiteral("qtbase_%1.qm").arg(locale)));
+        return false;
+    }
+    // English's file holds no text: nothing to install.
+    if (translator->isEmpty() || !QCoreApplication::installTranslator(translator.get()))
+        return true;
+    installed_.push_back(std::move(translator));
+    return true;
+}
+
+void TQtTranslations::Remove()
+{
+    for (const auto& translator : installed_)
+        QCoreApplication::removeTranslator(translator.get());
+    installed_.clear();
 }
 
 } // namespace ziv

@@ -1,5 +1,6 @@
 #include "app/InfoDlg.h"
 
+#include "model/Dictionary.h"
 #include "model/Text.h"
 #include "ui/Pictures.h"
 #include "ui/WindowStyle.h"
@@ -17,7 +18,7 @@ TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("InfoDlg"));
-    setWindowTitle(QStringLiteral("Information :"));
+    setWindowTitle(DicoText("TitreInformation", "Information :"));
     setFixedSize(504, 117);
     FillBackground(this, clSkyBlue);
 
@@ -36,7 +37,7 @@ TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
     stMessage_->move(1, 1);
     stMessage_->resize(485, 31);
 
-    pbAbandonner_ = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAbandonner_ = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAbandonner_->setObjectName(QStringLiteral("pbAbandonner"));
     pbAbandonner_->setGeometry(191, 64, 135, 41);
     pbAbandonner_->setFlat(true);

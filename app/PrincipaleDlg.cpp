@@ -45,11 +45,29 @@ namespace {
 constexpr Qt::WindowFlags kBaseFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 constexpr Qt::WindowFlags kCloseBoxFlags = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
+// The main window as the link session's host: what the link says goes to the window, its
+// captions as the block's.
+class TLinkHostOf final : public ILinkHost {
+public:
+    explicit TLinkHostOf(TPrincipaleDlg& window)
+        : window_(window)
+    {
+    }
+    void SetStatus(const std::string& text) override { window_.SetStatus(text); }
+    void SetCaption(const std::string& text) override { window_.SetBlockCaption(text); }
+    std::string LookupText(const std::string& key) override { return window_.LookupText(key); }
+    std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return window_.CreateWaitWindow(); }
+
+private:
+    TPrincipaleDlg& window_;
+};
+
 } // namespace
 
 TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     : QWidget(nullptr, kBaseFlags | kCloseBoxFlags)
     , options_(options)
+    , linkHost_(std::make_unique<TLinkHostOf>(*this))
 {
     // Where the files are: beside the executable, else in the installed data folder; the
     // settings file in use may be the user's copy, made now from the shipped one.
@@ -99,6 +117,10 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     translator_.SetDico(dico_.get());
     ctx_.Dico = dico_.get();
     Trace(QStringLiteral("Dico"));
+    // Qt's boxes, buttons and file dialogs in the same language.
+    QString missingTranslation;
+    if (!qtTranslations_.Install(langue_, QString(), &missingTranslation))
+        qWarning("Qt translation not found: %s", qPrintable(missingTranslation));
     // What went wrong with the settings file, in that language (an unreadable file gives
     // the language 0).
     if (!settingsCopied)
@@ -135,6 +157,7 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     // 9. The captions and the tooltips from the dictionary.
     translator_.TranslateControls(this);
     SetHints();
+    ownCaption_ = windowTitle();
     Trace(QStringLiteral("TranslateControls"));
 }
 
@@ -161,7 +184,8 @@ void TPrincipaleDlg::Trace(const QString& step) const
 void TPrincipaleDlg::BuildControls()
 {
     setObjectName(QStringLiteral("PrincipaleDlg"));
-    setWindowTitle(QStringLiteral("Parametrage des ZIV8O5"));
+    ownCaption_ = QStringLiteral("Parametrage des ZIV8O5");
+    setWindowTitle(ownCaption_);
     setFixedSize(ClientWidth, ClientHeight);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -297,9 +321,13 @@ void TPrincipaleDlg::OpenSerialLink()
 {
     Trace(QStringLiteral("OpenSerialLink"));
     const TLineSettings settings = ReadLineSettings(TIniFile(ctx_.SettingsPath));
-    link_ = std::make_unique<TLinkSession>(*this, settings);
+    link_ = std::make_unique<TLinkSession>(*linkHost_, settings);
     QString reason;
     if (link_->Valid()) {
+        // Why there was no link is no longer so.
+        if (!linkReason_.isEmpty() && statusBar_->currentMessage() == linkReason_)
+            statusBar_->clearMessage();
+        linkReason_.clear();
         // The jobs look their texts up on the link's thread: they get a copy of the dictionary.
         link_->SetLookup([dico = dico_ ? *dico_ : TDico()](const std::string& key) { return dico.LookupText(key); });
         ctx_.Link = link_.get();
@@ -332,9 +360,10 @@ void TPrincipaleDlg::OpenSerialLink()
         testerFrame_->WithdrawTransferButtons();
 
     // Say why in plain words (the reason names the port).
-    statusBar_->showMessage(
-        reason.isEmpty() ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
-                         : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason));
+    linkReason_ = reason.isEmpty()
+        ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
+        : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason);
+    statusBar_->showMessage(linkReason_);
 }
 
 void TPrincipaleDlg::LoadLedPictures()
@@ -441,6 +470,11 @@ void TPrincipaleDlg::pbConfigPortClick()
         // Close the current port before the new one opens: it may be the same port.
         ctx_.Link = nullptr;
         link_.reset();
+        // The block the caption named was seen through the link that goes.
+        if (blockCaption_) {
+            blockCaption_ = false;
+            setWindowTitle(ownCaption_);
+        }
         OpenSerialLink();
     });
 }
@@ -537,7 +571,18 @@ bool TPrincipaleDlg::eventFilter(QObject* watched, QEvent* event)
 
 void TPrincipaleDlg::SetStatus(const std::string& text) { statusBar_->showMessage(FromCp1252(text)); }
 
-void TPrincipaleDlg::SetCaption(const std::string& text) { setWindowTitle(FromCp1252(text)); }
+void TPrincipaleDlg::SetCaption(const std::string& text)
+{
+    ownCaption_ = FromCp1252(text);
+    blockCaption_ = false;
+    setWindowTitle(ownCaption_);
+}
+
+void TPrincipaleDlg::SetBlockCaption(const std::string& text)
+{
+    blockCaption_ = true;
+    setWindowTitle(FromCp1252(text));
+}
 
 std::string TPrincipaleDlg::LookupText(const std::string& key)
 {

@@ -49,7 +49,11 @@ public:
 
     // ILinkHost
     void SetStatus(const std::string& text) override;
+    // The caption the program shows ("Programme : ...", "Nouveau programme").
     void SetCaption(const std::string& text) override;
+    // The caption that names the block the link identified ("Bloc n° ..."); it goes when
+    // the link is replaced, giving back the program's caption.
+    void SetBlockCaption(const std::string& text);
     std::string LookupText(const std::string& key) override;
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override;
 
@@ -127,7 +131,12 @@ private:
     int langue_ = 0;
     std::shared_ptr<TDico> dico_; // also the current dictionary of the process while the window lives
     TTranslator translator_{nullptr};
+    TQtTranslations qtTranslations_; // Qt's own texts in the same language
+    std::unique_ptr<ILinkHost> linkHost_; // this window, for the link: its captions are the block's
     std::unique_ptr<TLinkSession> link_;
+    QString linkReason_; // the status bar's text saying why there is no link
+    QString ownCaption_; // the caption set by the program's side
+    bool blockCaption_ = false; // the caption names a block
     QPixmap leds_[4];
     TDevelopperFrame* developperFrame_ = nullptr;
     TTesterFrame* testerFrame_ = nullptr;

@@ -1,6 +1,7 @@
 // Paramétrage des ZIV8O5: start-up of the tool.
 #include "app/Application.h"
 #include "app/WidgetPrompt.h"
+#include "model/Dictionary.h"
 #include "sim/port/VirtualPort.h"
 #include "ui/Pictures.h"
 
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
         windows = ziv::CreateApplicationWindows(options);
     } catch (...) {
         // An error while the windows are created ends the tool before anything is shown.
-        prompt.MessageBox(QStringLiteral("Parametrage des ZIV8O5"), ziv::CurrentErrorText(), ziv::BoxStyle::Error);
+        prompt.MessageBox(ziv::DicoText("PrincipaleDlg", "Parametrage des ZIV8O5"), ziv::CurrentErrorText(),
+                          ziv::BoxStyle::Error);
         return 1;
     }
 

@@ -1,4 +1,5 @@
 #include "editor/ChoixTypeEquationDlg.h"
+#include "model/Dictionary.h"
 #include "ui/Pictures.h"
 
 #include <QHeaderView>
@@ -93,7 +94,7 @@ TChoixTypeEquationDlg::TChoixTypeEquationDlg(const QString& exeDir, QWidget* par
     TypeChoisi = 0;
 
     setObjectName("ChoixTypeEquationDlg");
-    setWindowTitle(QStringLiteral("Choix d'un type d'equation"));
+    setWindowTitle(DicoText("TitreChoixType", "Choix d'un type d'equation"));
     setFixedSize(250, 600);
 
     auto* grid = new TypeGrid(*this, NbTypes);
@@ -119,7 +120,7 @@ TChoixTypeEquationDlg::TChoixTypeEquationDlg(const QString& exeDir, QWidget* par
     dgTypeEquation->setCurrentCell(0, 0);
     dgTypeEquation->viewport()->installEventFilter(this);
 
-    pbFermer = new QPushButton(QStringLiteral("&FERMER"), this);
+    pbFermer = new QPushButton(DicoText("pbFermer", "&FERMER"), this);
     pbFermer->setObjectName("pbFermer");
     pbFermer->setGeometry(8, 512, 225, 49);
     // Enter anywhere in the window closes it.

@@ -22,9 +22,9 @@ namespace ziv {
 
 namespace {
 
-QGroupBox* Group(QWidget* parent, const char* name, const char* title, const QRect& geometry, const QColor& colour)
+QGroupBox* Group(QWidget* parent, const char* name, const QString& title, const QRect& geometry, const QColor& colour)
 {
-    return MakeGroup(parent, name, QString::fromUtf8(title), geometry, colour);
+    return MakeGroup(parent, name, title, geometry, colour);
 }
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, int h = 21)
@@ -54,22 +54,24 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     , prompt_(prompt)
 {
     setObjectName("FacadeDlg");
-    setWindowTitle(QStringLiteral("FacadeDlg"));
+    setWindowTitle(DicoText("TitreFacade", "FacadeDlg"));
     setFixedSize(800, 480);
     FillBackground(this, clSkyBlue);
 
-    gbTypeFacade = Group(this, "gbTypeFacade", "Type de facade", QRect(8, 8, 282, 236), clCream);
+    gbTypeFacade =
+        Group(this, "gbTypeFacade", DicoText("FacadeType", "Type de facade"), QRect(8, 8, 282, 236), clCream);
     Image = new QLabel(gbTypeFacade);
     Image->setObjectName("Image");
     Image->setGeometry(5, 24, 260, 140);
     Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image->installEventFilter(this);
 
-    rgNbTouches = Group(gbTypeFacade, "rgNbTouches", "Nombre de touches", QRect(5, 176, 272, 52), clMoneyGreen);
-    rb6Touches = new QRadioButton(QStringLiteral("6 touches"), rgNbTouches);
+    rgNbTouches = Group(gbTypeFacade, "rgNbTouches", DicoText("FacadeNbTouches", "Nombre de touches"),
+                        QRect(5, 176, 272, 52), clMoneyGreen);
+    rb6Touches = new QRadioButton(DicoText("FacadeTouches", "%1 touches", 6), rgNbTouches);
     rb6Touches->setObjectName("rb6Touches");
     rb6Touches->setGeometry(16, 24, 110, 21);
-    rb8Touches = new QRadioButton(QStringLiteral("8 touches"), rgNbTouches);
+    rb8Touches = new QRadioButton(DicoText("FacadeTouches", "%1 touches", 8), rgNbTouches);
     rb8Touches->setObjectName("rb8Touches");
     rb8Touches->setGeometry(144, 24, 110, 21);
     auto* items = new QButtonGroup(rgNbTouches);
@@ -82,10 +84,12 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
             ShowFacadeType();
     });
 
-    gbParametrage = Group(this, "gbParametrage", "Parametrage", QRect(298, 8, 481, 296), clCream);
-    gbTouches = Group(gbParametrage, "gbTouches", "Touches et leds associées", QRect(8, 20, 265, 265), clMoneyGreen);
-    Label(gbTouches, QStringLiteral("Touche"), 30, 18, 100);
-    Label(gbTouches, QStringLiteral("Led"), 162, 18, 95);
+    gbParametrage =
+        Group(this, "gbParametrage", DicoText("FacadeParametrage", "Parametrage"), QRect(298, 8, 481, 296), clCream);
+    gbTouches = Group(gbParametrage, "gbTouches", DicoText("FacadeTouchesEtLeds", "Touches et leds associées"),
+                      QRect(8, 20, 265, 265), clMoneyGreen);
+    Label(gbTouches, DicoText("FacadeTouche", "Touche"), 30, 18, 100);
+    Label(gbTouches, DicoText("FacadeLed", "Led"), 162, 18, 95);
     for (int n = 1; n <= 8; ++n) {
         const int y = 40 + (n - 1) * 28;
         lRow[n - 1] = Label(gbTouches, QStringLiteral("%1 :").arg(n), 8, y, 22);
@@ -97,18 +101,19 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
         eLedTouche[n - 1]->installEventFilter(this);
     }
 
-    gbLedsTemoins = Group(gbParametrage, "gbLedsTemoins", "Leds témoins", QRect(281, 20, 192, 265), clMoneyGreen);
+    gbLedsTemoins = Group(gbParametrage, "gbLedsTemoins", DicoText("FacadeLedsTemoins", "Leds témoins"),
+                          QRect(281, 20, 192, 265), clMoneyGreen);
     for (int n = 1; n <= 6; ++n) {
         const int y = 34 + (n - 1) * 36;
-        Label(gbLedsTemoins, QStringLiteral("Led %1 : ledt_").arg(n), 8, y, 84);
+        Label(gbLedsTemoins, DicoText("FacadeLedTemoin", "Led %1 : ledt_", n), 8, y, 84);
         leLed[n - 1] = NameEdit(gbLedsTemoins, QStringLiteral("leLed%1").arg(n), 92, y, 92);
         leLed[n - 1]->installEventFilter(this);
     }
 
-    pbAbort = new QPushButton(QStringLiteral("Abandon"), this);
+    pbAbort = new QPushButton(DicoText("FacadeAbandon", "Abandon"), this);
     pbAbort->setObjectName("pbAbort");
     pbAbort->setGeometry(8, 400, 135, 44);
-    pbOk = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbOk = new QPushButton(DicoText("BoutonValider", "VALIDER"), this);
     pbOk->setObjectName("pbOk");
     pbOk->setGeometry(155, 400, 135, 44);
     // Enter confirms a key name; it never closes the dialog.
@@ -193,7 +198,7 @@ QString TFacadeDlg::KeyAt(int modeFacade, int x, int y)
     const int count = modeFacade == 0 ? 3 : 4;
     for (int i = 0; i < count; ++i)
         if (x >= limits[i])
-            return QStringLiteral("Bouton %1").arg(2 * i + (y <= 70 ? 1 : 2));
+            return DicoText("FacadeBouton", "Bouton %1", 2 * i + (y <= 70 ? 1 : 2));
     return {};
 }
 

@@ -21,16 +21,16 @@ namespace ziv {
 
 namespace {
 
-const char* const Caption = "Paramétrage bas niveau du bloc";
+QString Caption() { return DicoText("TitreParametreBas", "Paramétrage bas niveau du bloc"); }
 
-QGroupBox* Group(QWidget* parent, const char* title, const QRect& geometry, const QColor& colour)
+QGroupBox* Group(QWidget* parent, const QString& title, const QRect& geometry, const QColor& colour)
 {
-    return MakeGroup(parent, nullptr, QString::fromUtf8(title), geometry, colour);
+    return MakeGroup(parent, nullptr, title, geometry, colour);
 }
 
-QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 60, int h = 21)
+QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w = 60, int h = 21)
 {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    auto* l = new QLabel(text, parent);
     l->setGeometry(x, y, w, h);
     return l;
 }
@@ -81,22 +81,22 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     , prompt_(prompt)
 {
     setObjectName("ParametreBasDlg");
-    setWindowTitle(QString::fromUtf8(Caption));
+    setWindowTitle(Caption());
     setFixedSize(634, 602);
     FillBackground(this, clSkyBlue);
 
     // Outputs: one row of eight boxes per mask, Pow1 on the left.
-    QGroupBox* gbSorties = Group(this, "Sorties :", QRect(8, 4, 618, 252), clCream);
+    QGroupBox* gbSorties = Group(this, DicoText("ParamSorties", "Sorties :"), QRect(8, 4, 618, 252), clCream);
     gbSorties->setObjectName("gbSorties");
     const struct {
-        const char* title;
+        QString title;
         const char* prefix;
         const char* name;
         std::array<QCheckBox*, 8>* boxes;
     } masks[] = {
-        {"Détection de charge ouverte :", "cbDetectCOPow", "gbDetectCO", &cbDetectCOPow},
-        {"Permanentes :", "cbPermPow", "gbPerm", &cbPermPow},
-        {"Détection de problème commande :", "cbDetectPbPow", "gbDetectPb", &cbDetectPbPow},
+        {DicoText("ParamDetectCO", "Détection de charge ouverte :"), "cbDetectCOPow", "gbDetectCO", &cbDetectCOPow},
+        {DicoText("ParamPermanentes", "Permanentes :"), "cbPermPow", "gbPerm", &cbPermPow},
+        {DicoText("ParamDetectPb", "Détection de problème commande :"), "cbDetectPbPow", "gbDetectPb", &cbDetectPbPow},
     };
     for (int i = 0; i < 3; ++i) {
         QGroupBox* box = Group(gbSorties, masks[i].title, QRect(8, 20 + i * 77, 602, 72), clMoneyGreen);
@@ -104,19 +104,20 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
         AddMaskRow(box, masks[i].prefix, *masks[i].boxes);
     }
 
-    QGroupBox* gbTempo = Group(this, "Temporisations :", QRect(8, 262, 200, 154), clCream);
+    QGroupBox* gbTempo =
+        Group(this, DicoText("ParamTemporisations", "Temporisations :"), QRect(8, 262, 200, 154), clCream);
     gbTempo->setObjectName("gbTemporisations");
     const char* tempoUnits[] = {"x 100ms", "x 100ms", "x 1s", "x 1m"};
     QLineEdit** tempos[] = {&eTemp1, &eTemp2, &eTemp3, &eTemp4};
     for (int i = 0; i < 4; ++i) {
         const int y = 26 + i * 31;
         const QByteArray name = "Temp" + QByteArray::number(i + 1);
-        Label(gbTempo, name.constData(), 14, y, 50);
+        Label(gbTempo, DicoText("ParamTemp", "Temp%1", i + 1), 14, y, 50);
         *tempos[i] = AddEdit(gbTempo, ("e" + name).constData(), 68, y);
-        Label(gbTempo, tempoUnits[i], 124, y, 70);
+        Label(gbTempo, QString::fromUtf8(tempoUnits[i]), 124, y, 70);
     }
 
-    QGroupBox* gbSignaux = Group(this, "Signaux :", QRect(216, 262, 410, 154), clCream);
+    QGroupBox* gbSignaux = Group(this, DicoText("ParamSignaux", "Signaux :"), QRect(216, 262, 410, 154), clCream);
     gbSignaux->setObjectName("gbSignaux");
     const struct {
         const char* title;
@@ -130,14 +131,15 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
         {"Signal 1", "x 8ms", &eSig1H, &eSig1L, "eSig1H", "eSig1L"},
     };
     for (int i = 0; i < 2; ++i) {
-        QGroupBox* box = Group(gbSignaux, signals_[i].title, QRect(8 + i * 201, 18, 193, 74), clMoneyGreen);
+        QGroupBox* box =
+            Group(gbSignaux, DicoText("ParamSignal", "Signal %1", i), QRect(8 + i * 201, 18, 193, 74), clMoneyGreen);
         box->setObjectName(i == 0 ? "gbSignal0" : "gbSignal1");
-        Label(box, "High", 12, 20, 40);
+        Label(box, DicoText("ParamHigh", "High"), 12, 20, 40);
         *signals_[i].high = AddEdit(box, signals_[i].highName, 56, 20);
-        Label(box, signals_[i].unit, 112, 20, 70);
-        Label(box, "Low", 12, 46, 40);
+        Label(box, QString::fromUtf8(signals_[i].unit), 112, 20, 70);
+        Label(box, DicoText("ParamLow", "Low"), 12, 46, 40);
         *signals_[i].low = AddEdit(box, signals_[i].lowName, 56, 46);
-        Label(box, signals_[i].unit, 112, 46, 70);
+        Label(box, QString::fromUtf8(signals_[i].unit), 112, 46, 70);
     }
     auto* imSignaux = new QLabel(gbSignaux);
     imSignaux->setObjectName("imSignaux");
@@ -146,40 +148,45 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
                           QStringLiteral("/Pictos/Signaux.bmp"));
     imSignaux->setPixmap(shipped.isNull() ? SignalsPicture() : shipped);
 
-    QGroupBox* gbSeuils = Group(this, "Seuils :", QRect(8, 422, 200, 122), clCream);
+    QGroupBox* gbSeuils = Group(this, DicoText("ParamSeuils", "Seuils :"), QRect(8, 422, 200, 122), clCream);
     gbSeuils->setObjectName("gbSeuils");
     QLineEdit** seuils[] = {&eSeuil1, &eSeuil2, &eSeuil3};
     for (int i = 0; i < 3; ++i) {
         const int y = 24 + i * 31;
         const QByteArray name = "Seuil" + QByteArray::number(i + 1);
-        Label(gbSeuils, name.constData(), 14, y, 50);
+        Label(gbSeuils, DicoText("ParamSeuil", "Seuil%1", i + 1), 14, y, 50);
         *seuils[i] = AddEdit(gbSeuils, ("e" + name).constData(), 68, y);
-        Label(gbSeuils, "x 0.1V", 124, y, 70);
+        Label(gbSeuils, QStringLiteral("x 0.1V"), 124, y, 70);
     }
 
-    QGroupBox* gbAutres = Group(this, "Autres paramètres :", QRect(216, 422, 258, 122), clCream);
+    QGroupBox* gbAutres =
+        Group(this, DicoText("ParamAutres", "Autres paramètres :"), QRect(216, 422, 258, 122), clCream);
     gbAutres->setObjectName("gbAutres");
-    Label(gbAutres, "N°\nProg", 12, 20, 80, 30);
+    Label(gbAutres, DicoText("ParamNoProg", "N°\nProg").replace(QStringLiteral("\\n"), QStringLiteral("\n")), 12, 20,
+          80, 30);
     eNoProg = AddEdit(gbAutres, "eNoProg", 96, 24);
-    Label(gbAutres, "Temps avant\nCoupure", 12, 54, 80, 30);
+    Label(gbAutres,
+          DicoText("ParamTpsAvCoupure", "Temps avant\nCoupure").replace(QStringLiteral("\\n"), QStringLiteral("\n")),
+          12, 54, 80, 30);
     eTpsAvCoupure = AddEdit(gbAutres, "eTpsAvCoupure", 96, 58);
-    Label(gbAutres, "x 1mn", 152, 58, 60);
-    Label(gbAutres, "K11\n(Libre)", 12, 88, 80, 30);
+    Label(gbAutres, QStringLiteral("x 1mn"), 152, 58, 60);
+    Label(gbAutres, DicoText("ParamK11", "K11\n(Libre)").replace(QStringLiteral("\\n"), QStringLiteral("\n")), 12, 88,
+          80, 30);
     eK11 = AddEdit(gbAutres, "eK11", 96, 92);
 
-    QGroupBox* gbInfo = Group(this, "Informations", QRect(482, 422, 144, 122), clCream);
+    QGroupBox* gbInfo = Group(this, DicoText("ParamInformations", "Informations"), QRect(482, 422, 144, 122), clCream);
     gbInfo->setObjectName("gbInformations");
-    Label(gbInfo, "Nombre d'équation", 12, 30, 124);
+    Label(gbInfo, DicoText("ParamNbEquation", "Nombre d'équation"), 12, 30, 124);
     eNbEquation = new QLineEdit(gbInfo);
     eNbEquation->setObjectName("eNbEquation");
     eNbEquation->setGeometry(12, 56, 49, 21);
     eNbEquation->setReadOnly(true);
     eNbEquation->setFocusPolicy(Qt::NoFocus);
 
-    pbAbandon = new QPushButton(QStringLiteral("ABANDONNER"), this);
+    pbAbandon = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAbandon->setObjectName("pbAbandon");
     pbAbandon->setGeometry(120, 552, 160, 40);
-    pbValider = new QPushButton(QStringLiteral("VALIDER"), this);
+    pbValider = new QPushButton(DicoText("BoutonValider", "VALIDER"), this);
     pbValider->setObjectName("pbValider");
     pbValider->setGeometry(354, 552, 160, 40);
     // Enter in a field neither validates nor abandons.
@@ -189,19 +196,19 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     connect(pbValider, &QPushButton::clicked, this, &TParametreBasDlg::pbValiderClick);
 
     fields_ = {{
-        {eNoProg, "K00", "N° Prog"},
-        {eTemp1, "K04", "Temp1"},
-        {eTemp2, "K05", "Temp2"},
-        {eTemp3, "K06", "Temp3"},
-        {eTemp4, "K07", "Temp4"},
-        {eSig0H, "K08", "Signal 0 High"},
-        {eSig0L, "K09", "Signal 0 Low"},
-        {eSig1H, "K0A", "Signal 1 High"},
-        {eSig1L, "K0B", "Signal 1 Low"},
-        {eTpsAvCoupure, "K0C", "Temps avant Coupure"},
-        {eSeuil1, "K0D", "Seuil1"},
-        {eSeuil2, "K0E", "Seuil2"},
-        {eSeuil3, "K0F", "Seuil3"},
+        {eNoProg, "K00", DicoText("ChampNoProg", "N° Prog")},
+        {eTemp1, "K04", DicoText("ParamTemp", "Temp%1", 1)},
+        {eTemp2, "K05", DicoText("ParamTemp", "Temp%1", 2)},
+        {eTemp3, "K06", DicoText("ParamTemp", "Temp%1", 3)},
+        {eTemp4, "K07", DicoText("ParamTemp", "Temp%1", 4)},
+        {eSig0H, "K08", DicoText("ChampSignalHigh", "Signal %1 High", 0)},
+        {eSig0L, "K09", DicoText("ChampSignalLow", "Signal %1 Low", 0)},
+        {eSig1H, "K0A", DicoText("ChampSignalHigh", "Signal %1 High", 1)},
+        {eSig1L, "K0B", DicoText("ChampSignalLow", "Signal %1 Low", 1)},
+        {eTpsAvCoupure, "K0C", DicoText("ChampTpsAvCoupure", "Temps avant Coupure")},
+        {eSeuil1, "K0D", DicoText("ParamSeuil", "Seuil%1", 1)},
+        {eSeuil2, "K0E", DicoText("ParamSeuil", "Seuil%1", 2)},
+        {eSeuil3, "K0F", DicoText("ParamSeuil", "Seuil%1", 3)},
     }};
     FillControls();
 }
@@ -284,7 +291,7 @@ void TParametreBasDlg::pbValiderClick()
     for (size_t i = 0; i < all.size(); ++i) {
         const NumericField& f = *all[i];
         const QString text = f.edit->text().trimmed();
-        const QString name = QString::fromUtf8(f.name);
+        const QString& name = f.name;
         QString problem;
         bool ok = false;
         const int v = text.toInt(&ok);
@@ -295,7 +302,7 @@ void TParametreBasDlg::pbValiderClick()
                 DicoText("ChampTropGrand", "Le champ « %1 » vaut %2, qui dépasse 255 : saisissez un nombre de 0 à 255.",
                          name, text);
         if (!problem.isEmpty()) {
-            prompt_.MessageBox(QString::fromUtf8(Caption), problem, BoxStyle::Warning);
+            prompt_.MessageBox(Caption(), problem, BoxStyle::Warning);
             f.edit->setFocus();
             f.edit->selectAll();
             return;

@@ -35,7 +35,7 @@ private:
     struct NumericField {
         QLineEdit* edit;
         const char* key;
-        const char* name; // UTF-8
+        QString name; // as the error messages name it, in the tool's language
     };
 
     void FillControls();

@@ -336,7 +336,7 @@ void TProgramCommands::SaveProgram()
     // and a failed write leaves it as it was.
     if (QFileInfo::exists(target) &&
         !AskYes(ctx_, EditorText(ctx_, "TitreMess6"),
-                QStringLiteral("Le fichier ") + QDir::toNativeSeparators(chosen) + EditorText(ctx_, "Mess5")))
+                DicoText("LeFichier", "Le fichier %1", QDir::toNativeSeparators(chosen)) + EditorText(ctx_, "Mess5")))
         return;
     const QString caption = EditorText(ctx_, "Texte5") + QDir::toNativeSeparators(target);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -363,11 +363,11 @@ void TProgramCommands::AddEquation()
     e.SetType(ctx_.ChooseEquationType(this));
     // 256 bytes may be used to the last one.
     if (doc_->Programme().GetNbOctet() + e.GetNbBits() + 1 > MemoireProgramme) {
-        ShowStatus(ctx_, QStringLiteral("Impossible d'ajouter cette équation, mémoire pleine !"));
+        ShowStatus(ctx_, DicoText("MemoirePleine", "Impossible d'ajouter cette équation, mémoire pleine !"));
         return;
     }
     doc_->AddEquation(e);
-    ShowStatus(ctx_, QStringLiteral("Equation ") + FromCp1252(name) + QStringLiteral(" ajoutée !"));
+    ShowStatus(ctx_, DicoText("EquationAjoutee", "Equation %1 ajoutée !", FromCp1252(name)));
 }
 
 void TProgramCommands::DeleteEquation()
@@ -383,7 +383,7 @@ void TProgramCommands::DeleteEquation()
     // The equation before is shown, or the new first one.
     const int remaining = doc_->Programme().GetNbEquation() - 1;
     doc_->DeleteEquation(i, remaining == 0 ? -1 : (i == 0 ? 0 : i - 1));
-    ShowStatus(ctx_, QStringLiteral("Equation ") + caption + QStringLiteral(" supprimée !"));
+    ShowStatus(ctx_, DicoText("EquationSupprimee", "Equation %1 supprimée !", caption));
 }
 
 void TProgramCommands::RenameEquation()

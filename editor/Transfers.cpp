@@ -129,7 +129,8 @@ void TTransfers::Download()
                   return; // "ABANDONNER" during the identification: nothing sent
               // Where the transfer or its check gave up, after "Erreur de transfert !".
               if (!r.Detail.isEmpty())
-                  ShowStatus(ctx_, QStringLiteral("Erreur de transfert ! ") + r.Detail);
+                  ShowStatus(ctx_,
+                             DicoText("StatutErreurTransfert", "Erreur de transfert !") + QLatin1Char(' ') + r.Detail);
               Warn(ctx_, EditorText(ctx_, "TitreMess3"), EditorText(ctx_, "Mess3"), true);
           });
 }

@@ -3,6 +3,7 @@
 #include "link/FlashHistory.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
+#include "model/Text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -100,7 +101,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         return done(transfer.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
 
     if (statusText)
-        statusText("Flashage termin\xE9 ...");
+        statusText(ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")));
     TProgramme copy(programme);
     const QString target = folder + QString::fromLatin1(report.Serial.c_str());
     report.CopyPath = TProgramme::KrvTarget(target);
@@ -109,7 +110,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         return done(TFlashOutcome::Copie);
     }
     programme.NoSerie = copy.NoSerie;
-    host.SetStatus("Download terminer correctement !");
+    host.SetStatus(ToCp1252(DicoText("StatutDownloadTermine", "Download terminer correctement !")));
     return done(TFlashOutcome::Ok);
 }
 

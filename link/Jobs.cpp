@@ -1,6 +1,7 @@
 #include "link/Jobs.h"
 
 #include "link/RS232.h"
+#include "model/Dictionary.h"
 #include "model/Text.h"
 
 namespace ziv::jobs {
@@ -24,12 +25,12 @@ TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, 
         window->SetMessage(host.LookupText("Texte2"));
         window->HideAbort();
         window->Show();
-        host.SetStatus("Download en cours ...");
+        host.SetStatus(ToCp1252(DicoText("StatutDownloadEnCours", "Download en cours ...")));
         TDownloadReport report;
         r.Ok = DownloadProg(link, host, programme, adressage, &r.Refusal, options, &r.Detail, &report);
         r.Count = report.Mismatches;
         if (r.Ok)
-            host.SetStatus("Download terminer correctement !");
+            host.SetStatus(ToCp1252(DicoText("StatutDownloadTermine", "Download terminer correctement !")));
         window->Close();
     };
 }

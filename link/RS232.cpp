@@ -200,7 +200,7 @@ std::string TRS232::ReadValue(const std::string& command)
 
 std::string TRS232::ReadTensionBat()
 {
-    host_->SetStatus("Lire tension batterie");
+    host_->SetStatus(ToCp1252(DicoText("StatutLireTension", "Lire tension batterie")));
     std::string v;
     // "A", two characters, then the voltage as two hexadecimal digits ("A007E").
     if (!Exchange("A", 5, [&](const std::string& r) {
@@ -210,13 +210,13 @@ std::string TRS232::ReadTensionBat()
             return true;
         }))
         return {};
-    host_->SetStatus("A = " + v);
+    host_->SetStatus(ToCp1252(DicoText("StatutTension", "A = %1", QString::fromLatin1(v.c_str()))));
     return v;
 }
 
 bool TRS232::SetTensionBat(const std::string& value)
 {
-    host_->SetStatus("Set tension batterie");
+    host_->SetStatus(ToCp1252(DicoText("StatutEcrireTension", "Set tension batterie")));
     bool ok = false;
     const int v = QString::fromLatin1(value.c_str()).toInt(&ok, 10);
     if (!ok || v < 0 || value.empty())
@@ -247,7 +247,7 @@ bool HoldsNonZeroNumber(const std::string& text)
 
 std::string TRS232::ReadNoSerie()
 {
-    host_->SetStatus("Lire No de Serie");
+    host_->SetStatus(ToCp1252(DicoText("StatutLireNoSerie", "Lire No de Serie")));
     std::string r;
     if (!Exchange("N", 9, [&](const std::string& reply) {
             r = reply;

@@ -81,7 +81,7 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     if (!link.CancelRequested()) {
         report->Started = true;
         link.SendCommand("R");
-        host.SetStatus("RAZ du bloc ...");
+        host.SetStatus(ToCp1252(DicoText("StatutRazBloc", "RAZ du bloc ...")));
         link.Pause(options.ResetPauseMs);
         if (!link.CancelRequested() && !link.LineDead())
             link.SendCommand("I00");
@@ -95,14 +95,14 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
                 break;
             }
             if (k >= 2)
-                host.SetStatus(Cp1252("Ecriture équation n° ") + std::to_string(k - 1));
+                host.SetStatus(ToCp1252(DicoText("StatutEcritureEquation", "Ecriture équation n° %1", k - 1)));
             if (link.WriteLine(lines[k])) {
                 ++report->RecordsAcked;
                 continue;
             }
             if (link.CancelRequested() || link.LineDead())
                 continue; // told at the top of the loop
-            host.SetStatus("Erreur de transfert !");
+            host.SetStatus(ToCp1252(DicoText("StatutErreurTransfert", "Erreur de transfert !")));
             if (detail)
                 *detail = DicoText("LigneNonAcquittee", "Le bloc n'a pas accusé réception de la ligne %1 : %2", k + 1,
                                    QString::fromLatin1(lines[k].c_str()));
@@ -124,7 +124,7 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     const bool ok = allSent && VerifyProg(link, host, lines, options, detail, &report->Mismatches);
     if (!ok) {
         report->LineDead = report->LineDead || link.LineDead();
-        host.SetStatus("Erreur de transfert !");
+        host.SetStatus(ToCp1252(DicoText("StatutErreurTransfert", "Erreur de transfert !")));
         return false;
     }
     return true;
@@ -149,7 +149,7 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
         }
         return false;
     };
-    host.SetStatus("Attente fin ecriture RAM ...");
+    host.SetStatus(ToCp1252(DicoText("StatutAttenteFinEcriture", "Attente fin ecriture RAM ...")));
     link.Pause(options.WritePauseMs);
     const qint64 pollStart = link.Clock().NowMs();
     while (HexToInt(link.ReadValue("a7A")) & 0x40) {
@@ -164,7 +164,7 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
     }
     if (stopped())
         return false;
-    host.SetStatus(Cp1252("Fin écriture RAM"));
+    host.SetStatus(ToCp1252(DicoText("StatutFinEcriture", "Fin écriture RAM")));
     link.SendCommand("CO");
     if (stopped())
         return false;
@@ -197,8 +197,8 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
                 *mismatchCount = mismatches;
             if (mismatches >= 10) {
                 if (detail)
-                    *detail = QString::fromLatin1("%1 Valeur attendu : %2 Valeur ecrite : %3")
-                                  .arg(where, QString::fromLatin1(expected.c_str()), QString::fromLatin1(got.c_str()));
+                    *detail = DicoText("ValeurRelueDifferente", "%1 Valeur attendu : %2 Valeur ecrite : %3", where,
+                                       QString::fromLatin1(expected.c_str()), QString::fromLatin1(got.c_str()));
                 return false;
             }
             host.SetStatus(status + got);
@@ -210,7 +210,8 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
         const int address = HexToInt(line.substr(6, 2));
         for (int b = 0; b < ll; ++b)
             if (!check("\\" + Hex2(address + b), line.substr(10 + 2 * static_cast<size_t>(b), 2),
-                       QStringLiteral("Ligne: %1").arg(j), Cp1252("Relecture Ligne n° ") + std::to_string(j) + " : "))
+                       DicoText("RelectureOuLigne", "Ligne: %1", j),
+                       ToCp1252(DicoText("StatutRelectureLigne", "Relecture Ligne n° %1 : ", j))))
                 return false;
     }
     // The parameters, from the two parameter records: K00..K0F, then K10 and K11.
@@ -218,8 +219,9 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
         const std::string& line = lines[i < 16 ? 0 : 1];
         const std::string expected = line.substr(10 + 2 * static_cast<size_t>(i < 16 ? i : i - 16), 2);
         const std::string key = ParametreKeys[static_cast<size_t>(i)];
-        if (!check(key, expected, QString::fromUtf8("Paramètre: %1").arg(QString::fromLatin1(key.c_str())),
-                   Cp1252("Relecture paramètre ") + key + " : "))
+        const QString name = QString::fromLatin1(key.c_str());
+        if (!check(key, expected, DicoText("RelectureOuParametre", "Paramètre: %1", name),
+                   ToCp1252(DicoText("StatutRelectureParametre", "Relecture paramètre %1 : ", name))))
             return false;
     }
     return true;

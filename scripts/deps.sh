@@ -5,9 +5,10 @@
 # "deps.sh format" the layout checker (scripts/check-format.sh).
 set -euo pipefail
 # fonts-liberation2: Arial's metrics, which the printed technical file is laid out for;
-# poppler-utils: the tests read the technical file's PDF back (pdftotext) and render it.
+# poppler-utils: the tests read the technical file's PDF back (pdftotext) and render it;
+# qt6-translations-l10n: Qt's own buttons and file dialogs in the tool's language.
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
-          libgl1-mesa-dev xvfb xauth fonts-dejavu-core
+          libgl1-mesa-dev xvfb xauth fonts-dejavu-core qt6-translations-l10n
           fonts-liberation2 poppler-utils
           dpkg-dev desktop-file-utils shared-mime-info) # the Debian package and its checks
 # Clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports.

@@ -1,16 +1,20 @@
 #include "app/ConfigRSDlg.h"
 #include "Fixture.h"
 #include "app/LinkFactory.h"
+#include "common/ModalScript.h"
 #include "common/TestRegistry.h"
 #include "link/Port.h"
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSerialPortInfo>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -34,23 +38,89 @@ private slots:
         Installation inst;
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         QCOMPARE(d.windowTitle(), QStringLiteral("Config RS232"));
-        // The fields and buttons in 161 x 250, the status line naming the file below them.
-        QCOMPARE(d.size(), QSize(161, 250 + TConfigRSDlg::StatusBarHeight));
-        QCOMPARE(d.StatusBar()->geometry(), QRect(0, 250, 161, TConfigRSDlg::StatusBarHeight));
-        QCOMPARE(d.pbAnnuler()->geometry(), QRect(8, 152, 145, 41));
-        QCOMPARE(d.pbOk()->geometry(), QRect(8, 200, 145, 41));
+        // The fields and buttons in 281 x 250, the status line naming the file below them.
+        QCOMPARE(d.size(), QSize(281, 250 + TConfigRSDlg::StatusBarHeight));
+        QCOMPARE(d.StatusBar()->geometry(), QRect(0, 250, 281, TConfigRSDlg::StatusBarHeight));
+        QCOMPARE(d.pbAnnuler()->geometry(), QRect(8, 152, 265, 41));
+        QCOMPARE(d.pbOk()->geometry(), QRect(8, 200, 265, 41));
         QCOMPARE(d.cbPort()->x(), 88);
-        QCOMPARE(d.cbPort()->width(), 65);
+        // Wide enough for a device path and the caption.
+        QVERIFY(d.cbPort()->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) <
+                d.cbPort()->width() - 24);
+        QVERIFY(d.fontMetrics().horizontalAdvance(d.windowTitle()) < d.width() - 100);
         QVERIFY(d.cbPort()->y() < d.cbVitesse()->y());
         QVERIFY(d.cbParite()->y() < d.cbBitsArret()->y());
         QVERIFY(d.cbBitsArret()->geometry().bottom() < 152);
-        QStringList ports;
-        for (int i = 0; i < d.cbPort()->count(); ++i)
-            ports << d.cbPort()->itemText(i);
-        QCOMPARE(ports.mid(0, 4), QStringList({"COM1", "COM2", "COM3", "COM4"}));
-        QCOMPARE(ports.last(), VirtualBlockPortName());
         QCOMPARE(d.cbVitesse()->count(), 17);
         QCOMPARE(d.cbParite()->itemText(0), QStringLiteral("Paire"));
+    }
+
+    // On Linux the ports offered are the machine's serial ports, then the virtual block:
+    // no COM1 to COM4, which no Linux machine has. The list opens wide enough for the
+    // longest name.
+    void portsOfThisMachine()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows offers COM1 to COM4 first");
+#else
+        QStringList machine;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            machine << info.systemLocation();
+        machine.sort();
+        ScriptedPrompt prompt;
+        Installation inst;
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        QStringList ports;
+        for (int i = 0; i < d.cbPort()->count(); ++i) {
+            ports << d.cbPort()->itemText(i);
+            QVERIFY(d.cbPort()->view()->minimumWidth() >=
+                    d.cbPort()->fontMetrics().horizontalAdvance(d.cbPort()->itemText(i)));
+        }
+        QCOMPARE(ports, machine + QStringList{VirtualBlockPortName()});
+        // A port of the settings file that is not among them still stands in the field.
+        QCOMPARE(d.cbPort()->currentText(), QStringLiteral("COM1"));
+#endif
+    }
+
+    // In English the fields speak English; the file keeps its own values (a parity shown
+    // "Even" is written "Paire"), and a value that is no choice is shown and kept as it is.
+    void englishShowsAndFileKeeps_data()
+    {
+        // clang-format off
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("kept") << QByteArray("Paire") << "Even" << "" << QByteArray("Paire");
+        QTest::newRow("chosen") << QByteArray("Paire") << "Even" << "None" << QByteArray("Aucune");
+        QTest::newRow("not a choice") << QByteArray("paire") << "paire" << "" << QByteArray("paire");
+        QTest::newRow("typed as in French") << QByteArray("Paire") << "Even" << "Impaire" << QByteArray("Impaire");
+        // clang-format on
+    }
+    void englishShowsAndFileKeeps()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, chosen);
+        QFETCH(QByteArray, written);
+        auto dico = std::make_shared<TDico>();
+        dico->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+        SetCurrentDico(dico);
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings("[RS232]\r\nPARITE=" + stored + "\r\n");
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        SetCurrentDico(nullptr);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Serial settings"));
+        QCOMPARE(Child<QLabel>(&d, "lParite")->text(), QStringLiteral("Parity:"));
+        QCOMPARE(d.pbAnnuler()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(d.cbParite()->itemText(2), QStringLiteral("None"));
+        QCOMPARE(d.cbParite()->currentText(), shown);
+        if (!chosen.isEmpty())
+            d.cbParite()->setEditText(chosen);
+        d.show();
+        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QCOMPARE(QByteArray::fromStdString(TIniFile(inst.SettingsPath()).ReadString("RS232", "PARITE", "")), written);
     }
 
     // The status line names the settings file in use: shortened in the middle to fit, whole

@@ -14,6 +14,8 @@
 #include "ui/TechnicalFilePrint.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -99,6 +101,11 @@ private slots:
         QStringList shown{status};
         for (const ShownBox& box : prompt.Boxes)
             shown << box.Title << box.Text;
+        // Choosing a good port opens the link at once: the box does not ask for a restart.
+        for (const ShownBox& box : prompt.Boxes)
+            QVERIFY2(!box.Text.contains(QStringLiteral("relancez")) &&
+                         !box.Text.contains(QStringLiteral("start the tool")),
+                     qPrintable(box.Text));
         for (const char* name : {"pbConfigPort", "pbHelp", "pbEtalonnageBat"})
             shown << w.findChild<QPushButton*>(QLatin1String(name))->toolTip();
 
@@ -192,6 +199,55 @@ private slots:
         }
         QVERIFY(!CurrentDico());
         QCOMPARE(DicoText("MenuRetablir", "Rétablir"), QString::fromUtf8("Rétablir"));
+    }
+
+    // Qt's own buttons speak the tool's language while the window lives: its translations
+    // are the system's (qt6-translations-l10n), and French must load.
+    void qtButtonsFollowTheLanguage_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QString>("yes");
+        QTest::addColumn<QString>("no");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("francais") << 0 << "Oui" << "Non" << "Annuler";
+        QTest::newRow("english") << 1 << "Yes" << "No" << "Cancel";
+        // clang-format on
+    }
+    void qtButtonsFollowTheLanguage()
+    {
+        QFETCH(int, langue);
+        QFETCH(QString, yes);
+        QFETCH(QString, no);
+        QFETCH(QString, cancel);
+        const auto shown = [] {
+            QMessageBox box;
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+            return QStringList{box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+                               box.button(QMessageBox::No)->text().remove(QLatin1Char('&')),
+                               buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&'))};
+        };
+        QString why;
+        {
+            TQtTranslations probe;
+            QVERIFY2(probe.Install(0, QString(), &why), qPrintable(why));
+        }
+        {
+            ScriptedPrompt prompt;
+            Installation inst;
+            inst.WriteDico(Installation::Read(kShippedDico));
+            inst.WriteSettings(Settings(langue, VirtualPort()));
+            TPrincipaleDlg w(inst.Options(&prompt));
+            QCOMPARE(shown(), QStringList({yes, no, cancel}));
+        }
+        // They go with the window.
+        QCOMPARE(shown(), QStringList({"Yes", "No", "Cancel"}));
+        // A folder without them: French cannot load, and says which file it wanted.
+        TQtTranslations missing;
+        QVERIFY(!missing.Install(0, QStringLiteral("/nonexistent"), &why));
+        QVERIFY2(why.contains(QStringLiteral("qtbase_fr.qm")), qPrintable(why));
+        QVERIFY(missing.Install(1, QStringLiteral("/nonexistent"))); // Qt speaks English
     }
 
     // A dictionary of an older version, with none of these keys: today's French texts,

@@ -7,6 +7,7 @@
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
+#include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/Port.h"
 #include "link/RS232.h"
@@ -411,14 +412,58 @@ private slots:
         QVERIFY(w.pbConfigPort()->isVisible());
         QVERIFY(!w.pbFlasher()->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
+        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-absent-main-window")));
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
         });
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
         QVERIFY(w.Context().Link != nullptr);
+        // Why there was no link is said no more.
+        QCOMPARE(w.StatusBar()->currentMessage(), QString());
         QVERIFY(w.pbFlasher()->isVisible() && w.pbTester()->isVisible() && w.pbEtalonnageBat()->isVisible());
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
+    }
+
+    // The caption names the block the link last identified: it goes with the link that
+    // saw the block, giving back the program's caption, and comes back with the next block
+    // identified.
+    void captionFollowsTheIdentifiedBlock()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico("[LANGUE0]\r\nTexte7=Bloc n\xB0\xA0\r\nTitreMess1=Liaison\r\nMess1=Pas de port\r\n");
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        w.SetCaption(Cp1252("Programme : réseau.KRV"));
+        const QString block = QString::fromUtf8("Bloc n°\u00A0");
+
+        TJobResult r = w.Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
+        QVERIFY(r.Ok);
+        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
+
+        ClickInNextModal("pbOk", [](QWidget* dlg) {
+            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
+                ->setEditText(QStringLiteral("/dev/ziv-absent-main-window"));
+        });
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(!w.Context().Link);
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
+
+        ClickInNextModal("pbOk", [](QWidget* dlg) {
+            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
+        });
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(w.Context().Link);
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
+        r = w.Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
+        QVERIFY(r.Ok);
+        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
+
+        // The program's side sets its caption again: the block's goes.
+        w.SetCaption(Cp1252("Nouveau programme"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Nouveau programme"));
     }
 
     void labelOpensTheWebPage()

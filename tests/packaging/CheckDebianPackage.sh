@@ -81,6 +81,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
   grep -Eq "(^|, )$lib[a-z0-9]* " <<<"$depends" && pass "depends on $lib" || fail "no $lib in Depends: $depends"
 done
+grep -Eq "(^|, )qt6-translations-l10n(,|$| )" <<<"$depends" && pass "depends on Qt's translations" ||
+  fail "no qt6-translations-l10n in Depends: $depends"
 [ "$(dpkg-deb -f "$deb" Package)" = paramziv8o5 ] && pass "package name" || fail "Package=$(dpkg-deb -f "$deb" Package)"
 
 # 6. The unpacked tool at work, started from its binary folder with an empty home.
