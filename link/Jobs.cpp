@@ -90,8 +90,12 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
             r.Count = i + 1;
             if (options.OnByte)
                 options.OnByte(i, b);
+            if (options.StopOnDeadLine && link.LineDead()) {
+                r.Detail = TRS232::DeadLineText();
+                return;
+            }
             // A block silent for so long has stopped: wait for it (or for "ABANDONNER").
-            if (link.Clock().NowMs() - t0 > options.SilenceMs)
+            if (!options.StopOnDeadLine && link.Clock().NowMs() - t0 > options.SilenceMs)
                 link.Identify();
             if (stopped())
                 break;

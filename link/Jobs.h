@@ -59,6 +59,9 @@ struct TScanOptions {
     // Past this time since the scan began, the block is identified again after each byte
     // (a block that has stopped answering: the identification waits for it).
     int SilenceMs = 5000;
+    // Instead of waiting for a block that has stopped answering, the scan ends once the
+    // line is dead (TRS232::LineDead), with Detail set to TRS232::DeadLineText().
+    bool StopOnDeadLine = false;
 };
 // Values: the bytes read, in address order ("" for a byte not given), fewer than 16 when
 // the scan was stopped; Value: the voltage. Ok when every byte was given (and the voltage,
