@@ -219,7 +219,7 @@ void CliTest::flashRefusals()
         b.Write("p.KRV", Program);
         const Run r = b.Cli({"flash", b.Path("p.KRV")});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(Cp1252("numéro de série").c_str()) || r.err.contains("numéro de série"), r.err);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("« 00000000 »")), r.err);
         QVERIFY(!QFile::exists(b.Path("00000000.KRV")));
         QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
     }
@@ -332,8 +332,8 @@ void CliTest::serialNumbers_data()
     // clang-format on
 }
 
-// A serial number that cannot name the copy: the flasher's "Mess6", exit 1, and nothing
-// is sent (no record list written, no copy).
+// A serial number that cannot name the copy: the number as the block gave it, exit 1, and
+// nothing is sent (no record list written, no copy).
 void CliTest::serialNumbers()
 {
     QFETCH(QString, serial);
@@ -342,8 +342,10 @@ void CliTest::serialNumbers()
     b.Write("p.KRV", Program);
     const Run r = b.Cli({"flash", b.Path("p.KRV")});
     QCOMPARE(r.code, 1);
-    QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("Le numéro de série du bloc n'a pas pu être lu")),
-             r.err);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains(QString::fromUtf8("« %1 »").arg(serial)), r.err);
+    QVERIFY2(err.contains(QString::fromUtf8("Rien n'est envoyé")), r.err);
+    QVERIFY2(!err.contains(QString::fromUtf8("n'a pas pu être lu")), r.err); // it was read
     QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
     QCOMPARE(QDir(b.dir.path()).entryList({"*.KRV"}), QStringList{"p.KRV"}); // no copy
 }
@@ -515,7 +517,8 @@ void CliTest::stoppedAtOnce()
     const QString history = QString::fromUtf8(b.Read("ZIV8O5-historique.csv"));
     QVERIFY2(history.startsWith("date;numero_serie;"), qPrintable(history));
     QCOMPARE(history.count("\r\n"), 2);
-    QVERIFY2(history.contains((serial ? ";;p.KRV;" : ";00001234;p.KRV;") + result), qPrintable(history));
+    QVERIFY2(history.contains(serial ? ";;p.KRV;" : ";00001234;p.KRV;"), qPrintable(history));
+    QVERIFY2(history.contains(result), qPrintable(history));
     QVERIFY(!QFile::exists(b.Path("00001234.KRV")));
 }
 
