@@ -428,6 +428,11 @@ void CliTest::blockOutcomes_data()
     QTest::newRow("swapped, no copy") << QStringList{"--serial", "00004711", "--serial-after-restart", "00004712"}
         << QStringList{"flash", "p.KRV"} << 1 << QByteArray() << QStringList{"Rien n'est vérifié"}
         << "00004711.KRV" << QStringList{""};
+    // A block that no longer gives its number after the restart is not taken for the one
+    // that received the program.
+    QTest::newRow("serial not given again") << QStringList{"--serial", "00004711", "--fault", "drop:-1:1=N"}
+        << QStringList{"flash", "p.KRV"} << 1 << QByteArray() << QStringList{"ne redonne pas", "00004711"}
+        << "ZIV8O5-historique.csv" << QStringList{";00004711;p.KRV;", ";identification;"};
     // What the block said of its serial number, as it said it.
     QTest::newRow("serial never given") << QStringList{"--fault", "drop=N"} << QStringList{"flash", "p.KRV"} << 1
         << QByteArray() << QStringList{"n'a pas donné son numéro de série", "Vérifiez"}
