@@ -1,10 +1,21 @@
 #include "cli/CliConsole.h"
 
+#include <QFile>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <vector>
 #ifdef _WIN32
 #include <io.h>
 #define write _write
+#define open _open
+#define close _close
+#define fstat _fstat
+#define stat _stat
 using ssize_t = long long;
 #else
 #include <unistd.h>
@@ -18,10 +29,74 @@ volatile std::sig_atomic_t g_interrupted = 0;
 volatile std::sig_atomic_t g_identifying = 0;
 QByteArray g_interruptNote;
 
+// The stop line, as the handler writes it: every byte made beforehand.
+struct TStopLine {
+    QByteArray path; // in the file system's encoding, ended by its zero
+    QByteArray header; // with its end of line
+    QByteArray head;
+    std::chrono::steady_clock::time_point start;
+};
+std::atomic<const TStopLine*> g_stopLine{nullptr};
+std::atomic<bool> g_stopping{false};
+std::mutex g_stopLinesMutex;
+// Every line ever set stays: the handler may be reading one that was just replaced.
+std::vector<std::unique_ptr<TStopLine>> g_stopLines;
+std::chrono::steady_clock::time_point g_stopStart;
+bool g_stopStarted = false;
+
+// Appends the stop line, if there is one, with only async-signal-safe calls.
+void WriteStopLine()
+{
+    g_stopping.store(true);
+    const TStopLine* line = g_stopLine.exchange(nullptr);
+    if (!line)
+        return;
+    const int fd = ::open(line->path.constData(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd < 0)
+        return;
+    char text[4096];
+    size_t n = 0;
+    const auto add = [&](const char* bytes, size_t count) {
+        for (size_t i = 0; i < count && n < sizeof text; ++i)
+            text[n++] = bytes[i];
+    };
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && info.st_size == 0)
+        add(line->header.constData(), size_t(line->header.size()));
+    add(line->head.constData(), size_t(line->head.size()));
+    // The duration in seconds with one decimal, "." as decimal mark.
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - line->start).count();
+    long long tenths = (ms + 50) / 100;
+    char digits[24];
+    int d = 0;
+    const long long whole = tenths / 10;
+    long long w = whole;
+    do {
+        digits[d++] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w > 0 && d < 20);
+    while (d > 0)
+        add(&digits[--d], 1);
+    const char tail[] = {'.', static_cast<char>('0' + tenths % 10), '\r', '\n'};
+    add(tail, sizeof tail);
+    const ssize_t ignored = ::write(fd, text, n);
+    (void)ignored;
+    ::close(fd);
+}
+
+void OnStop(int signal)
+{
+    WriteStopLine();
+    _exit(128 + signal);
+}
+
 void OnInterrupt(int)
 {
-    if (g_interrupted)
+    if (g_interrupted) {
+        WriteStopLine();
         _exit(130);
+    }
     g_interrupted = 1;
     if (!g_identifying) {
         // Only async-signal-safe calls here.
@@ -46,12 +121,43 @@ void Out(const QByteArray& bytes)
 
 void SetInterruptNote(const QByteArray& note) { g_interruptNote = note; }
 
-void CatchInterrupt() { std::signal(SIGINT, OnInterrupt); }
+void CatchInterrupt()
+{
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnStop);
+#ifndef _WIN32
+    std::signal(SIGHUP, OnStop);
+#endif
+}
 
 bool Interrupted() { return g_interrupted != 0; }
 
 void SetIdentifying(bool identifying) { g_identifying = identifying ? 1 : 0; }
 
 int InterruptedOr(int code) { return g_interrupted ? 130 : code; }
+
+void SetStopLine(const QString& path, const QByteArray& header, const QByteArray& head)
+{
+    std::lock_guard lock(g_stopLinesMutex);
+    if (!g_stopStarted) {
+        g_stopStarted = true;
+        g_stopStart = std::chrono::steady_clock::now();
+    }
+    auto line = std::make_unique<TStopLine>();
+    line->path = QFile::encodeName(path);
+    line->header = header + "\r\n";
+    line->head = head;
+    line->start = g_stopStart;
+    g_stopLine.store(line.get());
+    g_stopLines.push_back(std::move(line));
+}
+
+bool TakeStopLine()
+{
+    std::lock_guard lock(g_stopLinesMutex);
+    g_stopStarted = false;
+    const bool mine = g_stopLine.exchange(nullptr) != nullptr;
+    return mine || !g_stopping.load();
+}
 
 } // namespace ziv::cli

@@ -12,7 +12,8 @@ void Err(const QString& text);
 void Out(const QByteArray& bytes);
 
 // The first Ctrl-C sets the flag and prints note (unless an identification is waiting:
-// its own message says how to stop); the second ends the process at once with 130.
+// its own message says how to stop); the second ends the process at once with 130, and
+// SIGTERM and SIGHUP with 143 and 129, after the stop line below.
 // The note is made before the handler is set, since the handler may only write bytes
 // that already exist.
 void SetInterruptNote(const QByteArray& note);
@@ -23,5 +24,15 @@ void SetIdentifying(bool identifying);
 
 // 130 after Ctrl-C, else code.
 int InterruptedOr(int code);
+
+// The line a file gets if the process is stopped at once while an operation runs (a second
+// Ctrl-C, SIGTERM, SIGHUP): the flash history's line of the attempt under way. head is the
+// line up to its last field, the duration in seconds, which is counted from the first
+// SetStopLine after a TakeStopLine; header goes first when the file is empty. Safe from any
+// thread; each call replaces the line before.
+void SetStopLine(const QString& path, const QByteArray& header, const QByteArray& head);
+// Takes the line back, before the operation writes its own: false when the process is
+// being stopped and has written it (the operation then writes nothing).
+bool TakeStopLine();
 
 } // namespace ziv::cli

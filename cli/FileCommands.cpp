@@ -5,6 +5,7 @@
 #include "link/ProgramImage.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
+#include "model/WriteFailure.h"
 #include "report/PrintMic.h"
 
 #include <QFile>
@@ -33,13 +34,26 @@ int PdfCommand(const TCliContext& context)
     const QString& programPath = context.Operands[0];
     const QString& outputPath = context.Operands[1];
     const QFileInfo info(programPath);
+    if (info.isDir()) {
+        Err(DicoText("DossierPasProgramme", "%1 est un dossier, pas un programme. Rien n'est écrit.", programPath));
+        return 1;
+    }
     if (!info.isFile()) {
         Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", programPath));
         return 1;
     }
     QFile file(programPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", programPath, file.errorString()));
+        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", programPath,
+                     WhyNotRead(programPath)));
+        return 1;
+    }
+    // The PDF replaces a file: a folder or a device of that name is never replaced.
+    const QFileInfo output(outputPath);
+    if (output.exists() && !output.isFile()) {
+        Err(DicoText("EcritureImpossibleCar", "Impossible d'écrire dans %1 : %2", outputPath,
+                     output.isDir() ? DicoText("DossierMemeNom", "un dossier porte déjà ce nom")
+                                    : DicoText("PasFichierOrdinaire", "ce n'est pas un fichier ordinaire")));
         return 1;
     }
     file.close();
@@ -65,9 +79,16 @@ int PdfCommand(const TCliContext& context)
                      "Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
                      "le titre et les intitulés restent vides.",
                      context.DicoPath));
-    QString error;
-    if (!WriteTechnicalFilePdf(outputPath, programme, &dico, &error)) {
-        Err(error);
+    const QByteArray pdf = TechnicalFilePdf(programme, &dico);
+    if (pdf.isEmpty()) {
+        Err(DicoText("PdfNonDessine", "Le dossier technique n'a pas pu être dessiné : %1 n'est pas écrit.",
+                     outputPath));
+        return 1;
+    }
+    if (!WriteFileAtomically(outputPath, pdf)) {
+        const int systemError = LastSystemError();
+        Err(DicoText("EcritureImpossibleCar", "Impossible d'écrire dans %1 : %2", outputPath,
+                     WhyNotWritten(outputPath, pdf.size(), systemError)));
         return 1;
     }
     Err(DicoText("DossierTechniqueEnregistre", "Dossier technique enregistré dans %1 (%2 pages).", outputPath,

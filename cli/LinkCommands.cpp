@@ -5,6 +5,7 @@
 #include "cli/CliProgram.h"
 #include "cli/Commands.h"
 #include "link/Flash.h"
+#include "link/FlashHistory.h"
 #include "link/Jobs.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
@@ -32,6 +33,10 @@ int ReportFlash(const TFlashReport& report, TCliLink& link, int waitSeconds)
     switch (report.Outcome) {
     case TFlashOutcome::Ok: Err(DicoText("CopieEnregistree", "Copie enregistrée : %1", report.CopyPath)); return 0;
     case TFlashOutcome::Identification:
+        if (!report.Detail.isEmpty() && !Interrupted()) { // found, then another block answered
+            Err(report.Detail);
+            return 1;
+        }
         if (Interrupted())
             Err(DicoText("AbandonBlocNonTrouve", "Abandon demandé : le bloc n'a pas été trouvé."));
         else
@@ -43,9 +48,13 @@ int ReportFlash(const TFlashReport& report, TCliLink& link, int waitSeconds)
             Err(DicoText("AbandonRienEnvoye", "Abandon demandé : rien n'est envoyé."));
             return 130;
         }
-        // The flasher's "TitreMess6" / "Mess6", and what the block gave.
-        Err(FromCp1252(link.Host().LookupText("TitreMess6")) + QStringLiteral(" : ") +
-            FromCp1252(link.Host().LookupText("Mess6")));
+        if (!report.SerialGiven) {
+            // The flasher's "TitreMess6" / "Mess6": no answer, the line is to be checked.
+            Err(FromCp1252(link.Host().LookupText("TitreMess6")) + QStringLiteral(" : ") +
+                FromCp1252(link.Host().LookupText("Mess6")));
+            Err(DicoText("NoSerieNonDonneRienEnvoye", "Le bloc n'a pas donné son numéro de série. Rien n'est envoyé."));
+            return 1;
+        }
         Err(DicoText("NoSerieInvalideRienEnvoye",
                      "Numéro de série donné par le bloc : « %1 » (il faut exactement 8 "
                      "chiffres, pas tous nuls). Rien n'est envoyé.",
@@ -98,12 +107,14 @@ TLinkSession::Job ReadJob(const TAdressage& table, int waitSeconds, bool* found)
         auto read = std::make_shared<TProgramme>();
         read->Reset();
         result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
-        // A serial number that could not name a file is not kept.
-        if (!read->NoSerie.empty() && !IsValidSerialNumber(read->NoSerie)) {
-            result.Problems << DicoText("NoSerieNonGarde",
-                                        "le numéro de série du bloc « %1 » n'a pas 8 chiffres : "
-                                        "il n'est pas gardé.",
-                                        FromCp1252(read->NoSerie));
+        // A serial number that could not name a file is not kept; one that the block did
+        // not give is told by the read itself.
+        if (!IsValidSerialNumber(read->NoSerie)) {
+            if (link.SerialGiven())
+                result.Problems << DicoText("NoSerieNonGarde",
+                                            "le numéro de série du bloc « %1 » n'a pas 8 chiffres : "
+                                            "il n'est pas gardé.",
+                                            FromCp1252(link.SerialText()));
             read->NoSerie.clear();
         }
         result.Programme = read;
@@ -174,13 +185,24 @@ int FlashCommand(const TCliContext& context)
         return 1;
     const TTransferOptions& options = context.Options.Transfer;
     TFlashReport report;
+    // Stopped at once (a second Ctrl-C, SIGTERM), the tool still leaves the attempt's line.
+    const QString history = FlashHistoryPath(source.Path);
+    const TStopLineWatch stopLine = [&history](const TFlashHistoryEntry* entry) {
+        if (!entry)
+            return TakeStopLine();
+        SetStopLine(history, FlashHistoryHeader(), FlashHistoryLineHead(*entry));
+        return true;
+    };
     link->Session().Run("flash", [&](TRS232& l, ILinkHost& h, TJobResult&) {
-        report = FlashProgrammeFile(l, h, programme, source, table, options, [&h](const std::string& text) {
-            if (text.rfind("Flashage", 0) == 0)
-                h.SetStatus(text);
-            else
-                h.SetStatus("Download en cours ...");
-        });
+        report = FlashProgrammeFile(
+            l, h, programme, source, table, options,
+            [&h](const std::string& text) {
+                if (text.rfind("Flashage", 0) == 0)
+                    h.SetStatus(text);
+                else
+                    h.SetStatus("Download en cours ...");
+            },
+            stopLine);
     });
     return ReportFlash(report, *link, context.Options.WaitSeconds);
 }
@@ -250,8 +272,9 @@ int VoltageCommand(const TCliContext& context)
 
 // The working bits that are on, one name a line (the program's own names when a file is
 // given); with --watch, every 250 ms the bits that changed ("+name" on, "-name" off) after
-// a time stamp, until Ctrl-C (exit 0). A byte the block does not give ends it with 1:
-// nothing is printed that the block did not say.
+// a time stamp, until Ctrl-C (exit 130, as every command). A byte the block does not give,
+// or a block that no longer answers, ends it with 1: nothing is printed that the block did
+// not say.
 int BitsCommand(const TCliContext& context)
 {
     TProgramme programme;
@@ -268,6 +291,7 @@ int BitsCommand(const TCliContext& context)
     const auto scan = [&](bool identify) {
         jobs::TScanOptions options;
         options.ReadVoltage = false;
+        options.StopOnDeadLine = true; // a block gone silent ends the command, as in the others
         return link->Session().Run(
             "bits",
             [&found, identify, wait, job = jobs::ScanWorkingMemory(options)](TRS232& l, ILinkHost& h, TJobResult& r) {
@@ -283,7 +307,11 @@ int BitsCommand(const TCliContext& context)
         if (!found)
             return InterruptedOr(1);
         if (r.Cancelled || Interrupted())
-            return watch && !first ? 0 : 130;
+            return 130;
+        if (!r.Ok && !r.Detail.isEmpty()) {
+            Err(r.Detail);
+            return 1;
+        }
         if (!r.Ok) {
             const int missing =
                 static_cast<int>(std::find(r.Values.begin(), r.Values.end(), std::string()) - r.Values.begin());
@@ -306,7 +334,7 @@ int BitsCommand(const TCliContext& context)
             return 0;
         PauseUnlessInterrupted(250);
         if (Interrupted())
-            return 0;
+            return 130;
     }
 }
 

@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         port.closedOnDeadLine = false;
         const qint64 start = clock.now;
         const int kind = in.ConsumeIntegralInRange<int>(0, 10);
-        const bool checked = link.Checksums() == TRS232::TChecksums::Checked;
+        const bool checked = link.Checksums() != TRS232::TChecksums::NotChecked; // checked until decided otherwise
         switch (kind) {
         case 0: (void)link.Identify(in.ConsumeBool()); break;
         case 1: {

@@ -4,12 +4,12 @@
 #include "link/RS232.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
+#include "model/WriteFailure.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace ziv {
 
@@ -27,30 +27,6 @@ const char* FlashOutcomeName(TFlashOutcome outcome)
     return "";
 }
 
-namespace {
-
-// Why a file could not be written at target, in plain words.
-QString WhyNotWritten(const QString& target, qint64 size)
-{
-    const QFileInfo file(target);
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.exists())
-        return DicoText("DossierInexistant", "le dossier %1 n'existe pas", QDir::toNativeSeparators(folder.filePath()));
-    if (!folder.isWritable())
-        return DicoText("DossierProtege", "le dossier %1 est protégé en écriture",
-                        QDir::toNativeSeparators(folder.filePath()));
-    if (file.isDir())
-        return DicoText("DossierMemeNom", "un dossier porte déjà ce nom");
-    if (file.exists() && !file.isWritable())
-        return DicoText("FichierProtege", "le fichier existant est protégé en écriture");
-    const QStorageInfo storage(folder.absoluteFilePath());
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
-        return DicoText("DisquePlein", "le disque est plein");
-    return DicoText("EcritureRefusee", "le système a refusé l'écriture");
-}
-
-} // namespace
-
 bool IsValidSerialNumber(const std::string& serial)
 {
     if (serial.size() != 8)
@@ -66,7 +42,8 @@ bool IsValidSerialNumber(const std::string& serial)
 
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const std::function<void(const std::string&)>& statusText)
+                            const std::function<void(const std::string&)>& statusText,
+                            const std::function<void(const TFlashReport&)>& progress)
 {
     const qint64 start = link.Clock().NowMs();
     TFlashReport report;
@@ -76,13 +53,25 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         report.Seconds = static_cast<double>(link.Clock().NowMs() - start) / 1000.0;
         return report;
     };
+    // How the flash would end if it stopped now.
+    const auto tell = [&](TFlashOutcome ifStopped) {
+        if (progress)
+            progress(done(ifStopped));
+    };
+    tell(TFlashOutcome::Identification);
     if (!link.Identify())
         return done(TFlashOutcome::Identification);
+    tell(TFlashOutcome::NumeroSerie);
     report.Serial = link.ReadNoSerie();
+    // A number refused is kept as the block gave it: the message and the history name it.
+    report.SerialGiven = link.SerialGiven();
+    if (report.Serial.empty())
+        report.Serial = link.SerialText();
     if (!IsValidSerialNumber(report.Serial))
         return done(TFlashOutcome::NumeroSerie);
     if (!programme.IsComplete())
         return done(TFlashOutcome::Incomplet);
+    tell(TFlashOutcome::Transfert);
 
     std::unique_ptr<IWaitWindow> window = host.CreateWaitWindow();
     window->HideAbort();
@@ -91,12 +80,24 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     if (statusText)
         statusText(host.LookupText("Texte2"));
     TDownloadReport transfer;
-    const bool ok = DownloadProg(link, host, programme, adressage, &report.Refusal, options, &report.Detail, &transfer);
+    TTransferOptions withSerial = options;
+    withSerial.Serial = report.Serial; // the block verified must be this one
+    withSerial.OnProgress = [&](const TDownloadReport& sofar) {
+        if (options.OnProgress)
+            options.OnProgress(sofar);
+        report.Started = sofar.Started;
+        report.RecordsSent = sofar.RecordsSent;
+        tell(sofar.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
+    };
+    const bool ok =
+        DownloadProg(link, host, programme, adressage, &report.Refusal, withSerial, &report.Detail, &transfer);
     window->Close();
     report.Mismatches = transfer.Mismatches;
     report.RecordsSent = transfer.RecordsSent;
     report.Started = transfer.Started;
     report.LineDead = transfer.LineDead;
+    if (!ok && transfer.OtherBlock)
+        return done(TFlashOutcome::Identification);
     if (!ok)
         return done(transfer.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
 
@@ -120,7 +121,7 @@ bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error)
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2",
-                              QDir::toNativeSeparators(path), file.errorString());
+                              QDir::toNativeSeparators(path), WhyNotRead(path));
         return false;
     }
     source->Path = QFileInfo(path).absoluteFilePath();
@@ -130,11 +131,20 @@ bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error)
 
 TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
                                 const TAdressage& adressage, const TTransferOptions& options,
-                                const std::function<void(const std::string&)>& statusText)
+                                const std::function<void(const std::string&)>& statusText,
+                                const TStopLineWatch& stopLine)
 {
     const QDateTime start = QDateTime::currentDateTime();
     const QString folder = QFileInfo(source.Path).absolutePath() + QLatin1Char('/');
-    TFlashReport report = FlashProgramme(link, host, programme, folder, adressage, options, statusText);
+    std::function<void(const TFlashReport&)> progress;
+    if (stopLine)
+        progress = [&](const TFlashReport& sofar) {
+            const TFlashHistoryEntry entry = HistoryEntry(sofar, start, source.Path, source.Sha256);
+            stopLine(&entry);
+        };
+    TFlashReport report = FlashProgramme(link, host, programme, folder, adressage, options, statusText, progress);
+    if (stopLine && !stopLine(nullptr))
+        return report; // the process is being stopped: its line is written
     AppendFlashHistory(FlashHistoryPath(source.Path), HistoryEntry(report, start, source.Path, source.Sha256),
                        &report.HistoryError);
     return report;

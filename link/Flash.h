@@ -14,6 +14,7 @@ namespace ziv {
 
 class TRS232;
 class ILinkHost;
+struct TFlashHistoryEntry;
 
 // How a flash ended; the names are those of the flash history.
 enum class TFlashOutcome { Ok, Identification, NumeroSerie, Incomplet, Transfert, Verification, Copie };
@@ -22,7 +23,8 @@ const char* FlashOutcomeName(TFlashOutcome outcome); // "ok", "identification", 
 struct TFlashReport {
     TFlashOutcome Outcome = TFlashOutcome::Identification;
     bool Cancelled = false; // the identification was abandoned, or a cancel came later
-    std::string Serial; // as the block gave it (may be invalid)
+    std::string Serial; // as the block gave it (may be invalid; "" when it gave none)
+    bool SerialGiven = false; // the block answered with a serial number, valid or not
     QString CopyPath; // the copy named after the serial number (when Ok or Copie)
     QString Refusal; // nothing was sent, and why (log not writable...)
     QString Detail; // where the transfer or the check failed; why the copy failed
@@ -39,13 +41,16 @@ bool IsValidSerialNumber(const std::string& serial);
 
 // Identifies the block, reads its serial number (refused unless IsValidSerialNumber:
 // nothing is sent, outcome NumeroSerie, the "TitreMess6" / "Mess6" message), checks that every operand is given, then
-// shows the information window with "Texte2" (no "ABANDONNER"), downloads and verifies the program, and saves the copy
-// <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of
+// shows the information window with "Texte2" (no "ABANDONNER"), downloads the program, reads the serial number again
+// after the restart (another one: outcome Identification, Detail names both, nothing verified), verifies the program,
+// and saves the copy <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of
 // programme; programme's serial number becomes the block's when the copy is saved.
-// statusText, when given, receives the texts for the flasher's own status bar.
+// statusText, when given, receives the texts for the flasher's own status bar; progress, when given, the report as
+// the flash would end if it were stopped now (its Outcome), each time that changes, on the link's thread.
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const std::function<void(const std::string&)>& statusText = {});
+                            const std::function<void(const std::string&)>& statusText = {},
+                            const std::function<void(const TFlashReport&)>& progress = {});
 
 // The program file as it was read for flashing: its path and the SHA-256 of its bytes.
 struct TFlashSource {
@@ -55,11 +60,19 @@ struct TFlashSource {
 // Reads the file's bytes for their digest; false, with error in French, when it cannot.
 bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error);
 
+// For a process that may be stopped at once (the command line on a second Ctrl-C): told,
+// on the link's thread, the history line that the attempt would leave if it ended now,
+// each time that changes; then null, once the attempt's own line is about to be written.
+// It returns false there when that line must not be written: the process is being
+// stopped and has written the last line it was told.
+using TStopLineWatch = std::function<bool(const TFlashHistoryEntry* entry)>;
+
 // FlashProgramme with the copy beside the program file, then one line for the attempt in
 // the flash history of that folder (link/FlashHistory.h), whatever its outcome. A history
 // that cannot be completed is told in HistoryError and does not change the outcome.
 TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
                                 const TAdressage& adressage, const TTransferOptions& options,
-                                const std::function<void(const std::string&)>& statusText = {});
+                                const std::function<void(const std::string&)>& statusText = {},
+                                const TStopLineWatch& stopLine = {});
 
 } // namespace ziv

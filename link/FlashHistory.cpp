@@ -3,6 +3,7 @@
 #include "link/Flash.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
+#include "model/WriteFailure.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,16 +42,20 @@ TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& sta
     return e;
 }
 
-QByteArray FlashHistoryLine(const TFlashHistoryEntry& e)
+QByteArray FlashHistoryLineHead(const TFlashHistoryEntry& e)
 {
     // Local time with its offset, to the second: 2024-05-02T14:03:11+02:00.
     const QDateTime local = e.Start.toLocalTime();
     const QDateTime withOffset = local.toOffsetFromUtc(local.offsetFromUtc());
     QByteArrayList fields;
     fields << Field(withOffset.toString(Qt::ISODate)) << Field(FromCp1252(e.Serial)) << Field(e.ProgramFile)
-           << Field(QString::fromLatin1(e.Sha256)) << Field(e.Result) << QByteArray::number(e.Mismatches)
-           << QByteArray::number(e.Seconds, 'f', 1);
-    return fields.join(';');
+           << Field(QString::fromLatin1(e.Sha256)) << Field(e.Result) << QByteArray::number(e.Mismatches);
+    return fields.join(';') + ';';
+}
+
+QByteArray FlashHistoryLine(const TFlashHistoryEntry& e)
+{
+    return FlashHistoryLineHead(e) + QByteArray::number(e.Seconds, 'f', 1);
 }
 
 QString FlashHistoryPath(const QString& programPath)
@@ -61,24 +66,27 @@ QString FlashHistoryPath(const QString& programPath)
 bool AppendFlashHistory(const QString& historyPath, const TFlashHistoryEntry& entry, QString* error)
 {
     QFile file(historyPath);
-    // Append only: what the file holds is never read back nor rewritten.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Why it failed, in the tool's words (the system's error number is read at once).
+    const auto fail = [&](qint64 size) {
+        const int systemError = LastSystemError();
         if (error)
             *error = DicoText("HistoriqueImpossible", "L'historique des flashages %1 ne peut pas être complété : %2",
-                              QDir::toNativeSeparators(historyPath), file.errorString());
+                              QDir::toNativeSeparators(historyPath), WhyNotWritten(historyPath, size, systemError));
         return false;
-    }
+    };
+    // Append only: what the file holds is never read back nor rewritten. What is no
+    // regular file (a device) has no end to go to: it is written as it is.
+    const QFileInfo info(historyPath);
+    const bool regular = !info.exists() || info.isFile();
+    if (!file.open(regular ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly))
+        return fail(0);
     QByteArray text;
     if (file.size() == 0)
         text = FlashHistoryHeader() + "\r\n";
     text += FlashHistoryLine(entry) + "\r\n";
     // One write: two tools appending at once do not mix their lines.
-    if (file.write(text) != text.size() || !file.flush()) {
-        if (error)
-            *error = DicoText("HistoriqueImpossible", "L'historique des flashages %1 ne peut pas être complété : %2",
-                              QDir::toNativeSeparators(historyPath), file.errorString());
-        return false;
-    }
+    if (file.write(text) != text.size() || !file.flush())
+        return fail(text.size());
     return true;
 }
 

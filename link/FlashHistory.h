@@ -33,6 +33,9 @@ TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& sta
 // The line of an entry, without its end of line. A field holding ";", a quote or an end
 // of line is written between quotes, its quotes doubled.
 QByteArray FlashHistoryLine(const TFlashHistoryEntry& entry);
+// The same line up to its last field, the duration (it ends with its ";"): for a writer
+// that counts the duration itself.
+QByteArray FlashHistoryLineHead(const TFlashHistoryEntry& entry);
 
 // The history beside a program file.
 QString FlashHistoryPath(const QString& programPath);

@@ -93,8 +93,12 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
                 options.OnByte(i, b);
             if (b.empty() && options.EndAtMissingByte)
                 return;
+            if (options.StopOnDeadLine && link.LineDead()) {
+                r.Detail = TRS232::DeadLineText();
+                return;
+            }
             // A block silent for so long has stopped: wait for it (or for "ABANDONNER").
-            if (link.Clock().NowMs() - t0 > options.SilenceMs)
+            if (!options.StopOnDeadLine && link.Clock().NowMs() - t0 > options.SilenceMs)
                 link.Identify();
             if (stopped())
                 break;

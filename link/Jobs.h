@@ -63,6 +63,9 @@ struct TScanOptions {
     // caller learns at once that the block has stopped answering, instead of spending the
     // attempts of every remaining byte on it.
     bool EndAtMissingByte = false;
+    // Instead of waiting for a block that has stopped answering, the scan ends once the
+    // line is dead (TRS232::LineDead), with Detail set to TRS232::DeadLineText().
+    bool StopOnDeadLine = false;
 };
 // Values: the bytes read, in address order ("" for a byte not given), fewer than 16 when
 // the scan was stopped; Value: the voltage. Ok when every byte was given (and the voltage,

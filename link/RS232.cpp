@@ -69,8 +69,9 @@ std::string TRS232::ReadReply(int p)
     QByteArray received;
     const std::string payload = ReadRawReply(p, &received);
     lastReadGotBytes_ = !received.isEmpty();
-    // A damaged reply is no reply: the exchange tries again.
-    if (checksums_ == TChecksums::Checked && !payload.empty() && !ReplyChecksumMatches(received, p))
+    // A damaged reply is no reply: the exchange tries again. Until an identification has
+    // shown that the block does not compute the checksum, every reply is checked.
+    if (checksums_ != TChecksums::NotChecked && !payload.empty() && !ReplyChecksumMatches(received, p))
         return {};
     return payload;
 }
@@ -128,7 +129,9 @@ bool TRS232::Identify(bool giveUpOnDeadLine)
             if (ReplyChecksumMatches(received, 6)) {
                 SetChecksums(TChecksums::Checked);
                 found = true;
-            } else if (checksums_ != TChecksums::Checked || ++wrongSums >= DeadLineExchanges) {
+            } else if (checksums_ == TChecksums::NotChecked || ++wrongSums >= DeadLineExchanges) {
+                // One damaged reply (a noisy byte) proves nothing: only several in a row
+                // show a block that computes no checksum, or another one.
                 SetChecksums(TChecksums::NotChecked);
                 found = true;
             }
@@ -145,9 +148,11 @@ bool TRS232::Identify(bool giveUpOnDeadLine)
 bool TRS232::Exchange(const std::string& command, int p, const std::function<bool(const std::string&)>& accept)
 {
     lastAnswered_ = false;
+    lastAttempts_ = 0;
     bool tried = false, anyBytes = false;
     for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         tried = true;
+        ++lastAttempts_;
         SendFrame(command);
         const std::string r = ReadReply(p);
         anyBytes = anyBytes || lastReadGotBytes_;
@@ -161,6 +166,12 @@ bool TRS232::Exchange(const std::string& command, int p, const std::function<boo
     if (tried && !CancelRequested())
         silentExchanges_ = anyBytes ? 0 : silentExchanges_ + 1;
     return false;
+}
+
+void TRS232::DiscardLateReply(int p)
+{
+    QByteArray received;
+    ReadRawReply(p, &received);
 }
 
 bool TRS232::WriteLine(const std::string& command)
@@ -249,11 +260,18 @@ std::string TRS232::ReadNoSerie()
 {
     host_->SetStatus(ToCp1252(DicoText("StatutLireNoSerie", "Lire No de Serie")));
     std::string r;
-    if (!Exchange("N", 9, [&](const std::string& reply) {
+    serialGiven_ = false;
+    serialText_.clear();
+    // Read as a longer reply could be (up to 15 characters after "N"), so that one of
+    // another length is read whole, its checksum with it, and told as the block gave it.
+    // A reply of the right length ends the read as soon as its checksum has come.
+    if (!Exchange("N", 16, [&](const std::string& reply) {
             r = reply;
             return !reply.empty() && reply[0] == 'N';
         }))
         return {};
+    serialGiven_ = true;
+    serialText_ = r.substr(1);
     // Exactly eight characters after "N": a longer reply is not cut to fit.
     std::string s = r.size() == 9 ? r.substr(1) : std::string();
     host_->SetStatus(host_->LookupText("Texte6") + s);

@@ -38,8 +38,8 @@ public:
     void SendFrame(const std::string& command);
     // The payload of one reply of payload length p, or "": the read ends when p + 5 bytes
     // have come, when a reply begun with ACK STX has shown its ETX and checksum, or after
-    // ReadTimeoutMs; what came is then purged. On a link whose checksums are checked, a
-    // reply whose checksum differs gives "" too.
+    // ReadTimeoutMs; what came is then purged. Unless an identification has found that the
+    // block computes no checksum (NotChecked), a reply whose checksum differs gives "" too.
     std::string ReadReply(int p);
     // Sends "M" until the reply holds "ROZI8Z" (true), or until the waiting window's
     // "ABANDONNER" is down or a cancel is asked (false). The window, with the "Texte1"
@@ -48,11 +48,12 @@ public:
     // dead (LineDead), Attempts unanswered attempts in a row counting as one exchange.
     //
     // The reply also decides whether the link checks the checksums of the replies that
-    // follow: when it carries the XOR of its payload, as the tool computes it, they are
-    // checked and a reply whose checksum differs is a failed attempt; when it does not,
-    // they are not, and the status bar says so once. Once checked, a marker reply with a
-    // wrong checksum is tried again; only DeadLineExchanges of them in a row (another
-    // block on the line) turn the check off.
+    // follow: as soon as one carries the XOR of its payload, as the tool computes it, they
+    // are checked and a reply whose checksum differs is a failed attempt. A marker reply
+    // with a wrong checksum is tried again (one noisy byte proves nothing); only
+    // DeadLineExchanges of them in a row (a block that computes none, or another block on
+    // the line) turn the check off, and the status bar says so once. Once off, a marker
+    // reply is taken whatever its checksum.
     bool Identify(bool giveUpOnDeadLine = false);
     // Up to Attempts tries each; see the command set.
     bool WriteLine(const std::string& command); // reply holds "]"
@@ -69,9 +70,13 @@ public:
     // The block's 8-character serial number, or "" when it gives none that holds a
     // non-zero number. A reply of another length (nine characters too) gives "".
     std::string ReadNoSerie();
+    // What the last ReadNoSerie got: whether the block answered "N", and the text after
+    // it as the block gave it, whatever its length ("" when it did not answer).
+    bool SerialGiven() const { return serialGiven_; }
+    const std::string& SerialText() const { return serialText_; }
 
-    // Whether the replies' checksums are checked (decided by the last identification;
-    // Unknown before any).
+    // Whether the replies' checksums are checked (decided by the identifications;
+    // Unknown before any, and checked then as well).
     enum class TChecksums { Unknown, Checked, NotChecked };
     TChecksums Checksums() const { return checksums_; }
     // The text the status bar shows, once, when they are not.
@@ -85,6 +90,13 @@ public:
     // The last exchange got the reply it asked for (ReadNoSerie: any reply beginning
     // with "N", whatever the serial number).
     bool LastExchangeAnswered() const { return lastAnswered_; }
+    // Attempts the last exchange made (1 when the first one was answered).
+    int LastExchangeAttempts() const { return lastAttempts_; }
+    // After an exchange answered only at a later attempt, the reply to an earlier attempt
+    // may still be on its way: waits for it at most ReadTimeoutMs (less once one whole
+    // reply of payload length p has come) and drops it, so that it is not taken for the
+    // reply of the next exchange.
+    void DiscardLateReply(int p);
     // The text of a procedure stopped by a dead line.
     static QString DeadLineText();
 
@@ -127,7 +139,10 @@ private:
     TChecksums checksums_ = TChecksums::Unknown;
     bool lastReadGotBytes_ = false;
     bool lastAnswered_ = false;
+    int lastAttempts_ = 0;
     int silentExchanges_ = 0;
+    bool serialGiven_ = false;
+    std::string serialText_;
 };
 
 } // namespace ziv

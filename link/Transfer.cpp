@@ -77,9 +77,14 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
         return {};
     };
 
+    const auto progress = [&] {
+        if (options.OnProgress)
+            options.OnProgress(*report);
+    };
     bool allSent = false;
     if (!link.CancelRequested()) {
         report->Started = true;
+        progress();
         link.SendCommand("R");
         host.SetStatus(ToCp1252(DicoText("StatutRazBloc", "RAZ du bloc ...")));
         link.Pause(options.ResetPauseMs);
@@ -98,6 +103,11 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
                 host.SetStatus(ToCp1252(DicoText("StatutEcritureEquation", "Ecriture équation n° %1", k - 1)));
             if (link.WriteLine(lines[k])) {
                 ++report->RecordsAcked;
+                // The acknowledgement of an earlier attempt may come yet: it must not
+                // pass for the next record's (that record could be lost on the line).
+                if (link.LastExchangeAttempts() > 1)
+                    link.DiscardLateReply(6);
+                progress();
                 continue;
             }
             if (link.CancelRequested() || link.LineDead())
@@ -121,7 +131,9 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
         *detail = CancelledDetail();
     }
     report->RecordsSent = allSent;
-    const bool ok = allSent && VerifyProg(link, host, lines, options, detail, &report->Mismatches);
+    if (allSent)
+        progress();
+    const bool ok = allSent && VerifyProg(link, host, lines, options, detail, &report->Mismatches, &report->OtherBlock);
     if (!ok) {
         report->LineDead = report->LineDead || link.LineDead();
         host.SetStatus(ToCp1252(DicoText("StatutErreurTransfert", "Erreur de transfert !")));
@@ -131,8 +143,10 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
 }
 
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines, const TTransferOptions& options,
-                QString* detail, int* mismatchCount)
+                QString* detail, int* mismatchCount, bool* otherBlock)
 {
+    if (otherBlock)
+        *otherBlock = false;
     // A cancel, or a line that no longer answers, ends the check at once.
     const auto stopped = [&] {
         if (link.CancelRequested()) {
@@ -174,6 +188,28 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
         if (detail)
             *detail = DicoText("BlocPerduApresEcriture", "Le bloc n'a pas été retrouvé après l'écriture.");
         return false;
+    }
+    // The block that answers after the restart may be another one (blocks swapped at the
+    // wrong moment): it must be the one that received the program.
+    if (!options.Serial.empty()) {
+        const std::string serial = link.ReadNoSerie();
+        if (stopped())
+            return false;
+        if (serial != options.Serial) {
+            if (otherBlock)
+                *otherBlock = true;
+            if (detail)
+                *detail = link.SerialGiven()
+                    ? DicoText("AutreBlocApresRedemarrage",
+                               "Après le redémarrage, le bloc donne le numéro de série %2 au lieu de %1 : "
+                               "ce n'est pas le bloc qui a reçu le programme. Rien n'est vérifié.",
+                               FromCp1252(options.Serial), FromCp1252(link.SerialText()))
+                    : DicoText("NoSerieNonRedonne",
+                               "Après le redémarrage, le bloc ne redonne pas son numéro de série : rien ne dit "
+                               "que c'est encore le bloc %1. Rien n'est vérifié.",
+                               FromCp1252(options.Serial));
+            return false;
+        }
     }
     int mismatches = 0;
     if (mismatchCount)

@@ -19,11 +19,19 @@
 
 namespace ziv {
 
+struct TDownloadReport;
+
 struct TTransferOptions {
     int ResetPauseMs = 2000; // after "R"
     int WritePauseMs = 4000; // before the first poll of the status byte
     int StatusPollLimitMs = 30000; // the poll gives up ("Erreur de transfert !") after this
     QString LogPath; // "" : DefaultLogPath()
+    // The serial number the block gave before the download: when set, the block found
+    // again after the restart must give the same one before anything is read back.
+    std::string Serial;
+    // Called on the link's thread as the download goes (the block reset, each record
+    // acknowledged, every record acknowledged), with what it has done so far.
+    std::function<void(const TDownloadReport&)> OnProgress;
 };
 
 // Where the record list of the last download is written: EnvoiKRV.txt in the folder
@@ -52,6 +60,9 @@ struct TDownloadReport {
     bool RecordsSent = false; // every record was acknowledged: a failure came from the check
     int Mismatches = 0; // read-back values (program bytes and parameters) that differed
     bool LineDead = false; // stopped because the block no longer answered
+    // After the restart the block did not give the serial number of TTransferOptions
+    // (another block answers, or none is given): nothing was read back.
+    bool OtherBlock = false;
 };
 
 bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, const TAdressage& adressage,
@@ -62,9 +73,12 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
 // and reads back every equation byte of the record list, then the 18 parameters K00 to
 // K11, comparing each with its record; a value that differs is read again. Ten
 // mismatches in all, a status bit that stays set past StatusPollLimitMs, a block not
-// found again, or a dead line (TRS232::LineDead) fail it; detail then says which.
+// found again, or a dead line (TRS232::LineDead) fail it; detail then says which. With
+// options.Serial, the block found again must give that serial number first (otherBlock
+// is set when it does not).
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
-                const TTransferOptions& options = {}, QString* detail = nullptr, int* mismatches = nullptr);
+                const TTransferOptions& options = {}, QString* detail = nullptr, int* mismatches = nullptr,
+                bool* otherBlock = nullptr);
 
 // The detail of a procedure ended by a cancel.
 QString CancelledDetail();

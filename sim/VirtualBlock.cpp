@@ -83,6 +83,7 @@ constexpr TFaultName kFaultNames[] = {
     {"damaged", FaultKind::Damaged},
     {"ignored", FaultKind::Ignored},
     {"lost", FaultKind::Lost},
+    {"bad-sum", FaultKind::BadSum},
 };
 
 } // namespace
@@ -114,7 +115,8 @@ bool ParseFaultRule(const std::string& text, TFaultRule* rule, std::string* erro
         if (fields[0] == f.name)
             found = &f;
     if (!found)
-        return fail("type inconnu (drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost)");
+        return fail("type inconnu (drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost, "
+                    "bad-sum)");
     r.Kind = found->kind;
     int n = 0;
     if (fields.size() > 1) {
@@ -448,8 +450,11 @@ std::string TVirtualBlock::Process(const std::string& command, Clock::time_point
         busyUntil_ = BusyForever ? Clock::time_point::max() : now + std::chrono::milliseconds(BusyMs);
         return ack();
     }
-    if (command == "CO")
+    if (command == "CO") {
+        if (!SerialAfterRestart.empty())
+            NoSerie = std::exchange(SerialAfterRestart, std::string());
         return ack();
+    }
     if (command[0] == ']')
         return StoreRecord(command.substr(1)) ? "]OK000" : "?ERR00";
     if (command.size() == 3 && (command[0] == 'a' || command[0] == '\\' || command[0] == 'K')) {
@@ -575,6 +580,10 @@ TReply TVirtualBlock::Answer(const std::string& command, Clock::time_point now)
         const int at =
             fault->Position >= 0 && fault->Position < int(payload.size()) ? fault->Position : int(payload.size()) - 1;
         char& c = reply.Bytes[2 + at]; // after ACK and STX; the checksum stays the true one
+        c = Altered(c);
+    }
+    if (fault && kind == FaultKind::BadSum) {
+        char& c = reply.Bytes[reply.Bytes.size() - 1]; // the checksum's last digit
         c = Altered(c);
     }
     if (fault && kind == FaultKind::Late)

@@ -60,6 +60,7 @@ enum class FaultKind {
              // ignored "I00" opens no transfer: the records up to "I01" are acknowledged
              // and not stored, the block keeps its program and parameters
     Lost, // the frame never reaches the block's logic: not carried out, no reply
+    BadSum, // the reply is right, one digit of its checksum is not (a noisy byte there)
 };
 
 // Applies to commands that begin with CommandPrefix (every command when empty): the
@@ -75,7 +76,8 @@ struct TFaultRule {
 
 // A fault rule written as the executable's --fault option takes it:
 //   KIND[:COUNT[:AFTER[:N]]][=PREFIX]
-// KIND is drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored or lost;
+// KIND is drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost or
+// bad-sum;
 // COUNT -1 (the default) means every command from AFTER on; N is the delay in ms of late
 // and the position of damaged; PREFIX (everything after the first '=') the commands it
 // applies to, every command when absent. Returns false, with a message, on anything else.
@@ -147,6 +149,9 @@ public:
     std::array<uint8_t, 256> Program{};
     std::array<uint8_t, 18> Parametres{};
     std::string NoSerie = "00012345"; // sent as it stands after "N", whatever its length
+    // Another block that answers once this one restarts: the serial number NoSerie becomes
+    // on "CO" (an operator who swaps blocks at the wrong moment). Empty: none.
+    std::string SerialAfterRestart;
     int TrueVoltage = 126; // tenths of a volt at the terminals
     int Calibration = 0; // added to the measure; set by "O000" + value
     int BusyMs = 1000; // bit 6 of the status byte stays set this long after "I01"

@@ -3,13 +3,16 @@
 //
 //   ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]
 //                     [--stop-bits N] [--busy-ms N] [--serial TEXT] [--voltage N]
-//                     [--link PATH] [--silent] [--silent-after N] [--noisy] [--busy-forever]
+//                     [--serial-after-restart TEXT] [--link PATH] [--silent]
+//                     [--silent-after N] [--noisy] [--busy-forever]
 //                     [--corrupt ADDR] [--fault KIND[:COUNT[:AFTER[:N]]][=PREFIX]]
 //
 // --baud and the three settings after it emulate the time of the bytes on such a line
 // (the pseudo-terminal itself carries 8 data bits without parity); --link also makes
 // PATH a symbolic link to the terminal. A faulty block, to test the tool against:
 //   --serial TEXT      the serial number, sent as given whatever it holds
+//   --serial-after-restart TEXT
+//                      another block answers after "CO": the serial number becomes TEXT
 //   --silent           never answers; --silent-after N: answers N frames, then nothing
 //   --noisy            answers noise; --busy-forever: the status bit 0x40 never clears
 //   --corrupt ADDR     the byte written at ADDR (hexadecimal, as the records address it:
@@ -45,10 +48,11 @@ void Usage()
     std::fprintf(stderr,
                  "usage : ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]\n"
                  "                          [--stop-bits N] [--busy-ms N] [--serial TEXTE] [--voltage N]\n"
-                 "                          [--link CHEMIN] [--silent] [--silent-after N] [--noisy]\n"
+                 "                          [--serial-after-restart TEXTE] [--link CHEMIN] [--silent]\n"
+                 "                          [--silent-after N] [--noisy]\n"
                  "                          [--busy-forever] [--corrupt ADRESSE[,ADRESSE...]]\n"
                  "                          [--fault TYPE[:NOMBRE[:APRES[:N]]][=PREFIXE]]\n"
-                 "TYPE : drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost\n");
+                 "TYPE : drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost, bad-sum\n");
 }
 
 void WriteAll(int fd, const char* data, size_t n)
@@ -117,6 +121,8 @@ int main(int argc, char** argv)
             block.BusyMs = v.toInt(&ok);
         else if (a == "--serial" && hasValue)
             block.NoSerie = v.toLocal8Bit().toStdString();
+        else if (a == "--serial-after-restart" && hasValue)
+            block.SerialAfterRestart = v.toLocal8Bit().toStdString();
         else if (a == "--voltage" && hasValue)
             block.TrueVoltage = v.toInt(&ok);
         else if (a == "--link" && hasValue)

@@ -110,7 +110,8 @@ void CliBitsTest::watchPrintsChanges()
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     QVERIFY(p.waitForFinished(5000));
     out += p.readAllStandardOutput();
-    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130); // interrupted, as every command
     // Only the changes, each once, after a time stamp.
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QCOMPARE(lines.size(), 3);

@@ -41,6 +41,12 @@ void CliSilentBlockTest::givenUp()
         // reads, 15 s, and the flash stops (it once went on byte by byte for about a minute).
         {"cable pulled in the read-back", {"--busy-ms", "0", "--silent-after", "15"}, {"flash", "p.KRV"},
          {"Le bloc ne répond plus."}, 0, 3 * 10 * 500 + 5000},
+        // bits waits for no block that has stopped: three unanswered bytes end it, as the
+        // other commands end (it once waited for the identification and said 130, or 0).
+        {"bits on a block gone silent", {"--silent-after", "1"}, {"bits"}, {"Le bloc ne répond plus."}, 0,
+         3 * 10 * 500 + 4000},
+        {"bits watched, the block gone silent", {"--silent-after", "20"}, {"bits", "--watch"},
+         {"Le bloc ne répond plus."}, 0, 3 * 10 * 500 + 4000},
     };
     // clang-format on
     const QByteArray mine = "[PARAMETRES]\r\nK00=AA\r\n";
@@ -75,6 +81,7 @@ void CliSilentBlockTest::givenUp()
                  qPrintable(QStringLiteral("%1: %2 ms").arg(c.name).arg(r.ms)));
         QVERIFY2(!r.err.contains("non v"), what); // the virtual block's checksums are checked
         QVERIFY2(!r.err.contains("Download terminer correctement !"), what);
+        QVERIFY2(!r.err.contains("xxxxxxxx"), what); // no serial number the block never gave
         QVERIFY2(QDir(b.dir.path()).entryList({"0*.KRV"}).isEmpty(), c.name); // no copy
         QCOMPARE(b.Read("mine.KRV"), mine); // a failed read writes nothing
     }

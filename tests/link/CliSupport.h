@@ -33,8 +33,9 @@ public:
         process_.start(ZIV_BIN_DIR "/ziv8o5", args);
         process_.waitForStarted();
     }
-    // Ctrl-C once the command has written text on its standard error, and delayMs more.
-    void InterruptAfter(const QByteArray& text, int delayMs)
+    // Ctrl-C (or another signal) once the command has written text on its standard error,
+    // and delayMs more.
+    void InterruptAfter(const QByteArray& text, int delayMs, int signal = SIGINT)
     {
         while (!err_.contains(text) && process_.state() == QProcess::Running && clock_.elapsed() < 20000) {
             process_.waitForReadyRead(100);
@@ -45,7 +46,7 @@ public:
             err_ += process_.readAllStandardError();
         }
         interruptedAt_ = clock_.elapsed();
-        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
     }
     // Waits for the end of the command.
     CliRun Finish()

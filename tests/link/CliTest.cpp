@@ -35,6 +35,12 @@ private slots:
     void serialNumbers();
     void interruptAnywhere_data();
     void interruptAnywhere();
+    void blockOutcomes_data();
+    void blockOutcomes();
+    void stoppedAtOnce_data();
+    void stoppedAtOnce();
+    void fileReasons_data();
+    void fileReasons();
 };
 
 void CliTest::records()
@@ -213,7 +219,7 @@ void CliTest::flashRefusals()
         b.Write("p.KRV", Program);
         const Run r = b.Cli({"flash", b.Path("p.KRV")});
         QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains(Cp1252("numéro de série").c_str()) || r.err.contains("numéro de série"), r.err);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("« 00000000 »")), r.err);
         QVERIFY(!QFile::exists(b.Path("00000000.KRV")));
         QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
     }
@@ -326,8 +332,8 @@ void CliTest::serialNumbers_data()
     // clang-format on
 }
 
-// A serial number that cannot name the copy: the flasher's "Mess6", exit 1, and nothing
-// is sent (no record list written, no copy).
+// A serial number that cannot name the copy: the number as the block gave it, exit 1, and
+// nothing is sent (no record list written, no copy).
 void CliTest::serialNumbers()
 {
     QFETCH(QString, serial);
@@ -336,8 +342,10 @@ void CliTest::serialNumbers()
     b.Write("p.KRV", Program);
     const Run r = b.Cli({"flash", b.Path("p.KRV")});
     QCOMPARE(r.code, 1);
-    QVERIFY2(QString::fromUtf8(r.err).contains(QString::fromUtf8("Le numéro de série du bloc n'a pas pu être lu")),
-             r.err);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(err.contains(QString::fromUtf8("« %1 »").arg(serial)), r.err);
+    QVERIFY2(err.contains(QString::fromUtf8("Rien n'est envoyé")), r.err);
+    QVERIFY2(!err.contains(QString::fromUtf8("n'a pas pu être lu")), r.err); // it was read
     QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
     QCOMPARE(QDir(b.dir.path()).entryList({"*.KRV"}), QStringList{"p.KRV"}); // no copy
 }
@@ -387,6 +395,187 @@ void CliTest::interruptAnywhere()
     QFile f(b.Path("out.KRV"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("[PARAMETRES]\r\nK00=AA\r\n"));
+}
+
+void CliTest::blockOutcomes_data()
+{
+    // clang-format off
+    QTest::addColumn<QStringList>("block");
+    QTest::addColumn<QStringList>("command");   // "p.KRV" and "back.KRV" are files of the case's folder
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QStringList>("mentions");  // on standard error
+    QTest::addColumn<QString>("file");          // a file of the folder...
+    QTest::addColumn<QStringList>("holds");     // ...and what it must hold ("" : the file must not exist)
+    const QStringList badFirstSum = {"--fault", "bad-sum:1=M"};
+    // One noisy byte in the checksum of the first identification reply: the reply is tried
+    // again, checksums stay checked, and a damaged reply later is never taken.
+    QTest::newRow("first reply damaged, flash")
+        << badFirstSum + QStringList{"--serial", "00004711", "--fault", "damaged:1=N"} << QStringList{"flash", "p.KRV"}
+        << 0 << QByteArray() << QStringList{"00004711.KRV"}
+        << "ZIV8O5-historique.csv" << QStringList{";00004711;p.KRV;", ";ok;0;"};
+    QTest::newRow("first reply damaged, voltage") << badFirstSum + QStringList{"--fault", "damaged:1=A"}
+        << QStringList{"voltage"} << 0 << QByteArray("12,6 V\n") << QStringList{} << "" << QStringList{};
+    QTest::newRow("first reply damaged, read") << badFirstSum + QStringList{"--fault", "damaged:1=K03"}
+        << QStringList{"read", "back.KRV"} << 0 << QByteArray() << QStringList{} << "back.KRV"
+        << QStringList{"K03=00"};
+    // Another block answers after the restart: nothing verified, no copy, and the history
+    // tells the attempt for the block that received the program.
+    QTest::newRow("block swapped after the restart")
+        << QStringList{"--serial", "00004711", "--serial-after-restart", "00004712"} << QStringList{"flash", "p.KRV"}
+        << 1 << QByteArray() << QStringList{"00004711", "00004712"}
+        << "ZIV8O5-historique.csv" << QStringList{";00004711;p.KRV;", ";identification;"};
+    QTest::newRow("swapped, no copy") << QStringList{"--serial", "00004711", "--serial-after-restart", "00004712"}
+        << QStringList{"flash", "p.KRV"} << 1 << QByteArray() << QStringList{"Rien n'est vérifié"}
+        << "00004711.KRV" << QStringList{""};
+    // A block that no longer gives its number after the restart is not taken for the one
+    // that received the program.
+    QTest::newRow("serial not given again") << QStringList{"--serial", "00004711", "--fault", "drop:-1:1=N"}
+        << QStringList{"flash", "p.KRV"} << 1 << QByteArray() << QStringList{"ne redonne pas", "00004711"}
+        << "ZIV8O5-historique.csv" << QStringList{";00004711;p.KRV;", ";identification;"};
+    // What the block said of its serial number, as it said it.
+    QTest::newRow("serial never given") << QStringList{"--fault", "drop=N"} << QStringList{"flash", "p.KRV"} << 1
+        << QByteArray() << QStringList{"n'a pas donné son numéro de série", "Vérifiez"}
+        << "ZIV8O5-historique.csv" << QStringList{";;p.KRV;", ";numero-serie;"};
+    QTest::newRow("serial zeros") << QStringList{"--serial", "00000000"} << QStringList{"flash", "p.KRV"} << 1
+        << QByteArray() << QStringList{"« 00000000 »"}
+        << "ZIV8O5-historique.csv" << QStringList{";00000000;p.KRV;", ";numero-serie;"};
+    QTest::newRow("serial of nine digits") << QStringList{"--serial", "123456789"} << QStringList{"flash", "p.KRV"}
+        << 1 << QByteArray() << QStringList{"« 123456789 »"}
+        << "ZIV8O5-historique.csv" << QStringList{";123456789;p.KRV;", ";numero-serie;"};
+    QTest::newRow("read, serial zeros") << QStringList{"--serial", "00000000"} << QStringList{"read", "back.KRV"}
+        << 1 << QByteArray() << QStringList{"« 00000000 »"} << "back.KRV" << QStringList{"NO_SERIE="};
+    // clang-format on
+}
+
+// What a command ends with on a block that misleads it: never a success that the block
+// did not give, and messages and history that say what the block said.
+void CliTest::blockOutcomes()
+{
+    QFETCH(QStringList, block);
+    QFETCH(QStringList, command);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QStringList, mentions);
+    QFETCH(QString, file);
+    QFETCH(QStringList, holds);
+    TBlockProcess process(QStringList{"--busy-ms", "50"} + block);
+    CliBench b(process.Path());
+    b.Write("p.KRV", Program);
+    QStringList args;
+    for (const QString& word : command)
+        args << (word.endsWith(".KRV") ? b.Path(word) : word);
+    const Run r = b.Cli(args);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(r.code == code, r.err);
+    QCOMPARE(r.out, out);
+    for (const QString& mention : mentions)
+        QVERIFY2(err.contains(mention), r.err);
+    QVERIFY2(!r.err.contains("non v"), r.err); // the virtual block's checksums are checked
+    if (code != 0)
+        QVERIFY(QDir(b.dir.path()).entryList({"0*.KRV", "1*.KRV"}).isEmpty()); // no copy
+    if (holds == QStringList{""}) {
+        QVERIFY(!QFile::exists(b.Path(file)));
+    } else if (!file.isEmpty()) {
+        const QString text = QString::fromUtf8(b.Read(file));
+        for (const QString& part : holds)
+            QVERIFY2(text.contains(part), qPrintable(text));
+    }
+}
+
+void CliTest::stoppedAtOnce_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("after");      // the stop once this is on standard error...
+    QTest::addColumn<int>("delayMs");        // ...and this much later
+    QTest::addColumn<QList<int>>("stops"); // sent one after the other, each once it is seen
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("result");
+    // The cable is pulled after the first record: the block is reset, its program incomplete.
+    QTest::newRow("second Ctrl-C in the records") << "RAZ du bloc" << 700 << QList<int>{SIGINT, SIGINT} << 130
+                                                  << ";transfert;";
+    QTest::newRow("SIGTERM in the records") << "RAZ du bloc" << 700 << QList<int>{SIGTERM} << 143 << ";transfert;";
+    QTest::newRow("SIGHUP while looking for the serial") << "Lire No de Serie" << 300 << QList<int>{SIGHUP} << 129
+                                                         << ";numero-serie;";
+    // clang-format on
+}
+
+// Stopped at once, however, the command still leaves the attempt's line in the history.
+void CliTest::stoppedAtOnce()
+{
+    QFETCH(QString, after);
+    QFETCH(int, delayMs);
+    QFETCH(QList<int>, stops);
+    QFETCH(int, code);
+    QFETCH(QString, result);
+    const bool serial = after.startsWith("Lire");
+    TBlockProcess process(serial ? QStringList{"--fault", "drop=N"}
+                                 : QStringList{"--serial", "00001234", "--silent-after", "5"});
+    CliBench b(process.Path());
+    b.Write("p.KRV", Program);
+    const std::unique_ptr<CliProcess> p = b.Start({"flash", b.Path("p.KRV")});
+    p->InterruptAfter(after.toUtf8(), delayMs, stops[0]);
+    if (stops.size() > 1)
+        p->InterruptAfter("Interruption", 0, stops[1]); // once the first one is seen
+    const Run r = p->Finish();
+    QVERIFY2(r.code == code, r.err);
+    const QString history = QString::fromUtf8(b.Read("ZIV8O5-historique.csv"));
+    QVERIFY2(history.startsWith("date;numero_serie;"), qPrintable(history));
+    QCOMPARE(history.count("\r\n"), 2);
+    QVERIFY2(history.contains(serial ? ";;p.KRV;" : ";00001234;p.KRV;"), qPrintable(history));
+    QVERIFY2(history.contains(result), qPrintable(history));
+    QVERIFY(!QFile::exists(b.Path("00001234.KRV")));
+}
+
+void CliTest::fileReasons_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("place");      // what the case's folder gets first
+    QTest::addColumn<QStringList>("command"); // words ending in .KRV, .pdf or .csv are in the case's folder
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    const QString history = "ZIV8O5-historique.csv";
+    // The history cannot be written: the flash stands, the reason is the tool's own.
+    QTest::newRow("history is a folder") << "folder " + history << QStringList{"flash", "p.KRV"} << 0
+                                         << "un dossier porte déjà ce nom";
+    QTest::newRow("history on a full disk") << "full " + history << QStringList{"flash", "p.KRV"} << 0
+                                            << "le disque est plein";
+    QTest::newRow("PDF into a missing folder") << "" << QStringList{"pdf", "p.KRV", "absent/out.pdf"} << 1
+                                               << "n'existe pas";
+    QTest::newRow("PDF over a folder") << "folder out.pdf" << QStringList{"pdf", "p.KRV", "out.pdf"} << 1
+                                       << "un dossier porte déjà ce nom";
+    QTest::newRow("PDF of a folder") << "folder in.KRV" << QStringList{"pdf", "in.KRV", "out.pdf"} << 1
+                                     << "est un dossier";
+    // clang-format on
+}
+
+// A file that cannot be written or read: the reason in the tool's language, never the
+// system's English text nor a Qt warning.
+void CliTest::fileReasons()
+{
+    QFETCH(QString, place);
+    QFETCH(QStringList, command);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    TBlockProcess process({"--busy-ms", "50", "--serial", "00001234"});
+    CliBench b(process.Path());
+    b.Write("p.KRV", Program);
+    const QString name = place.section(' ', 1);
+    if (place.startsWith("folder"))
+        QVERIFY(QDir(b.dir.path()).mkdir(name));
+    if (place.startsWith("full"))
+        QVERIFY(QFile::link("/dev/full", b.Path(name)));
+    QStringList args;
+    for (const QString& word : command)
+        args << (word.contains('.') ? b.Path(word) : word);
+    const Run r = b.Cli(args);
+    const QString err = QString::fromUtf8(r.err);
+    QVERIFY2(r.code == code, r.err);
+    QVERIFY2(err.contains(reason), r.err);
+    for (const char* system : {"Is a directory", "No space", "No such file", "seek", "QIODevice"})
+        QVERIFY2(!err.contains(QLatin1String(system)), r.err);
+    QVERIFY2(!err.contains("Ce fichier n'existe pas"), r.err);
+    QVERIFY(!QFile::exists(b.Path("absent")));
 }
 
 ZIV_TEST(CliTest)

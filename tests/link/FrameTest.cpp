@@ -105,6 +105,13 @@ void FrameTest::reply()
         TRS232 link(host, "test", std::move(port));
         link.SetClock(host);
         link.ReadTimeoutMs = 120;
+        // The framing alone, on a link that checks no checksum: three identification
+        // replies without the tool's have shown a block that computes none.
+        for (int i = 0; i < 3; ++i)
+            raw->Script({QByteArray("\x06\x02ROZI8Z\x03"
+                                    "00")});
+        QVERIFY(link.Identify());
+        QCOMPARE(link.Checksums(), TRS232::TChecksums::NotChecked);
         TScriptedPort::Reply r;
         for (const auto& c : chunks)
             if (!c.isEmpty())

@@ -151,20 +151,22 @@ void RS232Test::identify()
         QCOMPARE(f.FramesSent(), 1);
     }
     {
-        // Silence, a foreign reply, then the marker inside a longer payload.
+        // Silence, a foreign reply, then the marker inside a longer payload, whose checksum
+        // lies beyond what is read: three of them in a row are a block that computes none.
         Fixture f;
         f.port->Silence();
         f.port->Script({ReplyBytes("ZZZZZZ")});
         f.port->Silence();
-        f.port->Script({ReplyBytes("xROZI8Z")});
+        for (int i = 0; i < 3; ++i)
+            f.port->Script({ReplyBytes("xROZI8Z")});
         int asked = 0; // "ABANDONNER" is looked at before every attempt
         f.host.abortWhen = [&] { return ++asked < 0; };
         QVERIFY(f.link->Identify());
-        QCOMPARE(f.FramesSent(), 4);
+        QCOMPARE(f.FramesSent(), 6);
         QVERIFY(f.host.windows[0].shown);
         QCOMPARE(f.host.windows[0].showCount, 1);
         QCOMPARE(f.host.windows[0].message, std::string("<Texte1>"));
-        QCOMPARE(asked, 4);
+        QCOMPARE(asked, 6);
     }
 }
 
@@ -284,11 +286,29 @@ void RS232Test::checksums()
         QCOMPARE(f.host.statuses.back(), unchecked);
     }
     {
-        // A block whose reply does not carry the tool's checksum: nothing is checked, as
-        // before, and the status bar says so once for the link.
+        // One noisy byte in the first identification reply proves nothing: it is tried
+        // again, and until the link has decided, a reply whose checksum differs is no reply.
         Fixture f;
+        f.port->Script({WithSum("K0013", SumOf("K0012"))});
+        f.port->Script({ReplyBytes("K0012")});
+        QCOMPARE(f.link->ReadValue("K00"), std::string("12"));
         f.port->Script({WithSum("ROZI8Z", "00")});
+        f.port->Script({ReplyBytes("ROZI8Z")});
         QVERIFY(f.link->Identify());
+        QCOMPARE(f.link->Checksums(), Sums::Checked);
+        f.port->Script({WithSum("N00004710", SumOf("N00004711"))});
+        f.port->Script({ReplyBytes("N00004711")});
+        QCOMPARE(f.link->ReadNoSerie(), std::string("00004711"));
+        QVERIFY(f.host.statuses.end() == std::find(f.host.statuses.begin(), f.host.statuses.end(), unchecked));
+    }
+    {
+        // A block whose reply does not carry the tool's checksum, three times in a row:
+        // nothing is checked, as before, and the status bar says so once for the link.
+        Fixture f;
+        for (int i = 0; i < 3; ++i)
+            f.port->Script({WithSum("ROZI8Z", "00")});
+        QVERIFY(f.link->Identify());
+        QCOMPARE(f.FramesSent(), 3);
         QCOMPARE(f.link->Checksums(), Sums::NotChecked);
         QCOMPARE(f.host.statuses, std::vector<std::string>{unchecked});
         f.port->Script({WithSum("K0013", "00")});

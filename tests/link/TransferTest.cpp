@@ -245,6 +245,10 @@ void TransferTest::faults_data()
     // Silent from the sixth read-back byte on: three unanswered reads, not ten mismatches.
     QTest::newRow("silent in the read-back") << 16 << false << "ne répond plus" << 47;
     QTest::newRow("damaged read-back replies") << 17 << true << "" << 61;
+    // The first acknowledgement of a record comes after its wait, during the second
+    // attempt's; the next record is lost on the line: it is sent again, not taken as
+    // acknowledged by the late reply.
+    QTest::newRow("late acknowledgement, next record lost") << 18 << true << "" << 51;
     // clang-format on
 }
 
@@ -305,6 +309,10 @@ void TransferTest::faults()
     case 17:
         for (int a = 1; a <= 12; ++a)
             b.block->Faults.push_back({"\\" + Hex2(a), FaultKind::Damaged, 1});
+        break;
+    case 18:
+        b.block->Faults.push_back({"]:0201BF", FaultKind::Late, 1, 0, b.link->ReadTimeoutMs + 100});
+        b.block->Faults.push_back({"]:030000", FaultKind::Lost, 1});
         break;
     }
     const TProgramme p = Sample();
