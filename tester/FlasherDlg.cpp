@@ -294,7 +294,14 @@ void TFlasherDlg::FlashFinished(const TFlashReport& r)
         sbFlasher_->showMessage(DicoText("FlashageTermineBloc", "Flashage terminé : bloc n° %1, copie %2",
                                          FromCp1252(r.Serial), QFileInfo(r.CopyPath).fileName()));
         break;
-    case TFlashOutcome::Identification: // "ABANDONNER": nothing was sent, nothing to say
+    case TFlashOutcome::Identification:
+        // "ABANDONNER" before anything was sent: nothing to say. After the restart, another
+        // block answered (or none): the block named was not the block verified.
+        if (r.Started) {
+            ++bad_;
+            if (ctx_.Prompt)
+                ctx_.Prompt->MessageBox(windowTitle(), r.Detail, BoxStyle::Error);
+        }
         break;
     case TFlashOutcome::NumeroSerie:
         ++bad_;

@@ -60,6 +60,7 @@ private slots:
     void serialRefused_data();
     void serialRefused();
     void copyNotWritten();
+    void blockSwappedAfterRestart();
     void missingFileKeepsProgram();
     void notAProgramIsRefused();
     void changedSinceChosen_data();
@@ -178,6 +179,25 @@ void FlasherDlgTest::copyNotWritten()
     const QString bar = b.dlg->sbFlasher()->currentMessage();
     QVERIFY2(bar.contains(QString::fromUtf8("flashé")) && bar.contains("copie"), qPrintable(bar));
     QVERIFY(b.History().value(1).contains(";copie;0;"));
+}
+
+// Another block answers after the restart: the block named is not the block verified. The
+// operator is told with both numbers, the attempt counts as failed, and no copy is written.
+void FlasherDlgTest::blockSwappedAfterRestart()
+{
+    Bench b;
+    b.Choose(b.file);
+    VirtualLink link(b.host, "00004711");
+    link.block->SerialAfterRestart = "00004712";
+    QVERIFY(b.Flash(link));
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    const QString text = b.prompt.Boxes[0].Text;
+    QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Error);
+    QVERIFY2(text.contains("00004711") && text.contains("00004712"), qPrintable(text));
+    QCOMPARE(QDir(b.dir.path()).entryList({"*.KRV"}), QStringList{"ligne.KRV"});
+    QVERIFY(b.History().value(1).contains(";identification;"));
+    QCOMPARE(b.dlg->FlashedBad(), 1);
+    QVERIFY(!b.dlg->sbFlasher()->currentMessage().contains("00004711"));
 }
 
 void FlasherDlgTest::missingFileKeepsProgram()
