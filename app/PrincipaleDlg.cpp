@@ -154,8 +154,12 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     };
     Trace(QStringLiteral("TProgramme"));
 
-    // 9. The captions and the tooltips from the dictionary.
+    // 9. The captions and the tooltips from the dictionary, the block's picture with its
+    // words in the same language.
     translator_.TranslateControls(this);
+    const QPixmap bloc = LoadOptionalPicture(exeDir_, PictureForLanguage(exeDir_, pictos::Bloc.name, langue_));
+    if (!bloc.isNull())
+        image_->setPixmap(bloc.scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     SetHints();
     ownCaption_ = windowTitle();
     Trace(QStringLiteral("TranslateControls"));
@@ -196,9 +200,6 @@ void TPrincipaleDlg::BuildControls()
     image_->setObjectName(QStringLiteral("Image"));
     image_->setGeometry(0, 32, 722, 457);
     image_->setAlignment(Qt::AlignCenter);
-    const QPixmap bloc = LoadOptionalPicture(exeDir_, pictos::Bloc.name);
-    if (!bloc.isNull())
-        image_->setPixmap(bloc.scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     logo_ = new QLabel(this);
     logo_->setObjectName(QStringLiteral("Logo"));

@@ -46,7 +46,8 @@ inline constexpr qreal PrintPanelWidthMm = 185.2, PrintPanelHeightMm = 121.7;
 inline constexpr qreal ConnectorWidthMm = 180.2, ConnectorHeightMm = 125.1;
 void PaintPrintPanel(QPainter& p, int keys);
 void PaintConnector(QPainter& p, bool black);
-QImage DrawBlock();
+// The block of the home screen, its texts in language langue (0 French, 1 English).
+QImage DrawBlock(int langue = 0);
 QImage DrawLogo();
 QImage DrawProduct();
 QImage DrawSignals();

@@ -4,6 +4,7 @@
 
 #include <QBitmap>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <stdexcept>
 
@@ -12,6 +13,12 @@ namespace ziv {
 QString PicturePath(const QString& exeDir, const QString& name)
 {
     return QDir(exeDir).filePath(QStringLiteral("Pictos/") + name);
+}
+
+QString PictureForLanguage(const QString& exeDir, const QString& name, int langue)
+{
+    const QString localized = QStringLiteral("LANGUE%1/").arg(langue) + name;
+    return QFileInfo::exists(PicturePath(exeDir, localized)) ? localized : name;
 }
 
 namespace {

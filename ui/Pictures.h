@@ -12,6 +12,10 @@ namespace ziv {
 // Full path of "Pictos\<name>" under the executable's folder.
 QString PicturePath(const QString& exeDir, const QString& name);
 
+// The name of the picture in language langue: "LANGUE<langue>/<name>" when the Pictos
+// folder holds one (a picture with words in it), else name itself.
+QString PictureForLanguage(const QString& exeDir, const QString& name, int langue);
+
 // Loads a picture whose background colour (its bottom-left pixel) is not drawn.
 // Throws std::runtime_error("Impossible d'ouvrir le fichier <path>") (UTF-8) when the file
 // cannot be read.

@@ -9,6 +9,23 @@ namespace ziv::pictos {
 
 namespace {
 
+// The texts drawn on the block, in the tool's two languages (0 French, 1 English).
+struct BlockTexts {
+    const char* outputs;
+    const char* product;
+    const char* ios;
+    const char* connectors;
+    const char* plate; // the maker's plate on the front, on two lines
+};
+const BlockTexts& TextsOf(int langue)
+{
+    static const BlockTexts french{"SORTIES POW", "Bloc de puissance paramétrable", "12 sorties · 4 entrées",
+                                   "2 × MIC 13 voies", "Bloc de puissance\nparamétrable"};
+    static const BlockTexts english{"POW OUTPUTS", "Programmable power block", "12 outputs · 4 inputs",
+                                    "2 × 13-way MIC", "Programmable\npower block"};
+    return langue == 1 ? english : french;
+}
+
 // Round 13-way socket seen from the front.
 void DrawSocket(QPainter& p, QPointF c, qreal r, bool black, const QString& name)
 {
@@ -39,7 +56,7 @@ void DrawSocket(QPainter& p, QPointF c, qreal r, bool black, const QString& name
 }
 
 // The block in oblique view: front face (x, y, w, h), depth d.
-void DrawBox(QPainter& p, const QRectF& front, qreal depth, bool annotated)
+void DrawBox(QPainter& p, const QRectF& front, qreal depth, bool annotated, int langue = 0)
 {
     const QPointF off(depth, -depth * 0.8);
     QPolygonF top({front.topLeft(), front.topLeft() + off, front.topRight() + off, front.topRight()});
@@ -81,7 +98,8 @@ void DrawBox(QPainter& p, const QRectF& front, qreal depth, bool annotated)
     if (annotated) {
         p.setPen(Ink);
         p.setFont(DraftFont(9 * u, true));
-        p.drawText(QRectF(at(20, 66), QSizeF(120 * u, 12 * u)), Qt::AlignLeft, QStringLiteral("SORTIES POW"));
+        p.drawText(QRectF(at(20, 66), QSizeF(120 * u, 12 * u)), Qt::AlignLeft,
+                   QString::fromUtf8(TextsOf(langue).outputs));
     }
     // The two connectors.
     DrawSocket(p, at(80, 125), 34 * u, false, annotated ? QStringLiteral("J2") : QString());
@@ -100,7 +118,7 @@ void DrawBox(QPainter& p, const QRectF& front, qreal depth, bool annotated)
         p.setPen(Ink);
         p.setFont(DraftFont(8.5 * u));
         p.drawText(plate.adjusted(4 * u, plate.height() / 2 + 4 * u, -4 * u, -4 * u),
-                   Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Bloc de puissance\nparamétrable"));
+                   Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(TextsOf(langue).plate));
     }
     // Battery terminals on the top face.
     for (int k = 0; k < 2; ++k) {
@@ -148,13 +166,13 @@ void Dimension(QPainter& p, QPointF a, QPointF b, QPointF offset, const QString&
 
 } // namespace
 
-QImage DrawBlock()
+QImage DrawBlock(int langue)
 {
     QImage image = NewPicture(Bloc);
     QPainter p;
     Begin(p, image);
     const QRectF front(34, 150, 390, 190);
-    DrawBox(p, front, 52, true);
+    DrawBox(p, front, 52, true, langue);
     Dimension(p, front.bottomLeft(), front.bottomRight(), QPointF(0, 28), QStringLiteral("260 mm"));
     Dimension(p, front.topLeft(), front.bottomLeft(), QPointF(-22, 0), QStringLiteral("120 mm"));
 
@@ -174,11 +192,12 @@ QImage DrawBlock()
     p.setPen(Ink);
     p.setFont(DraftFont(11));
     p.drawText(QRectF(box.left() + 10, box.top() + 40, box.width() - 20, 32), Qt::AlignVCenter | Qt::AlignLeft,
-               QStringLiteral("Bloc de puissance paramétrable"));
+               QString::fromUtf8(TextsOf(langue).product));
     p.setFont(DraftFont(10));
     p.drawText(QRectF(box.left() + 2, box.top() + 72, 118, 32), Qt::AlignCenter,
-               QStringLiteral("12 sorties · 4 entrées"));
-    p.drawText(QRectF(box.left() + 124, box.top() + 72, 96, 32), Qt::AlignCenter, QStringLiteral("2 × MIC 13 voies"));
+               QString::fromUtf8(TextsOf(langue).ios));
+    p.drawText(QRectF(box.left() + 124, box.top() + 72, 96, 32), Qt::AlignCenter,
+               QString::fromUtf8(TextsOf(langue).connectors));
     p.end();
     return image;
 }

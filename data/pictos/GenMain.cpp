@@ -33,7 +33,7 @@ std::vector<Job> AllJobs()
         Make(LedRougeEteint, [] { return DrawLedPicture(LedRougeEteint, QColor(226, 30, 30), false); }),
         Make(Boitier6t, DrawPanel6),
         Make(Boitier8t, DrawPanel8),
-        Make(Bloc, DrawBlock),
+        Make(Bloc, [] { return DrawBlock(0); }),
         Make(Logo, DrawLogo),
         Make(Produit, DrawProduct),
         Make(Signaux, DrawSignals),
@@ -49,6 +49,9 @@ std::vector<Job> AllJobs()
     for (const PictureFile& f : {ConfigPort, Aide, EtalonnageBat, Fermer, AjoutEquation, SuppEquation, InverseBit,
                                  Imprimer, RunHaut, RunInactif, RunAppui, RunBas, Abandonner})
         jobs.push_back(Make(f, [f] { return DrawButtonGlyph(f); }));
+    // Pictures with words have their other languages in LANGUE<n>/ beside them.
+    jobs.push_back({QStringLiteral("LANGUE1/") + QString::fromUtf8(Bloc.name), Bloc.width, Bloc.height,
+                    [] { return DrawBlock(1); }});
     for (int t = 0; t < 23; ++t)
         jobs.push_back({QStringLiteral("%1/Type%2.bmp").arg(QString::fromUtf8(TypePictureFolder)).arg(t),
                         TypePictureWidth, TypePictureHeight, [t] { return DrawTypePicture(t); }});

@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -248,6 +250,47 @@ private slots:
         QVERIFY(!missing.Install(0, QStringLiteral("/nonexistent"), &why));
         QVERIFY2(why.contains(QStringLiteral("qtbase_fr.qm")), qPrintable(why));
         QVERIFY(missing.Install(1, QStringLiteral("/nonexistent"))); // Qt speaks English
+    }
+
+    // The block on the home screen has words drawn in it: the shipped pictures hold it in
+    // both languages, and the window shows the one of its language, or the French one when
+    // the language has none.
+    void blockPictureInTheLanguage_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("French") << 0 << false;
+        QTest::newRow("English") << 1 << true;
+        QTest::newRow("a language without its picture") << 2 << false;
+        // clang-format on
+    }
+    void blockPictureInTheLanguage()
+    {
+        QFETCH(int, langue);
+        QFETCH(bool, english);
+        const QString shipped = QStringLiteral(ZIV_BIN_DIR "/Pictos/");
+        QImage french(shipped + QStringLiteral("Bloc.bmp"));
+        QImage other(shipped + QStringLiteral("LANGUE1/Bloc.bmp"));
+        QVERIFY(!french.isNull() && !other.isNull());
+        QVERIFY(french != other);
+
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteSettings(Settings(langue, "PORT=" + kAbsentPort + "\r\n"));
+        // Two plain pictures told apart by their colour.
+        QDir(inst.dir.path()).mkpath(QStringLiteral("Pictos/LANGUE1"));
+        QImage picture(64, 40, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.setPixelColor(0, 39, Qt::white); // the background, not drawn
+        QVERIFY(picture.save(inst.PicturePath(QStringLiteral("Bloc.bmp")), "BMP"));
+        picture.fill(Qt::green);
+        picture.setPixelColor(0, 39, Qt::white);
+        QVERIFY(picture.save(inst.PicturePath(QStringLiteral("LANGUE1/Bloc.bmp")), "BMP"));
+        TPrincipaleDlg w(inst.Options(&prompt));
+        const QImage shown = w.Image()->pixmap().toImage();
+        QCOMPARE(shown.pixelColor(shown.rect().center()), english ? QColor(Qt::green) : QColor(Qt::blue));
     }
 
     // A dictionary of an older version, with none of these keys: today's French texts,
