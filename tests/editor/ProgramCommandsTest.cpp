@@ -2,6 +2,7 @@
 // command, the commands offered and locked, opening and saving program files.
 #include "editor/ProgramCommands.h"
 #include "EditorFixture.h"
+#include "common/RandomBytes.h"
 #include "common/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -237,7 +238,30 @@ private slots:
         QCOMPARE(c.prompt.Boxes.size(), size_t(1));
         QCOMPARE(c.prompt.Boxes[0].Title, QString("Programme en cours"));
 
-        // Lower-case extension: ignored without a word.
+        // A file of another kind, and 3,000 random bytes named .KRV: refused with a word,
+        // the program, its caption and its history as they were.
+        const QString caption = c.Caption();
+        EditorContext::Write(c.File("notes.txt"), "[BLOC]\r\n");
+        EditorContext::Write(c.File("bruit.KRV"), RandomBytes(3000));
+        const std::pair<const char*, const char*> refused[] = {
+            {"notes.txt", "un programme est un fichier .KRV"},
+            {"bruit.KRV", "n'est pas un programme ZIV8O5"},
+        };
+        for (const auto& [name, why] : refused) {
+            c.prompt.Boxes.clear();
+            c.prompt.FileName = c.File(name);
+            c.prompt.Answers = {BoxAnswer::Yes};
+            c.Click("pbOuvrirProg");
+            QCOMPARE(c.prompt.Boxes.size(), size_t(2));
+            QCOMPARE(c.prompt.Boxes[1].Style, BoxStyle::Warning);
+            QVERIFY2(c.prompt.Boxes[1].Text.contains(QString::fromUtf8(why)), qPrintable(c.prompt.Boxes[1].Text));
+            QVERIFY(c.prompt.Boxes[1].Text.contains(QDir::toNativeSeparators(c.File(name))));
+            QCOMPARE(c.Bytes(), bytes);
+            QCOMPARE(c.Caption(), caption);
+            QVERIFY(!c.doc.IsModified());
+        }
+
+        // The extension in another letter case is a program file all the same.
         c.prompt.Boxes.clear();
         TProgramme other = ProgrammeOf({{0, "X"}});
         QVERIFY(other.SaveToFile(c.File("autre.KRV")));
@@ -245,8 +269,13 @@ private slots:
         c.prompt.FileName = c.File("autre.krv");
         c.prompt.Answers = {BoxAnswer::Yes};
         c.Click("pbOuvrirProg");
-        QCOMPARE(c.Bytes(), bytes);
+        QCOMPARE(c.Equations(), QStringList({"X"}));
         QCOMPARE(c.prompt.Boxes.size(), size_t(1)); // the question only
+        QVERIFY(base.SaveToFile(c.File("base.KRV")));
+        c.prompt.FileName = c.File("base.KRV");
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.Bytes(), bytes);
 
         // A file that cannot be read: a warning, the program as it was.
         QVERIFY(QDir(c.dir.path()).mkdir("dossier.KRV"));
