@@ -188,6 +188,11 @@ TEquationSheet::TEquationSheet(TAppContext& ctx, TProgramDocument& document, QBo
 
     dgEquation_ = CreateLadderSheet(this, QRect(0, 22, 786, 307));
     dgEquation_->EquationSource = [this] { return ShownEquation(); };
+    // The selected cell shows its pale box while its operand can be chosen or inverted, and
+    // only then: no box is left on an empty cell, another equation's cell or a closed edit.
+    dgEquation_->Highlighted = [this](int column, int row) {
+        return !pbInverseBit_->isHidden() && column == dgEquation_->currentColumn() && row == dgEquation_->currentRow();
+    };
     connect(dgEquation_, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) { SelectCell(column, row); });
     // A click on the current cell selects it again (the pick list comes back after Escape)
@@ -394,6 +399,7 @@ void TEquationSheet::HideOperandEditor()
 {
     cbBit_->hide();
     pbInverseBit_->hide();
+    dgEquation_->viewport()->update();
 }
 
 void TEquationSheet::hideEvent(QHideEvent* event)
@@ -431,6 +437,7 @@ void TEquationSheet::SelectCell(int column, int row)
     cbBit_->setEditText(OperandLabel(CellOperand(*e, column, row)));
     cbBit_->show();
     cbBit_->raise();
+    dgEquation_->viewport()->update();
     pbInverseBit_->show();
 }
 

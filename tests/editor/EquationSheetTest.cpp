@@ -261,6 +261,40 @@ private slots:
         QCOMPARE(s.Status(), QString());
     }
 
+    // The pale box of the selected cell is there only while its operand is being chosen or
+    // can be inverted; a name cut on the sheet is whole in the tooltip of its place.
+    void selectionBoxAndWholeNames()
+    {
+        Sheet s;
+        s.Add(10); // contacts in columns 0 to 7, the coil in column 9
+        QVERIFY(s.doc.SetOperand(0, 1, "signal_bp1_et_bien_plus_long"));
+        QVERIFY(s.doc.SetOperand(0, 3, "mem10"));
+        const auto boxes = [&s] {
+            QList<QPoint> cells;
+            for (int j = 0; j < ShapeRows; ++j)
+                for (int i = 0; i < ShapeColumns; ++i)
+                    if (s.grid->Highlighted(i, j))
+                        cells << QPoint(i, j);
+            return cells;
+        };
+        s.SelectCell(0, 0);
+        QCOMPARE(boxes(), QList<QPoint>({{0, 0}}));
+        s.SelectCell(0, 3); // empty
+        QVERIFY(boxes().isEmpty());
+        s.SelectCell(1, 0);
+        QTest::keyClick(s.pickList->lineEdit(), Qt::Key_Escape);
+        QVERIFY(boxes().isEmpty());
+        s.SelectCell(1, 0);
+        s.Add(9);
+        QVERIFY(boxes().isEmpty());
+
+        s.tabs->setCurrentIndex(0);
+        const QPoint name = OperandTextPosition(s.grid->CellRect(0, 0), 0) + QPoint(CellWidth + 20, 5);
+        QCOMPARE(s.grid->NameAt(name), QString("signal_bp1_et_bien_plus_long"));
+        QCOMPARE(s.grid->NameAt(s.grid->CellRect(2, 0).center()), QString("mem10"));
+        QCOMPARE(s.grid->NameAt(s.grid->CellRect(5, 0).center()), QString());
+    }
+
     // The popup menu offers what fits what is shown; its entries and the keys ask the
     // program commands, which the sheet does not carry out itself.
     void menuAndKeysAsk()
