@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <algorithm>
+#include <utility>
 
 namespace ziv {
 
@@ -89,26 +90,28 @@ bool NaturalLess(const QString& a, const QString& b)
 }
 
 // The editable pick list, which tells an entry chosen in its open list (a click, or Enter
-// there) from the text it holds when it loses the focus: both come as activated().
+// there) from the text it holds when it loses the focus (to another control, or to its own
+// list as the list opens): all come as activated(), only the first right after the list
+// has closed.
 class TPickList final : public QComboBox {
 public:
     using QComboBox::QComboBox;
-    bool ChoosingFromList() const { return open_; }
-    void showPopup() override
-    {
-        open_ = true;
-        QComboBox::showPopup();
-    }
+    // True once: for the activation that follows the list's closing.
+    bool ChoosingFromList() { return std::exchange(closing_, false); }
     void hidePopup() override
     {
+        // Also called when the pick list hides, its list closed.
+        const bool open = view()->isVisible();
         QComboBox::hidePopup();
-        // The entry chosen, if any, comes right after the list has closed.
+        if (!open)
+            return;
+        closing_ = true;
         QMetaObject::invokeMethod(
-            this, [this] { open_ = false; }, Qt::QueuedConnection);
+            this, [this] { closing_ = false; }, Qt::QueuedConnection);
     }
 
 private:
-    bool open_ = false;
+    bool closing_ = false;
 };
 
 // Where a key, LED, output or input that the program leaves unassigned gets its name.
@@ -434,7 +437,11 @@ void TEquationSheet::SelectCell(int column, int row)
     }
     dgEquation_->scrollTo(dgEquation_->model()->index(row, column));
     PlaceOperandEditor();
-    cbBit_->setEditText(OperandLabel(CellOperand(*e, column, row)));
+    // The list opens at the cell's name.
+    const QString label = OperandLabel(CellOperand(*e, column, row));
+    if (const int at = cbBit_->findText(label, Qt::MatchFixedString); at >= 0)
+        cbBit_->setCurrentIndex(at);
+    cbBit_->setEditText(label);
     cbBit_->show();
     cbBit_->raise();
     dgEquation_->viewport()->update();

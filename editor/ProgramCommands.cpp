@@ -440,8 +440,9 @@ void TProgramCommands::RenameEquation()
         return;
     bool ok = false;
     const QString old = FromCp1252(e->GetNom());
-    const QString name = ctx_.Prompt->InputText(DicoText("TitreRenommer", "Renommer l'équation : %1", old),
-                                                DicoText("InviteNom", "Nom"), QString(), &ok);
+    const QString name =
+        ctx_.Prompt->InputText(DicoText("TitreRenommer", "Renommer l'équation : %1", old),
+                               DicoText("InviteNouveauNom", "Nouveau nom de l'équation %1 :", old), QString(), &ok);
     if (ok && !name.isEmpty() && doc_->RenameEquation(i, ToCp1252(name)))
         ShowStatus(ctx_, DicoText("EquationRenommee", "Equation %1 renommée %2", old, name));
 }

@@ -176,6 +176,11 @@ private slots:
         s.Add(9); // contact (0, 0), coil (9, 0)
         s.SelectCell(0, 0);
         QComboBox* cb = s.pickList;
+        // A text typed, then the focus lost (to another control, or to the list as it
+        // opens): nothing is written.
+        QTest::keyClicks(cb->lineEdit(), "pow2");
+        emit cb->lineEdit()->editingFinished();
+        QCOMPARE(s.Operand(1), std::string());
         cb->showPopup();
         QAbstractItemView* view = cb->view();
         QVERIFY(QTest::qWaitForWindowExposed(view->window()));
