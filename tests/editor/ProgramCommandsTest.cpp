@@ -177,10 +177,12 @@ private slots:
         QVERIFY(script.Done());
         QVERIFY(!QFile::exists(c.File("nouveau.KRV")));
 
-        // A name without extension is written with ".KRV".
+        // A name without extension is written with ".KRV"; the status bar says where.
         script.Add(Validate(kParametresOk));
         c.Click("pbEnregistrerProg");
         QVERIFY(QFile::exists(c.File("nouveau.KRV")));
+        QCOMPARE(c.Status(),
+                 QString::fromUtf8("Programme enregistré dans ") + QDir::toNativeSeparators(c.File("nouveau.KRV")));
         QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("nouveau.KRV")));
         QCOMPARE(c.doc.FilePath(), c.File("nouveau.KRV"));
         QVERIFY(!c.doc.IsModified());
@@ -212,6 +214,9 @@ private slots:
         QCOMPARE(c.prompt.Boxes[0].Style, BoxStyle::Error);
         QVERIFY(c.prompt.Boxes[0].Text.startsWith(QString::fromUtf8("Impossible d'écrire dans")));
         QVERIFY(c.prompt.Boxes[0].Text.contains("prog.KRV"));
+        QVERIFY2(c.prompt.Boxes[0].Text.endsWith(QString::fromUtf8("n'existe pas")),
+                 qPrintable(c.prompt.Boxes[0].Text));
+        QCOMPARE(c.Status(), QString()); // the last save's text is no longer true
         QCOMPARE(c.Caption(), caption);
         QVERIFY(c.doc.IsModified());
         QVERIFY(script.Done());
@@ -224,12 +229,30 @@ private slots:
         QVERIFY(base.SaveToFile(c.File("base.KRV")));
         c.prompt.FileName = c.File("base.KRV");
         c.Click("pbOuvrirProg");
+        QCOMPARE(c.prompt.Dirs, QStringList({QDir::homePath()})); // not the folder the tool started in
         QCOMPARE(c.Equations(), QStringList({"A", "B"}));
         QCOMPARE(c.doc.Current(), 0);
         QVERIFY(c.Get("pbEnregistrerProg")->isEnabled());
         QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("base.KRV")));
         QVERIFY(c.prompt.Boxes.empty()); // no program shown before: no question
         const QByteArray bytes = c.Bytes();
+
+        // The file dialogs open where the last file was chosen.
+        c.doc.SetOperand(0, 1, "pow2");
+        c.prompt.FileName = c.File("ailleurs/x.KRV");
+        QVERIFY(QDir(c.dir.path()).mkdir("ailleurs"));
+        ModalScript script({Validate(kParametresOk), Validate(kParametresOk)});
+        c.Click("pbEnregistrerProg");
+        QCOMPARE(c.prompt.Dirs.back(), c.dir.path());
+        c.Click("pbEnregistrerProg");
+        QCOMPARE(c.prompt.Dirs.back(), c.File("ailleurs"));
+        c.doc.UndoStack()->undo();
+        QVERIFY(base.SaveToFile(c.File("base.KRV")));
+        c.prompt.FileName = c.File("base.KRV");
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.Bytes(), bytes);
+        c.prompt.Boxes.clear();
 
         // The question before the program is replaced: No stops there.
         c.prompt.Answers = {BoxAnswer::No};
