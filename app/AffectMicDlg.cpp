@@ -331,7 +331,7 @@ void TAffectMicDlg::pbValiderClick()
         eExit(focused);
     // Two connections of one name: nothing is written, the names stay as typed.
     if (!refused_.empty()) {
-        lRefus->setText(DicoText("ValiderRefuse", "VALIDER refusé : ") + TwiceText(refused_.front()->text()));
+        lRefus->setText(DicoText("ValiderRefuse", "VALIDER refusé : %1", TwiceText(refused_.front()->text())));
         refused_.front()->setFocus();
         return;
     }
