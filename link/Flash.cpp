@@ -3,12 +3,12 @@
 #include "link/FlashHistory.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
-#include "model/IniFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace ziv {
 
@@ -25,6 +25,30 @@ const char* FlashOutcomeName(TFlashOutcome outcome)
     }
     return "";
 }
+
+namespace {
+
+// Why a file could not be written at target, in plain words.
+QString WhyNotWritten(const QString& target, qint64 size)
+{
+    const QFileInfo file(target);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        return DicoText("DossierInexistant", "le dossier %1 n'existe pas", QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isWritable())
+        return DicoText("DossierProtege", "le dossier %1 est protégé en écriture",
+                        QDir::toNativeSeparators(folder.filePath()));
+    if (file.isDir())
+        return DicoText("DossierMemeNom", "un dossier porte déjà ce nom");
+    if (file.exists() && !file.isWritable())
+        return DicoText("FichierProtege", "le fichier existant est protégé en écriture");
+    const QStorageInfo storage(folder.absoluteFilePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
+        return DicoText("DisquePlein", "le disque est plein");
+    return DicoText("EcritureRefusee", "le système a refusé l'écriture");
+}
+
+} // namespace
 
 bool IsValidSerialNumber(const std::string& serial)
 {

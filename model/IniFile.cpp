@@ -2,12 +2,12 @@
 
 #include "model/Dictionary.h"
 #include "model/Text.h"
+#include "model/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStorageInfo>
 
 namespace ziv {
 
@@ -124,32 +124,13 @@ std::string Folded(const std::string& name)
     return out;
 }
 
-QString WriteError(const QString& path, qint64 size)
+QString WriteError(const QString& path, const QString& why)
 {
     return DicoText("EcritureImpossibleRaison", "Impossible d'écrire dans %1 : %2", QDir::toNativeSeparators(path),
-                    WhyNotWritten(path, size));
+                    why);
 }
 
 } // namespace
-
-QString WhyNotWritten(const QString& target, qint64 size)
-{
-    const QFileInfo file(target);
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.exists())
-        return DicoText("DossierInexistant", "le dossier %1 n'existe pas", QDir::toNativeSeparators(folder.filePath()));
-    if (!folder.isWritable())
-        return DicoText("DossierProtege", "le dossier %1 est protégé en écriture",
-                        QDir::toNativeSeparators(folder.filePath()));
-    if (file.isDir())
-        return DicoText("DossierMemeNom", "un dossier porte déjà ce nom");
-    if (file.exists() && !file.isWritable())
-        return DicoText("FichierProtege", "le fichier existant est protégé en écriture");
-    const QStorageInfo storage(folder.absoluteFilePath());
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < size + 4096)
-        return DicoText("DisquePlein", "le disque est plein");
-    return DicoText("EcritureRefusee", "le système a refusé l'écriture");
-}
 
 TIniFile::TIniFile(const QString& path)
 {
@@ -328,7 +309,7 @@ bool WriteIniString(const QString& path, const std::string& section, const std::
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
-                *error = WriteError(path, 0);
+                *error = WriteError(path, WhyNotRead(path));
             return false;
         }
         content = f.readAll();
@@ -345,7 +326,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         return true;
     file.cancelWriting();
     if (error)
-        *error = WriteError(path, data.size());
+        *error = WriteError(path, WhyNotWritten(path, data.size()));
     return false;
 }
 

@@ -81,10 +81,7 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
 
 // Writes data to path through a temporary file next to it and a rename: on failure the
 // target is unchanged, no temporary file remains, and error holds
-// "Impossible d'écrire dans <path> : <why>" (WhyNotWritten).
+// "Impossible d'écrire dans <path> : <why>" (WriteFailure.h).
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
-// Why a file of size bytes could not be written at target, in plain words: "le dossier ...
-// n'existe pas", "... est protégé en écriture", "le disque est plein"...
-QString WhyNotWritten(const QString& target, qint64 size);
 
 } // namespace ziv
