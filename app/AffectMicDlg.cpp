@@ -76,6 +76,14 @@ QComboBox* WiringList(QWidget* group, Side side, int pin, const char* name)
     return cb;
 }
 
+QString TwiceText(const QString& name)
+{
+    return DicoText("NomConnecteurDouble",
+                    "« %1 » est le nom de deux sorties ou entrées : chaque connexion doit avoir un nom à elle. "
+                    "Changer l'un des deux avant de valider.",
+                    name);
+}
+
 bool Contains(const std::vector<QLineEdit*>& list, const QObject* o)
 {
     return std::find(list.begin(), list.end(), o) != list.end();
@@ -183,6 +191,17 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     connect(pbAbandonner, &QPushButton::clicked, this, &QDialog::reject);
     connect(pbValider, &QPushButton::clicked, this, &TAffectMicDlg::pbValiderClick);
 
+    lRefus = new QLabel(this);
+    lRefus->setObjectName("lRefus");
+    lRefus->setGeometry(8, 560, 593, 54);
+    lRefus->setWordWrap(true);
+    lRefus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    SetColour(lRefus, QPalette::WindowText, clRed);
+    QFont refusFont = lRefus->font();
+    refusFont.setBold(true);
+    lRefus->setFont(refusFont);
+    lRefus->hide();
+
     // eJ2A1Change ... eJ3A5Change: the negative pin of an output bears its name.
     const std::pair<QLineEdit*, QLineEdit*> follows[] = {
         {eJ2A1, eJ2B1}, {eJ2A2, eJ2B2}, {eJ2A3, eJ2B3}, {eJ2A5, eJ2B5},
@@ -199,6 +218,8 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     editable_.insert(editable_.end(), {eJ3A6, eJ3A7, eJ3B4, eJ3B6, eJ3B7});
     for (QLineEdit* e : editable_)
         e->installEventFilter(this);
+    for (QLineEdit* e : editable_)
+        connect(e, &QLineEdit::textChanged, this, [this, e] { CheckNames(e); });
     inputs_ = {{cbJ2A6CxTension, eJ2A6, 1},
                {cbJ2A7CxTension, eJ2A7, 2},
                {cbJ2B6CxTension, eJ2B6, 3},
@@ -261,10 +282,30 @@ bool TAffectMicDlg::CheckUnique(const QLineEdit* field, const QString& text) con
 
 void TAffectMicDlg::eExit(QLineEdit* field)
 {
-    if (!CheckUnique(field, field->text()))
-        field->setText(NC);
     if (field->text().isEmpty())
         field->setText(NC);
+    CheckNames(field);
+}
+
+bool TAffectMicDlg::CheckNames(QLineEdit* changed)
+{
+    const auto refused = [this](QLineEdit* field) {
+        return std::find(refused_.begin(), refused_.end(), field) != refused_.end();
+    };
+    if (changed && !CheckUnique(changed, changed->text()) && !refused(changed))
+        refused_.push_back(changed);
+    // A name refused before is accepted once either of the two has changed.
+    std::erase_if(refused_, [this](QLineEdit* field) { return CheckUnique(field, field->text()); });
+    for (QLineEdit* field : editable_) {
+        const bool duplicate = refused(field);
+        QPalette pal = field->palette();
+        pal.setColor(QPalette::Base, duplicate ? QColor(255, 200, 200) : QColor(clWhite));
+        field->setPalette(pal);
+    }
+    lRefus->setVisible(!refused_.empty());
+    if (!refused_.empty())
+        lRefus->setText(TwiceText(refused_.front()->text()));
+    return refused_.empty();
 }
 
 bool TAffectMicDlg::eventFilter(QObject* watched, QEvent* event)
@@ -290,6 +331,12 @@ void TAffectMicDlg::pbValiderClick()
     // as if it had been left.
     if (auto* focused = qobject_cast<QLineEdit*>(focusWidget()); focused && Contains(editable_, focused))
         eExit(focused);
+    // Two connections of one name: nothing is written, the names stay as typed.
+    if (!refused_.empty()) {
+        lRefus->setText(DicoText("ValiderRefuse", "VALIDER refusé : %1", TwiceText(refused_.front()->text())));
+        refused_.front()->setFocus();
+        return;
+    }
 
     auto set = [this](int index, const QLineEdit* field) { prog_.Mic[index] = ToCp1252(field->text()); };
     set(MicPOW(1), eJ2A1);

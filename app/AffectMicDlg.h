@@ -1,11 +1,14 @@
 #pragma once
 // The connector assignment dialog: what is wired to each pin of the two 13-way MIC
 // connectors, J2 (white) and J3 (black). The names are the program's 21 connector texts;
-// a connection without a name holds "NC".
+// a connection without a name holds "NC". Two outputs or inputs cannot bear the same name:
+// a name typed twice stays as typed, both fields are marked, a line under the buttons says
+// why, and VALIDER is refused until one of them changes.
 #include <QDialog>
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -38,6 +41,10 @@ private:
 
     void FormShow();
     void eExit(QLineEdit* field);
+    // Checks the name of changed (none: only those refused before) against the compared
+    // fields (CheckUnique); marks the fields refused, says why under the buttons, and is
+    // true when there is none.
+    bool CheckNames(QLineEdit* changed = nullptr);
 
     TProgramme& prog_;
 
@@ -48,11 +55,13 @@ private:
     QComboBox *cbJ2A6CxTension, *cbJ2A7CxTension, *cbJ2B4CxTension, *cbJ2B6CxTension;
     QPushButton* pbAbandonner = nullptr;
     QPushButton* pbValider = nullptr;
+    QLabel* lRefus = nullptr; // why a name or VALIDER is refused
 
     std::vector<QLineEdit*> compared_; // the twelve fields a name is compared with
     std::vector<QLineEdit*> editable_; // the 17 name fields the user types into
     std::vector<QLineEdit*> spaceFiltered_; // the 13 fields where a space becomes "_"
     std::vector<Input> inputs_;
+    std::vector<QLineEdit*> refused_; // fields whose name a compared field already holds
 };
 
 } // namespace ziv

@@ -25,12 +25,14 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 namespace ziv {
 
@@ -191,6 +193,7 @@ void TPrincipaleDlg::BuildControls()
     ownCaption_ = QStringLiteral("Parametrage des ZIV8O5");
     setWindowTitle(ownCaption_);
     setFixedSize(ClientWidth, ClientHeight);
+    setAcceptDrops(true); // a program file dropped on the window opens in developer mode
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -423,6 +426,42 @@ void TPrincipaleDlg::OpenInDeveloperMode(const QString& path)
     developperFrame_->OpenProgramFile(path);
 }
 
+bool TPrincipaleDlg::OpenDroppedFile(const QString& path)
+{
+    if (!testerFrame_->isHidden() || developperFrame_->Busy())
+        return false;
+    if (developperFrame_->isHidden())
+        pbDevelopperClick();
+    return developperFrame_->OpenChosenFile(path);
+}
+
+QString TPrincipaleDlg::DroppableFile(const QMimeData* data) const
+{
+    if (closed_ || !data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    if (!testerFrame_->isHidden() || developperFrame_->Busy())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+
+void TPrincipaleDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppableFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TPrincipaleDlg::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppableFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop has ended: the questions and warnings it may bring must not hold
+    // the program the file came from.
+    QMetaObject::invokeMethod(
+        this, [this, path] { OpenDroppedFile(path); }, Qt::QueuedConnection);
+}
+
 void TPrincipaleDlg::FrameClosed()
 {
     if (!FrameShown())
@@ -502,20 +541,25 @@ void TPrincipaleDlg::WhenLinkIdle(std::function<void()> then)
 
 void TPrincipaleDlg::closeEvent(QCloseEvent* event)
 {
-    // While a mode frame is shown the window has no close box: it cannot be closed.
-    if (FrameShown()) {
-        event->ignore();
-        return;
-    }
     // Already on its way out, once the link's job has ended.
     if (waitingForLink_ > 0) {
         event->ignore();
         return;
     }
-    // Changes that no file holds: the user says whether to drop them.
+    // In a mode the window is not closed: the title bar's close (or the keys that close a
+    // window) closes the mode, as the mode's own close button does.
+    if (FrameShown()) {
+        event->ignore();
+        CloseShownMode();
+        return;
+    }
+    // Changes that no file holds: the user says whether to quit all the same.
     if (!closeConfirmed_ && !closed_ && document_ && document_->IsModified() && options_.Prompt &&
-        options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess4") : QString(),
-                                    dico_ ? dico_->Text("Mess4") : QString(), BoxStyle::Question) == BoxAnswer::No) {
+        options_.Prompt->MessageBox(DicoText("TitreQuitter", "Quitter"),
+                                    DicoText("QuitterNonEnregistre",
+                                             "Le programme en cours n'a pas été enregistré : ses modifications "
+                                             "seront perdues. Quitter quand même ?"),
+                                    BoxStyle::Question) == BoxAnswer::No) {
         event->ignore();
         return;
     }
@@ -529,6 +573,24 @@ void TPrincipaleDlg::closeEvent(QCloseEvent* event)
     }
     FormClose();
     event->accept();
+}
+
+void TPrincipaleDlg::CloseShownMode()
+{
+    QWidget* frame = developperFrame_->isHidden() ? static_cast<QWidget*>(testerFrame_) : developperFrame_;
+    auto* close = frame->findChild<QToolButton*>(QStringLiteral("pbFermer1"));
+    // While the mode cannot be closed (a transfer runs) its button says so by being disabled.
+    if (!close || !close->isEnabled())
+        return;
+    if (document_ && document_->IsModified() && options_.Prompt &&
+        options_.Prompt->MessageBox(DicoText("TitreFermerMode", "Fermer le mode"),
+                                    DicoText("FermerModeNonEnregistre",
+                                             "Le programme en cours n'a pas été enregistré. Fermer le mode quand "
+                                             "même ? Le programme reste dans l'outil, mais il sera perdu si l'outil "
+                                             "est quitté sans l'enregistrer."),
+                                    BoxStyle::Question) != BoxAnswer::Yes)
+        return;
+    close->click();
 }
 
 void TPrincipaleDlg::FormClose()

@@ -14,6 +14,9 @@
 #include <memory>
 
 class QDialog;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -71,6 +74,11 @@ public:
     // Developer mode with a program file open, as "Ouvrir" would open it (the file given
     // on the command line).
     void OpenInDeveloperMode(const QString& path);
+    // A file dropped on the window, on the home screen or in developer mode: developer mode,
+    // and the file opened as "Ouvrir" opens the file chosen (the question before a program
+    // is replaced, the refusal of a file that is no program). Refused in tester mode and
+    // while a transfer runs. True when the file was opened.
+    bool OpenDroppedFile(const QString& path);
 
     TAppContext& Context() { return ctx_; }
     TProgramDocument* Document() const { return document_.get(); }
@@ -104,6 +112,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -114,6 +124,11 @@ private:
     void SetCloseBox(bool on);
     void FrameClosed();
     bool FrameShown() const;
+    // The title bar's close in a mode: the mode closes as its close button closes it, after
+    // a question when the program holds changes that no file has.
+    void CloseShownMode();
+    // The one local file a drag brings, when it may be dropped now; empty otherwise.
+    QString DroppableFile(const QMimeData* data) const;
     // Runs then once the link has no job: at once when idle, else after cancelling the
     // running job, when it has ended (the window goes on meanwhile).
     void WhenLinkIdle(std::function<void()> then);

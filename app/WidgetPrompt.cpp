@@ -2,12 +2,16 @@
 
 #include "model/Dictionary.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace ziv {
 
@@ -62,6 +66,12 @@ QString TWidgetPrompt::InputText(const QString& title, const QString& label, con
     dialog.setTextValue(def);
     dialog.setOkButtonText(DicoText("BoutonOK", "OK"));
     dialog.setCancelButtonText(DicoText("BoutonAnnuler", "Annuler"));
+    // Wide enough for its whole title ("Renommer l'équation : mem1"), with room for the
+    // title bar's buttons, which the window manager would otherwise cut to "Reno…".
+    // The dialog's layout sets its width from its controls: the text field is made wide enough.
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMinimumWidth(std::max(edit->minimumSizeHint().width(), titleFont.horizontalAdvance(title) + 130));
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 
 namespace ziv {
@@ -118,32 +119,63 @@ QPoint SheetCellAt(QPoint point, QPoint scroll)
     return {column, row};
 }
 
-int OperandTextRoom(const TEquation& e, int column, int row)
+std::vector<TOperandText> OperandTexts(const TEquation& e, const QFontMetrics& fm,
+                                       const std::function<QRect(int column, int row)>& cellRect)
 {
-    for (int k = column + 1; k < ShapeColumns; ++k)
-        if (!CellOperand(e, k, row).empty())
-            return k - column;
-    return 0;
-}
-
-void DrawOperandTexts(QPainter& p, const TEquation& e, const std::function<QRect(int column, int row)>& cellRect)
-{
+    std::vector<TOperandText> texts;
     if (!e.HasShape())
-        return;
-    const int height = QFontMetrics(p.font()).height();
+        return texts;
+    // Per name, the height its letters take above the baseline (none for a blank name).
+    std::vector<std::pair<int, int>> ink;
     for (int i = 0; i < ShapeColumns; ++i) {
         for (int j = 0; j < ShapeRows; ++j) {
             const std::string x = CellOperand(e, i, j);
             if (x.empty())
                 continue;
-            const QRect cell = cellRect(i, j);
-            const int room = OperandTextRoom(e, i, j);
-            // Alone up to the edge: as wide as the sheet allows, the grid cuts it.
-            const int width = room > 0 ? room * CellWidth - 2 : (ShapeColumns - i + 1) * CellWidth;
-            const QRect box(OperandTextPosition(cell, i), QSize(width, height));
-            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, OperandLabel(x));
+            TOperandText t;
+            t.Column = i;
+            t.Row = j;
+            t.Label = OperandLabel(x);
+            t.Box = QRect(OperandTextPosition(cellRect(i, j), i), QSize(fm.horizontalAdvance(t.Label), fm.height()));
+            const QRect letters = fm.tightBoundingRect(t.Label);
+            const int baseline = t.Box.top() + fm.ascent();
+            ink.emplace_back(letters.isEmpty() ? baseline : baseline + letters.top(), baseline);
+            texts.push_back(t);
         }
     }
+    for (size_t a = 0; a < texts.size(); ++a) {
+        TOperandText& t = texts[a];
+        for (size_t b = 0; b < texts.size(); ++b) {
+            const TOperandText& next = texts[b];
+            if (next.Row != t.Row || next.Column <= t.Column || next.Box.left() > t.Box.right())
+                continue;
+            const bool meet = ink[a].first < ink[b].second && ink[b].first < ink[a].second;
+            if (meet && next.Box.left() - 2 - t.Box.left() < t.Box.width()) {
+                t.Box.setWidth(std::max(0, next.Box.left() - 2 - t.Box.left()));
+                t.Whole = false;
+            }
+        }
+    }
+    return texts;
+}
+
+void DrawOperandTexts(QPainter& p, const TEquation& e, const std::function<QRect(int column, int row)>& cellRect)
+{
+    for (const TOperandText& t : OperandTexts(e, p.fontMetrics(), cellRect))
+        p.drawText(t.Box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t.Label);
+}
+
+std::pair<int, int> UsedRows(const TEquation& e)
+{
+    int first = -1, last = -1;
+    for (int j = 0; j < ShapeRows; ++j)
+        for (int i = 0; i < ShapeColumns; ++i)
+            if (EffectiveSymbol(e, i, j) != Empty) {
+                if (first < 0)
+                    first = j;
+                last = j;
+            }
+    return {first, last};
 }
 
 } // namespace ziv

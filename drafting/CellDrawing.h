@@ -7,8 +7,10 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 
 namespace ziv {
@@ -69,16 +71,30 @@ inline QPoint PickListPosition(QPoint areaOrigin, const QRect& cell, int column)
     return areaOrigin + QPoint(cell.left() + 1, cell.top() + OperandTextOffset(column));
 }
 
-// How many columns an operand name may run over from its own cell: up to the next cell of
-// the same row that shows a name, or to the sheet's right edge (0 when the name is alone
-// up to there, so it is cut only by the grid's edge).
-int OperandTextRoom(const TEquation& e, int column, int row);
+// One operand name as a sheet writes it: its text, the box it is written in (its top-left
+// corner at OperandTextPosition, as wide as the room it has) and whether it fits whole.
+struct TOperandText {
+    int Column = 0;
+    int Row = 0;
+    QString Label; // the whole name, as OperandLabel gives it
+    QRect Box;
+    bool Whole = true;
+};
 
-// Writes the operand names of the whole equation with the painter's current font and pen:
-// column by column, each name with its left edge at the cell's left and its top at
-// OperandTextOffset below the cell's top. cellRect gives the rectangle of a cell
-// (column, row) in the painter's coordinates. A name runs whole over the free cells at its
-// right; it is cut where the next name of its row begins.
+// The operand names of an equation as written with the font of fm, column by column.
+// cellRect gives the rectangle of a cell (column, row) in the coordinates wanted. A name
+// runs whole over the cells at its right; it is cut (2 pixels before) only where a later
+// name of its row begins whose letters would meet its own: the names of odd and even
+// columns stand 10 pixels apart, so a long name passes over its neighbour's and is cut by
+// the next one at its own height. The letters below the baseline do not count.
+std::vector<TOperandText> OperandTexts(const TEquation& e, const QFontMetrics& fm,
+                                       const std::function<QRect(int column, int row)>& cellRect);
+
+// Writes the operand names of the whole equation with the painter's current font and pen,
+// each in its box of OperandTexts.
 void DrawOperandTexts(QPainter& p, const TEquation& e, const std::function<QRect(int column, int row)>& cellRect);
+
+// The rows of an equation that hold a symbol: (first, last), or (-1, -1) for none.
+std::pair<int, int> UsedRows(const TEquation& e);
 
 } // namespace ziv

@@ -122,6 +122,13 @@ void TDevelopperFrame::ShowForEditing()
 
 bool TDevelopperFrame::OpenProgramFile(const QString& path) { return commands_->OpenProgramFile(path); }
 
+bool TDevelopperFrame::OpenChosenFile(const QString& path)
+{
+    return !transfers_->Running() && commands_->OpenChosenFile(path);
+}
+
+bool TDevelopperFrame::Busy() const { return transfers_->Running(); }
+
 void TDevelopperFrame::WithdrawTransferButtons() { transfers_->ShowButtons(false); }
 
 void TDevelopperFrame::OfferTransferButtons() { transfers_->ShowButtons(true); }

@@ -34,9 +34,16 @@ public:
     // once there is a program to work on.
     void ShowForEditing();
     // Opens a program file as "Ouvrir" does once the file is chosen (also the file given
-    // on the command line): a name that does not end in ".KRV" is ignored; a file that
-    // cannot be read leaves the program as it was. True when the file was opened.
+    // on the command line): a name that does not end in ".KRV", a file that cannot be read
+    // or that is no program are refused with a warning, leaving the program as it was.
+    // True when the file was opened.
     bool OpenProgramFile(const QString& path);
+    // The whole of "Ouvrir" with the file already chosen (a file dropped on the window): the
+    // question before a program is replaced, then as OpenProgramFile. Refused while a
+    // transfer runs. True when the file was opened.
+    bool OpenChosenFile(const QString& path);
+    // A transfer runs: the frame can neither be closed nor given another program.
+    bool Busy() const;
 
     // The transfer buttons go when the tool has no link any more, and come back with a new one.
     void WithdrawTransferButtons();

@@ -25,6 +25,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QUndoStack>
+#include <algorithm>
+#include <utility>
 
 namespace ziv {
 
@@ -49,6 +51,75 @@ QByteArray ProgramNamesKey(const TProgramme& p)
 }
 
 const QByteArray GenericNames("generic");
+
+// Names in the order people read them: letter case ignored, and the numbers in them
+// compared as numbers (mem2 before mem10).
+bool NaturalLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros do not count; a longer number is the larger one.
+            QStringView na = QStringView(a).mid(i, ei - i), nb = QStringView(b).mid(j, ej - j);
+            while (na.size() > 1 && na.front() == u'0')
+                na = na.mid(1);
+            while (nb.size() > 1 && nb.front() == u'0')
+                nb = nb.mid(1);
+            if (na.size() != nb.size())
+                return na.size() < nb.size();
+            if (const int c = na.compare(nb); c != 0)
+                return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return a.size() - i < b.size() - j;
+    return a < b; // names that differ only in case or zeros: always the same order
+}
+
+// The editable pick list, which tells an entry chosen in its open list (a click, or Enter
+// there) from the text it holds when it loses the focus (to another control, or to its own
+// list as the list opens): all come as activated(), only the first right after the list
+// has closed.
+class TPickList final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    // True once: for the activation that follows the list's closing.
+    bool ChoosingFromList() { return std::exchange(closing_, false); }
+    void hidePopup() override
+    {
+        // Also called when the pick list hides, its list closed.
+        const bool open = view()->isVisible();
+        QComboBox::hidePopup();
+        if (!open)
+            return;
+        closing_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { closing_ = false; }, Qt::QueuedConnection);
+    }
+
+private:
+    bool closing_ = false;
+};
+
+// Where a key, LED, output or input that the program leaves unassigned gets its name.
+bool NamedOnFrontPanel(const QString& generic)
+{
+    return generic.startsWith(QStringLiteral("signal_bp"), Qt::CaseInsensitive) ||
+        generic.startsWith(QStringLiteral("led_"), Qt::CaseInsensitive);
+}
 
 class TEquationSheet final : public IEquationSheet {
 public:
@@ -80,6 +151,8 @@ private:
     void PlaceOperandEditor();
     void SelectCell(int column, int row);
     void TakePickListEntry();
+    void TakeOperand(const QString& text);
+    QString WhyNotOffered(const QString& text) const;
     void InvertOperand();
     void TabChanged(int index);
 
@@ -92,7 +165,7 @@ private:
 
     QTabBar* tcEquation_ = nullptr;
     TLadderSheet* dgEquation_ = nullptr;
-    QComboBox* cbBit_ = nullptr;
+    TPickList* cbBit_ = nullptr;
     QToolButton* pbInverseBit_ = nullptr;
     QMenu* pmEquation_ = nullptr;
     QAction* miSupprimer_ = nullptr;
@@ -118,6 +191,11 @@ TEquationSheet::TEquationSheet(TAppContext& ctx, TProgramDocument& document, QBo
 
     dgEquation_ = CreateLadderSheet(this, QRect(0, 22, 786, 307));
     dgEquation_->EquationSource = [this] { return ShownEquation(); };
+    // The selected cell shows its pale box while its operand can be chosen or inverted, and
+    // only then: no box is left on an empty cell, another equation's cell or a closed edit.
+    dgEquation_->Highlighted = [this](int column, int row) {
+        return !pbInverseBit_->isHidden() && column == dgEquation_->currentColumn() && row == dgEquation_->currentRow();
+    };
     connect(dgEquation_, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) { SelectCell(column, row); });
     // A click on the current cell selects it again (the pick list comes back after Escape)
@@ -137,7 +215,7 @@ TEquationSheet::TEquationSheet(TAppContext& ctx, TProgramDocument& document, QBo
 
     // The pick list stands above the grid, over the selected cell. Only Enter writes an
     // operand; what is typed never becomes an entry.
-    cbBit_ = new QComboBox(this);
+    cbBit_ = new TPickList(this);
     cbBit_->setObjectName(QStringLiteral("cbBit"));
     cbBit_->setEditable(true);
     cbBit_->setInsertPolicy(QComboBox::NoInsert);
@@ -146,6 +224,12 @@ TEquationSheet::TEquationSheet(TAppContext& ctx, TProgramDocument& document, QBo
     cbBit_->installEventFilter(this);
     cbBit_->lineEdit()->installEventFilter(this);
     cbBit_->hide();
+    // An entry chosen in the open list is taken at once, as Enter takes a name typed; the
+    // text left in the pick list when it loses the focus is not.
+    connect(cbBit_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && cbBit_->isVisible() && cbBit_->ChoosingFromList())
+            TakeOperand(cbBit_->itemText(index));
+    });
 
     pbInverseBit_ = AddGlyphButton(buttonPlace, "pbInverseBit",
                                    GlyphIcon(ctx_.ExeDir, "InverseBit.bmp", QStyle::SP_BrowserReload, style()),
@@ -287,6 +371,7 @@ void TEquationSheet::FillPickList()
     names.reserve(int(operands_.Entries().size()));
     for (const std::string& name : operands_.Entries())
         names << FromCp1252(name);
+    std::stable_sort(names.begin(), names.end(), NaturalLess);
     const QString shown = cbBit_->currentText();
     cbBit_->clear();
     cbBit_->addItems(names);
@@ -317,6 +402,7 @@ void TEquationSheet::HideOperandEditor()
 {
     cbBit_->hide();
     pbInverseBit_->hide();
+    dgEquation_->viewport()->update();
 }
 
 void TEquationSheet::hideEvent(QHideEvent* event)
@@ -351,21 +437,63 @@ void TEquationSheet::SelectCell(int column, int row)
     }
     dgEquation_->scrollTo(dgEquation_->model()->index(row, column));
     PlaceOperandEditor();
-    cbBit_->setEditText(OperandLabel(CellOperand(*e, column, row)));
+    // The list opens at the cell's name.
+    const QString label = OperandLabel(CellOperand(*e, column, row));
+    if (const int at = cbBit_->findText(label, Qt::MatchFixedString); at >= 0)
+        cbBit_->setCurrentIndex(at);
+    cbBit_->setEditText(label);
     cbBit_->show();
     cbBit_->raise();
+    dgEquation_->viewport()->update();
     pbInverseBit_->show();
 }
 
 // Enter in the pick list: a text that is one of the list's names (in any letter case)
-// becomes the operand of the selected cell; the output also names its equation. The pick
-// list closes; the inversion button stays for the cell.
+// becomes the operand of the selected cell. What the user typed counts, not what the list
+// completed it to: "V" is "V", not the first longer name that begins with it. A text the
+// list does not hold stays in the pick list, and the status bar says why it is not offered.
 void TEquationSheet::TakePickListEntry()
 {
-    const int entry = cbBit_->findText(cbBit_->currentText(), Qt::MatchFixedString);
+    const QLineEdit* edit = cbBit_->lineEdit();
+    const QString text = cbBit_->currentText();
+    QString typed = text;
+    if (edit->hasSelectedText() && edit->selectionStart() > 0 && edit->selectionEnd() == text.size())
+        typed = text.left(edit->selectionStart());
+    int entry = cbBit_->findText(typed, Qt::MatchFixedString);
     if (entry < 0)
+        entry = cbBit_->findText(text, Qt::MatchFixedString);
+    if (entry < 0) {
+        ShowStatus(ctx_, WhyNotOffered(typed.trimmed()));
         return;
-    const QString text = cbBit_->itemText(entry);
+    }
+    TakeOperand(cbBit_->itemText(entry));
+}
+
+QString TEquationSheet::WhyNotOffered(const QString& text) const
+{
+    if (text.isEmpty())
+        return DicoText("OperandeVide", "Choisir un opérande dans la liste.");
+    const QString replaced = FromCp1252(operands_.ReplacedBy(ToCp1252(text)));
+    if (replaced.isEmpty())
+        return DicoText("OperandeInconnu", "« %1 » n'est pas un opérande de la liste.", text);
+    if (replaced == QLatin1String("NA") || replaced.startsWith(QLatin1String("NC")))
+        return NamedOnFrontPanel(text)
+            ? DicoText("OperandeNonAffecteFacade",
+                       "« %1 » n'est pas proposé : le programme ne l'affecte pas (%2). Lui donner un nom dans "
+                       "« Facade ».",
+                       text, replaced)
+            : DicoText("OperandeNonAffecteConnecteur",
+                       "« %1 » n'est pas proposé : le programme ne l'affecte pas (%2). Lui donner un nom dans "
+                       "« Connecteur ».",
+                       text, replaced);
+    return DicoText("OperandeRenomme", "« %1 » s'appelle « %2 » dans ce programme.", text, replaced);
+}
+
+// The name becomes the operand of the selected cell; the output also names its equation.
+// The pick list closes; the inversion button stays for the cell.
+void TEquationSheet::TakeOperand(const QString& text)
+{
+    ShowStatus(ctx_, QString());
     cbBit_->hide();
     dgEquation_->setFocus();
     const int slot = SelectedSlot();

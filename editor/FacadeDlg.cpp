@@ -147,6 +147,14 @@ void TFacadeDlg::FormShow()
         else if (prog_.NbTouches == 8)
             rb8Touches->setChecked(true);
     }
+    // The edits take the program's names once, when the dialog opens: switching between
+    // 6 and 8 keys keeps what was typed since.
+    for (int n = 1; n <= 8; ++n) {
+        eTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeBP(n)]));
+        eLedTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDBP(n)]));
+    }
+    for (int n = 1; n <= 6; ++n)
+        leLed[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDT(n + 1)]));
     ShowFacadeType();
 }
 
@@ -174,12 +182,6 @@ void TFacadeDlg::ShowFacadeType()
 
     Image->setPixmap(picture);
     Image->resize(picture.size());
-    for (int n = 1; n <= 8; ++n) {
-        eTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeBP(n)]));
-        eLedTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDBP(n)]));
-    }
-    for (int n = 1; n <= 6; ++n)
-        leLed[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDT(n + 1)]));
 }
 
 void TFacadeDlg::CopyKeyName(QLineEdit* edit)

@@ -66,6 +66,7 @@ public:
 
     void SetDocument(TProgramDocument& document) override;
     bool OpenProgramFile(const QString& path) override;
+    bool OpenChosenFile(const QString& path) override;
     void DeleteEquation() override;
     void RenameEquation() override;
     void MoveEquation(int step) override;
@@ -90,6 +91,7 @@ private:
     void Print();
 
     QString StartDir() const;
+    void Remember(const QString& chosen);
     void Sync(int what);
     void StartEditing();
     void UpdateStates();
@@ -100,6 +102,7 @@ private:
     bool editing_ = false;
     bool deleteOffered_ = false; // the delete button: the program has equations, or is new
     bool locked_ = false;
+    QString lastDir_; // the folder of the program file last chosen, opened or saved
 
     QToolButton* pbNouveauProg_ = nullptr;
     QToolButton* pbOuvrirProg_ = nullptr;
@@ -246,9 +249,21 @@ void TProgramCommands::UpdateCounters()
     leNbEquation_->setText(QString::number(p.GetNbEquation()));
 }
 
+// The file dialogs open where the user last went: the folder of the file last chosen, else
+// the program's own, else the user's home (never the folder the tool was started from).
 QString TProgramCommands::StartDir() const
 {
-    return doc_->FilePath().isEmpty() ? QString() : QFileInfo(doc_->FilePath()).absolutePath();
+    if (!lastDir_.isEmpty() && QFileInfo(lastDir_).isDir())
+        return lastDir_;
+    if (!doc_->FilePath().isEmpty())
+        return QFileInfo(doc_->FilePath()).absolutePath();
+    return QDir::homePath();
+}
+
+void TProgramCommands::Remember(const QString& chosen)
+{
+    if (!chosen.isEmpty())
+        lastDir_ = QFileInfo(chosen).absolutePath();
 }
 
 // ---- The program ----
@@ -286,24 +301,52 @@ void TProgramCommands::OpenProgram()
         return;
     const QString path =
         ctx_.Prompt->OpenFileName(DicoText("TitreOuvrirProgramme", "Ouvrir un programme"), StartDir(), ProgramFilter());
-    if (!path.isEmpty())
-        OpenProgramFile(path);
+    if (path.isEmpty())
+        return;
+    Remember(path);
+    OpenProgramFile(path);
 }
+
+bool TProgramCommands::OpenChosenFile(const QString& path)
+{
+    if (locked_ || !ctx_.Prompt || !ConfirmReplaceProgram(ctx_, *doc_))
+        return false;
+    Remember(path);
+    return OpenProgramFile(path);
+}
+
+namespace {
+
+QString WarningTitle(const TAppContext& ctx)
+{
+    const QString title = EditorText(ctx, "TitreMess6");
+    return title.isEmpty() ? DicoText("TitreAttention", "Attention") : title;
+}
+
+} // namespace
 
 bool TProgramCommands::OpenProgramFile(const QString& path)
 {
-    if (locked_ || !path.endsWith(QStringLiteral(".KRV")))
+    if (locked_)
         return false;
+    if (!path.endsWith(QStringLiteral(".KRV"), Qt::CaseInsensitive)) {
+        Warn(ctx_, WarningTitle(ctx_),
+             DicoText("PasUnFichierKRV",
+                      "%1 n'est pas un programme ZIV8O5 : un programme est un fichier .KRV. Le programme "
+                      "en cours est gardé.",
+                      QDir::toNativeSeparators(path)));
+        return false;
+    }
     const QString caption = EditorText(ctx_, "Texte5") + QDir::toNativeSeparators(path);
     QStringList problems;
     const bool opened = doc_->Open(path, caption, &problems);
     if (opened) {
         ShowCaption(ctx_, caption);
+        ShowStatus(ctx_, DicoText("ProgrammeOuvert", "Programme %1 ouvert", QFileInfo(path).fileName()));
         StartEditing();
     }
     if (!problems.isEmpty()) {
-        const QString title = EditorText(ctx_, "TitreMess6").isEmpty() ? DicoText("TitreAttention", "Attention")
-                                                                       : EditorText(ctx_, "TitreMess6");
+        const QString title = WarningTitle(ctx_);
         const QString text = opened
             ? DicoText("FichierLuEnPartie", "Le programme a été ouvert, mais le fichier %1 n'a pas été lu en entier :",
                        QDir::toNativeSeparators(path)) +
@@ -331,6 +374,7 @@ void TProgramCommands::SaveProgram()
                                                      StartDir(), ProgramFilter());
     if (chosen.isEmpty())
         return;
+    Remember(chosen);
     const QString target = TProgramme::KrvTarget(chosen);
     // The existing file is not removed first: the new one replaces it whole once written,
     // and a failed write leaves it as it was.
@@ -344,10 +388,12 @@ void TProgramCommands::SaveProgram()
     const bool saved = doc_->Save(chosen, caption, &error);
     QApplication::restoreOverrideCursor();
     if (!saved) {
+        ShowStatus(ctx_, QString());
         Warn(ctx_, DicoText("TitreEnregistrer", "Enregistrer"), error, true);
         return;
     }
     ShowCaption(ctx_, caption);
+    ShowStatus(ctx_, DicoText("ProgrammeEnregistre", "Programme enregistré dans %1", QDir::toNativeSeparators(target)));
 }
 
 // ---- The equations ----
@@ -393,11 +439,12 @@ void TProgramCommands::RenameEquation()
     if (locked_ || !ctx_.Prompt || !e)
         return;
     bool ok = false;
+    const QString old = FromCp1252(e->GetNom());
     const QString name =
-        ctx_.Prompt->InputText(DicoText("TitreRenommer", "Renommer l'équation : %1", FromCp1252(e->GetNom())),
-                               DicoText("InviteNom", "Nom"), QString(), &ok);
-    if (ok && !name.isEmpty())
-        doc_->RenameEquation(i, ToCp1252(name));
+        ctx_.Prompt->InputText(DicoText("TitreRenommer", "Renommer l'équation : %1", old),
+                               DicoText("InviteNouveauNom", "Nouveau nom de l'équation %1 :", old), QString(), &ok);
+    if (ok && !name.isEmpty() && doc_->RenameEquation(i, ToCp1252(name)))
+        ShowStatus(ctx_, DicoText("EquationRenommee", "Equation %1 renommée %2", old, name));
 }
 
 void TProgramCommands::MoveEquation(int step)
@@ -409,16 +456,21 @@ void TProgramCommands::MoveEquation(int step)
     doc_->MoveEquation(i, j);
 }
 
+// What the status bar said of the step undone or redone is no longer true: it says what was done.
 void TProgramCommands::Undo()
 {
-    if (!locked_ && doc_->UndoStack()->canUndo())
-        doc_->UndoStack()->undo();
+    if (locked_ || !doc_->UndoStack()->canUndo())
+        return;
+    doc_->UndoStack()->undo();
+    ShowStatus(ctx_, DicoText("ModificationAnnulee", "Modification annulée"));
 }
 
 void TProgramCommands::Redo()
 {
-    if (!locked_ && doc_->UndoStack()->canRedo())
-        doc_->UndoStack()->redo();
+    if (locked_ || !doc_->UndoStack()->canRedo())
+        return;
+    doc_->UndoStack()->redo();
+    ShowStatus(ctx_, DicoText("ModificationRetablie", "Modification rétablie"));
 }
 
 // ---- The dialogs ----

@@ -27,9 +27,13 @@ public:
     // Works on another document from now on.
     virtual void SetDocument(TProgramDocument& document) = 0;
     // Opens a program file as "Ouvrir" does once the file is chosen (also the file given on
-    // the command line): a name that does not end in ".KRV" is ignored; a file that cannot
-    // be read leaves the program as it was, with a warning. True when the file was opened.
+    // the command line): a name that does not end in ".KRV" (in any letter case) is refused
+    // with a warning; a file that cannot be read, or is no program, leaves the program as it
+    // was, with a warning. True when the file was opened.
     virtual bool OpenProgramFile(const QString& path) = 0;
+    // The whole of "Ouvrir" with the file already chosen (a file dropped on the window): the
+    // question before a program is replaced, then OpenProgramFile. False when refused.
+    virtual bool OpenChosenFile(const QString& path) = 0;
 
     // The equation shown: deleted after a question, renamed through an input box, moved by
     // step places (-1 left, +1 right; nothing past either end).

@@ -2,6 +2,7 @@
 
 #include "model/Dictionary.h"
 #include "model/Text.h"
+#include "model/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,9 +124,10 @@ std::string Folded(const std::string& name)
     return out;
 }
 
-QString WriteError(const QString& path)
+QString WriteError(const QString& path, const QString& why)
 {
-    return DicoText("EcritureImpossible", "Impossible d'écrire dans %1", QDir::toNativeSeparators(path));
+    return DicoText("EcritureImpossibleRaison", "Impossible d'écrire dans %1 : %2", QDir::toNativeSeparators(path),
+                    why);
 }
 
 } // namespace
@@ -307,7 +309,7 @@ bool WriteIniString(const QString& path, const std::string& section, const std::
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
-                *error = WriteError(path);
+                *error = WriteError(path, WhyNotRead(path));
             return false;
         }
         content = f.readAll();
@@ -324,7 +326,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         return true;
     file.cancelWriting();
     if (error)
-        *error = WriteError(path);
+        *error = WriteError(path, WhyNotWritten(path, data.size()));
     return false;
 }
 

@@ -81,7 +81,7 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
 
 // Writes data to path through a temporary file next to it and a rename: on failure the
 // target is unchanged, no temporary file remains, and error holds
-// "Impossible d'écrire dans <path>".
+// "Impossible d'écrire dans <path> : <why>" (WriteFailure.h).
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 } // namespace ziv

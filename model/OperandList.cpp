@@ -20,6 +20,7 @@ void TOperandList::LoadAddressing(const std::vector<IniLine>& section, TAdressag
 {
     entries_.clear();
     renamed_.clear();
+    replaced_.clear();
     section_ = section;
     adressage.Clear();
     for (const IniLine& line : section)
@@ -49,6 +50,7 @@ void TOperandList::RenameOperand(const std::string& generic, const std::string& 
     if (it == entries_.end())
         return;
     const size_t i = size_t(it - entries_.begin());
+    replaced_.emplace_back(generic, text == "NA" ? text : prefix + text);
     if (text == "NA") {
         entries_.erase(it);
         renamed_.erase(renamed_.begin() + long(i));
@@ -71,6 +73,7 @@ void TOperandList::RenameOperandFamily(const std::string& generic, const std::st
             ++i;
             continue;
         }
+        replaced_.emplace_back(entry, removed ? text : entry.substr(0, p) + text);
         if (removed) {
             entries_.erase(entries_.begin() + long(i));
             renamed_.erase(renamed_.begin() + long(i));
@@ -83,6 +86,14 @@ void TOperandList::RenameOperandFamily(const std::string& generic, const std::st
         adressage.SetValue("B" + shown, SectionValue(section_, "B" + entry));
         ++i;
     }
+}
+
+std::string TOperandList::ReplacedBy(const std::string& generic) const
+{
+    for (const IniLine& r : replaced_)
+        if (EqualsNoCase1252(r.first, generic))
+            return r.second;
+    return {};
 }
 
 void TOperandList::RenameFacadeOperands(const TProgramme& programme, TAdressage& adressage)

@@ -39,12 +39,19 @@ public:
     // alone, even when that name contains generic (POW10 named "pow10" is not pow1).
     void RenameOperandFamily(const std::string& generic, const std::string& text, TAdressage& adressage);
 
+    // What became of a name of the settings file (letter case ignored) that the program's
+    // names took out of the list: the name shown in its place, or the program's "NA", "NC",
+    // "NC-" or "NC+" when it leaves that key, LED, output or input unassigned. Empty for a
+    // name that was not taken out.
+    std::string ReplacedBy(const std::string& generic) const;
+
 private:
     void InsertSorted(const std::string& name);
 
     std::vector<std::string> entries_;
     std::vector<bool> renamed_; // per entry: shows a program's name
     std::vector<IniLine> section_; // the settings file's lines: the codes renamings take
+    std::vector<IniLine> replaced_; // generic name -> what the program put in its place
 };
 
 } // namespace ziv

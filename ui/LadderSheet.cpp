@@ -7,10 +7,12 @@
 #include "ui/WindowStyle.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionTab>
+#include <QToolTip>
 
 namespace ziv {
 
@@ -28,17 +30,12 @@ TLadderSheet::TLadderSheet(QWidget* parent, const QRect& geometry)
     verticalHeader()->setDefaultSectionSize(CellHeight);
     setShowGrid(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAutoScroll(false);
     SetColour(this, QPalette::Base, clWhite);
-    // The selected cell shows as a pale background under the black drawing.
-    QPalette pal = palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
-        pal.setColor(g, QPalette::Highlight, QColor(222, 236, 250));
-    setPalette(pal);
     QFont f = font();
     f.setPointSize(8);
     setFont(f);
@@ -56,6 +53,12 @@ void TLadderSheet::PaintContent(QPainter& p, const QRect& area) const
     const QPoint scroll = ScrollOffset();
     p.setBrush(Qt::NoBrush);
     const QPen plain(Qt::black, 1);
+    // The selected cell shows as a pale background under the black drawing.
+    if (Highlighted)
+        for (int j = 0; j < ShapeRows; ++j)
+            for (int i = 0; i < ShapeColumns; ++i)
+                if (Highlighted(i, j))
+                    p.fillRect(SheetCellRect(i, j, scroll), QColor(222, 236, 250));
     for (int j = 0; j < ShapeRows; ++j) {
         for (int i = 0; i < ShapeColumns; ++i) {
             const QRect cell = SheetCellRect(i, j, scroll);
@@ -69,9 +72,47 @@ void TLadderSheet::PaintContent(QPainter& p, const QRect& area) const
             DrawSymbol(p, symbol, cell.left(), cell.top());
         }
     }
+    // The power rails: left of the first column and right of the coil's, from the first
+    // rung's contacts down to the bottom of the last row used.
+    if (const auto [first, last] = UsedRows(*e); first >= 0) {
+        p.setPen(QPen(Qt::black, 2));
+        const int top = SheetCellRect(0, first, scroll).top() + CellHeight / 2;
+        const int bottom = SheetCellRect(0, last, scroll).bottom();
+        const int left = SheetCellRect(0, first, scroll).left() + 1;
+        const int right = SheetCellRect(ShapeColumns - 1, first, scroll).right() + 1;
+        p.drawLine(left, top, left, bottom);
+        p.drawLine(right, top, right, bottom);
+    }
     p.setPen(palette().color(QPalette::Text));
     p.setFont(font());
     DrawOperandTexts(p, *e, [scroll](int i, int j) { return SheetCellRect(i, j, scroll); });
+}
+
+QString TLadderSheet::NameAt(QPoint point) const
+{
+    const TEquation* e = EquationSource ? EquationSource() : nullptr;
+    if (!e)
+        return {};
+    const QPoint scroll = ScrollOffset();
+    for (const TOperandText& t :
+         OperandTexts(*e, QFontMetrics(font()), [scroll](int i, int j) { return SheetCellRect(i, j, scroll); }))
+        if (t.Box.contains(point))
+            return t.Label;
+    const QPoint cell = SheetCellAt(point, scroll);
+    return OperandLabel(CellOperand(*e, cell.x(), cell.y()));
+}
+
+bool TLadderSheet::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString name = NameAt(help->pos());
+    if (name.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), name, viewport());
+    return true;
 }
 
 void TLadderSheet::paintEvent(QPaintEvent* event)

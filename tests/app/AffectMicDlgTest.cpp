@@ -218,24 +218,27 @@ private slots:
         QCOMPARE(prog.Mic[MicENTM(4)], std::string("clef x"));
     }
 
+    // A name that another compared field holds stays as typed: the line under the buttons
+    // says why, and VALIDER writes nothing until it changes.
     void uniquenessAndEmptyFields_data()
     {
         // clang-format off
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
-        QTest::newRow("repeats POW1") << "eJ2A2" << "out1" << "NC";
-        QTest::newRow("input repeats an output") << "eJ2B6" << "out5" << "NC";
-        QTest::newRow("output repeats an input") << "eJ3A5" << "ent" << "NC";
-        QTest::newRow("POW9 repeats a compared field") << "eJ3B4" << "out2" << "NC";
-        QTest::newRow("analogue repeats a compared field") << "eJ3A7" << "ent" << "NC";
-        QTest::newRow("compared repeats POW9") << "eJ2A3" << "out9" << "out9";
-        QTest::newRow("compared repeats the analogue input") << "eJ3A1" << "jauge" << "jauge";
-        QTest::newRow("case counts") << "eJ2A2" << "OUT1" << "OUT1";
-        QTest::newRow("NC itself") << "eJ2A2" << "NC" << "NC";
-        QTest::newRow("emptied") << "eJ3A6" << "" << "NC";
-        QTest::newRow("own name kept") << "eJ2A1" << "out1" << "out1";
-        QTest::newRow("new name") << "eJ3A3" << "pompe" << "pompe";
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("repeats POW1") << "eJ2A2" << "out1" << "out1" << true;
+        QTest::newRow("input repeats an output") << "eJ2B6" << "out5" << "out5" << true;
+        QTest::newRow("output repeats an input") << "eJ3A5" << "ent" << "ent" << true;
+        QTest::newRow("POW9 repeats a compared field") << "eJ3B4" << "out2" << "out2" << true;
+        QTest::newRow("analogue repeats a compared field") << "eJ3A7" << "ent" << "ent" << true;
+        QTest::newRow("compared repeats POW9") << "eJ2A3" << "out9" << "out9" << false;
+        QTest::newRow("compared repeats the analogue input") << "eJ3A1" << "jauge" << "jauge" << false;
+        QTest::newRow("case counts") << "eJ2A2" << "OUT1" << "OUT1" << false;
+        QTest::newRow("NC itself") << "eJ2A2" << "NC" << "NC" << false;
+        QTest::newRow("emptied") << "eJ3A6" << "" << "NC" << false;
+        QTest::newRow("own name kept") << "eJ2A1" << "out1" << "out1" << false;
+        QTest::newRow("new name") << "eJ3A3" << "pompe" << "pompe" << false;
         // clang-format on
     }
     void uniquenessAndEmptyFields()
@@ -243,12 +246,28 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, after);
+        QFETCH(bool, refused);
         TProgramme prog = Wired();
         prog.Mic[MicENTM(2)] = "ent";
+        const auto before = prog.Mic;
         TAffectMicDlg dlg(prog);
         Show(dlg);
         TypeAndLeave(dlg, field, typed);
         QCOMPARE(Edit(dlg, field)->text(), after);
+        auto* why = dlg.findChild<QLabel*>("lRefus");
+        QCOMPARE(why->isVisible(), refused);
+        Valider(dlg);
+        QCOMPARE(dlg.isVisible(), refused);
+        if (!refused)
+            return;
+        QVERIFY(prog.Mic == before);
+        QVERIFY2(why->text().contains(QString::fromUtf8("VALIDER refusé : « %1 » est le nom de deux").arg(typed)),
+                 qPrintable(why->text()));
+        // Either of the two changed: the names are accepted.
+        TypeAndLeave(dlg, field, "autre");
+        QVERIFY(!why->isVisible());
+        Valider(dlg);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
     void lowerCaseNcIsNotExempt()
@@ -259,8 +278,11 @@ private slots:
         TypeAndLeave(dlg, "eJ2A1", "nc");
         TypeAndLeave(dlg, "eJ2A2", "nc");
         QCOMPARE(Edit(dlg, "eJ2A1")->text(), QString("nc"));
-        QCOMPARE(Edit(dlg, "eJ2A2")->text(), QString("NC"));
+        QCOMPARE(Edit(dlg, "eJ2A2")->text(), QString("nc"));
+        QVERIFY(dlg.findChild<QLabel*>("lRefus")->isVisible());
         // Several fields at "NC" are fine.
+        TypeAndLeave(dlg, "eJ2A2", "NC");
+        QVERIFY(!dlg.findChild<QLabel*>("lRefus")->isVisible());
         TypeAndLeave(dlg, "eJ2A3", "NC");
         QCOMPARE(Edit(dlg, "eJ2A3")->text(), QString("NC"));
         QCOMPARE(Edit(dlg, "eJ2B3")->text(), QString("NC"));
@@ -275,9 +297,10 @@ private slots:
         QLineEdit* e = Edit(dlg, "eJ2A2");
         e->setFocus();
         e->selectAll();
-        QTest::keyClicks(e, "out1");
+        QTest::keyClick(e, Qt::Key_Backspace);
         Valider(dlg);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(Edit(dlg, "eJ2A2")->text(), QString("NC"));
         QCOMPARE(prog.Mic[MicPOW(2)], std::string("NC"));
         QCOMPARE(prog.Mic[MicPOW(1)], std::string("out1"));
     }

@@ -5,15 +5,20 @@
 #include "app/Application.h"
 #include "app/LinkFactory.h"
 #include "common/ModalScript.h"
+#include "common/RandomBytes.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "model/Programme.h"
+#include "tester/TesterFrame.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -21,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QUrl>
 #include <deque>
 
 using namespace ziv;
@@ -80,6 +86,28 @@ struct Tool {
         e->SetNom("A");
         p.AddEquation(e);
         QVERIFY(p.SaveToFile(File(name)));
+    }
+    // A file dragged onto the window and let go there: true when the window took the drag.
+    bool Drop(const QString& path) const
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at(400, 300);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &drop);
+        QCoreApplication::processEvents(); // the file opens once the drop has ended
+        return drop.isAccepted();
+    }
+    QString BoxTexts() const
+    {
+        QStringList texts;
+        for (const ShownBox& b : prompt.Boxes)
+            texts << b.Title + ": " + b.Text;
+        return texts.join('\n');
     }
 };
 
@@ -145,7 +173,8 @@ private slots:
         t.prompt.Answers = {BoxAnswer::No};
         QVERIFY(!t.main->close());
         QCOMPARE(t.prompt.Boxes.size(), size_t(1));
-        QCOMPARE(t.prompt.Boxes[0].Title, QString("Programme en cours"));
+        QCOMPARE(t.prompt.Boxes[0].Title, QString("Quitter"));
+        QVERIFY(t.prompt.Boxes[0].Text.contains("Quitter quand même ?"));
         QCOMPARE(t.prompt.Boxes[0].Style, BoxStyle::Question);
         QVERIFY(t.main->isVisible());
         QCOMPARE(doc->Programme().GetEquation(0)->GetBit(1), std::string("pow1"));
@@ -179,6 +208,121 @@ private slots:
         QCOMPARE(other.prompt.Boxes[0].Style, BoxStyle::Warning);
         QVERIFY(other.frame->isVisible());
         QVERIFY(other.Tabs().isEmpty());
+    }
+
+    // 3,000 random bytes named .KRV given on the command line: refused as the command line
+    // refuses them, the empty program and the caption as they were.
+    void commandLineFileThatIsNoProgram()
+    {
+        Tool t;
+        t.Click("pbFermer1");
+        const QString caption = t.main->windowTitle();
+        Installation::Write(t.File("bruit.KRV"), RandomBytes(3000));
+        t.prompt.Boxes.clear();
+        t.main->OpenInDeveloperMode(t.File("bruit.KRV"));
+        QCOMPARE(t.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(t.prompt.Boxes[0].Style, BoxStyle::Warning);
+        QVERIFY2(t.prompt.Boxes[0].Text.contains("n'est pas un programme ZIV8O5"), qPrintable(t.BoxTexts()));
+        QVERIFY(t.frame->isVisible());
+        QVERIFY(t.Tabs().isEmpty());
+        QCOMPARE(t.main->windowTitle(), caption);
+        QVERIFY(!t.main->Document()->IsModified());
+    }
+
+    // A file dropped on the home screen or in developer mode opens as "Ouvrir" opens the file
+    // chosen: the question before a program is replaced, the refusal of a file that is no
+    // program, with the program and the caption kept. Not in tester mode.
+    void droppedFile()
+    {
+        Tool t;
+        t.WriteProgram("base.KRV");
+        QVERIFY(t.frame->OpenProgramFile(t.File("base.KRV")));
+        const QString caption = t.main->windowTitle();
+        const QByteArray bytes = t.main->Document()->Programme().ToFileBytes();
+        t.Click("pbFermer1");
+        QVERIFY(t.main->HasCloseBox());
+
+        // Random bytes named .KRV, dropped on the home screen: developer mode, the question,
+        // then the refusal.
+        Installation::Write(t.File("bruit.KRV"), RandomBytes(3000));
+        t.prompt.Boxes.clear();
+        t.prompt.Answers = {BoxAnswer::Yes};
+        QVERIFY(t.Drop(t.File("bruit.KRV")));
+        QVERIFY(t.frame->isVisible());
+        QCOMPARE(t.prompt.Boxes.size(), size_t(2));
+        QCOMPARE(t.prompt.Boxes[0].Title, QString("Programme en cours"));
+        QCOMPARE(t.prompt.Boxes[1].Style, BoxStyle::Warning);
+        QVERIFY2(t.prompt.Boxes[1].Text.contains("n'est pas un programme ZIV8O5"), qPrintable(t.BoxTexts()));
+        QCOMPARE(t.main->Document()->Programme().ToFileBytes(), bytes);
+        QCOMPARE(t.main->windowTitle(), caption);
+
+        // A program dropped in developer mode: No keeps the program shown, Yes opens it.
+        TProgramme other;
+        other.Reset();
+        auto* e = new TEquation;
+        e->SetType(0);
+        e->SetNom("Autre");
+        other.AddEquation(e);
+        QVERIFY(other.SaveToFile(t.File("autre.KRV")));
+        t.prompt.Boxes.clear();
+        t.prompt.Answers = {BoxAnswer::No};
+        QVERIFY(t.Drop(t.File("autre.KRV")));
+        QCOMPARE(t.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(t.Tabs(), QStringList({"A"}));
+        t.prompt.Answers = {BoxAnswer::Yes};
+        QVERIFY(t.Drop(t.File("autre.KRV")));
+        QCOMPARE(t.Tabs(), QStringList({"Autre"}));
+        QCOMPARE(t.main->windowTitle(), "Programme :" + QDir::toNativeSeparators(t.File("autre.KRV")));
+
+        // In tester mode the window does not take the drag.
+        t.Click("pbFermer1");
+        t.main->pbTesterClick();
+        t.prompt.Boxes.clear();
+        QVERIFY(!t.Drop(t.File("base.KRV")));
+        QVERIFY(t.prompt.Boxes.empty());
+        QCOMPARE(t.Tabs(), QStringList({"Autre"}));
+    }
+
+    // In a mode the title bar's close closes the mode as its close button does: at once for a
+    // saved program; after a question for one with unsaved changes, No keeping the mode.
+    void titleBarCloseInAMode()
+    {
+        Tool t;
+        t.WriteProgram("base.KRV");
+        QVERIFY(t.frame->OpenProgramFile(t.File("base.KRV")));
+        t.prompt.Boxes.clear();
+        QVERIFY(!t.main->close());
+        QVERIFY(t.prompt.Boxes.empty());
+        QVERIFY(!t.frame->isVisible());
+        QVERIFY(t.main->isVisible());
+        QVERIFY(t.main->HasCloseBox());
+
+        t.main->pbDevelopperClick();
+        QVERIFY(t.main->Document()->SetOperand(0, 1, "pow1"));
+        t.prompt.Answers = {BoxAnswer::No};
+        QVERIFY(!t.main->close());
+        QCOMPARE(t.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(t.prompt.Boxes[0].Title, QString("Fermer le mode"));
+        QCOMPARE(t.prompt.Boxes[0].Style, BoxStyle::Question);
+        QVERIFY(t.frame->isVisible());
+        QVERIFY(!t.main->HasCloseBox());
+
+        t.prompt.Answers = {BoxAnswer::Yes};
+        QVERIFY(!t.main->close());
+        QVERIFY(!t.frame->isVisible());
+        QVERIFY(t.main->isVisible());
+        QCOMPARE(t.main->Document()->Programme().GetEquation(0)->GetBit(1), std::string("pow1"));
+
+        // The tester mode closes the same way.
+        t.main->pbTesterClick();
+        t.prompt.Boxes.clear();
+        t.prompt.Answers = {BoxAnswer::No};
+        QVERIFY(!t.main->close());
+        QVERIFY(t.main->TesterFrame()->isVisible());
+        t.prompt.Answers = {BoxAnswer::Yes};
+        QVERIFY(!t.main->close());
+        QVERIFY(!t.main->TesterFrame()->isVisible());
+        QCOMPARE(t.prompt.Boxes.size(), size_t(2));
     }
 };
 

@@ -252,10 +252,10 @@ private slots:
         QVERIFY(!tester->pbRun()->isEnabled());
         QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
         // The program that no file holds: dropped once the user says so.
-        const QString dropChanges = w.Dico()->Text("Mess4");
         prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(w.close());
-        QCOMPARE(prompt.Boxes.back().Text, dropChanges);
+        QVERIFY2(prompt.Boxes.back().Text.contains(QString::fromUtf8("Quitter quand même ?")),
+                 qPrintable(prompt.Boxes.back().Text));
     }
 
     // A picture that cannot be read ends the start with a message naming the file, before

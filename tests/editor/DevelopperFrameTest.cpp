@@ -318,6 +318,12 @@ private slots:
         QCOMPARE(ed.tabs->currentIndex(), 0);
         QCOMPARE(ed.Status(), QString::fromUtf8("Equation A supprimée !"));
         QCOMPARE(ed.Get<QLineEdit>("leNbOctet")->text(), QString("10"));
+        // Undone, the status bar no longer says it is deleted.
+        ed.Undo();
+        QCOMPARE(ed.Tabs(), QStringList({"A", "B", "C", "D"}));
+        QCOMPARE(ed.Status(), QString::fromUtf8("Modification annulée"));
+        ed.Redo();
+        QCOMPARE(ed.Status(), QString::fromUtf8("Modification rétablie"));
 
         // From the popup menu: the tab before is shown.
         ed.tabs->setCurrentIndex(2);

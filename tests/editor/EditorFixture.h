@@ -74,9 +74,21 @@ inline const QByteArray kEditorDico = "[LANGUE0]\r\nTitreMess2=Suppression\r\nMe
                                       "TitreMess7=Programme incomplet\r\nMess7=Equations incompletes\r\n"
                                       "Texte3=Nouveau programme\r\nTexte5=Programme :\r\n";
 
-// The prompt of these tests also answers the input box.
+// The prompt of these tests also answers the input box, and keeps the folder each file
+// dialog opened in.
 class EditorPrompt : public ScriptedPrompt {
 public:
+    QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        Dirs << dir;
+        return ScriptedPrompt::OpenFileName(caption, dir, filter);
+    }
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        Dirs << dir;
+        return ScriptedPrompt::SaveFileName(caption, dir, filter);
+    }
+    QStringList Dirs;
     QString InputText(const QString&, const QString&, const QString&, bool* ok) override
     {
         if (ok)

@@ -168,6 +168,138 @@ private slots:
         QVERIFY(!s.PickList().contains("pow1"));
     }
 
+    // An entry chosen with the mouse in the open list is the cell's operand at once: the
+    // next cell clicked does not lose it.
+    void pickListClickTakesTheEntry()
+    {
+        Sheet s;
+        s.Add(9); // contact (0, 0), coil (9, 0)
+        s.SelectCell(0, 0);
+        QComboBox* cb = s.pickList;
+        // A text typed, then the focus lost (to another control, or to the list as it
+        // opens): nothing is written.
+        QTest::keyClicks(cb->lineEdit(), "pow2");
+        emit cb->lineEdit()->editingFinished();
+        QCOMPARE(s.Operand(1), std::string());
+        cb->showPopup();
+        QAbstractItemView* view = cb->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QModelIndex entry = cb->model()->index(cb->findText("pow3"), 0);
+        view->scrollTo(entry);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+        QCOMPARE(s.Operand(1), std::string("pow3"));
+        QVERIFY(!cb->isVisible());
+        s.SelectCell(9, 0);
+        QCOMPARE(s.Operand(1), std::string("pow3"));
+        QCOMPARE(cb->currentText(), QString());
+    }
+
+    // Enter takes the name typed when it is an entry, in any letter case, rather than a longer
+    // one the list completes it to; a beginning that is no entry takes the completion. Numbers
+    // in names sort as numbers.
+    void typedNameTaken_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("exact V") << "V"
+                                 << "V";
+        QTest::newRow("exact v") << "v"
+                                 << "V";
+        QTest::newRow("exact pow1") << "pow1"
+                                    << "pow1";
+        QTest::newRow("other case") << "ventil_HALL"
+                                    << "Ventil_hall";
+        QTest::newRow("completed") << "Vent"
+                                   << "Ventil_hall";
+        // clang-format on
+    }
+    void typedNameTaken()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, taken);
+        Sheet s;
+        TProgramme named = ProgrammeOf({{9, "A"}});
+        named.Mic[size_t(MicPOW(4))] = "Ventil_hall";
+        named.Mic[size_t(MicPOW(10))] = "pow10";
+        s.doc.NewProgramme(named, "Nouveau programme");
+        const QStringList list = s.PickList();
+        QVERIFY(list.indexOf("pow2") < list.indexOf("pow10"));
+        QVERIFY(list.indexOf("V") < list.indexOf("Ventil_hall"));
+        s.SetOperand(0, 0, typed);
+        QCOMPARE(FromCp1252(s.Operand(1)), taken);
+    }
+
+    // A name that the list does not offer: nothing is written, the text stays in the pick
+    // list, and the status bar says why.
+    void whyANameIsNotOffered_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("key left NA") << "signal_bp1" << QString::fromUtf8("ne l'affecte pas (NA). Lui donner un nom dans « Facade »");
+        QTest::newRow("LED left NA") << "LED_B2" << QString::fromUtf8("« Facade »");
+        QTest::newRow("output left NC") << "pow5" << QString::fromUtf8("(NC). Lui donner un nom dans « Connecteur »");
+        QTest::newRow("input left NC") << "ent1p" << QString::fromUtf8("« Connecteur »");
+        QTest::newRow("output renamed") << "pow1" << QString::fromUtf8("« pow1 » s'appelle « Pompe »");
+        QTest::newRow("unknown") << "xyz" << QString::fromUtf8("« xyz » n'est pas un opérande de la liste");
+        // clang-format on
+    }
+    void whyANameIsNotOffered()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, said);
+        Sheet s;
+        TProgramme fresh = ProgrammeOf({{9, "A"}}); // front panel NA, outputs 10 to 12 and inputs NC
+        fresh.Mic[size_t(MicPOW(1))] = "Pompe";
+        for (int n = 5; n <= 12; ++n)
+            fresh.Mic[size_t(MicPOW(n))] = "NC";
+        s.doc.NewProgramme(fresh, "Nouveau programme");
+        s.SelectCell(0, 0);
+        s.Type(typed);
+        QVERIFY(s.pickList->isVisible());
+        QCOMPARE(s.pickList->currentText(), typed);
+        QCOMPARE(s.Operand(1), std::string());
+        QVERIFY2(s.Status().contains(said), qPrintable(s.Status()));
+        s.Type("Pompe");
+        QCOMPARE(s.Operand(1), std::string("Pompe"));
+        QCOMPARE(s.Status(), QString());
+    }
+
+    // The pale box of the selected cell is there only while its operand is being chosen or
+    // can be inverted; a name cut on the sheet is whole in the tooltip of its place.
+    void selectionBoxAndWholeNames()
+    {
+        Sheet s;
+        s.Add(10); // contacts in columns 0 to 7, the coil in column 9
+        QVERIFY(s.doc.SetOperand(0, 1, "signal_bp1_et_bien_plus_long"));
+        QVERIFY(s.doc.SetOperand(0, 3, "mem10"));
+        const auto boxes = [&s] {
+            QList<QPoint> cells;
+            for (int j = 0; j < ShapeRows; ++j)
+                for (int i = 0; i < ShapeColumns; ++i)
+                    if (s.grid->Highlighted(i, j))
+                        cells << QPoint(i, j);
+            return cells;
+        };
+        s.SelectCell(0, 0);
+        QCOMPARE(boxes(), QList<QPoint>({{0, 0}}));
+        s.SelectCell(0, 3); // empty
+        QVERIFY(boxes().isEmpty());
+        s.SelectCell(1, 0);
+        QTest::keyClick(s.pickList->lineEdit(), Qt::Key_Escape);
+        QVERIFY(boxes().isEmpty());
+        s.SelectCell(1, 0);
+        s.Add(9);
+        QVERIFY(boxes().isEmpty());
+
+        s.tabs->setCurrentIndex(0);
+        const QPoint name = OperandTextPosition(s.grid->CellRect(0, 0), 0) + QPoint(CellWidth + 20, 5);
+        QCOMPARE(s.grid->NameAt(name), QString("signal_bp1_et_bien_plus_long"));
+        QCOMPARE(s.grid->NameAt(s.grid->CellRect(2, 0).center()), QString("mem10"));
+        QCOMPARE(s.grid->NameAt(s.grid->CellRect(5, 0).center()), QString());
+    }
+
     // The popup menu offers what fits what is shown; its entries and the keys ask the
     // program commands, which the sheet does not carry out itself.
     void menuAndKeysAsk()

@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(dlg.ModeFacade, 1);
 
         // Typed but not validated, then the other panel: the count reaches the program at
-        // once, the edits are reloaded from it.
+        // once, the edits keep what was typed.
         QTest::keyClicks(Edit(dlg, "eTouche1"), "x");
         QTest::mouseClick(Child<QRadioButton>(dlg, "rb6Touches"), Qt::LeftButton);
         QCOMPARE(prog.NbTouches, 6);
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(!Edit(dlg, "eTouche7")->isVisible());
         QVERIFY(!Edit(dlg, "eTouche8")->isVisible());
         QVERIFY(!Child<QLabel>(dlg, "lTouche7")->isVisible());
-        QCOMPARE(Edit(dlg, "eTouche1")->text(), QString("bp1"));
+        QCOMPARE(Edit(dlg, "eTouche1")->text(), QString("bp1x"));
         // Rows 7 and 8 fall outside the visible part of the group.
         QVERIFY(Edit(dlg, "eLedTouche7")->y() >= touches->height());
 
@@ -205,6 +205,39 @@ private slots:
         QCOMPARE(prog.FacadeText("LEDBP5"), std::string("bp5x_b"));
         QCOMPARE(prog.FacadeText("LEDT2"), std::string("a_b"));
         QCOMPARE(prog.FacadeText("LEDT7"), std::string("t7"));
+    }
+
+    // Switching between 6 and 8 keys, either way, keeps every name typed since the dialog opened.
+    void keyCountSwitchKeepsTypedNames_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("keys");
+        QTest::newRow("6 to 8 and back") << 6;
+        QTest::newRow("8 to 6 and back") << 8;
+        // clang-format on
+    }
+    void keyCountSwitchKeepsTypedNames()
+    {
+        QFETCH(int, keys);
+        TProgramme prog = Panel(keys);
+        RecordingPrompt prompt;
+        TFacadeDlg dlg(prog, dir_.path(), prompt);
+        Show(dlg);
+        Edit(dlg, "eTouche1")->setText("Marche");
+        Edit(dlg, "eLedTouche2")->setText("Voyant");
+        Edit(dlg, "leLed3")->setText("Defaut");
+        Edit(dlg, "eTouche8")->setText("Arret");
+        const char* other = keys == 6 ? "rb8Touches" : "rb6Touches";
+        const char* back = keys == 6 ? "rb6Touches" : "rb8Touches";
+        QTest::mouseClick(Child<QRadioButton>(dlg, other), Qt::LeftButton);
+        QCOMPARE(Edit(dlg, "eTouche1")->text(), QString("Marche"));
+        QTest::mouseClick(Child<QRadioButton>(dlg, back), Qt::LeftButton);
+        QCOMPARE(prog.NbTouches, keys);
+        QTest::mouseClick(Child<QPushButton>(dlg, "pbOk"), Qt::LeftButton);
+        QCOMPARE(prog.FacadeText("BP1"), std::string("Marche"));
+        QCOMPARE(prog.FacadeText("LEDBP2"), std::string("Voyant"));
+        QCOMPARE(prog.FacadeText("LEDT4"), std::string("Defaut"));
+        QCOMPARE(prog.FacadeText("BP8"), std::string("Arret"));
     }
 
     // All 22 names are written whatever the key count, hidden ones included, accents kept.

@@ -2,6 +2,7 @@
 // command, the commands offered and locked, opening and saving program files.
 #include "editor/ProgramCommands.h"
 #include "EditorFixture.h"
+#include "common/RandomBytes.h"
 #include "common/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -176,10 +177,12 @@ private slots:
         QVERIFY(script.Done());
         QVERIFY(!QFile::exists(c.File("nouveau.KRV")));
 
-        // A name without extension is written with ".KRV".
+        // A name without extension is written with ".KRV"; the status bar says where.
         script.Add(Validate(kParametresOk));
         c.Click("pbEnregistrerProg");
         QVERIFY(QFile::exists(c.File("nouveau.KRV")));
+        QCOMPARE(c.Status(),
+                 QString::fromUtf8("Programme enregistré dans ") + QDir::toNativeSeparators(c.File("nouveau.KRV")));
         QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("nouveau.KRV")));
         QCOMPARE(c.doc.FilePath(), c.File("nouveau.KRV"));
         QVERIFY(!c.doc.IsModified());
@@ -211,6 +214,9 @@ private slots:
         QCOMPARE(c.prompt.Boxes[0].Style, BoxStyle::Error);
         QVERIFY(c.prompt.Boxes[0].Text.startsWith(QString::fromUtf8("Impossible d'écrire dans")));
         QVERIFY(c.prompt.Boxes[0].Text.contains("prog.KRV"));
+        QVERIFY2(c.prompt.Boxes[0].Text.endsWith(QString::fromUtf8("n'existe pas")),
+                 qPrintable(c.prompt.Boxes[0].Text));
+        QCOMPARE(c.Status(), QString()); // the last save's text is no longer true
         QCOMPARE(c.Caption(), caption);
         QVERIFY(c.doc.IsModified());
         QVERIFY(script.Done());
@@ -223,12 +229,30 @@ private slots:
         QVERIFY(base.SaveToFile(c.File("base.KRV")));
         c.prompt.FileName = c.File("base.KRV");
         c.Click("pbOuvrirProg");
+        QCOMPARE(c.prompt.Dirs, QStringList({QDir::homePath()})); // not the folder the tool started in
         QCOMPARE(c.Equations(), QStringList({"A", "B"}));
         QCOMPARE(c.doc.Current(), 0);
         QVERIFY(c.Get("pbEnregistrerProg")->isEnabled());
         QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("base.KRV")));
         QVERIFY(c.prompt.Boxes.empty()); // no program shown before: no question
         const QByteArray bytes = c.Bytes();
+
+        // The file dialogs open where the last file was chosen.
+        c.doc.SetOperand(0, 1, "pow2");
+        c.prompt.FileName = c.File("ailleurs/x.KRV");
+        QVERIFY(QDir(c.dir.path()).mkdir("ailleurs"));
+        ModalScript script({Validate(kParametresOk), Validate(kParametresOk)});
+        c.Click("pbEnregistrerProg");
+        QCOMPARE(c.prompt.Dirs.back(), c.dir.path());
+        c.Click("pbEnregistrerProg");
+        QCOMPARE(c.prompt.Dirs.back(), c.File("ailleurs"));
+        c.doc.UndoStack()->undo();
+        QVERIFY(base.SaveToFile(c.File("base.KRV")));
+        c.prompt.FileName = c.File("base.KRV");
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.Bytes(), bytes);
+        c.prompt.Boxes.clear();
 
         // The question before the program is replaced: No stops there.
         c.prompt.Answers = {BoxAnswer::No};
@@ -237,7 +261,30 @@ private slots:
         QCOMPARE(c.prompt.Boxes.size(), size_t(1));
         QCOMPARE(c.prompt.Boxes[0].Title, QString("Programme en cours"));
 
-        // Lower-case extension: ignored without a word.
+        // A file of another kind, and 3,000 random bytes named .KRV: refused with a word,
+        // the program, its caption and its history as they were.
+        const QString caption = c.Caption();
+        EditorContext::Write(c.File("notes.txt"), "[BLOC]\r\n");
+        EditorContext::Write(c.File("bruit.KRV"), RandomBytes(3000));
+        const std::pair<const char*, const char*> refused[] = {
+            {"notes.txt", "un programme est un fichier .KRV"},
+            {"bruit.KRV", "n'est pas un programme ZIV8O5"},
+        };
+        for (const auto& [name, why] : refused) {
+            c.prompt.Boxes.clear();
+            c.prompt.FileName = c.File(name);
+            c.prompt.Answers = {BoxAnswer::Yes};
+            c.Click("pbOuvrirProg");
+            QCOMPARE(c.prompt.Boxes.size(), size_t(2));
+            QCOMPARE(c.prompt.Boxes[1].Style, BoxStyle::Warning);
+            QVERIFY2(c.prompt.Boxes[1].Text.contains(QString::fromUtf8(why)), qPrintable(c.prompt.Boxes[1].Text));
+            QVERIFY(c.prompt.Boxes[1].Text.contains(QDir::toNativeSeparators(c.File(name))));
+            QCOMPARE(c.Bytes(), bytes);
+            QCOMPARE(c.Caption(), caption);
+            QVERIFY(!c.doc.IsModified());
+        }
+
+        // The extension in another letter case is a program file all the same.
         c.prompt.Boxes.clear();
         TProgramme other = ProgrammeOf({{0, "X"}});
         QVERIFY(other.SaveToFile(c.File("autre.KRV")));
@@ -245,8 +292,13 @@ private slots:
         c.prompt.FileName = c.File("autre.krv");
         c.prompt.Answers = {BoxAnswer::Yes};
         c.Click("pbOuvrirProg");
-        QCOMPARE(c.Bytes(), bytes);
+        QCOMPARE(c.Equations(), QStringList({"X"}));
         QCOMPARE(c.prompt.Boxes.size(), size_t(1)); // the question only
+        QVERIFY(base.SaveToFile(c.File("base.KRV")));
+        c.prompt.FileName = c.File("base.KRV");
+        c.prompt.Answers = {BoxAnswer::Yes};
+        c.Click("pbOuvrirProg");
+        QCOMPARE(c.Bytes(), bytes);
 
         // A file that cannot be read: a warning, the program as it was.
         QVERIFY(QDir(c.dir.path()).mkdir("dossier.KRV"));

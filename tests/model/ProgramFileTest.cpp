@@ -401,7 +401,7 @@ void ProgramFileTest::overwriteLeavesNoSurplus()
 }
 
 // A save that fails leaves the target and the program untouched, leaves no temporary
-// file and says where it could not write.
+// file and says where it could not write, and why.
 void ProgramFileTest::failedSaveChangesNothing()
 {
     QTemporaryDir dir;
@@ -410,13 +410,15 @@ void ProgramFileTest::failedSaveChangesNothing()
     QString error;
 
     QVERIFY(!p.SaveToFile(dir.filePath("absent/p.KRV"), &error));
-    QCOMPARE(
-        error,
-        QString::fromUtf8("Impossible d'écrire dans %1").arg(QDir::toNativeSeparators(dir.filePath("absent/p.KRV"))));
+    QCOMPARE(error,
+             QString::fromUtf8("Impossible d'écrire dans %1 : le dossier %2 n'existe pas")
+                 .arg(QDir::toNativeSeparators(dir.filePath("absent/p.KRV")),
+                      QDir::toNativeSeparators(dir.filePath("absent"))));
     QCOMPARE(p.NoSerie, std::string("avant"));
 
     QVERIFY(QDir(dir.path()).mkdir("folder.KRV")); // the target is a folder
     QVERIFY(!p.SaveToFile(dir.filePath("folder.KRV"), &error));
+    QVERIFY2(error.endsWith(QString::fromUtf8(" : un dossier porte déjà ce nom")), qPrintable(error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
 
     const QString locked = dir.filePath("locked");
@@ -433,7 +435,11 @@ void ProgramFileTest::failedSaveChangesNothing()
     MakeWritable(locked);
     QVERIFY(!intoFolder);
     QVERIFY(!overFile);
-    QVERIFY(error.endsWith(QDir::toNativeSeparators(locked + "/old.KRV")));
+    QVERIFY2(
+        error.startsWith(
+            QString::fromUtf8("Impossible d'écrire dans %1 : ").arg(QDir::toNativeSeparators(locked + "/old.KRV"))),
+        qPrintable(error));
+    QVERIFY2(error.endsWith(QString::fromUtf8("est protégé en écriture")), qPrintable(error));
     QCOMPARE(left, QStringList{"old.KRV"});
     QCOMPARE(old, QByteArray("[BLOC]\r\nNO_SERIE=ancien\r\n"));
     QCOMPARE(p.NoSerie, std::string("avant"));

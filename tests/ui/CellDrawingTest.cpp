@@ -4,8 +4,10 @@
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 using namespace ziv;
 
@@ -295,57 +297,71 @@ private slots:
         QCOMPARE(SheetCellAt(point, scroll), QPoint(-1, -1));
     }
 
-    // A name runs over the free cells at its right, up to the next name of its row.
-    void operandTextRoom_data()
+    // A name runs whole over the cells at its right; it is cut, 2 pixels before, only by a
+    // later name of its row whose letters stand at its own height: the names of the other
+    // columns' parity stand 10 pixels higher or lower, and it passes over them.
+    void operandTextsCut_data()
     {
         // clang-format off
         QTest::addColumn<int>("type");
-        QTest::addColumn<QList<int>>("filled"); // slots given a name
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("row");
-        QTest::addColumn<int>("room");
-        // Type 9: contact of slot 1 in (0, 0), wires, coil of slot 2 in (9, 0).
-        QTest::newRow("contact before the coil") << 9 << QList<int>{1, 2} << 0 << 0 << 9;
-        QTest::newRow("contact, coil not named") << 9 << QList<int>{1} << 0 << 0 << 0;
-        QTest::newRow("coil, up to the grid's edge") << 9 << QList<int>{1, 2} << 9 << 0 << 0;
-        // Type 12: contacts of slots 1 and 2 side by side.
-        QTest::newRow("next cell named") << 12 << QList<int>{1, 2} << 0 << 0 << 1;
+        QTest::addColumn<QStringList>("names"); // by slot; "" leaves the slot empty
+        QTest::addColumn<int>("width");         // of the first name's box; 0: whole
+        // Type 10: contacts of slots 1 to 8 in columns 0 to 7, the coil of slot 9 in column 9.
+        QTest::newRow("alone") << 10 << QStringList{"signal_Marche_longue"} << 0;
+        QTest::newRow("staggered neighbour") << 10 << QStringList{"signal_Marche_longue", "Porte"} << 0;
+        QTest::newRow("neighbour at its height") << 10 << QStringList{"signal_Marche_longue_et_plus", "", "mem10"} << 2 * CellWidth - 2;
+        QTest::newRow("both") << 10 << QStringList{"signal_Marche_longue_et_plus", "Porte", "mem10"} << 2 * CellWidth - 2;
+        QTest::newRow("short name") << 10 << QStringList{"a", "", "mem10"} << 0;
+        QTest::newRow("blank neighbour") << 10 << QStringList{"signal_Marche_longue_et_plus", "", " "} << 0;
         // clang-format on
     }
-
-    void operandTextRoom()
+    void operandTextsCut()
     {
         QFETCH(int, type);
-        QFETCH(QList<int>, filled);
-        QFETCH(int, column);
-        QFETCH(int, row);
-        QFETCH(int, room);
+        QFETCH(QStringList, names);
+        QFETCH(int, width);
         TEquation e;
         e.SetType(type);
-        for (int k : filled)
-            e.SetBit(k, "N" + std::to_string(k));
-        QCOMPARE(OperandTextRoom(e, column, row), room);
+        for (int k = 0; k < names.size(); ++k)
+            if (!names[k].isEmpty())
+                e.SetBit(k + 1, names[k].toStdString());
+        QFont font;
+        font.setPointSize(8); // as the sheets write them
+        const QFontMetrics fm(font);
+        const auto texts = OperandTexts(
+            e, fm, [](int i, int j) { return QRect(i * CellWidth, j * CellHeight, CellWidth, CellHeight); });
+        QCOMPARE(int(texts.size()),
+                 int(std::count_if(names.begin(), names.end(), [](const QString& n) { return !n.isEmpty(); })));
+        const TOperandText& first = texts.front();
+        QCOMPARE(first.Label, names[0]);
+        QCOMPARE(first.Box.topLeft(), QPoint(0, 30));
+        QCOMPARE(first.Whole, width == 0);
+        QCOMPARE(first.Box.width(), width == 0 ? fm.horizontalAdvance(names[0]) : width);
     }
 
-    // A long name next to a named cell is cut where that name begins.
+    // The ink of a cut name stops before the next one's.
     void longNameIsCutAtTheNextName()
     {
         const auto cellRect = [](int i, int j) { return QRect(i * CellWidth, j * CellHeight, CellWidth, CellHeight); };
         TEquation e;
-        e.SetType(12);
+        e.SetType(10);
         e.SetBit(1, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
         QImage image(10 * CellWidth, 2 * CellHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
+        QFont font = p.font();
+        font.setPointSize(8);
+        p.setFont(font);
         p.setPen(Qt::black);
         DrawOperandTexts(p, e, cellRect);
-        QVERIFY(InkBox(image).right() > CellWidth); // alone: whole
-        e.SetBit(2, " "); // a name that leaves no ink of its own
+        QVERIFY(InkBox(image).right() > 2 * CellWidth); // alone: whole
+        e.SetBit(3, "N");
         image.fill(Qt::white);
         DrawOperandTexts(p, e, cellRect);
         p.end();
+        image = image.copy(0, 0, 2 * CellWidth, CellHeight); // the first name's part
         QVERIFY(!InkBox(image).isNull());
-        QVERIFY(InkBox(image).right() < CellWidth);
+        QVERIFY(InkBox(image).right() < 2 * CellWidth - 1);
     }
 };
 
