@@ -12,9 +12,22 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionTab>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace ziv {
+
+namespace {
+
+// The sheet draws its cells itself (PaintContent): the view's own painting of a cell (the
+// style's panel for the current or the hovered cell) would leave a box on an empty cell.
+class TBlankCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override { }
+};
+
+} // namespace
 
 TLadderSheet::TLadderSheet(QWidget* parent, const QRect& geometry)
     : QTableWidget(ShapeRows, ShapeColumns, parent)
@@ -31,6 +44,7 @@ TLadderSheet::TLadderSheet(QWidget* parent, const QRect& geometry)
     setShowGrid(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setItemDelegate(new TBlankCells(this));
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,7 +5,10 @@
 #include "common/TestRegistry.h"
 #include "drafting/CellDrawing.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -292,6 +295,21 @@ private slots:
         s.SelectCell(1, 0);
         s.Add(9);
         QVERIFY(boxes().isEmpty());
+        // Nor does the view itself paint a box on the current cell, focused and hovered.
+        s.grid->setCurrentCell(3, 5);
+        QImage cell(CellWidth, CellHeight, QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        {
+            QPainter p(&cell);
+            QStyleOptionViewItem option;
+            option.initFrom(s.grid->viewport());
+            option.rect = cell.rect();
+            option.state |= QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected;
+            s.grid->itemDelegate()->paint(&p, option, s.grid->model()->index(3, 5));
+        }
+        QImage blank(cell.size(), cell.format());
+        blank.fill(Qt::white);
+        QVERIFY(cell == blank);
 
         s.tabs->setCurrentIndex(0);
         const QPoint name = OperandTextPosition(s.grid->CellRect(0, 0), 0) + QPoint(CellWidth + 20, 5);
