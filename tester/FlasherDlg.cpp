@@ -99,6 +99,9 @@ void TFlasherDlg::FormShow()
     good_ = bad_ = 0;
     blocks_.clear();
     ShowCounts();
+    // Nor does it show how the last flash of an earlier showing ended.
+    if (!flashing_)
+        sbFlasher_->clearMessage();
 }
 
 void TFlasherDlg::showEvent(QShowEvent* event)
@@ -270,6 +273,7 @@ void TFlasherDlg::pbFlasherClick()
     }
     flashing_ = true;
     SetButtons(false);
+    sbFlasher_->clearMessage(); // the end of the previous block is not this block's
 }
 
 bool TFlasherDlg::StillTheChosenProgram() const

@@ -61,6 +61,7 @@ private slots:
     void serialRefused();
     void copyNotWritten();
     void blockSwappedAfterRestart();
+    void noStaleEnd();
     void missingFileKeepsProgram();
     void notAProgramIsRefused();
     void changedSinceChosen_data();
@@ -198,6 +199,26 @@ void FlasherDlgTest::blockSwappedAfterRestart()
     QVERIFY(b.History().value(1).contains(";identification;"));
     QCOMPARE(b.dlg->FlashedBad(), 1);
     QVERIFY(!b.dlg->sbFlasher()->currentMessage().contains("00004711"));
+}
+
+// The end of the last flash is not shown once the window is opened again, nor while the
+// next block is being flashed.
+void FlasherDlgTest::noStaleEnd()
+{
+    Bench b;
+    b.Choose(b.file);
+    VirtualLink link(b.host, "00004711");
+    QVERIFY(b.Flash(link));
+    QVERIFY(b.dlg->sbFlasher()->currentMessage().contains("00004711"));
+    QSignalSpy ended(b.dlg.get(), &TFlasherDlg::FlashEnded);
+    QTest::mouseClick(b.dlg->pbFlasher(), Qt::LeftButton);
+    QCOMPARE(b.dlg->sbFlasher()->currentMessage(), QString());
+    QVERIFY(ended.wait(10000));
+
+    QVERIFY(b.dlg->sbFlasher()->currentMessage().contains("00004711"));
+    b.dlg->hide();
+    b.dlg->show();
+    QCOMPARE(b.dlg->sbFlasher()->currentMessage(), QString());
 }
 
 void FlasherDlgTest::missingFileKeepsProgram()
