@@ -182,6 +182,12 @@ void TEtalonBatDlg::FormShow()
 {
     if (ctx_.Translator)
         ctx_.Translator->TranslateControls(this);
+    // What an earlier showing read may not be this block's voltage any more: no value is
+    // shown until the first reading (the curve keeps its history).
+    if (!reading_ && !calibrating_ && !reglage_) {
+        eTensionBat_->clear();
+        tensionLue_->clear();
+    }
     timer1_->start();
 }
 

@@ -88,11 +88,13 @@ void EtalonBatDlgTest::readsAndPlots()
     // The curve starts empty: one reading, one point, at the right end (no zeros before it).
     QCOMPARE(b.dlg->Series1()->count(), 1);
     QCOMPARE(b.dlg->Series1()->at(0), QPointF(19, 12.6));
-    // Closing stops the timer; the history stays for the next showing.
+    // Closing stops the timer; the history stays for the next showing, but the value read
+    // then is not shown as the block's until it is read again.
     b.dlg->hide();
     QVERIFY(!b.dlg->Timer1()->isActive());
     b.dlg->show();
     QCOMPARE(b.dlg->HistoTension(), std::vector<int>{126});
+    QCOMPARE(b.dlg->eTensionBat()->text(), QString());
     b.link.block->TrueVoltage = 121;
     QVERIFY(b.Tick());
     QCOMPARE(b.dlg->Series1()->count(), 2);
