@@ -2,6 +2,7 @@
 // on the sheet, the run button's start and stop, the voltage and its thresholds.
 #include "tester/TesterFrame.h"
 #include "TesterFixture.h"
+#include "common/RandomBytes.h"
 #include "common/TestRegistry.h"
 #include "tester/Tenths.h"
 #include "ui/LadderSheet.h"
@@ -9,6 +10,7 @@
 #include "link/RS232.h"
 #include "ui/Pictures.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -543,6 +545,22 @@ void TesterFrameTest::openAsksBeforeReplacing()
     QVERIFY(!c.document.IsModified());
     QCOMPARE(frame.tcEquation()->count(), 1);
     QVERIFY(frame.pbRun()->isEnabled());
+    // 3,000 random bytes named .KRV: refused with the reason, the program shown kept.
+    {
+        QFile noise(c.Path("bruit.KRV"));
+        QVERIFY(noise.open(QIODevice::WriteOnly));
+        noise.write(RandomBytes(3000));
+    }
+    c.prompt.FileName = c.Path("bruit.KRV");
+    c.prompt.Answers = {BoxAnswer::Yes};
+    c.prompt.Boxes.clear();
+    frame.pbOuvrirProgClick();
+    QCOMPARE(c.prompt.Boxes.size(), size_t(2));
+    QCOMPARE(c.prompt.Boxes[1].Style, BoxStyle::Warning);
+    QVERIFY2(c.prompt.Boxes[1].Text.contains("bruit.KRV"), qPrintable(c.prompt.Boxes[1].Text));
+    QCOMPARE(c.document.FilePath(), c.Path("autre.KRV"));
+    QCOMPARE(c.Programme().GetNbEquation(), 1);
+    QCOMPARE(frame.tcEquation()->count(), 1);
 }
 
 void TesterFrameTest::readBlockReplacesProgram()
