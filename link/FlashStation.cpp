@@ -40,10 +40,12 @@ QString ReasonOf(const TFlashReport& report, const std::string& port)
         if (!report.Started)
             return DicoText("AbandonRienEnvoye", "Abandon demandé : rien n'est envoyé.");
         if (!report.RecordsSent)
-            return DicoText("AbandonEnvoiFlash", "Abandon demandé pendant l'envoi : le bloc contient un programme "
-                                                 "incomplet. Flashez-le de nouveau.");
-        return DicoText("AbandonVerification", "Abandon demandé pendant la vérification : le programme a été "
-                                               "envoyé en entier mais n'est pas vérifié.");
+            return DicoText("AbandonEnvoiFlash",
+                            "Abandon demandé pendant l'envoi : le bloc contient un programme "
+                            "incomplet. Flashez-le de nouveau.");
+        return DicoText("AbandonVerification",
+                        "Abandon demandé pendant la vérification : le programme a été "
+                        "envoyé en entier mais n'est pas vérifié.");
     }
     switch (report.Outcome) {
     case TFlashOutcome::Identification:
@@ -66,8 +68,9 @@ QString ReasonOf(const TFlashReport& report, const std::string& port)
     QString reason = report.Detail;
     if (report.LineDead && report.Started)
         reason += (reason.isEmpty() ? QString() : QStringLiteral(" ")) +
-                  DicoText("BlocRemisAZero", "Le bloc a été remis à zéro : le programme qu'il contient maintenant "
-                                             "n'est pas vérifié. Flashez-le de nouveau.");
+            DicoText("BlocRemisAZero",
+                     "Le bloc a été remis à zéro : le programme qu'il contient maintenant "
+                     "n'est pas vérifié. Flashez-le de nouveau.");
     return reason;
 }
 
@@ -87,8 +90,8 @@ bool RetryableLineFault(const TFlashReport& report)
 
 class TQuietWindow final : public IWaitWindow {
 public:
-    void SetMessage(const std::string&) override {}
-    void HideAbort() override {}
+    void SetMessage(const std::string&) override { }
+    void HideAbort() override { }
     void Show() override { shown_ = true; }
     bool IsShown() const override { return shown_; }
     bool AbortDown() const override { return false; }
@@ -148,8 +151,8 @@ const char* SlotPhaseName(TSlotPhase phase)
 // status texts; its tiles follow the slots' events.
 class TFlashStation::TQuietHost final : public ILinkHost {
 public:
-    void SetStatus(const std::string&) override {}
-    void SetCaption(const std::string&) override {}
+    void SetStatus(const std::string&) override { }
+    void SetCaption(const std::string&) override { }
     std::string LookupText(const std::string&) override { return {}; }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return std::make_unique<TQuietWindow>(); }
 };
@@ -168,8 +171,8 @@ struct TFlashStation::TSlot {
     bool Attempted = false;
 };
 
-TFlashStation::TFlashStation(TProgramme programme, TFlashSource source, TAdressage adressage,
-                             TStationOptions options, QObject* parent)
+TFlashStation::TFlashStation(TProgramme programme, TFlashSource source, TAdressage adressage, TStationOptions options,
+                             QObject* parent)
     : QObject(parent)
     , programme_(std::move(programme))
     , source_(std::move(source))

@@ -51,8 +51,8 @@ struct TStationFixture {
         const std::string port = LineVirtualPortName(static_cast<int>(blocks.size()));
         QString refusal;
         if (!station.AddSlot(
-                port, &refusal,
-                [block, clock](QString*) { return std::make_unique<TVirtualBlockPort>(block, clock); }, clock))
+                port, &refusal, [block, clock](QString*) { return std::make_unique<TVirtualBlockPort>(block, clock); },
+                clock))
             qFatal("%s", qPrintable(refusal));
         return *block;
     }
@@ -159,8 +159,9 @@ void FlashStationTest::faultsStayInTheirSlots()
         seen << QString::fromUtf8(fields[1] + " " + fields[4] + " " + fields[7]);
     }
     seen.sort();
-    QCOMPARE(seen, QStringList({"20000001 ok BLOC-VIRTUEL-1", "20000002 ok BLOC-VIRTUEL-2",
-                                "20000003 verification BLOC-VIRTUEL-3", "20000004 transfert BLOC-VIRTUEL-4"}));
+    QCOMPARE(seen,
+             QStringList({"20000001 ok BLOC-VIRTUEL-1", "20000002 ok BLOC-VIRTUEL-2",
+                          "20000003 verification BLOC-VIRTUEL-3", "20000004 transfert BLOC-VIRTUEL-4"}));
 }
 
 void FlashStationTest::portsChosenTwiceOrMissing()
