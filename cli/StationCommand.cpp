@@ -53,8 +53,7 @@ QString HumanLine(const TSlotEvent& e, int* lastQuarter)
     if (e.Final) {
         if (e.Report.Outcome == TFlashOutcome::Ok && e.Reason.isEmpty())
             return DicoText("CopieEnregistree", "Copie enregistrée : %1", e.Report.CopyPath);
-        const QString side = e.Side == TFaultSide::Block
-            ? DicoText("PosteFauteBloc", "défaut du bloc")
+        const QString side = e.Side == TFaultSide::Block ? DicoText("PosteFauteBloc", "défaut du bloc")
             : e.Side == TFaultSide::Station ? DicoText("PosteFauteLigne", "défaut du poste ou de la ligne")
                                             : QString();
         return QStringLiteral("%1 : %2%3")

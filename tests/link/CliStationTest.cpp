@@ -54,8 +54,8 @@ void CliStationTest::slotsAtOnceInJson()
     TBlockProcess silent({"--busy-ms", "50", "--serial", "00007004", "--silent-after", "7"});
     CliBench b(good1.Path());
     b.Write("p.KRV", Program);
-    const CliRun r = b.Cli({"flash", b.Path("p.KRV"), "--json", "--port", good1.Path(), "--port", good2.Path(), "--port",
-                            wrongByte.Path(), "--port", silent.Path()});
+    const CliRun r = b.Cli({"flash", b.Path("p.KRV"), "--json", "--port", good1.Path(), "--port", good2.Path(),
+                            "--port", wrongByte.Path(), "--port", silent.Path()});
     QCOMPARE(r.code, 1);
     const QList<QJsonObject> events = Events(r.out);
     for (const QJsonObject& e : events)
