@@ -7,6 +7,7 @@
 #include "common/TestRegistry.h"
 #include "sim/port/VirtualPort.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -98,6 +99,7 @@ private slots:
     void loopFlashesEachNewBlockOnce();
     void stopAllEndsEverySlot();
     void lineFaultBeforeAnyRecordIsTriedOnceMore();
+    void historyNotWritten();
 };
 
 void FlashStationTest::faultsStayInTheirSlots()
@@ -323,6 +325,26 @@ void FlashStationTest::lineFaultBeforeAnyRecordIsTriedOnceMore()
     QCOMPARE(none.Report.Outcome, TFlashOutcome::Identification);
     QCOMPARE(none.Side, TFaultSide::Station);
     QCOMPARE(f.HistoryLines().size(), 5);
+}
+
+void FlashStationTest::historyNotWritten()
+{
+    // A history that cannot be written: every slot still tells its flash, and that its
+    // line is missing.
+    TStationFixture f;
+    QVERIFY(QDir(f.dir.path()).mkdir(FlashHistoryFileName));
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.Record(station);
+    f.AddBlock(station, "70000001");
+    f.AddBlock(station, "70000002");
+    station.StartAll();
+    QVERIFY(station.WaitAllEnded(60000));
+    for (int slot : {0, 1}) {
+        const TSlotEvent e = f.Finals(slot).at(0);
+        QCOMPARE(e.Report.Outcome, TFlashOutcome::Ok);
+        QVERIFY2(e.Report.HistoryError.contains(FlashHistoryFileName), qPrintable(e.Report.HistoryError));
+    }
+    QCOMPARE(station.TotalGood(), 2);
 }
 
 ZIV_TEST(FlashStationTest)
