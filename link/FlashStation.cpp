@@ -438,15 +438,16 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                     return false;
             }
         };
-        // Until the block is taken away: two looks in a row without an answer, so that one
-        // lost reply does not pass for a new block.
+        // Until the block is taken away: two looks in a row without an answer (the second at
+        // once, so a block away for two read time-outs is seen), so that one lost reply does
+        // not pass for a new block.
         const auto waitGone = [&] {
             int silent = 0;
             while (silent < 2) {
                 if (link.CancelRequested())
                     return false;
                 silent = answers() ? 0 : silent + 1;
-                if (silent < 2 && !link.Pause(options_.PollMs))
+                if (silent == 0 && !link.Pause(options_.PollMs))
                     return false;
             }
             return true;

@@ -44,6 +44,7 @@ private slots:
     void wrongUse_data();
     void wrongUse();
     void interruptStopsEverySlot();
+    void loopWithSwaps();
 };
 
 void CliStationTest::slotsAtOnceInJson()
@@ -130,6 +131,31 @@ void CliStationTest::interruptStopsEverySlot()
         QVERIFY2(e["reason"].toString().contains("incomplet") || e["reason"].toString().contains("rien n'est envoy"),
                  qPrintable(e["reason"].toString()));
     }
+}
+
+void CliStationTest::loopWithSwaps()
+{
+    // --loop on two blocks of one process: each flashed, swapped once, the new one flashed;
+    // Ctrl-C ends the loop with 130, and the history holds the four attempts.
+    TBlockProcess blocks({"--count", "2", "--busy-ms", "50", "--serial", "00009001"});
+    const QString second = blocks.NextLine();
+    CliBench b(blocks.Path());
+    b.Write("p.KRV", Program);
+    const std::unique_ptr<CliProcess> p =
+        b.Start({"flash", b.Path("p.KRV"), "--loop", "--json", "--port", blocks.Path(), "--port", second});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.Path("00009001.KRV")) && QFile::exists(b.Path("00009002.KRV")), 20000);
+    blocks.Tell("bloc 1 remplacer 3000 00009101");
+    blocks.Tell("bloc 2 remplacer 3000 00009102");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.Path("00009101.KRV")) && QFile::exists(b.Path("00009102.KRV")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.Read("ZIV8O5-historique.csv").count('\n'), qsizetype(5), 10000);
+    p->InterruptAfter("", 0);
+    const CliRun r = p->Finish();
+    QCOMPARE(r.code, 130);
+    QCOMPARE(b.Read("ZIV8O5-historique.csv").count('\n'), qsizetype(5));
+    int results = 0;
+    for (const QJsonObject& e : Events(r.out))
+        results += e.contains("result") && e["result"].toString() == "ok";
+    QCOMPARE(results, 4);
 }
 
 ZIV_TEST(CliStationTest)
