@@ -24,6 +24,7 @@ QByteArray JsonLine(const TSlotEvent& e)
     QJsonObject o;
     o["slot"] = e.Slot + 1;
     o["port"] = FromCp1252(e.Port);
+    o["connector"] = FromCp1252(e.Connector);
     o["serial"] = FromCp1252(e.Serial);
     o["phase"] = QString::fromLatin1(SlotPhaseName(e.Phase));
     o["percent"] = e.Percent;

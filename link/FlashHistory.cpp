@@ -29,7 +29,7 @@ QByteArray Field(const QString& text)
 QByteArray FlashHistoryHeader(bool withPort)
 {
     const QByteArray header = "date;numero_serie;fichier;sha256;resultat;differences;duree_s";
-    return withPort ? header + ";port" : header;
+    return withPort ? header + ";port;connecteur" : header;
 }
 
 TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& start, const QString& programPath,
@@ -60,7 +60,7 @@ QByteArray FlashHistoryLineHead(const TFlashHistoryEntry& e)
 QByteArray FlashHistoryLine(const TFlashHistoryEntry& e)
 {
     const QByteArray line = FlashHistoryLineHead(e) + QByteArray::number(e.Seconds, 'f', 1);
-    return e.Port.empty() ? line : line + ';' + Field(FromCp1252(e.Port));
+    return e.Port.empty() ? line : line + ';' + Field(FromCp1252(e.Port)) + ';' + Field(FromCp1252(e.Connector));
 }
 
 QString FlashHistoryPath(const QString& programPath)

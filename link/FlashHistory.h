@@ -15,8 +15,8 @@ struct TFlashReport;
 
 inline constexpr const char* FlashHistoryFileName = "ZIV8O5-historique.csv";
 
-// The header line, without its end of line. A station of several slots adds the column
-// "port" at the end (the readers of the first seven columns keep them).
+// The header line, without its end of line. A station of several slots adds the columns
+// "port" and "connecteur" at the end (the readers of the first seven columns keep them).
 QByteArray FlashHistoryHeader(bool withPort = false);
 
 // One attempt as the history holds it.
@@ -28,7 +28,8 @@ struct TFlashHistoryEntry {
     QString Result; // ok, verification, transfert, identification, numero-serie, incomplet, copie
     int Mismatches = 0;
     double Seconds = 0;
-    std::string Port; // the slot's port (Windows-1252); "" : no such column (one port)
+    std::string Port; // the slot's port (Windows-1252); "" : no such columns (one port)
+    std::string Connector; // its connector (PhysicalConnector), "" when none is known
 };
 TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& start, const QString& programPath,
                                 const QByteArray& sha256);

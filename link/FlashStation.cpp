@@ -160,6 +160,7 @@ public:
 struct TFlashStation::TSlot {
     int Index = 0;
     std::string Port;
+    std::string Connector;
     QString Identity;
     std::unique_ptr<TLinkSession> Session;
     bool Running = false; // on the station's thread
@@ -206,6 +207,7 @@ bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const Ope
     slot->Index = static_cast<int>(slots_.size());
     slot->Port = port;
     slot->Identity = identity;
+    slot->Connector = PhysicalConnector(port);
     if (open) {
         slot->Session = std::make_unique<TLinkSession>(*host_, port, open);
     } else {
@@ -224,6 +226,10 @@ bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const Ope
 }
 
 const std::string& TFlashStation::SlotPort(int slot) const { return slots_.at(static_cast<size_t>(slot))->Port; }
+const std::string& TFlashStation::SlotConnector(int slot) const
+{
+    return slots_.at(static_cast<size_t>(slot))->Connector;
+}
 int TFlashStation::Good(int slot) const { return slots_.at(static_cast<size_t>(slot))->Good; }
 int TFlashStation::Failed(int slot) const { return slots_.at(static_cast<size_t>(slot))->Failed; }
 
@@ -251,6 +257,7 @@ bool TFlashStation::StartSlot(int index)
         TSlotEvent event;
         event.Slot = slot.Index;
         event.Port = slot.Port;
+        event.Connector = slot.Connector;
         event.Phase = TSlotPhase::Done;
         event.Final = true;
         event.Side = TFaultSide::Station;
@@ -328,6 +335,7 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
             TSlotEvent event;
             event.Slot = slot.Index;
             event.Port = slot.Port;
+            event.Connector = slot.Connector;
             event.Phase = TSlotPhase::Stopped;
             event.Good = slot.Good;
             event.Failed = slot.Failed;
@@ -389,6 +397,7 @@ bool TFlashStation::ClaimSerial(int slot, const std::string& serial, QString* re
     TSlotEvent note;
     note.Slot = holder;
     note.Port = SlotPort(holder);
+    note.Connector = SlotConnector(holder);
     note.Serial = serial;
     note.Phase = TSlotPhase::Waiting;
     note.Note = DicoText("PosteNoSerieDoubleAutre",
@@ -411,6 +420,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
         TSlotEvent event;
         event.Slot = s->Index;
         event.Port = s->Port;
+        event.Connector = s->Connector;
         const auto tell = [&](TSlotPhase phase, int percent = -1) {
             event.Phase = phase;
             event.Percent = percent;
@@ -504,6 +514,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             }
             TFlashHistoryEntry entry = HistoryEntry(report, start, source_.Path, source_.Sha256);
             entry.Port = s->Port;
+            entry.Connector = s->Connector;
             history_.Append(FlashHistoryPath(source_.Path), entry, &report.HistoryError);
             event.Serial = report.Serial;
             if (!retried && RetryableLineFault(report) && !link.CancelRequested()) {

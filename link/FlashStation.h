@@ -52,6 +52,7 @@ const char* SlotPhaseName(TSlotPhase phase); // "arret", "attente", "identificat
 struct TSlotEvent {
     int Slot = 0; // from 0, in the order the slots were added
     std::string Port; // Windows-1252
+    std::string Connector; // the port's connector (PhysicalConnector), "" when none is known
     std::string Serial; // as the block gave it, "" before
     TSlotPhase Phase = TSlotPhase::Stopped;
     int Percent = -1; // of the records sent; -1 when the phase has no measure
@@ -104,6 +105,7 @@ public:
                  ILinkClock* clock = nullptr);
     int SlotCount() const { return static_cast<int>(slots_.size()); }
     const std::string& SlotPort(int slot) const;
+    const std::string& SlotConnector(int slot) const;
     QString SlotOpenError(int slot) const;
 
     // Starts every slot (or one): each flashes its block, then ends, or with the loop goes

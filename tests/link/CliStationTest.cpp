@@ -83,7 +83,7 @@ void CliStationTest::slotsAtOnceInJson()
     QVERIFY2(r.err.contains("[3 " + wrongByte.Path().toUtf8() + "] verification"), r.err);
     const QList<QByteArray> history = b.Read("ZIV8O5-historique.csv").trimmed().split('\n');
     QCOMPARE(history.size(), 5);
-    QVERIFY(history[0].trimmed().endsWith(";port"));
+    QVERIFY(history[0].trimmed().endsWith(";port;connecteur"));
 }
 
 void CliStationTest::wrongUse_data()

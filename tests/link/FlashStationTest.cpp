@@ -100,6 +100,7 @@ private slots:
     void stopAllEndsEverySlot();
     void lineFaultBeforeAnyRecordIsTriedOnceMore();
     void historyNotWritten();
+    void connectorOfAPort();
 };
 
 void FlashStationTest::faultsStayInTheirSlots()
@@ -153,11 +154,12 @@ void FlashStationTest::faultsStayInTheirSlots()
     // One history line a slot, whole, with the slot's port last.
     const QList<QByteArray> lines = f.HistoryLines();
     QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines[0], QByteArray("date;numero_serie;fichier;sha256;resultat;differences;duree_s;port"));
+    QCOMPARE(lines[0], QByteArray("date;numero_serie;fichier;sha256;resultat;differences;duree_s;port;connecteur"));
     QStringList seen;
     for (const QByteArray& l : lines.mid(1)) {
         const QList<QByteArray> fields = l.split(';');
-        QCOMPARE(fields.size(), 8);
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields[8], QByteArray()); // a virtual block has no connector
         seen << QString::fromUtf8(fields[1] + " " + fields[4] + " " + fields[7]);
     }
     seen.sort();
@@ -257,7 +259,7 @@ void FlashStationTest::loopFlashesEachNewBlockOnce()
         QCOMPARE(station.Failed(slot), 0);
         QCOMPARE(TStationFixture::Count(*f.blocks[static_cast<size_t>(slot)], "I00"), 3);
         const std::string s = std::to_string(slot + 1);
-        for (const std::string serial : {"4000000" + s, "4100000" + s, "4200000" + s})
+        for (const std::string& serial : {"4000000" + s, "4100000" + s, "4200000" + s})
             QVERIFY2(QFile::exists(f.dir.filePath(QString::fromStdString(serial) + ".KRV")), serial.c_str());
     }
     QCOMPARE(f.HistoryLines().size(), 7);
@@ -345,6 +347,21 @@ void FlashStationTest::historyNotWritten()
         QVERIFY2(e.Report.HistoryError.contains(FlashHistoryFileName), qPrintable(e.Report.HistoryError));
     }
     QCOMPARE(station.TotalGood(), 2);
+}
+
+void FlashStationTest::connectorOfAPort()
+{
+    // The connector is the name of the link of the by-path folder that leads to the port's
+    // device, whichever name the port is given by.
+    QTemporaryDir byPath;
+    const QString connector = "pci-0000:00:14.0-usb-0:2:1.0-port0";
+    QVERIFY(QFile::link("/dev/null", byPath.filePath(connector)));
+    QVERIFY(QFile::link("/dev/zero", byPath.filePath("pci-0000:00:14.0-usb-0:3:1.0-port0")));
+    QCOMPARE(PhysicalConnector("/dev/null", byPath.path()), connector.toStdString());
+    QCOMPARE(PhysicalConnector(byPath.filePath(connector).toStdString(), byPath.path()), connector.toStdString());
+    QCOMPARE(PhysicalConnector("/dev/full", byPath.path()), std::string());
+    QCOMPARE(PhysicalConnector("BLOC-VIRTUEL-1", byPath.path()), std::string());
+    QCOMPARE(PhysicalConnector("/dev/null", byPath.filePath("absent")), std::string());
 }
 
 ZIV_TEST(FlashStationTest)
