@@ -5,6 +5,7 @@
 #include "common/Programs.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
+#include "model/IniFile.h"
 #include "sim/port/VirtualPort.h"
 
 #include <QDir>
@@ -101,6 +102,7 @@ private slots:
     void lineFaultBeforeAnyRecordIsTriedOnceMore();
     void historyNotWritten();
     void connectorOfAPort();
+    void portsKeptInTheSettings();
 };
 
 void FlashStationTest::faultsStayInTheirSlots()
@@ -362,6 +364,33 @@ void FlashStationTest::connectorOfAPort()
     QCOMPARE(PhysicalConnector("/dev/full", byPath.path()), std::string());
     QCOMPARE(PhysicalConnector("BLOC-VIRTUEL-1", byPath.path()), std::string());
     QCOMPARE(PhysicalConnector("/dev/null", byPath.filePath("absent")), std::string());
+}
+
+void FlashStationTest::portsKeptInTheSettings()
+{
+    // The chosen ports come back in their order; one whose connector is there again comes
+    // back by that connector, whatever name its device has now.
+    QTemporaryDir dir;
+    const QString byPath = dir.filePath("by-path");
+    QVERIFY(QDir().mkpath(byPath));
+    const QString connector = "pci-0000:00:14.0-usb-0:2:1.0-port0";
+    QVERIFY(QFile::link("/dev/null", byPath + "/" + connector));
+    const QString settings = dir.filePath("ParamZIV8O5.INI");
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[RS232]\r\nPORT=BLOC-VIRTUEL\r\n");
+    file.close();
+    QString error;
+    QVERIFY2(WriteStationPorts(settings, {"/dev/null", "BLOC-VIRTUEL-2"}, &error, byPath), qPrintable(error));
+    QCOMPARE(ReadStationPorts(TIniFile(settings), byPath),
+             std::vector<std::string>({(byPath + "/" + connector).toStdString(), "BLOC-VIRTUEL-2"}));
+    // The adapter is gone from that connector: the slot keeps its port's name.
+    QVERIFY(QFile::remove(byPath + "/" + connector));
+    QCOMPARE(ReadStationPorts(TIniFile(settings), byPath), std::vector<std::string>({"/dev/null", "BLOC-VIRTUEL-2"}));
+    // Fewer slots later: only those come back; [RS232] is left as it was.
+    QVERIFY(WriteStationPorts(settings, {"BLOC-VIRTUEL-3"}, &error, byPath));
+    QCOMPARE(ReadStationPorts(TIniFile(settings), byPath), std::vector<std::string>({"BLOC-VIRTUEL-3"}));
+    QCOMPARE(TIniFile(settings).ReadString("RS232", "PORT", ""), std::string("BLOC-VIRTUEL"));
 }
 
 ZIV_TEST(FlashStationTest)
