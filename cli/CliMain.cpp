@@ -43,6 +43,7 @@ enum TNeeds : unsigned {
     Port = 2, // the block's port: the command opens it itself, once its files are read
     Watch = 4, // takes --watch
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
+    Slots = 16, // takes several --port (one slot each), --loop and --json
 };
 
 struct TCommand {
@@ -57,7 +58,7 @@ struct TCommand {
 // clang-format off
 const TCommand Commands[] = {
     {"records", "UsageCliRecords", "records FICHIER.KRV",           1, 1, Addressing,         RecordsCommand},
-    {"flash",   "UsageCliFlash",   "flash FICHIER.KRV",             1, 1, Addressing | Port,  FlashCommand},
+    {"flash",   "UsageCliFlash",   "flash FICHIER.KRV [--loop] [--json]", 1, 1, Addressing | Port | Slots, FlashCommand},
     {"read",    "UsageCliRead",    "read SORTIE.KRV",               1, 1, Addressing | Port,  ReadCommand},
     {"voltage", "UsageCliVoltage", "voltage",                       0, 0, Port,               VoltageCommand},
     {"bits",    "UsageCliBits",    "bits [FICHIER.KRV] [--watch]",  0, 1, Port | Watch,       BitsCommand},
@@ -98,7 +99,7 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 {
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
-        (!options.Watch || (command.Needs & Watch));
+        (!options.Watch || (command.Needs & Watch)) && (!(options.Loop || options.Json) || (command.Needs & Slots));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

@@ -29,6 +29,7 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
             o.Help = true;
         } else if (a == "--port" && hasValue) {
             o.Port = args[++i];
+            o.Ports << o.Port;
         } else if (a == "--settings" && hasValue) {
             o.SettingsPath = args[++i];
         } else if (a == "--log" && hasValue) {
@@ -43,6 +44,10 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
                 o.WrongUse = true;
         } else if (a == "--watch") {
             o.Watch = true;
+        } else if (a == "--loop") {
+            o.Loop = true;
+        } else if (a == "--json") {
+            o.Json = true;
         } else if (a.startsWith("--")) {
             o.WrongUse = true;
         } else {

@@ -8,7 +8,10 @@
 namespace ziv::cli {
 
 struct TCliOptions {
-    QString Port; // --port: "" keeps the settings file's
+    QString Port; // --port: "" keeps the settings file's (the last one given)
+    QStringList Ports; // every --port, in order: flash runs one slot on each
+    bool Loop = false; // --loop: flash block after block on each slot, until Ctrl-C
+    bool Json = false; // --json: flash's events as JSON lines on standard output
     QString SettingsPath; // --settings, else the tool's settings file in use
     int WaitSeconds = 10; // --wait: how long the identification looks for the block
     TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)

@@ -21,6 +21,8 @@ struct TCliContext {
 int RecordsCommand(const TCliContext& context); // records FICHIER.KRV
 int PdfCommand(const TCliContext& context); // pdf FICHIER.KRV SORTIE.pdf
 int FlashCommand(const TCliContext& context); // flash FICHIER.KRV
+// flash FICHIER.KRV --port A --port B ... [--loop] [--json]: one slot per port, all at once
+int FlashOnSlots(const TCliContext& context);
 int ReadCommand(const TCliContext& context); // read SORTIE.KRV
 int VoltageCommand(const TCliContext& context); // voltage
 int BitsCommand(const TCliContext& context); // bits [FICHIER.KRV] [--watch]

@@ -169,6 +169,8 @@ void PauseUnlessInterrupted(int ms)
 // told before any port is touched.
 int FlashCommand(const TCliContext& context)
 {
+    if (context.Options.Ports.size() > 1 || context.Options.Loop || context.Options.Json)
+        return FlashOnSlots(context);
     const QString& path = context.Operands[0];
     TFlashSource source;
     QString error;

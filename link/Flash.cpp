@@ -43,7 +43,7 @@ bool IsValidSerialNumber(const std::string& serial)
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
                             const std::function<void(const std::string&)>& statusText,
-                            const std::function<void(const TFlashReport&)>& progress)
+                            const std::function<void(const TFlashReport&)>& progress, const TAdmitSerial& admit)
 {
     const qint64 start = link.Clock().NowMs();
     TFlashReport report;
@@ -68,6 +68,8 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     if (report.Serial.empty())
         report.Serial = link.SerialText();
     if (!IsValidSerialNumber(report.Serial))
+        return done(TFlashOutcome::NumeroSerie);
+    if (admit && !admit(report.Serial, &report.Refusal))
         return done(TFlashOutcome::NumeroSerie);
     if (!programme.IsComplete())
         return done(TFlashOutcome::Incomplet);

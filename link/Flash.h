@@ -47,10 +47,14 @@ bool IsValidSerialNumber(const std::string& serial);
 // programme; programme's serial number becomes the block's when the copy is saved.
 // statusText, when given, receives the texts for the flasher's own status bar; progress, when given, the report as
 // the flash would end if it were stopped now (its Outcome), each time that changes, on the link's thread.
+// admit, when given, is asked about a valid serial number before anything is sent: false (with its reason) ends the
+// flash as NumeroSerie with that reason in Refusal (a station whose other slot holds a block of that number).
+using TAdmitSerial = std::function<bool(const std::string& serial, QString* refusal)>;
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
                             const std::function<void(const std::string&)>& statusText = {},
-                            const std::function<void(const TFlashReport&)>& progress = {});
+                            const std::function<void(const TFlashReport&)>& progress = {},
+                            const TAdmitSerial& admit = {});
 
 // The program file as it was read for flashing: its path and the SHA-256 of its bytes.
 struct TFlashSource {

@@ -26,7 +26,11 @@ QByteArray Field(const QString& text)
 
 } // namespace
 
-QByteArray FlashHistoryHeader() { return "date;numero_serie;fichier;sha256;resultat;differences;duree_s"; }
+QByteArray FlashHistoryHeader(bool withPort)
+{
+    const QByteArray header = "date;numero_serie;fichier;sha256;resultat;differences;duree_s";
+    return withPort ? header + ";port;connecteur" : header;
+}
 
 TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& start, const QString& programPath,
                                 const QByteArray& sha256)
@@ -55,7 +59,8 @@ QByteArray FlashHistoryLineHead(const TFlashHistoryEntry& e)
 
 QByteArray FlashHistoryLine(const TFlashHistoryEntry& e)
 {
-    return FlashHistoryLineHead(e) + QByteArray::number(e.Seconds, 'f', 1);
+    const QByteArray line = FlashHistoryLineHead(e) + QByteArray::number(e.Seconds, 'f', 1);
+    return e.Port.empty() ? line : line + ';' + Field(FromCp1252(e.Port)) + ';' + Field(FromCp1252(e.Connector));
 }
 
 QString FlashHistoryPath(const QString& programPath)
@@ -82,12 +87,18 @@ bool AppendFlashHistory(const QString& historyPath, const TFlashHistoryEntry& en
         return fail(0);
     QByteArray text;
     if (file.size() == 0)
-        text = FlashHistoryHeader() + "\r\n";
+        text = FlashHistoryHeader(!entry.Port.empty()) + "\r\n";
     text += FlashHistoryLine(entry) + "\r\n";
     // One write: two tools appending at once do not mix their lines.
     if (file.write(text) != text.size() || !file.flush())
         return fail(text.size());
     return true;
+}
+
+bool TFlashHistoryWriter::Append(const QString& historyPath, const TFlashHistoryEntry& entry, QString* error)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return AppendFlashHistory(historyPath, entry, error);
 }
 
 QByteArray Sha256Hex(const QByteArray& bytes)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <mutex>
 #include <string>
 
 namespace ziv {
@@ -14,8 +15,9 @@ struct TFlashReport;
 
 inline constexpr const char* FlashHistoryFileName = "ZIV8O5-historique.csv";
 
-// The header line, without its end of line.
-QByteArray FlashHistoryHeader();
+// The header line, without its end of line. A station of several slots adds the columns
+// "port" and "connecteur" at the end (the readers of the first seven columns keep them).
+QByteArray FlashHistoryHeader(bool withPort = false);
 
 // One attempt as the history holds it.
 struct TFlashHistoryEntry {
@@ -26,6 +28,8 @@ struct TFlashHistoryEntry {
     QString Result; // ok, verification, transfert, identification, numero-serie, incomplet, copie
     int Mismatches = 0;
     double Seconds = 0;
+    std::string Port; // the slot's port (Windows-1252); "" : no such columns (one port)
+    std::string Connector; // its connector (PhysicalConnector), "" when none is known
 };
 TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& start, const QString& programPath,
                                 const QByteArray& sha256);
@@ -43,6 +47,17 @@ QString FlashHistoryPath(const QString& programPath);
 // Appends the entry's line (and the header first when the file is new or empty). False,
 // with error set to a French sentence naming the file and the reason, when it cannot.
 bool AppendFlashHistory(const QString& historyPath, const TFlashHistoryEntry& entry, QString* error);
+
+// The one writer of a station's history: its slots, each on its own thread, append
+// through it, one whole line at a time, so that no line is mixed with another or lost to
+// two header lines racing for a new file.
+class TFlashHistoryWriter {
+public:
+    bool Append(const QString& historyPath, const TFlashHistoryEntry& entry, QString* error);
+
+private:
+    std::mutex mutex_;
+};
 
 // Lower-case hexadecimal SHA-256 of bytes.
 QByteArray Sha256Hex(const QByteArray& bytes);

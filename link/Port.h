@@ -48,6 +48,14 @@ inline constexpr const char* VirtualPortName = "BLOC-VIRTUEL";
 // settings refused or not numbers).
 std::unique_ptr<ISerialPort> OpenSerialPort(const TLineSettings& settings, QString* error);
 
+// The connector a port is plugged into, as the folder /dev/serial/by-path names it on Linux
+// (the name of the link there that leads to the port's device, e.g.
+// "pci-0000:00:14.0-usb-0:2:1.0-port0"), so that a station's slot can be told by the
+// socket an adapter sits in, whatever name the system gave the adapter at its last start.
+// "" where none leads to it (a built-in port, a pseudo-terminal, the virtual block, Windows).
+std::string PhysicalConnector(const std::string& port,
+                              const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
+
 // Extra port names that open something else than a device (the virtual block registers
 // itself this way). A factory returns null and sets error when it cannot open.
 using PortFactory = std::function<std::unique_ptr<ISerialPort>(const TLineSettings&, QString* error)>;

@@ -501,6 +501,20 @@ const TFaultRule* TVirtualBlock::TakeFault(const std::string& command)
     return nullptr;
 }
 
+void TVirtualBlock::TakeAwayAndReplace(int absentMs, const std::string& newSerial, Clock::time_point now)
+{
+    const auto lock = Lock();
+    awayUntil_ = now + std::chrono::milliseconds(std::max(absentMs, 0));
+    replacing_ = true;
+    replacementSerial_ = newSerial;
+}
+
+bool TVirtualBlock::Away(Clock::time_point now) const
+{
+    const auto lock = Lock();
+    return replacing_ && now < awayUntil_;
+}
+
 TReply TVirtualBlock::Answer(const std::string& command, Clock::time_point now)
 {
     const auto lock = Lock();
@@ -508,6 +522,19 @@ TReply TVirtualBlock::Answer(const std::string& command, Clock::time_point now)
     if (command.empty())
         return {};
     ++framesReceived_;
+    if (Away(now))
+        return {};
+    if (replacing_) {
+        // The block put in place of the one taken away: its own number, nothing stored.
+        replacing_ = false;
+        NoSerie = replacementSerial_;
+        Program.fill(0);
+        Parametres.fill(0);
+        transfer_ = false;
+        ignoringTransfer_ = false;
+        busyUntil_ = {};
+        heldReply_.clear();
+    }
     if (Silent || (SilentAfter >= 0 && framesReceived_ > SilentAfter))
         return {};
     // A reply held back from the previous frame goes out now, ahead of this one's.

@@ -145,6 +145,17 @@ public:
     // Number of frames the block has answered or stayed silent to (good checksum).
     int FramesReceived() const;
 
+    // The operator takes this block away and connects another one in its place: nothing
+    // answers for absentMs, then a fresh block answers with serial number newSerial (empty
+    // program and parameters, not busy, no pending transfer). Faults and settings stay.
+    void TakeAwayAndReplace(int absentMs, const std::string& newSerial)
+    {
+        TakeAwayAndReplace(absentMs, newSerial, Now());
+    }
+    void TakeAwayAndReplace(int absentMs, const std::string& newSerial, Clock::time_point now);
+    // Whether the block is taken away (nothing answers) at now.
+    bool Away(Clock::time_point now) const;
+
     // Its own state, open to tests and to the executable front.
     std::array<uint8_t, 256> Program{};
     std::array<uint8_t, 18> Parametres{};
@@ -188,6 +199,9 @@ private:
     QByteArray heldReply_; // a deferred reply, sent when the next frame arrives
     bool ignoringTransfer_ = false; // an "I00" was ignored: records are not stored
     int framesReceived_ = 0;
+    Clock::time_point awayUntil_{}; // taken away until then
+    bool replacing_ = false; // a new block answers once awayUntil_ has passed
+    std::string replacementSerial_;
     std::function<Clock::time_point()> now_; // empty: the steady clock
     mutable std::recursive_mutex mutex_;
 };

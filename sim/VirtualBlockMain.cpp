@@ -6,7 +6,12 @@
 //                     [--serial-after-restart TEXT] [--link PATH] [--silent]
 //                     [--silent-after N] [--noisy] [--busy-forever]
 //                     [--corrupt ADDR] [--fault KIND[:COUNT[:AFTER[:N]]][=PREFIX]]
+//                     [--count N]
 //
+// --count N (1 to 16) serves N blocks, each on its own pseudo-terminal and thread, for a
+// production line's slots: their paths are printed one a line, in order, and their serial
+// numbers are --serial's for the first and the following numbers for the others (a
+// --serial that is no number: 10000001, 10000002...). Every other option applies to all.
 // --baud and the three settings after it emulate the time of the bytes on such a line
 // (the pseudo-terminal itself carries 8 data bits without parity); --link also makes
 // PATH a symbolic link to the terminal. A faulty block, to test the tool against:
@@ -23,21 +28,27 @@
 //   entree NOM 0|1    sets an input (ent1p, signal_bp3...)
 //   touche N [0|1]    front panel key N (1..8): a short press, or held down / let go
 //   bit NOM           prints 0 or 1
+//   remplacer MS SERIE  the block is taken away: it answers nothing for MS ms, then
+//                     another block answers in its place, with serial number SERIE
+//   bloc N COMMANDE   the command for block N (1 to --count); without it, block 1
 //   quitter           ends
 #include "sim/VirtualBlock.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace ziv::sim;
 
@@ -51,7 +62,7 @@ void Usage()
                  "                          [--serial-after-restart TEXTE] [--link CHEMIN] [--silent]\n"
                  "                          [--silent-after N] [--noisy]\n"
                  "                          [--busy-forever] [--corrupt ADRESSE[,ADRESSE...]]\n"
-                 "                          [--fault TYPE[:NOMBRE[:APRES[:N]]][=PREFIXE]]\n"
+                 "                          [--fault TYPE[:NOMBRE[:APRES[:N]]][=PREFIXE]] [--count N]\n"
                  "TYPE : drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost, bad-sum\n");
 }
 
@@ -86,6 +97,13 @@ void HandleStdinLine(TVirtualBlock& block, const std::string& line, bool* quit)
         const bool known = words.size() == 2 ? block.PressKey(key) : block.SetKey(key, words[2] == "1");
         if (!known)
             std::fprintf(stdout, "touche inconnue : %s\n", qPrintable(words[1]));
+    } else if (words[0] == "remplacer" && words.size() == 3) {
+        bool ok = false;
+        const int ms = words[1].toInt(&ok);
+        if (ok && ms >= 0)
+            block.TakeAwayAndReplace(ms, words[2].toLocal8Bit().toStdString());
+        else
+            std::fprintf(stdout, "commande inconnue : %s\n", line.c_str());
     } else if (words[0] == "bit" && words.size() == 2) {
         std::fprintf(stdout, "%d\n", block.BitByName(words[1].toStdString()) ? 1 : 0);
     } else {
@@ -94,103 +112,43 @@ void HandleStdinLine(TVirtualBlock& block, const std::string& line, bool* quit)
     std::fflush(stdout);
 }
 
-} // namespace
+struct TTerminal {
+    int master = -1;
+    int slave = -1;
+    std::string slavePath;
+};
 
-int main(int argc, char** argv)
+bool OpenTerminal(TTerminal* t)
 {
-    QCoreApplication app(argc, argv);
-    TVirtualBlock block;
-    std::string linkPath;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size();) {
-        const QString a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        const QString v = hasValue ? args[i + 1] : QString();
-        bool ok = true;
-        if (a == "--baud" && hasValue)
-            block.Line.Baud = v.toInt(&ok);
-        else if (a == "--data-bits" && hasValue)
-            block.Line.DataBits = v.toInt(&ok);
-        else if (a == "--parity" && hasValue) {
-            const QString p = v.toLower();
-            ok = p == "aucune" || p == "paire" || p == "impaire";
-            block.Line.Parity = p != "aucune";
-        } else if (a == "--stop-bits" && hasValue)
-            block.Line.StopBits = v.toDouble(&ok);
-        else if (a == "--busy-ms" && hasValue)
-            block.BusyMs = v.toInt(&ok);
-        else if (a == "--serial" && hasValue)
-            block.NoSerie = v.toLocal8Bit().toStdString();
-        else if (a == "--serial-after-restart" && hasValue)
-            block.SerialAfterRestart = v.toLocal8Bit().toStdString();
-        else if (a == "--voltage" && hasValue)
-            block.TrueVoltage = v.toInt(&ok);
-        else if (a == "--link" && hasValue)
-            linkPath = v.toStdString();
-        else if (a == "--silent-after" && hasValue)
-            block.SilentAfter = v.toInt(&ok);
-        else if (a == "--corrupt" && hasValue) {
-            for (const QString& address : v.split(',')) {
-                const int at = address.trimmed().toInt(&ok, 16);
-                if (!ok || at < 0)
-                    break;
-                block.CorruptAddresses.push_back(at);
-            }
-        } else if (a == "--fault" && hasValue) {
-            TFaultRule rule;
-            std::string why;
-            ok = ParseFaultRule(v.toLocal8Bit().toStdString(), &rule, &why);
-            if (ok)
-                block.Faults.push_back(rule);
-            else
-                std::fprintf(stderr, "%s\n", why.c_str());
-        } else if (a == "--silent" || a == "--noisy" || a == "--busy-forever") {
-            (a == "--silent" ? block.Silent : a == "--noisy" ? block.Noisy : block.BusyForever) = true;
-            i -= 1; // no value: the step below moves one argument only
-        } else {
-            Usage();
-            return 2;
-        }
-        if (!ok) {
-            Usage();
-            return 2;
-        }
-        i += 2; // the option and its value
-    }
-
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        std::fprintf(stderr, "Impossible d'ouvrir un pseudo-terminal : %s\n", std::strerror(errno));
-        return 1;
-    }
-    const std::string slavePath = ::ptsname(master);
+    t->master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (t->master < 0 || ::grantpt(t->master) != 0 || ::unlockpt(t->master) != 0)
+        return false;
+    t->slavePath = ::ptsname(t->master);
     // Keep the serial side open ourselves: the line stays up between the tool's sessions
     // and carries raw bytes until the tool sets it up.
-    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-    if (slave >= 0) {
-        termios t{};
-        if (::tcgetattr(slave, &t) == 0) {
-            ::cfmakeraw(&t);
-            ::tcsetattr(slave, TCSANOW, &t);
+    t->slave = ::open(t->slavePath.c_str(), O_RDWR | O_NOCTTY);
+    if (t->slave >= 0) {
+        termios attributes{};
+        if (::tcgetattr(t->slave, &attributes) == 0) {
+            ::cfmakeraw(&attributes);
+            ::tcsetattr(t->slave, TCSANOW, &attributes);
         }
     }
-    if (!linkPath.empty()) {
-        ::unlink(linkPath.c_str());
-        if (::symlink(slavePath.c_str(), linkPath.c_str()) != 0)
-            std::fprintf(stderr, "Impossible de créer le lien %s : %s\n", linkPath.c_str(), std::strerror(errno));
-    }
-    std::fprintf(stdout, "%s\n", slavePath.c_str());
-    std::fflush(stdout);
+    return true;
+}
 
-    const auto byteTime = std::chrono::duration_cast<Clock::duration>(block.Line.ByteTime());
+// Answers on one terminal as the block does, until quit.
+void Serve(TVirtualBlock& block, int master, const std::atomic<bool>& quit)
+{
+    const auto byteTime = [&block] {
+        const auto lock = block.Lock();
+        return std::chrono::duration_cast<Clock::duration>(block.Line.ByteTime());
+    }();
     Clock::time_point lineFree{};
-    std::string stdinLine;
-    bool quit = false;
-    bool stdinOpen = true;
     char buf[512];
-    while (!quit) {
-        pollfd fds[2] = {{master, POLLIN, 0}, {0, POLLIN, 0}};
-        const int n = ::poll(fds, stdinOpen ? 2 : 1, 10);
+    while (!quit.load()) {
+        pollfd fds[1] = {{master, POLLIN, 0}};
+        const int n = ::poll(fds, 1, 10);
         if (n < 0 && errno != EINTR)
             break;
         const auto now = Clock::now();
@@ -224,27 +182,176 @@ int main(int argc, char** argv)
                 }
             }
         }
-        if (stdinOpen && n > 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
-            const ssize_t r = ::read(0, buf, sizeof buf);
-            if (r <= 0) {
-                stdinOpen = false;
-            } else {
-                for (ssize_t i = 0; i < r; ++i) {
-                    if (buf[i] == '\n') {
-                        HandleStdinLine(block, stdinLine, &quit);
-                        stdinLine.clear();
-                    } else {
-                        stdinLine += buf[i];
-                    }
-                }
-            }
-        }
         block.RunCycle(Clock::now());
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TVirtualBlock block;
+    std::string linkPath;
+    int count = 1;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size();) {
+        const QString a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        const QString v = hasValue ? args[i + 1] : QString();
+        bool ok = true;
+        if (a == "--baud" && hasValue)
+            block.Line.Baud = v.toInt(&ok);
+        else if (a == "--data-bits" && hasValue)
+            block.Line.DataBits = v.toInt(&ok);
+        else if (a == "--parity" && hasValue) {
+            const QString p = v.toLower();
+            ok = p == "aucune" || p == "paire" || p == "impaire";
+            block.Line.Parity = p != "aucune";
+        } else if (a == "--stop-bits" && hasValue)
+            block.Line.StopBits = v.toDouble(&ok);
+        else if (a == "--busy-ms" && hasValue)
+            block.BusyMs = v.toInt(&ok);
+        else if (a == "--serial" && hasValue)
+            block.NoSerie = v.toLocal8Bit().toStdString();
+        else if (a == "--serial-after-restart" && hasValue)
+            block.SerialAfterRestart = v.toLocal8Bit().toStdString();
+        else if (a == "--voltage" && hasValue)
+            block.TrueVoltage = v.toInt(&ok);
+        else if (a == "--count" && hasValue) {
+            count = v.toInt(&ok);
+            ok = ok && count >= 1 && count <= 16;
+        } else if (a == "--link" && hasValue)
+            linkPath = v.toStdString();
+        else if (a == "--silent-after" && hasValue)
+            block.SilentAfter = v.toInt(&ok);
+        else if (a == "--corrupt" && hasValue) {
+            for (const QString& address : v.split(',')) {
+                const int at = address.trimmed().toInt(&ok, 16);
+                if (!ok || at < 0)
+                    break;
+                block.CorruptAddresses.push_back(at);
+            }
+        } else if (a == "--fault" && hasValue) {
+            TFaultRule rule;
+            std::string why;
+            ok = ParseFaultRule(v.toLocal8Bit().toStdString(), &rule, &why);
+            if (ok)
+                block.Faults.push_back(rule);
+            else
+                std::fprintf(stderr, "%s\n", why.c_str());
+        } else if (a == "--silent" || a == "--noisy" || a == "--busy-forever") {
+            (a == "--silent" ? block.Silent : a == "--noisy" ? block.Noisy : block.BusyForever) = true;
+            i -= 1; // no value: the step below moves one argument only
+        } else {
+            Usage();
+            return 2;
+        }
+        if (!ok) {
+            Usage();
+            return 2;
+        }
+        i += 2; // the option and its value
+    }
+
+    // The first block takes the options; the others are alike, with the next serial numbers.
+    std::vector<std::unique_ptr<TVirtualBlock>> others;
+    std::vector<TVirtualBlock*> blocks{&block};
+    bool numbered = false;
+    const qulonglong firstSerial = QString::fromLocal8Bit(block.NoSerie.c_str()).toULongLong(&numbered);
+    for (int i = 1; i < count; ++i) {
+        auto b = std::make_unique<TVirtualBlock>();
+        b->Line = block.Line;
+        b->BusyMs = block.BusyMs;
+        b->TrueVoltage = block.TrueVoltage;
+        b->SilentAfter = block.SilentAfter;
+        b->CorruptAddresses = block.CorruptAddresses;
+        b->Faults = block.Faults;
+        b->Silent = block.Silent;
+        b->Noisy = block.Noisy;
+        b->BusyForever = block.BusyForever;
+        const qulonglong serial =
+            numbered ? firstSerial + static_cast<qulonglong>(i) : 10000001ULL + static_cast<qulonglong>(i);
+        b->NoSerie = QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')).toStdString();
+        blocks.push_back(b.get());
+        others.push_back(std::move(b));
+    }
+
+    std::vector<TTerminal> terminals;
+    for (int i = 0; i < count; ++i) {
+        TTerminal t;
+        if (!OpenTerminal(&t)) {
+            std::fprintf(stderr, "Impossible d'ouvrir un pseudo-terminal : %s\n", std::strerror(errno));
+            return 1;
+        }
+        terminals.push_back(t);
+    }
+    if (!linkPath.empty()) {
+        ::unlink(linkPath.c_str());
+        if (::symlink(terminals.front().slavePath.c_str(), linkPath.c_str()) != 0)
+            std::fprintf(stderr, "Impossible de créer le lien %s : %s\n", linkPath.c_str(), std::strerror(errno));
+    }
+    for (const TTerminal& t : terminals)
+        std::fprintf(stdout, "%s\n", t.slavePath.c_str());
+    std::fflush(stdout);
+
+    std::atomic<bool> quit{false};
+    std::vector<std::thread> servers;
+    for (int i = 0; i < count; ++i)
+        servers.emplace_back(
+            [&, i] { Serve(*blocks[static_cast<size_t>(i)], terminals[static_cast<size_t>(i)].master, quit); });
+
+    std::string stdinLine;
+    bool stdinOpen = true;
+    char buf[512];
+    while (!quit.load() && stdinOpen) {
+        pollfd fds[1] = {{0, POLLIN, 0}};
+        const int n = ::poll(fds, 1, 100);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n <= 0 || !(fds[0].revents & (POLLIN | POLLHUP)))
+            continue;
+        const ssize_t r = ::read(0, buf, sizeof buf);
+        if (r <= 0) {
+            stdinOpen = false;
+            break;
+        }
+        for (ssize_t i = 0; i < r; ++i) {
+            if (buf[i] != '\n') {
+                stdinLine += buf[i];
+                continue;
+            }
+            // "bloc N ..." addresses block N; any other line, the first one.
+            TVirtualBlock* target = blocks.front();
+            std::string command = stdinLine;
+            const QStringList words = QString::fromLocal8Bit(stdinLine.c_str()).split(' ', Qt::SkipEmptyParts);
+            if (words.size() >= 2 && words[0] == "bloc") {
+                const int which = words[1].toInt();
+                if (which < 1 || which > count) {
+                    std::fprintf(stdout, "bloc inconnu : %s\n", qPrintable(words[1]));
+                    std::fflush(stdout);
+                    stdinLine.clear();
+                    continue;
+                }
+                target = blocks[static_cast<size_t>(which - 1)];
+                command = words.mid(2).join(' ').toLocal8Bit().toStdString();
+            }
+            bool stop = false;
+            HandleStdinLine(*target, command, &stop);
+            if (stop)
+                quit.store(true);
+            stdinLine.clear();
+        }
+    }
+    // Standard input closed: the blocks go on serving until the process is ended.
+    for (std::thread& t : servers)
+        t.join();
     if (!linkPath.empty())
         ::unlink(linkPath.c_str());
-    if (slave >= 0)
-        ::close(slave);
-    ::close(master);
+    for (const TTerminal& t : terminals) {
+        if (t.slave >= 0)
+            ::close(t.slave);
+        ::close(t.master);
+    }
     return 0;
 }

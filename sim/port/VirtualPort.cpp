@@ -1,5 +1,7 @@
 #include "sim/port/VirtualPort.h"
 
+#include <array>
+#include <string>
 #include <thread>
 
 namespace ziv {
@@ -108,6 +110,31 @@ std::unique_ptr<ISerialPort> OpenVirtualBlockPort(const TLineSettings&, QString*
     return std::make_unique<TVirtualBlockPort>(SharedVirtualBlock());
 }
 
-void RegisterVirtualBlockPort() { RegisterPortFactory(VirtualPortName, OpenVirtualBlockPort); }
+std::string LineVirtualPortName(int n) { return std::string(VirtualPortName) + "-" + std::to_string(n); }
+
+std::shared_ptr<sim::TVirtualBlock> LineVirtualBlock(int n)
+{
+    static const auto blocks = [] {
+        std::array<std::shared_ptr<sim::TVirtualBlock>, LineVirtualBlocks> made;
+        for (int i = 0; i < LineVirtualBlocks; ++i) {
+            made[i] = std::make_shared<sim::TVirtualBlock>();
+            made[i]->NoSerie = std::to_string(10000000 + i + 1);
+        }
+        return made;
+    }();
+    if (n < 1 || n > LineVirtualBlocks)
+        return nullptr;
+    return blocks[n - 1];
+}
+
+void RegisterVirtualBlockPort()
+{
+    RegisterPortFactory(VirtualPortName, OpenVirtualBlockPort);
+    for (int n = 1; n <= LineVirtualBlocks; ++n)
+        RegisterPortFactory(LineVirtualPortName(n),
+                            [n](const TLineSettings&, QString*) -> std::unique_ptr<ISerialPort> {
+                                return std::make_unique<TVirtualBlockPort>(LineVirtualBlock(n));
+                            });
+}
 
 } // namespace ziv

@@ -52,8 +52,17 @@ private:
 std::shared_ptr<sim::TVirtualBlock> SharedVirtualBlock();
 std::unique_ptr<ISerialPort> OpenVirtualBlockPort(const TLineSettings& settings, QString* error);
 
-// Makes the port name VirtualPortName open the shared block. The programs that offer the
-// virtual block (the tool, the command line, the tests) call it once at start.
+// The virtual blocks of a production line: the port names "BLOC-VIRTUEL-1" to
+// "BLOC-VIRTUEL-16" each open a block of their own, created on first use, whose serial
+// number is 1000000n (10000001 ... 10000016), so that a station can flash one per slot.
+inline constexpr int LineVirtualBlocks = 16;
+std::string LineVirtualPortName(int n); // n from 1 to LineVirtualBlocks
+// The block behind LineVirtualPortName(n); null for another n.
+std::shared_ptr<sim::TVirtualBlock> LineVirtualBlock(int n);
+
+// Makes the port name VirtualPortName open the shared block, and the names of
+// LineVirtualPortName their own blocks. The programs that offer the virtual block (the
+// tool, the command line, the tests) call it once at start.
 void RegisterVirtualBlockPort();
 
 } // namespace ziv

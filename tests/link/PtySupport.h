@@ -25,6 +25,13 @@ public:
         }
     }
     const QString& Path() const { return path_; }
+    // The next line of its standard output (the other paths of --count N).
+    QString NextLine()
+    {
+        if (!process_.canReadLine())
+            process_.waitForReadyRead(10000);
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
     // The block goes away as an unplugged device does.
     void Kill()
     {

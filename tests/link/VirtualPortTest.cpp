@@ -2,9 +2,12 @@
 // emulated line, for a late reply or for its whole time limit, and the block's own times
 // pass on that clock while the port is open.
 #include "sim/port/VirtualPort.h"
+#include "common/LinkDoubles.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "link/Frame.h"
+#include "link/PtySupport.h"
+#include "link/RS232.h"
 
 #include <QtTest/QtTest>
 
@@ -31,7 +34,67 @@ class VirtualPortTest : public QObject {
 private slots:
     void readsWaitOnTheClock();
     void blockTimesOnTheClock();
+    void lineBlocksAndTheirSwap();
+    void lineBlocksOverTerminals();
 };
+
+void VirtualPortTest::lineBlocksAndTheirSwap()
+{
+    // Each port name of a line opens a block of its own, with its own serial number.
+    RegisterVirtualBlockPort();
+    TLineSettings settings;
+    QString error;
+    settings.Port = LineVirtualPortName(3);
+    auto port3 = OpenSerialPort(settings, &error);
+    QVERIFY2(port3, qPrintable(error));
+    settings.Port = "BLOC-VIRTUEL-17";
+    QVERIFY(!OpenSerialPort(settings, &error));
+    QCOMPARE(LineVirtualBlock(3)->NoSerie, std::string("10000003"));
+    QCOMPARE(LineVirtualBlock(16)->NoSerie, std::string("10000016"));
+    QVERIFY(LineVirtualBlock(0) == nullptr);
+    TRecordingHost host;
+    TRS232 viaName(host, settings.Port, std::move(port3));
+    QCOMPARE(viaName.ReadNoSerie(), std::string("10000003"));
+
+    // Taken away and replaced: silent for the time given, then another block answers,
+    // with its own number and nothing stored.
+    TTestClock clock;
+    auto block = std::make_shared<sim::TVirtualBlock>();
+    block->NoSerie = "10000002";
+    block->Program[0] = 0x42;
+    TRS232 link(host, "BLOC-VIRTUEL-2", std::make_unique<TVirtualBlockPort>(block, &clock));
+    link.SetClock(clock);
+    link.Attempts = 2;
+    QCOMPARE(link.ReadNoSerie(), std::string("10000002"));
+    block->TakeAwayAndReplace(3000, "20000002");
+    QCOMPARE(link.ReadNoSerie(), std::string());
+    QVERIFY(block->Away(block->Now()));
+    clock.Wait(3000, {});
+    QCOMPARE(link.ReadNoSerie(), std::string("20000002"));
+    QCOMPARE(link.ReadValue("\\00"), std::string("00"));
+}
+
+void VirtualPortTest::lineBlocksOverTerminals()
+{
+    // --count 2: two terminals, two blocks, numbered from --serial on; "bloc N" on the
+    // standard input addresses one of them.
+    TBlockProcess process({"--count", "2", "--serial", "00004321"});
+    const QString second = process.NextLine();
+    QVERIFY(!process.Path().isEmpty());
+    QVERIFY(second.startsWith("/dev/"));
+    QVERIFY(second != process.Path());
+    TRecordingHost host;
+    TRS232 first(host, process.Path().toStdString(), "Aucune", "9600", "8", "1");
+    TRS232 other(host, second.toStdString(), "Aucune", "9600", "8", "1");
+    QVERIFY(first.Valid && other.Valid);
+    QCOMPARE(first.ReadNoSerie(), std::string("00004321"));
+    QCOMPARE(other.ReadNoSerie(), std::string("00004322"));
+    process.Tell("bloc 2 remplacer 1500 00009999");
+    QCOMPARE(process.Ask("bloc 3 remplacer 1 1"), QString("bloc inconnu : 3"));
+    QCOMPARE(other.ReadNoSerie(), std::string("00009999"));
+    QVERIFY(other.LastExchangeAttempts() > 1); // it was away first
+    QCOMPARE(first.ReadNoSerie(), std::string("00004321"));
+}
 
 void VirtualPortTest::readsWaitOnTheClock()
 {

@@ -1,0 +1,150 @@
+// flash with several --port, --loop or --json: a station of one slot per port, all at once.
+// Human lines on standard error, each after its slot's number and port; with --json, one
+// JSON object per event on standard output.
+#include "cli/CliConsole.h"
+#include "cli/CliLink.h"
+#include "cli/CliProgram.h"
+#include "cli/Commands.h"
+#include "link/FlashStation.h"
+#include "model/Dictionary.h"
+#include "model/IniFile.h"
+#include "model/Text.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <map>
+
+namespace ziv::cli {
+
+namespace {
+
+QByteArray JsonLine(const TSlotEvent& e)
+{
+    QJsonObject o;
+    o["slot"] = e.Slot + 1;
+    o["port"] = FromCp1252(e.Port);
+    o["connector"] = FromCp1252(e.Connector);
+    o["serial"] = FromCp1252(e.Serial);
+    o["phase"] = QString::fromLatin1(SlotPhaseName(e.Phase));
+    o["percent"] = e.Percent;
+    if (!e.Note.isEmpty())
+        o["note"] = e.Note;
+    if (e.Final) {
+        const bool ok = e.Report.Outcome == TFlashOutcome::Ok && e.Reason.isEmpty();
+        o["result"] = QString::fromLatin1(FlashOutcomeName(e.Report.Outcome));
+        o["reason"] = e.Reason;
+        o["fault"] = QString::fromLatin1(FaultSideName(e.Side));
+        o["mismatches"] = e.Report.Mismatches;
+        o["duration"] = QString::number(e.Report.Seconds, 'f', 1).toDouble();
+        o["copy"] = ok ? e.Report.CopyPath : QString();
+        o["history"] = e.Report.HistoryError;
+        o["retried"] = e.Retried;
+        o["good"] = e.Good;
+        o["failed"] = e.Failed;
+    }
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The human line of an event, "" for one not worth a line (each percent of the records).
+QString HumanLine(const TSlotEvent& e, int* lastQuarter)
+{
+    if (!e.Note.isEmpty())
+        return e.Note;
+    if (e.Final) {
+        if (e.Report.Outcome == TFlashOutcome::Ok && e.Reason.isEmpty())
+            return DicoText("CopieEnregistree", "Copie enregistrée : %1", e.Report.CopyPath);
+        const QString side = e.Side == TFaultSide::Block ? DicoText("PosteFauteBloc", "défaut du bloc")
+            : e.Side == TFaultSide::Station ? DicoText("PosteFauteLigne", "défaut du poste ou de la ligne")
+                                            : QString();
+        return QStringLiteral("%1 : %2%3")
+            .arg(QString::fromLatin1(FlashOutcomeName(e.Report.Outcome)), e.Reason,
+                 side.isEmpty() ? QString() : QStringLiteral(" (") + side + QLatin1Char(')'));
+    }
+    switch (e.Phase) {
+    case TSlotPhase::Waiting: return DicoText("PosteEnAttente", "En attente d'un bloc ...");
+    case TSlotPhase::Identifying: return DicoText("PosteIdentification", "Identification ...");
+    case TSlotPhase::Serial: return {};
+    case TSlotPhase::Sending: {
+        if (e.Percent < 0 || e.Percent / 25 == *lastQuarter)
+            return {};
+        *lastQuarter = e.Percent / 25;
+        return DicoText("PosteEnvoi", "Bloc %1 : envoi %2 %", FromCp1252(e.Serial), e.Percent);
+    }
+    case TSlotPhase::Verifying:
+        *lastQuarter = -1;
+        return DicoText("PosteVerification", "Bloc %1 : vérification ...", FromCp1252(e.Serial));
+    case TSlotPhase::Copy: return DicoText("PosteCopie", "Bloc %1 : copie ...", FromCp1252(e.Serial));
+    case TSlotPhase::Stopped: return DicoText("PosteArrete", "Arrêté.");
+    case TSlotPhase::Done: return {};
+    }
+    return {};
+}
+
+} // namespace
+
+int FlashOnSlots(const TCliContext& context)
+{
+    const TCliOptions& options = context.Options;
+    const QString& path = context.Operands[0];
+    TFlashSource source;
+    QString error;
+    if (!ReadFlashSource(path, &source, &error)) {
+        Err(error);
+        return 1;
+    }
+    TProgramme programme;
+    TAdressage table;
+    if (!LoadSendableProgram(path, context.Addressing, programme, table))
+        return 1;
+
+    const TCliHost host(options.SettingsPath, context.DicoPath, options.WaitSeconds);
+    TStationOptions settings;
+    settings.Line = ReadLineSettings(TIniFile(options.SettingsPath));
+    settings.Transfer = options.Transfer;
+    settings.Loop = options.Loop;
+    settings.WaitMs = options.WaitSeconds * 1000;
+    settings.Lookup = host.Lookup();
+    TFlashStation station(programme, source, table, settings);
+    QStringList ports = options.Ports;
+    if (ports.isEmpty())
+        ports << FromCp1252(settings.Line.Port);
+    for (const QString& port : ports) {
+        QString refusal;
+        if (!station.AddSlot(ToCp1252(port), &refusal)) {
+            Err(refusal);
+            return 2;
+        }
+    }
+
+    std::map<int, int> quarters;
+    QObject::connect(&station, &TFlashStation::SlotChanged, &station, [&](const TSlotEvent& e) {
+        if (options.Json)
+            Out(JsonLine(e));
+        const QString line = HumanLine(e, &quarters.try_emplace(e.Slot, -1).first->second);
+        if (!line.isEmpty())
+            Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), line));
+        if (e.Final && !e.Report.HistoryError.isEmpty())
+            Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), e.Report.HistoryError));
+    });
+    CatchInterrupt();
+    QTimer interruptWatch;
+    QObject::connect(&interruptWatch, &QTimer::timeout, &station, [&station] {
+        if (Interrupted())
+            station.StopAll();
+    });
+    interruptWatch.start(50);
+    station.StartAll();
+    station.WaitAllEnded();
+
+    Err(DicoText("PosteBilan", "%1 bloc(s) flashé(s), %2 échec(s).", station.TotalGood(),
+                 station.TotalAttempts() - station.TotalGood()));
+    if (Interrupted())
+        return 130;
+    for (int slot = 0; slot < station.SlotCount(); ++slot)
+        if (station.Failed(slot) > 0 || station.Good(slot) == 0)
+            return 1;
+    return 0;
+}
+
+} // namespace ziv::cli

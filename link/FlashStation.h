@@ -1,0 +1,177 @@
+#pragma once
+// A flashing station: one program file flashed into as many blocks as it has slots, one
+// slot per port, at once. Each slot has a link session of its own, on its own thread, so
+// the slots never wait on each other; they share only the history writer and the list of
+// serial numbers being flashed. One slot is the flasher of a single port.
+//
+// Every slot tells what it does by SlotChanged events (phase, percent, serial number, and
+// in the attempt's last event its result, whose fault it is and the slot's counts), on
+// the station's thread, for a tile per slot or a line of output per event.
+#include "link/Flash.h"
+#include "link/FlashHistory.h"
+#include "link/LinkSession.h"
+#include "link/Port.h"
+#include "link/Transfer.h"
+#include "model/ConfigSysteme.h"
+#include "model/Programme.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ziv {
+
+class ILinkClock;
+class TIniFile;
+
+// The ports a station's slots were on, as the settings file keeps them for the next start,
+// in a section of their own: [POSTE_FLASHAGE] NOMBRE=n, then PORT1..PORTn and, for each,
+// CONNECTEURk, the USB connector it was plugged into (PhysicalConnector). Read back, a slot
+// whose connector is there again opens by that connector's link in byPathFolder, so that it
+// stays bound to its socket when the adapters were given other names at the last start;
+// else by its port's name. At most 16 slots.
+inline constexpr const char* StationSection = "POSTE_FLASHAGE";
+inline constexpr int MaxStationSlots = 16;
+std::vector<std::string> ReadStationPorts(const TIniFile& settings,
+                                          const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
+// False, with error in French, when the settings file cannot be written.
+bool WriteStationPorts(const QString& settingsPath, const std::vector<std::string>& ports, QString* error = nullptr,
+                       const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
+
+// Whose fault a failed attempt is: the block's (it stored a wrong byte, gave an invalid
+// serial number, or its program was refused) or the station's and its line's (no answer,
+// a port lost, a block that went silent, a copy not written).
+enum class TFaultSide { None, Block, Station };
+TFaultSide FaultSide(const TFlashReport& report);
+const char* FaultSideName(TFaultSide side); // "", "bloc", "poste"
+
+// What a slot is doing, as its tile shows it.
+enum class TSlotPhase {
+    Stopped, // not started, or ended
+    Waiting, // for a block to answer (or, in the loop, to be taken away)
+    Identifying,
+    Serial, // the serial number read
+    Sending,
+    Verifying,
+    Copy, // the copy being written
+    Done, // the attempt ended: its result is in the event
+};
+const char* SlotPhaseName(TSlotPhase phase); // "arret", "attente", "identification", ...
+
+struct TSlotEvent {
+    int Slot = 0; // from 0, in the order the slots were added
+    std::string Port; // Windows-1252
+    std::string Connector; // the port's connector (PhysicalConnector), "" when none is known
+    std::string Serial; // as the block gave it, "" before
+    TSlotPhase Phase = TSlotPhase::Stopped;
+    int Percent = -1; // of the records sent; -1 when the phase has no measure
+    // The attempt's last event (Phase Done): its report, whose fault a failure is, and why.
+    bool Final = false;
+    TFlashReport Report;
+    TFaultSide Side = TFaultSide::None;
+    QString Reason; // why it failed or was refused, in French; "" on success
+    bool Retried = false; // a line fault before any record: the attempt made once more
+    // For this slot's tile, about another one (the same serial number on two slots).
+    QString Note;
+    int Good = 0; // the slot's counts since it was added
+    int Failed = 0;
+};
+
+struct TStationOptions {
+    TLineSettings Line; // speed, parity, data and stop bits of every slot (its Port is not used)
+    TTransferOptions Transfer;
+    // After each result, wait for the block to be taken away, then for another one, and
+    // flash it; until stopped.
+    bool Loop = false;
+    // Without the loop, how long (link's clock) a slot waits for its block to answer.
+    int WaitMs = 10000;
+    // Between two looks at a slot where no block, or the same block, answers.
+    int PollMs = 500;
+    // Read time-out and attempts of each link (0: the link's own).
+    int ReadTimeoutMs = 0;
+    int Attempts = 0;
+    // The dictionary lookup the jobs use (Texte2...), called on the links' threads.
+    std::function<std::string(const std::string&)> Lookup;
+};
+
+class TFlashStation : public QObject {
+    Q_OBJECT
+public:
+    // Opens a port, on the slot's thread (a test's in-process block); null and error when it
+    // cannot.
+    using OpenPort = std::function<std::unique_ptr<ISerialPort>(QString* error)>;
+
+    TFlashStation(TProgramme programme, TFlashSource source, TAdressage adressage, TStationOptions options,
+                  QObject* parent = nullptr);
+    // Stops every slot and waits for them.
+    ~TFlashStation() override;
+
+    // Adds a slot on port (opened with the options' line settings, or by open when given;
+    // clock, when given, is its link's). False, with refusal, when another slot has that
+    // port (the same device under two names as well). A port that does not open still makes
+    // a slot: it tells why when started, and the others run.
+    bool AddSlot(const std::string& port, QString* refusal = nullptr, const OpenPort& open = {},
+                 ILinkClock* clock = nullptr);
+    int SlotCount() const { return static_cast<int>(slots_.size()); }
+    const std::string& SlotPort(int slot) const;
+    const std::string& SlotConnector(int slot) const;
+    QString SlotOpenError(int slot) const;
+
+    // Starts every slot (or one): each flashes its block, then ends, or with the loop goes
+    // on with the next block.
+    void StartAll();
+    bool StartSlot(int slot);
+    // Asks every slot (or one) to stop: the attempt under way ends at its next exchange,
+    // as a cancelled failure that says whether the block holds an incomplete program.
+    void StopAll();
+    void StopSlot(int slot);
+    bool Running() const;
+    // Runs a local event loop until no slot runs (the command line, tests); false when
+    // timeoutMs (real time, < 0: no limit) passed first.
+    bool WaitAllEnded(int timeoutMs = -1);
+
+    int Good(int slot) const;
+    int Failed(int slot) const;
+    int TotalGood() const;
+    int TotalAttempts() const;
+    // Every attempt's last report, in the order they ended.
+    const std::vector<TSlotEvent>& Results() const { return results_; }
+
+signals:
+    void SlotChanged(const ziv::TSlotEvent& event);
+    void SlotEnded(int slot);
+    void AllEnded();
+
+private:
+    struct TSlot;
+    class TQuietHost;
+    void StartAttempt(TSlot& slot, bool afterResult);
+    void Ended(TSlot& slot, const TSlotEvent& final);
+    TLinkSession::Job AttemptJob(TSlot& slot, bool afterResult);
+    // The serial numbers in the slots' hands: a number is the first slot's until its block
+    // is taken away or the slot stops.
+    bool ClaimSerial(int slot, const std::string& serial, QString* refusal);
+    void ReleaseSerials(int slot);
+    void Emit(const TSlotEvent& event) { emit SlotChanged(event); }
+
+    const TProgramme programme_;
+    const TFlashSource source_;
+    const TAdressage adressage_;
+    const TStationOptions options_;
+    std::unique_ptr<TQuietHost> host_;
+    std::vector<std::unique_ptr<TSlot>> slots_;
+    TFlashHistoryWriter history_;
+    std::mutex serialsMutex_;
+    std::map<std::string, int> serials_; // serial number -> slot
+    std::vector<TSlotEvent> results_;
+};
+
+} // namespace ziv
+
+Q_DECLARE_METATYPE(ziv::TSlotEvent)

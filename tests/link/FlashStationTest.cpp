@@ -1,0 +1,397 @@
+// A station of several slots, each an in-process virtual block on a link clock of its own:
+// a fault stays in its slot, and is told as the block's or the line's; the same serial
+// number on two slots, the hands-free loop, and a stop of every slot at once.
+#include "link/FlashStation.h"
+#include "common/Programs.h"
+#include "common/TestClock.h"
+#include "common/TestRegistry.h"
+#include "model/IniFile.h"
+#include "sim/port/VirtualPort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+// A program file in a folder of its own, and blocks with their clocks.
+struct TStationFixture {
+    QTemporaryDir dir;
+    TFlashSource source;
+    std::vector<std::shared_ptr<sim::TVirtualBlock>> blocks;
+    std::vector<std::unique_ptr<TTestClock>> clocks;
+    std::vector<TSlotEvent> events;
+
+    TStationFixture()
+    {
+        TProgramme p = TwoEquations();
+        QString error;
+        const QString path = dir.filePath("prog.KRV");
+        if (!p.SaveToFile(path, &error) || !ReadFlashSource(path, &source, &error))
+            qFatal("%s", qPrintable(error));
+    }
+    TStationOptions Options(bool loop = false) const
+    {
+        TStationOptions o;
+        o.Loop = loop;
+        o.Transfer.LogPath = dir.filePath("EnvoiKRV.txt");
+        return o;
+    }
+    // A block on a line at 9600 baud 7E1, so that every exchange waits on its clock.
+    sim::TVirtualBlock& AddBlock(TFlashStation& station, const std::string& serial)
+    {
+        auto block = std::make_shared<sim::TVirtualBlock>();
+        block->NoSerie = serial;
+        block->Line = {9600, 7, true, 1};
+        blocks.push_back(block);
+        clocks.push_back(std::make_unique<TTestClock>());
+        TTestClock* clock = clocks.back().get();
+        const std::string port = LineVirtualPortName(static_cast<int>(blocks.size()));
+        QString refusal;
+        if (!station.AddSlot(
+                port, &refusal, [block, clock](QString*) { return std::make_unique<TVirtualBlockPort>(block, clock); },
+                clock))
+            qFatal("%s", qPrintable(refusal));
+        return *block;
+    }
+    void Record(TFlashStation& station)
+    {
+        QObject::connect(&station, &TFlashStation::SlotChanged, &station,
+                         [this](const TSlotEvent& e) { events.push_back(e); });
+    }
+    std::vector<TSlotEvent> Finals(int slot) const
+    {
+        std::vector<TSlotEvent> out;
+        for (const TSlotEvent& e : events)
+            if (e.Final && e.Slot == slot)
+                out.push_back(e);
+        return out;
+    }
+    QList<QByteArray> HistoryLines() const
+    {
+        QFile f(dir.filePath(FlashHistoryFileName));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        for (QByteArray& l : lines)
+            l = l.trimmed();
+        return lines;
+    }
+    static int Count(const sim::TVirtualBlock& block, const std::string& command)
+    {
+        const auto lock = block.Lock();
+        return static_cast<int>(std::count(block.Received.begin(), block.Received.end(), command));
+    }
+};
+
+} // namespace
+
+class FlashStationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void faultsStayInTheirSlots();
+    void portsChosenTwiceOrMissing();
+    void sameSerialOnTwoSlots();
+    void loopFlashesEachNewBlockOnce();
+    void stopAllEndsEverySlot();
+    void lineFaultBeforeAnyRecordIsTriedOnceMore();
+    void historyNotWritten();
+    void connectorOfAPort();
+    void portsKeptInTheSettings();
+};
+
+void FlashStationTest::faultsStayInTheirSlots()
+{
+    TStationFixture f;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.Record(station);
+    f.AddBlock(station, "20000001");
+    f.AddBlock(station, "20000002");
+    f.AddBlock(station, "20000003").CorruptAddresses = {0x01}; // stores a wrong byte
+    f.AddBlock(station, "20000004").SilentAfter = 7; // goes silent after the first record
+    station.StartAll();
+    QVERIFY(station.WaitAllEnded(60000));
+
+    for (int slot : {0, 1}) {
+        const auto finals = f.Finals(slot);
+        QCOMPARE(finals.size(), size_t(1));
+        QCOMPARE(finals[0].Report.Outcome, TFlashOutcome::Ok);
+        QCOMPARE(finals[0].Side, TFaultSide::None);
+        QVERIFY(QFile::exists(f.dir.filePath(QStringLiteral("2000000%1.KRV").arg(slot + 1))));
+        QCOMPARE(station.Good(slot), 1);
+        QCOMPARE(station.Failed(slot), 0);
+    }
+    const TSlotEvent wrongByte = f.Finals(2).at(0);
+    QCOMPARE(wrongByte.Report.Outcome, TFlashOutcome::Verification);
+    QCOMPARE(wrongByte.Side, TFaultSide::Block);
+    QVERIFY(wrongByte.Report.Mismatches > 0);
+    QVERIFY2(!wrongByte.Reason.isEmpty(), "the mismatch is told");
+    const TSlotEvent silent = f.Finals(3).at(0);
+    QCOMPARE(silent.Report.Outcome, TFlashOutcome::Transfert);
+    QCOMPARE(silent.Side, TFaultSide::Station);
+    QVERIFY(!silent.Retried); // records had been sent: nothing is tried behind the user's back
+    QVERIFY(!QFile::exists(f.dir.filePath("20000003.KRV")));
+    QVERIFY(!QFile::exists(f.dir.filePath("20000004.KRV")));
+    QCOMPARE(station.TotalGood(), 2);
+    QCOMPARE(station.TotalAttempts(), 4);
+
+    // The phases a tile shows came in order, with the percent of the records sent.
+    int lastPercent = -1;
+    bool verified = false;
+    for (const TSlotEvent& e : f.events)
+        if (e.Slot == 0 && e.Phase == TSlotPhase::Sending) {
+            QVERIFY(e.Percent >= lastPercent);
+            lastPercent = e.Percent;
+        } else if (e.Slot == 0 && e.Phase == TSlotPhase::Verifying) {
+            verified = true;
+        }
+    QCOMPARE(lastPercent, 100);
+    QVERIFY(verified);
+
+    // One history line a slot, whole, with the slot's port last.
+    const QList<QByteArray> lines = f.HistoryLines();
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QByteArray("date;numero_serie;fichier;sha256;resultat;differences;duree_s;port;connecteur"));
+    QStringList seen;
+    for (const QByteArray& l : lines.mid(1)) {
+        const QList<QByteArray> fields = l.split(';');
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields[8], QByteArray()); // a virtual block has no connector
+        seen << QString::fromUtf8(fields[1] + " " + fields[4] + " " + fields[7]);
+    }
+    seen.sort();
+    QCOMPARE(seen,
+             QStringList({"20000001 ok BLOC-VIRTUEL-1", "20000002 ok BLOC-VIRTUEL-2",
+                          "20000003 verification BLOC-VIRTUEL-3", "20000004 transfert BLOC-VIRTUEL-4"}));
+}
+
+void FlashStationTest::portsChosenTwiceOrMissing()
+{
+    TStationFixture f;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.Record(station);
+    f.AddBlock(station, "20000001");
+    QString refusal;
+    QVERIFY(!station.AddSlot(LineVirtualPortName(1), &refusal));
+    QVERIFY2(refusal.contains("BLOC-VIRTUEL-1"), qPrintable(refusal));
+    // A device is one port under any of its names.
+    QVERIFY(station.AddSlot("/dev/null", &refusal));
+    QVERIFY(QFile::link("/dev/null", f.dir.filePath("lien")));
+    QVERIFY(!station.AddSlot(f.dir.filePath("lien").toStdString(), &refusal));
+    QCOMPARE(station.SlotCount(), 2);
+
+    // A port that does not open says why in its slot; the other slot flashes its block.
+    TFlashStation other(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.events.clear();
+    f.Record(other);
+    QVERIFY(other.AddSlot("/dev/ziv-aucun-port", &refusal));
+    f.AddBlock(other, "20000009");
+    other.StartAll();
+    QVERIFY(other.WaitAllEnded(60000));
+    const TSlotEvent missing = f.Finals(0).at(0);
+    QCOMPARE(missing.Side, TFaultSide::Station);
+    QVERIFY2(missing.Reason.contains("ziv-aucun-port"), qPrintable(missing.Reason));
+    QCOMPARE(f.Finals(1).at(0).Report.Outcome, TFlashOutcome::Ok);
+    QCOMPARE(other.Failed(0), 1);
+}
+
+void FlashStationTest::sameSerialOnTwoSlots()
+{
+    TStationFixture f;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.Record(station);
+    sim::TVirtualBlock& a = f.AddBlock(station, "30000000");
+    sim::TVirtualBlock& b = f.AddBlock(station, "30000000");
+    station.StartAll();
+    QVERIFY(station.WaitAllEnded(60000));
+
+    // One slot flashes; the other is refused before anything is sent to its block, and
+    // both say why.
+    const TSlotEvent first = f.Finals(0).at(0);
+    const TSlotEvent second = f.Finals(1).at(0);
+    const bool firstWon = first.Report.Outcome == TFlashOutcome::Ok;
+    const TSlotEvent& refused = firstWon ? second : first;
+    const int winner = firstWon ? 0 : 1;
+    QCOMPARE((firstWon ? first : second).Report.Outcome, TFlashOutcome::Ok);
+    QCOMPARE(refused.Report.Outcome, TFlashOutcome::NumeroSerie);
+    QVERIFY2(refused.Reason.contains("30000000") && refused.Reason.contains(QString::number(winner + 1)),
+             qPrintable(refused.Reason));
+    const sim::TVirtualBlock& refusedBlock = firstWon ? b : a;
+    QCOMPARE(TStationFixture::Count(refusedBlock, "I00"), 0);
+    QCOMPARE(TStationFixture::Count(refusedBlock, "R"), 0);
+    bool noted = false;
+    for (const TSlotEvent& e : f.events)
+        noted = noted || (e.Slot == winner && e.Note.contains("30000000"));
+    QVERIFY(noted);
+}
+
+void FlashStationTest::loopFlashesEachNewBlockOnce()
+{
+    TStationFixture f;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options(true));
+    f.Record(station);
+    f.AddBlock(station, "40000001");
+    f.AddBlock(station, "40000002");
+    // After each of the first two results, the operator swaps the slot's block.
+    std::map<int, int> results;
+    connect(&station, &TFlashStation::SlotChanged, &station, [&](const TSlotEvent& e) {
+        if (!e.Final)
+            return;
+        const int n = ++results[e.Slot];
+        if (n <= 2)
+            f.blocks[static_cast<size_t>(e.Slot)]->TakeAwayAndReplace(
+                3000, "4" + std::to_string(n) + "00000" + std::to_string(e.Slot + 1));
+    });
+    station.StartAll();
+    QTRY_VERIFY_WITH_TIMEOUT(results[0] == 3 && results[1] == 3, 60000);
+    // The last blocks stay in place: the slots wait for them to go, and flash nothing more.
+    for (auto& clock : f.clocks) {
+        const qint64 t0 = clock->NowMs();
+        QTRY_VERIFY_WITH_TIMEOUT(clock->NowMs() > t0 + 60000, 60000);
+    }
+    station.StopAll();
+    QVERIFY(station.WaitAllEnded(60000));
+    for (int slot : {0, 1}) {
+        QCOMPARE(station.Good(slot), 3);
+        QCOMPARE(station.Failed(slot), 0);
+        QCOMPARE(TStationFixture::Count(*f.blocks[static_cast<size_t>(slot)], "I00"), 3);
+        const std::string s = std::to_string(slot + 1);
+        for (const std::string& serial : {"4000000" + s, "4100000" + s, "4200000" + s})
+            QVERIFY2(QFile::exists(f.dir.filePath(QString::fromStdString(serial) + ".KRV")), serial.c_str());
+    }
+    QCOMPARE(f.HistoryLines().size(), 7);
+}
+
+void FlashStationTest::stopAllEndsEverySlot()
+{
+    TStationFixture f;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.Record(station);
+    for (int i = 1; i <= 4; ++i)
+        f.AddBlock(station, "5000000" + std::to_string(i));
+    for (auto& clock : f.clocks)
+        clock->Hold();
+    station.StartAll();
+    // Every slot is held in the middle of its records.
+    for (size_t i = 0; i < 4; ++i) {
+        QVERIFY(f.clocks[i]->WaitHeld());
+        while (TStationFixture::Count(*f.blocks[i], "I00") == 0 || f.blocks[i]->FramesReceived() < 7) {
+            f.clocks[i]->Step();
+            QVERIFY(f.clocks[i]->WaitHeld());
+        }
+    }
+    std::vector<qint64> stoppedAt;
+    for (auto& clock : f.clocks)
+        stoppedAt.push_back(clock->NowMs());
+    station.StopAll();
+    for (auto& clock : f.clocks)
+        clock->Release();
+    QVERIFY(station.WaitAllEnded(60000));
+    for (int slot = 0; slot < 4; ++slot) {
+        QVERIFY2(f.clocks[static_cast<size_t>(slot)]->NowMs() - stoppedAt[static_cast<size_t>(slot)] <= 1000,
+                 qPrintable(QString::number(f.clocks[static_cast<size_t>(slot)]->NowMs())));
+        const TSlotEvent e = f.Finals(slot).at(0);
+        QVERIFY(e.Report.Cancelled);
+        QVERIFY(e.Report.Outcome != TFlashOutcome::Ok);
+        QVERIFY2(e.Reason.contains("incomplet"), qPrintable(e.Reason)); // the block holds part of a program
+        QCOMPARE(station.Good(slot), 0);
+    }
+    QCOMPARE(f.HistoryLines().size(), 5);
+}
+
+void FlashStationTest::lineFaultBeforeAnyRecordIsTriedOnceMore()
+{
+    // The serial number's reply lost once, then the line is good: the slot tries again by
+    // itself and flashes; each try has its history line.
+    TStationFixture f;
+    TStationOptions options = f.Options();
+    options.Attempts = 1;
+    options.ReadTimeoutMs = 500;
+    options.WaitMs = 2000;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), options);
+    f.Record(station);
+    // The look for the block is answered, the flash's own serial number request is not.
+    f.AddBlock(station, "60000001").Faults.push_back({"N", sim::FaultKind::Drop, 1, 1});
+    // A block that never answers: tried twice, then told as the line's fault.
+    f.AddBlock(station, "60000002").Silent = true;
+    station.StartAll();
+    QVERIFY(station.WaitAllEnded(60000));
+    const TSlotEvent retried = f.Finals(0).at(0);
+    QVERIFY(retried.Retried);
+    QCOMPARE(retried.Report.Outcome, TFlashOutcome::Ok);
+    const TSlotEvent none = f.Finals(1).at(0);
+    QVERIFY(none.Retried);
+    QCOMPARE(none.Report.Outcome, TFlashOutcome::Identification);
+    QCOMPARE(none.Side, TFaultSide::Station);
+    QCOMPARE(f.HistoryLines().size(), 5);
+}
+
+void FlashStationTest::historyNotWritten()
+{
+    // A history that cannot be written: every slot still tells its flash, and that its
+    // line is missing.
+    TStationFixture f;
+    QVERIFY(QDir(f.dir.path()).mkdir(FlashHistoryFileName));
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.Record(station);
+    f.AddBlock(station, "70000001");
+    f.AddBlock(station, "70000002");
+    station.StartAll();
+    QVERIFY(station.WaitAllEnded(60000));
+    for (int slot : {0, 1}) {
+        const TSlotEvent e = f.Finals(slot).at(0);
+        QCOMPARE(e.Report.Outcome, TFlashOutcome::Ok);
+        QVERIFY2(e.Report.HistoryError.contains(FlashHistoryFileName), qPrintable(e.Report.HistoryError));
+    }
+    QCOMPARE(station.TotalGood(), 2);
+}
+
+void FlashStationTest::connectorOfAPort()
+{
+    // The connector is the name of the link of the by-path folder that leads to the port's
+    // device, whichever name the port is given by.
+    QTemporaryDir byPath;
+    const QString connector = "pci-0000:00:14.0-usb-0:2:1.0-port0";
+    QVERIFY(QFile::link("/dev/null", byPath.filePath(connector)));
+    QVERIFY(QFile::link("/dev/zero", byPath.filePath("pci-0000:00:14.0-usb-0:3:1.0-port0")));
+    QCOMPARE(PhysicalConnector("/dev/null", byPath.path()), connector.toStdString());
+    QCOMPARE(PhysicalConnector(byPath.filePath(connector).toStdString(), byPath.path()), connector.toStdString());
+    QCOMPARE(PhysicalConnector("/dev/full", byPath.path()), std::string());
+    QCOMPARE(PhysicalConnector("BLOC-VIRTUEL-1", byPath.path()), std::string());
+    QCOMPARE(PhysicalConnector("/dev/null", byPath.filePath("absent")), std::string());
+}
+
+void FlashStationTest::portsKeptInTheSettings()
+{
+    // The chosen ports come back in their order; one whose connector is there again comes
+    // back by that connector, whatever name its device has now.
+    QTemporaryDir dir;
+    const QString byPath = dir.filePath("by-path");
+    QVERIFY(QDir().mkpath(byPath));
+    const QString connector = "pci-0000:00:14.0-usb-0:2:1.0-port0";
+    QVERIFY(QFile::link("/dev/null", byPath + "/" + connector));
+    const QString settings = dir.filePath("ParamZIV8O5.INI");
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[RS232]\r\nPORT=BLOC-VIRTUEL\r\n");
+    file.close();
+    QString error;
+    QVERIFY2(WriteStationPorts(settings, {"/dev/null", "BLOC-VIRTUEL-2"}, &error, byPath), qPrintable(error));
+    QCOMPARE(ReadStationPorts(TIniFile(settings), byPath),
+             std::vector<std::string>({(byPath + "/" + connector).toStdString(), "BLOC-VIRTUEL-2"}));
+    // The adapter is gone from that connector: the slot keeps its port's name.
+    QVERIFY(QFile::remove(byPath + "/" + connector));
+    QCOMPARE(ReadStationPorts(TIniFile(settings), byPath), std::vector<std::string>({"/dev/null", "BLOC-VIRTUEL-2"}));
+    // Fewer slots later: only those come back; [RS232] is left as it was.
+    QVERIFY(WriteStationPorts(settings, {"BLOC-VIRTUEL-3"}, &error, byPath));
+    QCOMPARE(ReadStationPorts(TIniFile(settings), byPath), std::vector<std::string>({"BLOC-VIRTUEL-3"}));
+    QCOMPARE(TIniFile(settings).ReadString("RS232", "PORT", ""), std::string("BLOC-VIRTUEL"));
+}
+
+ZIV_TEST(FlashStationTest)
+#include "FlashStationTest.moc"
