@@ -509,7 +509,7 @@ void TFlasherDlg::pbFlasherClick()
 {
     if (flashing_ || !ctx_.Document || source_.Path.isEmpty())
         return;
-    if (!ctx_.Link) {
+    if (!ctx_.Link && !StationMode()) {
         sbFlasher_->showMessage(DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc."));
         return;
     }

@@ -106,9 +106,7 @@ void TSlotTile::Show(const TSlotEvent& e)
         lbEtat_->setText(DicoText("PosteEnAttente", "En attente d'un bloc ..."));
         progress_->setValue(0);
         break;
-    case TSlotPhase::Identifying:
-        lbEtat_->setText(DicoText("PosteIdentification", "Identification ..."));
-        break;
+    case TSlotPhase::Identifying: lbEtat_->setText(DicoText("PosteIdentification", "Identification ...")); break;
     case TSlotPhase::Serial:
         lbEtat_->setText(DicoText("PosteNumeroSerie", "Bloc n° %1", serial));
         // The block answered: its attempt's time begins.
@@ -162,7 +160,7 @@ void TSlotTile::Show(const TSlotEvent& e)
         why << DicoText("PosteHistoriqueManquant", "La ligne de l'historique manque : %1", e.Report.HistoryError);
     lbRaison_->setText(why.join(QLatin1Char(' ')));
     lbRaison_->setStyleSheet(resultGood_ && e.Report.HistoryError.isEmpty() ? QString()
-                                                                           : QStringLiteral("color: #b00000"));
+                                                                            : QStringLiteral("color: #b00000"));
     lbCompte_->setText(DicoText("PosteCompteTuile", "Bons : %1, échecs : %2", good_, failed_));
 }
 
