@@ -56,9 +56,10 @@ TSlotTile::TSlotTile(int slot, const std::string& port, const std::string& conne
     lbRaison_->setFont(small);
     column->addWidget(lbRaison_, 1);
 
-    auto* bottom = new QHBoxLayout;
     lbCompte_ = new QLabel(this);
-    bottom->addWidget(lbCompte_, 1);
+    column->addWidget(lbCompte_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
     pbDemarrer_ = new QPushButton(DicoText("PosteDemarrer", "Démarrer"), this);
     pbArreter_ = new QPushButton(DicoText("PosteArreter", "Arrêter"), this);
     pbArreter_->setEnabled(false);

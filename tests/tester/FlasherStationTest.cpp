@@ -1,10 +1,10 @@
 // The flasher as a station of several slots, each an in-process virtual block on a link
 // clock of its own: the tiles' results and counts, the window's totals and yield, "stop
 // all" and the closing of the window during a flash, and the ports kept for the next start.
-#include "tester/FlasherDlg.h"
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
 #include "model/IniFile.h"
+#include "tester/FlasherDlg.h"
 #include "tester/SlotTile.h"
 
 #include <QFile>
@@ -120,15 +120,15 @@ void FlasherStationTest::fourBlocksResultsAndYield()
         QCOMPARE(tile->ResultText(), DicoText("PosteBon", "BON"));
         QCOMPARE(tile->Good(), 1);
         QCOMPARE(tile->Failed(), 0);
-        QVERIFY2(tile->ReasonText().contains(QStringLiteral("3000000%1").arg(slot + 1)), qPrintable(tile->ReasonText()));
+        QVERIFY2(tile->ReasonText().contains(QStringLiteral("3000000%1").arg(slot + 1)),
+                 qPrintable(tile->ReasonText()));
         QVERIFY(QFile::exists(s.Path(QStringLiteral("3000000%1.KRV").arg(slot + 1))));
     }
     const struct {
         int slot;
         const char* key;
         const char* french;
-    } failures[] = {{2, "PosteFauteBloc", "défaut du bloc"},
-                    {3, "PosteFauteLigne", "défaut du poste ou de la ligne"}};
+    } failures[] = {{2, "PosteFauteBloc", "défaut du bloc"}, {3, "PosteFauteLigne", "défaut du poste ou de la ligne"}};
     for (const auto& f : failures) {
         TSlotTile* tile = s.dlg->Tile(f.slot);
         QVERIFY(!tile->ResultGood());
