@@ -88,8 +88,17 @@ void TSlotTile::ShowTime()
 void TSlotTile::ShowProblem(const QString& text)
 {
     lbEtat_->setText(DicoText("PosteArrete", "Arrêté."));
+    reason_ = text;
+    ShowReason(true);
+}
+
+void TSlotTile::ShowReason(bool alarm)
+{
+    QString text = reason_;
+    if (!note_.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + note_;
     lbRaison_->setText(text);
-    lbRaison_->setStyleSheet(QStringLiteral("color: #b00000"));
+    lbRaison_->setStyleSheet(alarm || !note_.isEmpty() ? QStringLiteral("color: #b00000") : QString());
 }
 
 void TSlotTile::Show(const TSlotEvent& e)
@@ -109,7 +118,10 @@ void TSlotTile::Show(const TSlotEvent& e)
         break;
     case TSlotPhase::Identifying: lbEtat_->setText(DicoText("PosteIdentification", "Identification ...")); break;
     case TSlotPhase::Serial:
-        lbEtat_->setText(DicoText("PosteNumeroSerie", "Bloc n° %1", serial));
+        // The number is being read: it is shown once known.
+        if (!serial.isEmpty())
+            lbEtat_->setText(DicoText("PosteNumeroSerie", "Bloc n° %1", serial));
+        note_.clear(); // another attempt: what was said of the last block is no longer so
         // The block answered: its attempt's time begins.
         elapsed_.start();
         ShowTime();
@@ -132,8 +144,8 @@ void TSlotTile::Show(const TSlotEvent& e)
         break;
     }
     if (!e.Note.isEmpty()) {
-        lbRaison_->setText(e.Note);
-        lbRaison_->setStyleSheet(QStringLiteral("color: #b00000"));
+        note_ = e.Note;
+        ShowReason(!resultGood_);
     }
     if (!e.Final)
         return;
@@ -155,13 +167,10 @@ void TSlotTile::Show(const TSlotEvent& e)
         else if (e.Side == TFaultSide::Station)
             why << QStringLiteral("(%1)").arg(DicoText("PosteFauteLigne", "défaut du poste ou de la ligne"));
     }
-    if (!e.Note.isEmpty())
-        why << e.Note;
     if (!e.Report.HistoryError.isEmpty())
         why << DicoText("PosteHistoriqueManquant", "La ligne de l'historique manque : %1", e.Report.HistoryError);
-    lbRaison_->setText(why.join(QLatin1Char(' ')));
-    lbRaison_->setStyleSheet(resultGood_ && e.Report.HistoryError.isEmpty() ? QString()
-                                                                            : QStringLiteral("color: #b00000"));
+    reason_ = why.join(QLatin1Char(' '));
+    ShowReason(!resultGood_ || !e.Report.HistoryError.isEmpty());
     lbCompte_->setText(DicoText("PosteCompteTuile", "Bons : %1, échecs : %2", good_, failed_));
 }
 

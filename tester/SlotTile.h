@@ -40,6 +40,7 @@ signals:
 
 private:
     void ShowTime();
+    void ShowReason(bool alarm);
 
     int slot_;
     QLabel* lbPort_ = nullptr;
@@ -53,6 +54,8 @@ private:
     QPushButton* pbArreter_ = nullptr;
     QElapsedTimer elapsed_;
     QTimer tick_;
+    QString reason_; // why the last attempt ended so
+    QString note_; // about another slot, until the next attempt begins
     bool resultShown_ = false;
     bool resultGood_ = false;
     int good_ = 0;

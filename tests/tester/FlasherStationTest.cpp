@@ -20,6 +20,7 @@ struct Station : TesterContext {
     std::vector<std::shared_ptr<sim::TVirtualBlock>> blocks;
     std::vector<std::unique_ptr<TTestClock>> clocks;
     std::vector<std::string> ports;
+    std::vector<std::string> blockPorts; // the port of each block
     std::unique_ptr<TFlasherDlg> dlg;
     std::vector<TSlotEvent> events;
 
@@ -38,15 +39,16 @@ struct Station : TesterContext {
             blocks.push_back(block);
             clocks.push_back(std::make_unique<TTestClock>());
             ports.push_back(LineVirtualPortName(i));
+            blockPorts.push_back(ports.back());
         }
         dlg = std::make_unique<TFlasherDlg>(ctx);
         dlg->TransferOptions.ResetPauseMs = dlg->TransferOptions.WritePauseMs = 0;
         dlg->TransferOptions.LogPath = Path("EnvoiKRV.txt");
         dlg->AddStationSlot = [this](TFlashStation& station, const std::string& port, QString* refusal) {
-            const auto at = std::find(ports.begin(), ports.end(), port);
-            if (at == ports.end())
+            const auto at = std::find(blockPorts.begin(), blockPorts.end(), port);
+            if (at == blockPorts.end())
                 return station.AddSlot(port, refusal);
-            const size_t i = static_cast<size_t>(at - ports.begin());
+            const size_t i = static_cast<size_t>(at - blockPorts.begin());
             auto block = blocks[i];
             TTestClock* clock = clocks[i].get();
             return station.AddSlot(
@@ -99,6 +101,8 @@ private slots:
     void stopEndsEverySlot_data();
     void stopEndsEverySlot();
     void portsKeptForTheNextStart();
+    void faultsStayInTheirTile_data();
+    void faultsStayInTheirTile();
 };
 
 void FlasherStationTest::fourBlocksResultsAndYield()
@@ -222,6 +226,57 @@ void FlasherStationTest::portsKeptForTheNextStart()
     QCOMPARE(next.StationPorts(), three);
     QVERIFY(next.Tile(2) && !next.Tile(3));
     QVERIFY(next.width() > 502);
+}
+
+void FlasherStationTest::faultsStayInTheirTile_data()
+{
+    QTest::addColumn<bool>("sameSerial"); // else the third slot's port does not open
+    // clang-format off
+    QTest::newRow("same serial on two slots") << true;
+    QTest::newRow("port that does not open")  << false;
+    // clang-format on
+}
+
+void FlasherStationTest::faultsStayInTheirTile()
+{
+    QFETCH(bool, sameSerial);
+    Station s(3);
+    if (sameSerial)
+        s.blocks[2]->NoSerie = s.blocks[0]->NoSerie;
+    else
+        s.ports[2] = "/dev/ziv8o5-no-such-port";
+    QVERIFY(s.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+    QCoreApplication::processEvents();
+
+    // The other slots flash their blocks. Of two blocks with one number, the first to
+    // answer is flashed, whichever slot it is on.
+    QVERIFY(s.dlg->Tile(1)->ResultGood());
+    const int refused = sameSerial && !s.dlg->Tile(0)->ResultGood() ? 0 : 2;
+    TSlotTile* faulty = s.dlg->Tile(refused);
+    TSlotTile* flashed = s.dlg->Tile(2 - refused);
+    QVERIFY(!faulty->ResultGood());
+    QCOMPARE(faulty->Failed(), 1);
+    QVERIFY2(!faulty->ReasonText().isEmpty(), "the tile says why");
+    if (sameSerial) {
+        // Nothing was sent to the second block with that number, and both tiles say why.
+        QCOMPARE(Count(*s.blocks[static_cast<size_t>(refused)], "I00"), 0);
+        QVERIFY(flashed->ResultGood());
+        const QString serial = QString::fromStdString(s.blocks[0]->NoSerie);
+        QVERIFY2(faulty->ReasonText().contains(serial), qPrintable(faulty->ReasonText()));
+        // The flashed block's tile names the other slot, whose block has its number.
+        const QString other = FromCp1252(s.ports[static_cast<size_t>(refused)]);
+        QVERIFY2(flashed->ReasonText().contains(other), qPrintable(flashed->ReasonText()));
+        QVERIFY2(faulty->ReasonText().contains(FromCp1252(s.ports[static_cast<size_t>(2 - refused)])),
+                 qPrintable(faulty->ReasonText()));
+    } else {
+        QVERIFY2(faulty->ReasonText().contains(QStringLiteral("ziv8o5-no-such-port")),
+                 qPrintable(faulty->ReasonText()));
+    }
+    QCOMPARE(s.dlg->StationGood(), 2);
+    QCOMPARE(s.dlg->StationAttempts(), 3);
 }
 
 ZIV_TEST(FlasherStationTest)
