@@ -38,7 +38,7 @@ public:
             *ok = false;
         return def;
     }
-    void OpenUrl(const QString&) override {}
+    void OpenUrl(const QString&) override { }
 };
 
 TProgramme SmallProgram()

@@ -286,6 +286,14 @@ void TFlasherDlg::pbPostesClick()
 
 void TFlasherDlg::StartStation()
 {
+    // Every slot would identify its block and then send nothing: a failure counted against
+    // each block that is no fault of theirs.
+    if (!ctx_.Document->Programme().IsComplete()) {
+        sbFlasher_->showMessage(DicoText("ProgrammeIncompletRienEnvoye",
+                                         "Le programme est incomplet : une équation a un opérande vide. Rien "
+                                         "n'est envoyé."));
+        return;
+    }
     TStationOptions options;
     if (!ctx_.SettingsPath.isEmpty())
         options.Line = ReadLineSettings(TIniFile(ctx_.SettingsPath));

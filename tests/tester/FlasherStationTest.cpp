@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -103,6 +104,7 @@ private slots:
     void portsKeptForTheNextStart();
     void faultsStayInTheirTile_data();
     void faultsStayInTheirTile();
+    void incompleteProgramStartsNoSlot();
 };
 
 void FlasherStationTest::fourBlocksResultsAndYield()
@@ -277,6 +279,25 @@ void FlasherStationTest::faultsStayInTheirTile()
     }
     QCOMPARE(s.dlg->StationGood(), 2);
     QCOMPARE(s.dlg->StationAttempts(), 3);
+}
+
+void FlasherStationTest::incompleteProgramStartsNoSlot()
+{
+    Station s(2);
+    TProgramme p = TwoEquations();
+    p.GetEquation(0)->SetBit(1, "");
+    QVERIFY(p.SaveToFile(s.Path("ligne.KRV")));
+    QVERIFY(!s.Start());
+    QVERIFY2(s.dlg->sbFlasher()->currentMessage().contains(
+                 DicoText("ProgrammeIncompletRienEnvoye",
+                          "Le programme est incomplet : une équation a un opérande "
+                          "vide. Rien n'est envoyé.")),
+             qPrintable(s.dlg->sbFlasher()->currentMessage()));
+    // Neither block was asked anything, and no attempt is counted.
+    for (const auto& block : s.blocks)
+        QCOMPARE(block->FramesReceived(), 0);
+    QCOMPARE(s.dlg->StationAttempts(), 0);
+    QVERIFY(!s.dlg->Tile(0)->ResultShown());
 }
 
 ZIV_TEST(FlasherStationTest)
