@@ -13,6 +13,7 @@
 #include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "sim/port/VirtualPort.h"
 #include "tester/TesterFrame.h"
 #include "ui/Pictures.h"
 #include "ui/TechnicalFilePrint.h"
@@ -84,6 +85,12 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     exeDir_ = paths_.PicturesRoot;
     ctx_.ExeDir = exeDir_;
     ctx_.SettingsPath = paths_.SettingsPath;
+    ctx_.StationPortChoices = [] {
+        QStringList ports = TConfigRSDlg::PortChoices();
+        for (int n = 1; n <= LineVirtualBlocks; ++n)
+            ports << FromCp1252(LineVirtualPortName(n));
+        return ports;
+    };
     ctx_.Host = this;
     ctx_.Prompt = options_.Prompt;
     ctx_.Translator = &translator_;

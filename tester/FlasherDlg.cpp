@@ -1,15 +1,22 @@
 #include "tester/FlasherDlg.h"
 #include "document/ProgramDocument.h"
+#include "tester/SlotTile.h"
 #include "tester/UiPost.h"
 #include "ui/Pictures.h"
 
+#include "link/Port.h"
 #include "link/ProgramImage.h"
 #include "model/Dictionary.h"
+#include "model/IniFile.h"
 #include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,6 +25,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <algorithm>
+#include <map>
 
 namespace ziv {
 
@@ -84,12 +93,256 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     sbFlasher_->setSizeGripEnabled(false);
     sbFlasher_->setGeometry(0, 314, 502, 21);
 
+    pbPostes_ = new QPushButton(DicoText("PostesBouton", "Postes..."), this);
+    pbPostes_->setObjectName(QStringLiteral("pbPostes"));
+    pbPostes_->setToolTip(DicoText("PostesBulle", "Choisir les ports du poste de flashage (1 à 16 blocs à la fois)"));
+    pbPostes_->setFlat(true);
+    pbPostes_->setMaximumHeight(19);
+    sbFlasher_->addPermanentWidget(pbPostes_);
+    connect(pbPostes_, &QPushButton::clicked, this, &TFlasherDlg::pbPostesClick);
+
+    pbArreterTout_ = new QPushButton(DicoText("PosteArreterTout", "ARRÊTER TOUT"), this);
+    pbArreterTout_->setObjectName(QStringLiteral("pbArreterTout"));
+    pbArreterTout_->setFont(bold);
+    pbArreterTout_->setEnabled(false);
+    pbArreterTout_->hide();
+    connect(pbArreterTout_, &QPushButton::clicked, this, &TFlasherDlg::pbArreterToutClick);
+
+    qRegisterMetaType<TSlotEvent>();
+    if (!ctx_.SettingsPath.isEmpty()) {
+        for (const std::string& port : ReadStationPorts(TIniFile(ctx_.SettingsPath)))
+            ports_.push_back(port);
+    }
+    LayOut();
     ShowCounts();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-TFlasherDlg::~TFlasherDlg() { post_->Detach(); }
+TFlasherDlg::~TFlasherDlg()
+{
+    post_->Detach();
+    if (station_) {
+        disconnect(station_.get(), nullptr, this, nullptr);
+        station_.reset(); // stops every slot and waits for them
+    }
+}
+
+bool TFlasherDlg::StationMode() const
+{
+    if (ports_.size() >= 2)
+        return true;
+    // One port: the single flasher on the main window's link, unless it is another port.
+    if (ports_.size() == 1 && ctx_.Link)
+        return ports_.front() != ctx_.Link->Port();
+    return ports_.size() == 1;
+}
+
+TSlotTile* TFlasherDlg::Tile(int slot) const
+{
+    return slot >= 0 && slot < static_cast<int>(tiles_.size()) ? tiles_[static_cast<size_t>(slot)] : nullptr;
+}
+
+void TFlasherDlg::LayOut()
+{
+    for (TSlotTile* tile : tiles_)
+        delete tile;
+    tiles_.clear();
+    if (!StationMode()) {
+        pbArreterTout_->hide();
+        setFixedSize(502, 335);
+        pbChoisirProg_->setGeometry(8, 8, 486, 49);
+        pbFlasher_->setGeometry(8, 72, 402, 113);
+        pbImprimer_->setGeometry(418, 72, 76, 113);
+        lbCompteur_->setGeometry(8, 196, 486, 49);
+        pbFermer_->setGeometry(8, 256, 486, 49);
+        sbFlasher_->setGeometry(0, 314, 502, 21);
+        ShowCounts();
+        return;
+    }
+    const int n = static_cast<int>(ports_.size());
+    const int cols = n <= 2 ? n : n <= 4 ? 2 : 4;
+    const int rows = (n + cols - 1) / cols;
+    const int tileW = 240;
+    const int tileH = rows > 2 ? 128 : 160;
+    const int w = std::max(502, 8 + cols * (tileW + 8));
+    pbChoisirProg_->setGeometry(8, 8, w - 16, 40);
+    const int buttonsW = w - 16 - 76 - 8;
+    pbFlasher_->setGeometry(8, 56, buttonsW * 3 / 5, 60);
+    pbArreterTout_->setGeometry(8 + buttonsW * 3 / 5 + 8, 56, buttonsW - buttonsW * 3 / 5 - 8, 60);
+    pbImprimer_->setGeometry(w - 8 - 76, 56, 76, 60);
+    pbArreterTout_->show();
+    int y = 124;
+    for (int i = 0; i < n; ++i) {
+        const std::string& port = ports_[static_cast<size_t>(i)];
+        auto* tile = new TSlotTile(i, port, PhysicalConnector(port), this);
+        tile->setGeometry(8 + (i % cols) * (tileW + 8), y + (i / cols) * (tileH + 8), tileW, tileH);
+        tile->show();
+        connect(tile, &TSlotTile::StartAsked, this, [this](int slot) {
+            if (source_.Path.isEmpty() || !ctx_.Document)
+                return;
+            if (!station_)
+                StartStation();
+            if (station_ && station_->StartSlot(slot))
+                SetButtons(false);
+        });
+        connect(tile, &TSlotTile::StopAsked, this, [this](int slot) {
+            if (station_)
+                station_->StopSlot(slot);
+        });
+        tiles_.push_back(tile);
+    }
+    y += rows * (tileH + 8);
+    lbCompteur_->setGeometry(8, y, w - 16, 36);
+    pbFermer_->setGeometry(8, y + 44, w - 16, 40);
+    sbFlasher_->setGeometry(0, y + 92, w, 21);
+    setFixedSize(w, y + 113);
+    ShowCounts();
+    SetButtons(true);
+}
+
+bool TFlasherDlg::SetStationPorts(const std::vector<std::string>& ports, QString* refusal)
+{
+    const auto refuse = [refusal](const QString& why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (station_ && station_->Running())
+        return refuse(DicoText("PostesEnCours", "Arrêtez d'abord les blocs en cours de flashage."));
+    if (ports.empty() || static_cast<int>(ports.size()) > MaxStationSlots)
+        return refuse(DicoText("PostesNombre", "Choisissez de 1 à %1 ports.", MaxStationSlots));
+    // The same device under two names (a link of /dev/serial/by-id and its tty) is one port.
+    std::map<QString, std::string> seen;
+    for (const std::string& port : ports) {
+        const QString name = FromCp1252(port);
+        const QFileInfo info(name);
+        const QString device = info.exists() ? info.canonicalFilePath() : name;
+        const auto [it, fresh] = seen.emplace(device, port);
+        if (!fresh)
+            return refuse(
+                DicoText("PostesDeuxFois", "Deux postes sur le même port : %1 et %2.", FromCp1252(it->second), name));
+    }
+    if (!ctx_.SettingsPath.isEmpty()) {
+        QString error;
+        if (!WriteStationPorts(ctx_.SettingsPath, ports, &error))
+            return refuse(error);
+    }
+    ports_ = ports;
+    station_.reset();
+    LayOut();
+    SetButtons(true);
+    return true;
+}
+
+void TFlasherDlg::pbPostesClick()
+{
+    if (flashing_ || (station_ && station_->Running()))
+        return;
+    QDialog chooser(this);
+    chooser.setObjectName(QStringLiteral("PostesDlg"));
+    chooser.setWindowTitle(DicoText("PostesTitre", "Ports du poste de flashage"));
+    auto* column = new QVBoxLayout(&chooser);
+    auto* hint =
+        new QLabel(DicoText("PostesAide", "Cochez de 1 à %1 ports, un bloc par port :", MaxStationSlots), &chooser);
+    column->addWidget(hint);
+    auto* list = new QListWidget(&chooser);
+    QStringList choices = ctx_.StationPortChoices ? ctx_.StationPortChoices() : QStringList();
+    std::vector<std::string> current = ports_;
+    if (current.empty() && ctx_.Link)
+        current.push_back(ctx_.Link->Port());
+    for (const std::string& port : current)
+        if (!choices.contains(FromCp1252(port)))
+            choices << FromCp1252(port);
+    for (const QString& port : choices) {
+        auto* item = new QListWidgetItem(port, list);
+        const bool on = std::find(current.begin(), current.end(), ToCp1252(port)) != current.end();
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    column->addWidget(list);
+    auto* why = new QLabel(&chooser);
+    why->setStyleSheet(QStringLiteral("color: #b00000"));
+    why->setWordWrap(true);
+    column->addWidget(why);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &chooser);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &chooser, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &chooser, [&] {
+        std::vector<std::string> chosen;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                chosen.push_back(ToCp1252(list->item(i)->text()));
+        QString refusal;
+        if (SetStationPorts(chosen, &refusal))
+            chooser.accept();
+        else
+            why->setText(refusal);
+    });
+    chooser.resize(360, 420);
+    chooser.exec();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TFlasherDlg::StartStation()
+{
+    // Every slot would identify its block and then send nothing: a failure counted against
+    // each block that is no fault of theirs.
+    if (!ctx_.Document->Programme().IsComplete()) {
+        sbFlasher_->showMessage(DicoText("ProgrammeIncompletRienEnvoye",
+                                         "Le programme est incomplet : une équation a un opérande vide. Rien "
+                                         "n'est envoyé."));
+        return;
+    }
+    TStationOptions options;
+    if (!ctx_.SettingsPath.isEmpty())
+        options.Line = ReadLineSettings(TIniFile(ctx_.SettingsPath));
+    options.Transfer = TransferOptions;
+    options.Loop = true;
+    if (const TDico* dico = ctx_.Dico)
+        options.Lookup = [dico](const std::string& key) { return dico->LookupText(key); };
+    station_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
+    connect(station_.get(), &TFlashStation::SlotChanged, this, &TFlasherDlg::SlotChanged, Qt::QueuedConnection);
+    connect(
+        station_.get(), &TFlashStation::AllEnded, this, [this] { SetButtons(true); }, Qt::QueuedConnection);
+    for (size_t i = 0; i < ports_.size(); ++i) {
+        QString refusal;
+        const bool added =
+            AddStationSlot ? AddStationSlot(*station_, ports_[i], &refusal) : station_->AddSlot(ports_[i], &refusal);
+        if (!added) {
+            // The ports were checked when chosen; a device renamed since is told, and no slot runs.
+            sbFlasher_->showMessage(refusal);
+            station_.reset();
+            return;
+        }
+        if (!station_->SlotOpenError(static_cast<int>(i)).isEmpty())
+            tiles_[i]->ShowProblem(station_->SlotOpenError(static_cast<int>(i)));
+    }
+}
+
+void TFlasherDlg::StopStation()
+{
+    if (station_)
+        station_->StopAll();
+}
+
+void TFlasherDlg::pbArreterToutClick() { StopStation(); }
+
+void TFlasherDlg::SlotChanged(const TSlotEvent& e)
+{
+    if (TSlotTile* tile = Tile(e.Slot)) {
+        const int good = tile->Good();
+        const int failed = tile->Failed();
+        tile->Show(e);
+        if (e.Final) {
+            stationGood_ += std::max(0, tile->Good() - good);
+            stationFailed_ += std::max(0, tile->Failed() - failed);
+            ShowCounts();
+        }
+    }
+    if (e.Phase == TSlotPhase::Stopped && station_ && !station_->Running())
+        SetButtons(true);
+}
 
 void TFlasherDlg::FormShow()
 {
@@ -98,6 +351,11 @@ void TFlasherDlg::FormShow()
     // The counts are those of this showing: a shift, a batch.
     good_ = bad_ = 0;
     blocks_.clear();
+    stationGood_ = stationFailed_ = 0;
+    if (station_ && !station_->Running()) {
+        station_.reset();
+        LayOut();
+    }
     ShowCounts();
     // Nor does it show how the last flash of an earlier showing ended.
     if (!flashing_)
@@ -113,12 +371,16 @@ void TFlasherDlg::showEvent(QShowEvent* event)
 
 void TFlasherDlg::reject()
 {
+    // The station's slots are stopped by the closing (each ends within a second); the
+    // single flasher does not close while its block is being flashed.
+    StopStation();
     if (!flashing_)
         QDialog::reject();
 }
 
 void TFlasherDlg::closeEvent(QCloseEvent* event)
 {
+    StopStation();
     if (flashing_)
         event->ignore();
     else
@@ -127,6 +389,16 @@ void TFlasherDlg::closeEvent(QCloseEvent* event)
 
 void TFlasherDlg::ShowCounts()
 {
+    if (StationMode()) {
+        const int attempts = stationGood_ + stationFailed_;
+        lbCompteur_->setText(
+            DicoText("PosteTotaux",
+                     "Depuis l'ouverture : %1\u00A0bon(s) sur %2\u00A0essai(s), "
+                     "%3\u00A0échec(s), rendement %4\u00A0%",
+                     stationGood_, attempts, stationFailed_,
+                     attempts ? QString::number(100.0 * stationGood_ / attempts, 'f', 1) : QStringLiteral("-")));
+        return;
+    }
     // Flashes are counted, not blocks: the same block flashed twice counts two flashes of one block.
     lbCompteur_->setText(DicoText("FlasherCompteurFlashages",
                                   "Depuis l'ouverture : %1\u00A0flashage(s) réussi(s) (%2\u00A0bloc(s)), "
@@ -138,6 +410,18 @@ void TFlasherDlg::SetButtons(bool idle)
 {
     pbChoisirProg_->setEnabled(idle);
     pbFlasher_->setEnabled(idle && !source_.Path.isEmpty());
+    pbPostes_->setEnabled(idle);
+    if (StationMode()) {
+        // The station's window closes at any time: the closing stops every slot.
+        pbFermer_->setEnabled(true);
+        pbArreterTout_->setEnabled(!idle);
+        if (idle)
+            for (TSlotTile* tile : tiles_) {
+                tile->pbDemarrer()->setEnabled(!source_.Path.isEmpty());
+                tile->pbArreter()->setEnabled(false);
+            }
+        return;
+    }
     pbFermer_->setEnabled(idle);
 }
 
@@ -160,12 +444,14 @@ void TFlasherDlg::Refuse(const QString& text)
 
 void TFlasherDlg::pbChoisirProgClick()
 {
-    if (!ctx_.Prompt || !ctx_.Document || flashing_)
+    if (!ctx_.Prompt || !ctx_.Document || flashing_ || (station_ && station_->Running()))
         return;
     const QString path = ctx_.Prompt->OpenFileName(
         ChoisirProgText(), repertoireProg_, DicoText("FiltreProgramme", "Programme ZIV8O5 parametrable (*.KRV)"));
     if (path.isEmpty())
         return;
+    // The station flashes the program it was started with: another choice makes another.
+    station_.reset();
     const QFileInfo info(path);
     if (!info.isFile()) {
         sbFlasher_->showMessage(DicoText("FlasherFichierInexistant", "Ce fichier n'existe pas!"));
@@ -224,13 +510,14 @@ void TFlasherDlg::pbChoisirProgClick()
     }
     source_ = source;
     pbFlasher_->setEnabled(true);
+    SetButtons(true);
 }
 
 void TFlasherDlg::pbFlasherClick()
 {
     if (flashing_ || !ctx_.Document || source_.Path.isEmpty())
         return;
-    if (!ctx_.Link) {
+    if (!ctx_.Link && !StationMode()) {
         sbFlasher_->showMessage(DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc."));
         return;
     }
@@ -241,6 +528,18 @@ void TFlasherDlg::pbFlasherClick()
                         "Le programme en mémoire n'est plus celui du fichier %1 tel qu'il a été choisi (modifié, "
                         "remplacé ou réenregistré depuis) : choisissez de nouveau le programme à flasher.",
                         QDir::toNativeSeparators(source_.Path)));
+        return;
+    }
+    if (StationMode()) {
+        if (station_ && station_->Running())
+            return;
+        if (!station_)
+            StartStation();
+        if (!station_)
+            return;
+        station_->StartAll();
+        SetButtons(false);
+        sbFlasher_->clearMessage();
         return;
     }
     // The link works on a copy; the program in memory takes the serial number once flashed.

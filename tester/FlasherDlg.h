@@ -2,16 +2,24 @@
 // The flasher: writes a saved program file into blocks, one after the other, keeping a
 // copy of each flashed program under the block's serial number and a line per attempt in
 // the flash history. Created once at start, it keeps its state between showings.
+//
+// On one port (the main window's, by default) it flashes one block at each press through
+// the main window's link. On several ports, chosen with pbPostes and kept in the settings
+// for the next start, it is a flashing station: a tile per slot, each slot a link of its
+// own that flashes block after block as the operator swaps them.
 #include "link/Flash.h"
+#include "link/FlashStation.h"
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
 #include "ui/AppContext.h"
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -20,6 +28,7 @@ class QStatusBar;
 namespace ziv {
 
 class TUiPost;
+class TSlotTile;
 
 class TFlasherDlg : public QDialog {
     Q_OBJECT
@@ -37,6 +46,23 @@ public:
     int FlashedGood() const { return good_; }
     int FlashedBad() const { return bad_; }
     const TFlashReport* LastReport() const { return report_.get(); }
+
+    // The station's ports (none or one: the single flasher on the main window's link).
+    QPushButton* pbPostes() const { return pbPostes_; }
+    QPushButton* pbArreterTout() const { return pbArreterTout_; }
+    const std::vector<std::string>& StationPorts() const { return ports_; }
+    // Takes 1 to 16 ports for the slots and keeps them in the settings; false, with why in
+    // refusal, for none, more than 16 or the same port twice (under two names as well).
+    bool SetStationPorts(const std::vector<std::string>& ports, QString* refusal = nullptr);
+    bool StationMode() const;
+    TFlashStation* Station() const { return station_.get(); }
+    TSlotTile* Tile(int slot) const;
+    int StationGood() const { return stationGood_; }
+    int StationAttempts() const { return stationGood_ + stationFailed_; }
+    void pbPostesClick();
+    void pbArreterToutClick();
+    // Adds a station's slot on a port (tests give in-process blocks on clocks of their own).
+    std::function<bool(TFlashStation&, const std::string& port, QString* refusal)> AddStationSlot;
 
     void FormShow();
     void pbChoisirProgClick();
@@ -59,6 +85,11 @@ protected:
 
 private:
     void FlashFinished(const TFlashReport& r);
+    void LayOut();
+    void StartStation();
+    void StopStation();
+    void SlotChanged(const TSlotEvent& e);
+    void ShowStationCounts();
     void SetButtons(bool idle);
     void ShowCounts();
     void Box(const char* titleKey, const char* textKey);
@@ -83,6 +114,14 @@ private:
     std::set<std::string> blocks_; // the serial numbers of the blocks flashed since the showing
     std::shared_ptr<TFlashReport> report_;
     std::shared_ptr<TUiPost> post_;
+
+    QPushButton* pbPostes_ = nullptr;
+    QPushButton* pbArreterTout_ = nullptr;
+    std::vector<std::string> ports_;
+    std::vector<TSlotTile*> tiles_;
+    std::unique_ptr<TFlashStation> station_;
+    int stationGood_ = 0;
+    int stationFailed_ = 0;
 };
 
 } // namespace ziv

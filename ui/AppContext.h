@@ -7,6 +7,7 @@
 #include "ui/Prompt.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -47,6 +48,8 @@ struct TAppContext {
     TTransferOptions Transfer; // the download's pauses and log file (tests shorten the pauses)
     QString ExeDir; // the folder that holds Pictos/: the executable's, or the installed data folder
     QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
+    // The ports a flashing station's slots can be on: the machine's and the virtual blocks.
+    std::function<QStringList()> StationPortChoices;
 };
 
 } // namespace ziv

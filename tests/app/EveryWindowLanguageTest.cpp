@@ -16,6 +16,8 @@
 #include "model/IniFile.h"
 #include "model/Text.h"
 #include "sim/VirtualBlock.h"
+#include "sim/port/VirtualPort.h"
+#include "tester/FlasherDlg.h"
 #include "tester/TesterFrame.h"
 
 #include <QAbstractButton>
@@ -217,7 +219,15 @@ private slots:
         Click(main->pbConfigPort());
         script.Add(collectThen(QStringLiteral("about box"), reject));
         Click(main->pbHelp());
-        script.Add(collectThen(QStringLiteral("flasher"), reject));
+        script.Add(collectThen(QStringLiteral("flasher"), [&shown](QDialog* d) {
+            // Then as a station of two slots: its tiles, totals and buttons.
+            auto* flasher = qobject_cast<TFlasherDlg*>(d);
+            QVERIFY(flasher);
+            QVERIFY(flasher->SetStationPorts({LineVirtualPortName(1), LineVirtualPortName(2)}));
+            Collect(d, QStringLiteral("flasher with two slots"), shown);
+            QVERIFY(flasher->SetStationPorts({ToCp1252(VirtualBlockPortName())}));
+            d->reject();
+        }));
         Click(main->pbFlasher());
         script.Add(collectThen(QStringLiteral("calibration"), reject));
         Click(main->pbEtalonnageBat());

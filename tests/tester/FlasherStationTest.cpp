@@ -1,0 +1,304 @@
+// The flasher as a station of several slots, each an in-process virtual block on a link
+// clock of its own: the tiles' results and counts, the window's totals and yield, "stop
+// all" and the closing of the window during a flash, and the ports kept for the next start.
+#include "TesterFixture.h"
+#include "common/TestRegistry.h"
+#include "model/IniFile.h"
+#include "tester/FlasherDlg.h"
+#include "tester/SlotTile.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Station : TesterContext {
+    std::vector<std::shared_ptr<sim::TVirtualBlock>> blocks;
+    std::vector<std::unique_ptr<TTestClock>> clocks;
+    std::vector<std::string> ports;
+    std::vector<std::string> blockPorts; // the port of each block
+    std::unique_ptr<TFlasherDlg> dlg;
+    std::vector<TSlotEvent> events;
+
+    explicit Station(int count)
+    {
+        ctx.SettingsPath = Path("ParamZIV8O5.INI");
+        QFile settings(ctx.SettingsPath);
+        settings.open(QIODevice::WriteOnly);
+        settings.write("[RS232]\r\nPORT=BLOC-VIRTUEL\r\nVITESSE=9600\r\n");
+        settings.close();
+        TwoEquations().SaveToFile(Path("ligne.KRV"));
+        for (int i = 1; i <= count; ++i) {
+            auto block = std::make_shared<sim::TVirtualBlock>();
+            block->NoSerie = "3000000" + std::to_string(i);
+            block->Line = {9600, 7, true, 1}; // every exchange waits on the slot's clock
+            blocks.push_back(block);
+            clocks.push_back(std::make_unique<TTestClock>());
+            ports.push_back(LineVirtualPortName(i));
+            blockPorts.push_back(ports.back());
+        }
+        dlg = std::make_unique<TFlasherDlg>(ctx);
+        dlg->TransferOptions.ResetPauseMs = dlg->TransferOptions.WritePauseMs = 0;
+        dlg->TransferOptions.LogPath = Path("EnvoiKRV.txt");
+        dlg->AddStationSlot = [this](TFlashStation& station, const std::string& port, QString* refusal) {
+            const auto at = std::find(blockPorts.begin(), blockPorts.end(), port);
+            if (at == blockPorts.end())
+                return station.AddSlot(port, refusal);
+            const size_t i = static_cast<size_t>(at - blockPorts.begin());
+            auto block = blocks[i];
+            TTestClock* clock = clocks[i].get();
+            return station.AddSlot(
+                port, refusal, [block, clock](QString*) { return std::make_unique<TVirtualBlockPort>(block, clock); },
+                clock);
+        };
+        dlg->show();
+    }
+    ~Station()
+    {
+        for (auto& clock : clocks)
+            clock->Release();
+        dlg.reset(); // stops every slot before the blocks and clocks go
+    }
+    bool Start()
+    {
+        QString refusal;
+        if (!dlg->SetStationPorts(ports, &refusal))
+            qWarning("%s", qPrintable(refusal));
+        prompt.FileName = Path("ligne.KRV");
+        QTest::mouseClick(dlg->pbChoisirProg(), Qt::LeftButton);
+        QTest::mouseClick(dlg->pbFlasher(), Qt::LeftButton);
+        if (!dlg->Station())
+            return false;
+        QObject::connect(dlg->Station(), &TFlashStation::SlotChanged, dlg.get(),
+                         [this](const TSlotEvent& e) { events.push_back(e); });
+        return true;
+    }
+    bool AllShowAResult() const
+    {
+        for (int i = 0; i < static_cast<int>(ports.size()); ++i)
+            if (!dlg->Tile(i)->ResultShown())
+                return false;
+        return true;
+    }
+};
+
+int Count(const sim::TVirtualBlock& block, const std::string& command)
+{
+    const auto lock = block.Lock();
+    return static_cast<int>(std::count(block.Received.begin(), block.Received.end(), command));
+}
+
+} // namespace
+
+class FlasherStationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fourBlocksResultsAndYield();
+    void stopEndsEverySlot_data();
+    void stopEndsEverySlot();
+    void portsKeptForTheNextStart();
+    void faultsStayInTheirTile_data();
+    void faultsStayInTheirTile();
+    void incompleteProgramStartsNoSlot();
+};
+
+void FlasherStationTest::fourBlocksResultsAndYield()
+{
+    Station s(4);
+    s.blocks[2]->CorruptAddresses = {0x01}; // stores a wrong byte
+    s.blocks[3]->SilentAfter = 7; // goes silent after the first record
+    QVERIFY(s.Start());
+    QVERIFY(!s.dlg->pbFermer()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    // The blocks stay in place: the loop flashes none of them twice; "stop all" ends it.
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+    QCoreApplication::processEvents(); // the last queued events reach the tiles
+
+    for (int slot : {0, 1}) {
+        TSlotTile* tile = s.dlg->Tile(slot);
+        QVERIFY(tile->ResultGood());
+        QCOMPARE(tile->ResultText(), DicoText("PosteBon", "BON"));
+        QCOMPARE(tile->Good(), 1);
+        QCOMPARE(tile->Failed(), 0);
+        QVERIFY2(tile->ReasonText().contains(QStringLiteral("3000000%1").arg(slot + 1)),
+                 qPrintable(tile->ReasonText()));
+        QVERIFY(QFile::exists(s.Path(QStringLiteral("3000000%1.KRV").arg(slot + 1))));
+    }
+    const struct {
+        int slot;
+        const char* key;
+        const char* french;
+    } failures[] = {{2, "PosteFauteBloc", "défaut du bloc"}, {3, "PosteFauteLigne", "défaut du poste ou de la ligne"}};
+    for (const auto& f : failures) {
+        TSlotTile* tile = s.dlg->Tile(f.slot);
+        QVERIFY(!tile->ResultGood());
+        QCOMPARE(tile->ResultText(), DicoText("PosteEchec", "ÉCHEC"));
+        QCOMPARE(tile->Good(), 0);
+        QCOMPARE(tile->Failed(), 1);
+        QVERIFY2(tile->ReasonText().contains(DicoText(f.key, f.french)), qPrintable(tile->ReasonText()));
+    }
+    QCOMPARE(s.dlg->StationGood(), 2);
+    QCOMPARE(s.dlg->StationAttempts(), 4);
+    const QString totals = s.dlg->lbCompteur()->text();
+    QVERIFY2(totals.contains(QStringLiteral("50.0")), qPrintable(totals));
+    QVERIFY2(totals.contains(QStringLiteral("2\u00A0")) && totals.contains(QStringLiteral("4\u00A0")),
+             qPrintable(totals));
+    // Every slot is free again, and can be started on its own.
+    for (int slot = 0; slot < 4; ++slot)
+        QVERIFY(s.dlg->Tile(slot)->pbDemarrer()->isEnabled());
+}
+
+void FlasherStationTest::stopEndsEverySlot_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    // clang-format off
+    QTest::newRow("stop all")     << false;
+    QTest::newRow("window closed") << true;
+    // clang-format on
+}
+
+void FlasherStationTest::stopEndsEverySlot()
+{
+    QFETCH(bool, closeWindow);
+    Station s(4);
+    for (auto& clock : s.clocks)
+        clock->Hold();
+    QVERIFY(s.Start());
+    // Every slot is held in the middle of its records.
+    for (size_t i = 0; i < 4; ++i) {
+        QVERIFY(s.clocks[i]->WaitHeld());
+        while (Count(*s.blocks[i], "I00") == 0 || s.blocks[i]->FramesReceived() < 7) {
+            s.clocks[i]->Step();
+            QVERIFY(s.clocks[i]->WaitHeld());
+        }
+    }
+    std::vector<qint64> stoppedAt;
+    for (auto& clock : s.clocks)
+        stoppedAt.push_back(clock->NowMs());
+    if (closeWindow)
+        s.dlg->close();
+    else
+        QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QCOMPARE(s.dlg->isVisible(), !closeWindow);
+    for (auto& clock : s.clocks)
+        clock->Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+    QCoreApplication::processEvents();
+    for (int slot = 0; slot < 4; ++slot) {
+        QVERIFY(s.clocks[static_cast<size_t>(slot)]->NowMs() - stoppedAt[static_cast<size_t>(slot)] <= 1000);
+        TSlotTile* tile = s.dlg->Tile(slot);
+        QVERIFY(tile->ResultShown());
+        QVERIFY(!tile->ResultGood());
+        QCOMPARE(tile->Good(), 0);
+    }
+    QCOMPARE(s.dlg->StationGood(), 0);
+    for (const TSlotEvent& e : s.events)
+        QVERIFY(!e.Final || e.Report.Outcome != TFlashOutcome::Ok || !e.Reason.isEmpty());
+}
+
+void FlasherStationTest::portsKeptForTheNextStart()
+{
+    Station s(0);
+    const std::vector<std::string> three = {LineVirtualPortName(1), LineVirtualPortName(2), LineVirtualPortName(3)};
+    QVERIFY(s.dlg->SetStationPorts(three));
+    QVERIFY(s.dlg->StationMode());
+    QVERIFY(s.dlg->Tile(2) && !s.dlg->Tile(3));
+    QCOMPARE(ReadStationPorts(TIniFile(s.ctx.SettingsPath)), three);
+
+    // Refused when chosen, the ports kept stay the last good choice.
+    QString refusal;
+    QVERIFY(!s.dlg->SetStationPorts({LineVirtualPortName(1), LineVirtualPortName(1)}, &refusal));
+    QVERIFY(refusal.contains(FromCp1252(LineVirtualPortName(1))));
+    QVERIFY(!s.dlg->SetStationPorts({}, &refusal));
+    std::vector<std::string> seventeen(17);
+    for (int i = 0; i < 17; ++i)
+        seventeen[static_cast<size_t>(i)] = "PORT" + std::to_string(i);
+    QVERIFY(!s.dlg->SetStationPorts(seventeen, &refusal));
+    QCOMPARE(ReadStationPorts(TIniFile(s.ctx.SettingsPath)), three);
+    QCOMPARE(s.dlg->StationPorts(), three);
+
+    // The next start opens with the same slots.
+    TFlasherDlg next(s.ctx);
+    QCOMPARE(next.StationPorts(), three);
+    QVERIFY(next.Tile(2) && !next.Tile(3));
+    QVERIFY(next.width() > 502);
+}
+
+void FlasherStationTest::faultsStayInTheirTile_data()
+{
+    QTest::addColumn<bool>("sameSerial"); // else the third slot's port does not open
+    // clang-format off
+    QTest::newRow("same serial on two slots") << true;
+    QTest::newRow("port that does not open")  << false;
+    // clang-format on
+}
+
+void FlasherStationTest::faultsStayInTheirTile()
+{
+    QFETCH(bool, sameSerial);
+    Station s(3);
+    if (sameSerial)
+        s.blocks[2]->NoSerie = s.blocks[0]->NoSerie;
+    else
+        s.ports[2] = "/dev/ziv8o5-no-such-port";
+    QVERIFY(s.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+    QCoreApplication::processEvents();
+
+    // The other slots flash their blocks. Of two blocks with one number, the first to
+    // answer is flashed, whichever slot it is on.
+    QVERIFY(s.dlg->Tile(1)->ResultGood());
+    const int refused = sameSerial && !s.dlg->Tile(0)->ResultGood() ? 0 : 2;
+    TSlotTile* faulty = s.dlg->Tile(refused);
+    TSlotTile* flashed = s.dlg->Tile(2 - refused);
+    QVERIFY(!faulty->ResultGood());
+    QCOMPARE(faulty->Failed(), 1);
+    QVERIFY2(!faulty->ReasonText().isEmpty(), "the tile says why");
+    if (sameSerial) {
+        // Nothing was sent to the second block with that number, and both tiles say why.
+        QCOMPARE(Count(*s.blocks[static_cast<size_t>(refused)], "I00"), 0);
+        QVERIFY(flashed->ResultGood());
+        const QString serial = QString::fromStdString(s.blocks[0]->NoSerie);
+        QVERIFY2(faulty->ReasonText().contains(serial), qPrintable(faulty->ReasonText()));
+        // The flashed block's tile names the other slot, whose block has its number.
+        const QString other = FromCp1252(s.ports[static_cast<size_t>(refused)]);
+        QVERIFY2(flashed->ReasonText().contains(other), qPrintable(flashed->ReasonText()));
+        QVERIFY2(faulty->ReasonText().contains(FromCp1252(s.ports[static_cast<size_t>(2 - refused)])),
+                 qPrintable(faulty->ReasonText()));
+    } else {
+        QVERIFY2(faulty->ReasonText().contains(QStringLiteral("ziv8o5-no-such-port")),
+                 qPrintable(faulty->ReasonText()));
+    }
+    QCOMPARE(s.dlg->StationGood(), 2);
+    QCOMPARE(s.dlg->StationAttempts(), 3);
+}
+
+void FlasherStationTest::incompleteProgramStartsNoSlot()
+{
+    Station s(2);
+    TProgramme p = TwoEquations();
+    p.GetEquation(0)->SetBit(1, "");
+    QVERIFY(p.SaveToFile(s.Path("ligne.KRV")));
+    QVERIFY(!s.Start());
+    QVERIFY2(s.dlg->sbFlasher()->currentMessage().contains(
+                 DicoText("ProgrammeIncompletRienEnvoye",
+                          "Le programme est incomplet : une équation a un opérande "
+                          "vide. Rien n'est envoyé.")),
+             qPrintable(s.dlg->sbFlasher()->currentMessage()));
+    // Neither block was asked anything, and no attempt is counted.
+    for (const auto& block : s.blocks)
+        QCOMPARE(block->FramesReceived(), 0);
+    QCOMPARE(s.dlg->StationAttempts(), 0);
+    QVERIFY(!s.dlg->Tile(0)->ResultShown());
+}
+
+ZIV_TEST(FlasherStationTest)
+#include "FlasherStationTest.moc"
