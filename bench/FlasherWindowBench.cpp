@@ -1,6 +1,7 @@
 // The flasher's window with 16 slots, each an in-process line block (BLOC-VIRTUEL-1..16),
 // every tile following its slot's events: how late the interface's timer fires while the
 // slots flash their blocks. build/bin/ziv_bench_flasher_window [slots]
+#include "BenchProgram.h"
 #include "document/ProgramDocument.h"
 #include "model/ConfigSysteme.h"
 #include "model/Programme.h"
@@ -41,26 +42,6 @@ public:
     void OpenUrl(const QString&) override { }
 };
 
-TProgramme SmallProgram()
-{
-    TProgramme p;
-    p.Reset();
-    for (auto& k : p.Parametres)
-        k = "00";
-    p.Parametres[1] = "02";
-    const char* names[] = {"pow1", "Bpow2", "ent1m",  "Bent4p",      "mem3",   "Bmem16",   "signal_bp8", "led_t7",
-                           "V",    "F",     "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
-    for (int e = 0; e < 2; ++e) {
-        auto* eq = new TEquation;
-        eq->SetType(22);
-        for (int k = 1; k <= 15; ++k)
-            eq->SetBit(k, names[(k + e) % 15]);
-        eq->SetNom(eq->GetBit(15));
-        p.AddEquation(eq);
-    }
-    return p;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,7 +52,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString path = dir.filePath("ligne.KRV");
     QString error;
-    if (!SmallProgram().SaveToFile(path, &error)) {
+    if (!bench::BenchProgram(2).SaveToFile(path, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -3,6 +3,7 @@
 // program in every slot at once, against the time of one slot alone. Printed in one run:
 // the total time and its ratio to one slot, the CPU time the tool spent per slot, and how
 // late a 10 ms timer of the user-interface thread came while the slots ran.
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "link/FlashStation.h"
 #include "sim/port/VirtualPort.h"
@@ -26,26 +27,6 @@ double CpuSeconds()
     ::getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-TProgramme FullProgram()
-{
-    TProgramme p;
-    p.Reset();
-    for (auto& k : p.Parametres)
-        k = "00";
-    p.Parametres[1] = "10";
-    const char* names[] = {"pow1", "Bpow2", "ent1m",  "Bent4p",      "mem3",   "Bmem16",   "signal_bp8", "led_t7",
-                           "V",    "F",     "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
-    for (int e = 0; e < 16; ++e) {
-        auto* eq = new TEquation;
-        eq->SetType(22);
-        for (int k = 1; k <= 15; ++k)
-            eq->SetBit(k, names[(k + e) % 15]);
-        eq->SetNom(eq->GetBit(15));
-        p.AddEquation(eq);
-    }
-    return p;
 }
 
 struct TRun {
@@ -109,7 +90,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath("prog.KRV");
-    TProgramme programme = FullProgram();
+    TProgramme programme = BenchProgram(16);
     TFlashSource source;
     QString error;
     if (!programme.SaveToFile(path, &error) || !ReadFlashSource(path, &source, &error)) {

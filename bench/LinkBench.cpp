@@ -6,6 +6,7 @@
 // 2. Download, verification and read-back of a 256-byte program with the block emulating
 //    9600 baud, 7 data bits, even parity, 1 stop bit: total time divided by the line time
 //    of the bytes exchanged plus the fixed pauses.
+#include "BenchProgram.h"
 #include "BenchSupport.h"
 #include "link/LinkSession.h"
 #include "link/RS232.h"
@@ -56,26 +57,6 @@ struct TBlockProcess {
         process.waitForFinished(2000);
     }
 };
-
-TProgramme FullProgram()
-{
-    TProgramme p;
-    p.Reset();
-    for (auto& k : p.Parametres)
-        k = "00";
-    p.Parametres[1] = "10";
-    const char* names[] = {"pow1", "Bpow2", "ent1m",  "Bent4p",      "mem3",   "Bmem16",   "signal_bp8", "led_t7",
-                           "V",    "F",     "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
-    for (int e = 0; e < 16; ++e) {
-        auto* eq = new TEquation;
-        eq->SetType(22);
-        for (int k = 1; k <= 15; ++k)
-            eq->SetBit(k, names[(k + e) % 15]);
-        eq->SetNom(eq->GetBit(15));
-        p.AddEquation(eq);
-    }
-    return p;
-}
 
 void ExchangeCost()
 {
@@ -132,7 +113,7 @@ TFlashFigures Flash(std::function<std::unique_ptr<ISerialPort>()> openPort, doub
         return counting;
     });
     session->SetClock(clock);
-    const TProgramme p = FullProgram();
+    const TProgramme p = BenchProgram(16);
     QTemporaryDir dir;
     TTransferOptions options;
     options.LogPath = dir.path() + "/EnvoiKRV.txt";
