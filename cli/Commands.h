@@ -1,6 +1,7 @@
 #pragma once
 // The commands of ziv8o5, one function each, and what main gives them.
 #include "cli/CliOptions.h"
+#include "link/Flash.h"
 #include "model/ConfigSysteme.h"
 
 #include <QString>
@@ -21,8 +22,10 @@ struct TCliContext {
 int RecordsCommand(const TCliContext& context); // records FICHIER.KRV
 int PdfCommand(const TCliContext& context); // pdf FICHIER.KRV SORTIE.pdf
 int FlashCommand(const TCliContext& context); // flash FICHIER.KRV
-// flash FICHIER.KRV --port A --port B ... [--loop] [--json]: one slot per port, all at once
-int FlashOnSlots(const TCliContext& context);
+// flash FICHIER.KRV --port A --port B ... [--loop] [--json]: one slot per port, all at once,
+// with the file as FlashCommand read and checked it.
+int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const TProgramme& programme,
+                 const TAdressage& table);
 int ReadCommand(const TCliContext& context); // read SORTIE.KRV
 int VoltageCommand(const TCliContext& context); // voltage
 int BitsCommand(const TCliContext& context); // bits [FICHIER.KRV] [--watch]

@@ -169,8 +169,6 @@ void PauseUnlessInterrupted(int ms)
 // told before any port is touched.
 int FlashCommand(const TCliContext& context)
 {
-    if (context.Options.Ports.size() > 1 || context.Options.Loop || context.Options.Json)
-        return FlashOnSlots(context);
     const QString& path = context.Operands[0];
     TFlashSource source;
     QString error;
@@ -182,6 +180,8 @@ int FlashCommand(const TCliContext& context)
     TAdressage table;
     if (!LoadSendableProgram(path, context.Addressing, programme, table))
         return 1;
+    if (context.Options.Ports.size() > 1 || context.Options.Loop || context.Options.Json)
+        return FlashOnSlots(context, source, programme, table);
     const std::unique_ptr<TCliLink> link = TCliLink::Open(context.Options, context.DicoPath);
     if (!link)
         return 1;

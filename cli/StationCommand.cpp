@@ -83,20 +83,10 @@ QString HumanLine(const TSlotEvent& e, int* lastQuarter)
 
 } // namespace
 
-int FlashOnSlots(const TCliContext& context)
+int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const TProgramme& programme,
+                 const TAdressage& table)
 {
     const TCliOptions& options = context.Options;
-    const QString& path = context.Operands[0];
-    TFlashSource source;
-    QString error;
-    if (!ReadFlashSource(path, &source, &error)) {
-        Err(error);
-        return 1;
-    }
-    TProgramme programme;
-    TAdressage table;
-    if (!LoadSendableProgram(path, context.Addressing, programme, table))
-        return 1;
 
     const TCliHost host(options.SettingsPath, context.DicoPath, options.WaitSeconds);
     TStationOptions settings;
