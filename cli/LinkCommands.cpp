@@ -293,7 +293,8 @@ int BitsCommand(const TCliContext& context)
     const auto scan = [&](bool identify) {
         jobs::TScanOptions options;
         options.ReadVoltage = false;
-        options.StopOnDeadLine = true; // a block gone silent ends the command, as in the others
+        options.WhenSilent =
+            jobs::TScanOptions::TWhenSilent::EndOnDeadLine; // a block gone silent ends the command, as in the others
         return link->Session().Run(
             "bits",
             [&found, identify, wait, job = jobs::ScanWorkingMemory(options)](TRS232& l, ILinkHost& h, TJobResult& r) {

@@ -91,14 +91,15 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
             r.Count = i + 1;
             if (options.OnByte)
                 options.OnByte(i, b);
-            if (b.empty() && options.EndAtMissingByte)
+            using When = TScanOptions::TWhenSilent;
+            if (b.empty() && options.WhenSilent == When::EndAtMissingByte)
                 return;
-            if (options.StopOnDeadLine && link.LineDead()) {
+            if (options.WhenSilent == When::EndOnDeadLine && link.LineDead()) {
                 r.Detail = TRS232::DeadLineText();
                 return;
             }
             // A block silent for so long has stopped: wait for it (or for "ABANDONNER").
-            if (!options.StopOnDeadLine && link.Clock().NowMs() - t0 > options.SilenceMs)
+            if (options.WhenSilent != When::EndOnDeadLine && link.Clock().NowMs() - t0 > options.SilenceMs)
                 link.Identify();
             if (stopped())
                 break;

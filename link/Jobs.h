@@ -59,13 +59,15 @@ struct TScanOptions {
     // Past this time since the scan began, the block is identified again after each byte
     // (a block that has stopped answering: the identification waits for it).
     int SilenceMs = 5000;
-    // Ends the scan at the first byte the block does not give, without the voltage: the
-    // caller learns at once that the block has stopped answering, instead of spending the
-    // attempts of every remaining byte on it.
-    bool EndAtMissingByte = false;
-    // Instead of waiting for a block that has stopped answering, the scan ends once the
-    // line is dead (TRS232::LineDead), with Detail set to TRS232::DeadLineText().
-    bool StopOnDeadLine = false;
+    // What a block that stops answering does to the scan:
+    // - Wait: past SilenceMs, the identification waits for it (or for "ABANDONNER");
+    // - EndAtMissingByte: the scan ends at the first byte the block does not give, without
+    //   the voltage, so that the caller learns at once, instead of spending the attempts of
+    //   every remaining byte on it (a slow block past SilenceMs is identified as with Wait);
+    // - EndOnDeadLine: the scan ends once the line is dead (TRS232::LineDead), with Detail
+    //   set to TRS232::DeadLineText().
+    enum class TWhenSilent { Wait, EndAtMissingByte, EndOnDeadLine };
+    TWhenSilent WhenSilent = TWhenSilent::Wait;
 };
 // Values: the bytes read, in address order ("" for a byte not given), fewer than 16 when
 // the scan was stopped; Value: the voltage. Ok when every byte was given (and the voltage,

@@ -471,7 +471,7 @@ void TTesterFrame::ScruteEtatBitTimer()
     jobs::TScanOptions options;
     options.Stop = runUp_;
     // A block that stops answering is known after one byte, not after sixteen.
-    options.EndAtMissingByte = true;
+    options.WhenSilent = jobs::TScanOptions::TWhenSilent::EndAtMissingByte;
     // Called on the link's thread: each byte reaches the sheet as soon as it is read.
     std::shared_ptr<TUiPost> sink = sink_;
     options.OnByte = [sink, this](int index, const std::string& value) {
