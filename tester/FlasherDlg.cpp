@@ -110,7 +110,7 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
 
     qRegisterMetaType<TSlotEvent>();
     if (!ctx_.SettingsPath.isEmpty()) {
-        for (const std::string& port : ReadStationPorts(TIniFile(ctx_.SettingsPath)))
+        for (const std::string& port : ReadStationPorts(TIniFile(ctx_.SettingsPath), ByPathFolder))
             ports_.push_back(port);
     }
     LayOut();
@@ -175,7 +175,7 @@ void TFlasherDlg::LayOut()
     int y = 124;
     for (int i = 0; i < n; ++i) {
         const std::string& port = ports_[static_cast<size_t>(i)];
-        auto* tile = new TSlotTile(i, port, PhysicalConnector(port), this);
+        auto* tile = new TSlotTile(i, port, PhysicalConnector(port, ByPathFolder), this);
         tile->setGeometry(8 + (i % cols) * (tileW + 8), y + (i / cols) * (tileH + 8), tileW, tileH);
         tile->show();
         connect(tile, &TSlotTile::StartAsked, this, [this](int slot) {
@@ -225,7 +225,7 @@ bool TFlasherDlg::SetStationPorts(const std::vector<std::string>& ports, QString
     }
     if (!ctx_.SettingsPath.isEmpty()) {
         QString error;
-        if (!WriteStationPorts(ctx_.SettingsPath, ports, &error))
+        if (!WriteStationPorts(ctx_.SettingsPath, ports, &error, ByPathFolder))
             return refuse(error);
     }
     ports_ = ports;
@@ -292,6 +292,7 @@ void TFlasherDlg::StartStation()
         sbFlasher_->showMessage(DicoText("ProgrammeIncompletRienEnvoye",
                                          "Le programme est incomplet : une équation a un opérande vide. Rien "
                                          "n'est envoyé."));
+        Box("TitreMess7", "Mess7"); // as the flasher of one port says it
         return;
     }
     TStationOptions options;
@@ -299,6 +300,7 @@ void TFlasherDlg::StartStation()
         options.Line = ReadLineSettings(TIniFile(ctx_.SettingsPath));
     options.Transfer = TransferOptions;
     options.Loop = true;
+    options.ByPathFolder = ByPathFolder;
     if (const TDico* dico = ctx_.Dico)
         options.Lookup = [dico](const std::string& key) { return dico->LookupText(key); };
     station_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
@@ -537,7 +539,11 @@ void TFlasherDlg::pbFlasherClick()
             StartStation();
         if (!station_)
             return;
-        station_->StartAll();
+        QString refusal;
+        if (!station_->StartAll(&refusal)) {
+            sbFlasher_->showMessage(refusal);
+            return;
+        }
         SetButtons(false);
         sbFlasher_->clearMessage();
         return;

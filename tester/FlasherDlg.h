@@ -71,6 +71,8 @@ public:
 
     // The pauses and the log of the download (tests shorten the pauses).
     TTransferOptions TransferOptions;
+    // Where the slots' connectors are looked for (tests give a folder of their own).
+    QString ByPathFolder = QStringLiteral("/dev/serial/by-path");
 
 signals:
     // A flash has ended, its boxes shown (LastReport tells how).
