@@ -108,6 +108,11 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     pbArreterTout_->hide();
     connect(pbArreterTout_, &QPushButton::clicked, this, &TFlasherDlg::pbArreterToutClick);
 
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setSingleShot(true);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &TFlasherDlg::ShowPendingProgress);
+
     qRegisterMetaType<TSlotEvent>();
     if (!ctx_.SettingsPath.isEmpty()) {
         for (const std::string& port : ReadStationPorts(TIniFile(ctx_.SettingsPath), ByPathFolder))
@@ -145,6 +150,7 @@ TSlotTile* TFlasherDlg::Tile(int slot) const
 
 void TFlasherDlg::LayOut()
 {
+    pendingProgress_.clear();
     for (TSlotTile* tile : tiles_)
         delete tile;
     tiles_.clear();
@@ -331,6 +337,33 @@ void TFlasherDlg::StopStation()
 void TFlasherDlg::pbArreterToutClick() { StopStation(); }
 
 void TFlasherDlg::SlotChanged(const TSlotEvent& e)
+{
+    // A record or a value read back: the tile shows the latest one at the next refresh.
+    if (!e.Final && e.Note.isEmpty() && (e.Phase == TSlotPhase::Sending || e.Phase == TSlotPhase::Verifying)) {
+        pendingProgress_[e.Slot] = e;
+        if (!progressTimer_->isActive())
+            progressTimer_->start();
+        return;
+    }
+    // Any other event comes after the progress before it.
+    const auto pending = pendingProgress_.find(e.Slot);
+    if (pending != pendingProgress_.end()) {
+        const TSlotEvent progress = pending->second;
+        pendingProgress_.erase(pending);
+        ShowSlotEvent(progress);
+    }
+    ShowSlotEvent(e);
+}
+
+void TFlasherDlg::ShowPendingProgress()
+{
+    std::map<int, TSlotEvent> pending;
+    pending.swap(pendingProgress_);
+    for (const auto& [slot, e] : pending)
+        ShowSlotEvent(e);
+}
+
+void TFlasherDlg::ShowSlotEvent(const TSlotEvent& e)
 {
     if (TSlotTile* tile = Tile(e.Slot)) {
         const int good = tile->Good();
