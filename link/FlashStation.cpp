@@ -176,8 +176,11 @@ private:
     };
     double Exchange(const TPace& pace, int chars) const
     {
-        const double own = (static_cast<double>(pace.Last - pace.From) - charMs_ * pace.Chars) / pace.Exchanges;
-        return std::max(0.0, own) + charMs_ * chars;
+        const double spent = static_cast<double>(pace.Last - pace.From);
+        const double own = (spent - charMs_ * pace.Chars) / pace.Exchanges;
+        // A line faster than its settings say (a block in process): the pace measured.
+        const double charMs = own < 0 && pace.Chars > 0 ? spent / pace.Chars : charMs_;
+        return std::max(0.0, own) + charMs * chars;
     }
 
     std::vector<int> recordChars_;

@@ -349,10 +349,12 @@ void FlashStationTest::progressAndTimeLeft_data()
     QTest::addColumn<int>("dataBits");
     QTest::addColumn<bool>("parity");
     QTest::addColumn<int>("lateMs"); // every reply this much late: a block slow to answer
+    QTest::addColumn<int>("blockBaud"); // the block's line, when not what the settings say
     // clang-format off
-    QTest::newRow("9600 7E1")               << 9600  << 7 << true  << 0;
-    QTest::newRow("2400 7E1")               << 2400  << 7 << true  << 0;
-    QTest::newRow("19200 8N1, slow answers") << 19200 << 8 << false << 40;
+    QTest::newRow("9600 7E1")                << 9600  << 7 << true  << 0  << 9600;
+    QTest::newRow("2400 7E1")                << 2400  << 7 << true  << 0  << 2400;
+    QTest::newRow("19200 8N1, slow answers") << 19200 << 8 << false << 40 << 19200;
+    QTest::newRow("faster than the settings") << 9600 << 7 << true  << 0  << 0;
     // clang-format on
 }
 
@@ -364,6 +366,7 @@ void FlashStationTest::progressAndTimeLeft()
     QFETCH(int, dataBits);
     QFETCH(bool, parity);
     QFETCH(int, lateMs);
+    QFETCH(int, blockBaud);
     TStationFixture f;
     TStationOptions options = f.Options();
     options.Line.Speed = std::to_string(baud);
@@ -372,7 +375,7 @@ void FlashStationTest::progressAndTimeLeft()
     TFlashStation station(LongProgram(8), f.source, sim::TVirtualBlock::ShippedAddressing(), options);
     f.Record(station);
     sim::TVirtualBlock& block = f.AddBlock(station, "80000001");
-    block.Line = {baud, dataBits, parity, 1};
+    block.Line = {blockBaud, dataBits, parity, 1};
     if (lateMs > 0)
         block.Faults.push_back({"", sim::FaultKind::Late, -1, 0, lateMs});
     QVERIFY(station.StartAll());
