@@ -34,23 +34,21 @@ struct TStopLine {
     QByteArray path; // in the file system's encoding, ended by its zero
     QByteArray header; // with its end of line
     QByteArray head;
+    QByteArray tail;
     std::chrono::steady_clock::time_point start;
 };
-std::atomic<const TStopLine*> g_stopLine{nullptr};
+// Each operation's line; arrays of atomics are zeroed as statics.
+std::atomic<const TStopLine*> g_stopLine[MaxStopLines];
 std::atomic<bool> g_stopping{false};
 std::mutex g_stopLinesMutex;
 // Every line ever set stays: the handler may be reading one that was just replaced.
 std::vector<std::unique_ptr<TStopLine>> g_stopLines;
-std::chrono::steady_clock::time_point g_stopStart;
-bool g_stopStarted = false;
+std::chrono::steady_clock::time_point g_stopStart[MaxStopLines];
+bool g_stopStarted[MaxStopLines] = {};
 
-// Appends the stop line, if there is one, with only async-signal-safe calls.
-void WriteStopLine()
+// Appends one stop line with only async-signal-safe calls.
+void WriteStopLine(const TStopLine* line)
 {
-    g_stopping.store(true);
-    const TStopLine* line = g_stopLine.exchange(nullptr);
-    if (!line)
-        return;
     const int fd = ::open(line->path.constData(), O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0)
         return;
@@ -78,23 +76,34 @@ void WriteStopLine()
     } while (w > 0 && d < 20);
     while (d > 0)
         add(&digits[--d], 1);
-    const char tail[] = {'.', static_cast<char>('0' + tenths % 10), '\r', '\n'};
-    add(tail, sizeof tail);
+    const char tenth[] = {'.', static_cast<char>('0' + tenths % 10)};
+    add(tenth, sizeof tenth);
+    add(line->tail.constData(), size_t(line->tail.size()));
+    add("\r\n", 2);
     const ssize_t ignored = ::write(fd, text, n);
     (void)ignored;
     ::close(fd);
 }
 
+// Appends every operation's stop line, once.
+void WriteStopLines()
+{
+    g_stopping.store(true);
+    for (auto& slot : g_stopLine)
+        if (const TStopLine* line = slot.exchange(nullptr))
+            WriteStopLine(line);
+}
+
 void OnStop(int signal)
 {
-    WriteStopLine();
+    WriteStopLines();
     _exit(128 + signal);
 }
 
 void OnInterrupt(int)
 {
     if (g_interrupted) {
-        WriteStopLine();
+        WriteStopLines();
         _exit(130);
     }
     g_interrupted = 1;
@@ -136,27 +145,33 @@ void SetIdentifying(bool identifying) { g_identifying = identifying ? 1 : 0; }
 
 int InterruptedOr(int code) { return g_interrupted ? 130 : code; }
 
-void SetStopLine(const QString& path, const QByteArray& header, const QByteArray& head)
+void SetStopLine(const QString& path, const QByteArray& header, const QByteArray& head, int operation,
+                 const QByteArray& tail)
 {
+    if (operation < 0 || operation >= MaxStopLines)
+        return;
     std::lock_guard lock(g_stopLinesMutex);
-    if (!g_stopStarted) {
-        g_stopStarted = true;
-        g_stopStart = std::chrono::steady_clock::now();
+    if (!g_stopStarted[operation]) {
+        g_stopStarted[operation] = true;
+        g_stopStart[operation] = std::chrono::steady_clock::now();
     }
     auto line = std::make_unique<TStopLine>();
     line->path = QFile::encodeName(path);
     line->header = header + "\r\n";
     line->head = head;
-    line->start = g_stopStart;
-    g_stopLine.store(line.get());
+    line->tail = tail;
+    line->start = g_stopStart[operation];
+    g_stopLine[operation].store(line.get());
     g_stopLines.push_back(std::move(line));
 }
 
-bool TakeStopLine()
+bool TakeStopLine(int operation)
 {
+    if (operation < 0 || operation >= MaxStopLines)
+        return !g_stopping.load();
     std::lock_guard lock(g_stopLinesMutex);
-    g_stopStarted = false;
-    const bool mine = g_stopLine.exchange(nullptr) != nullptr;
+    g_stopStarted[operation] = false;
+    const bool mine = g_stopLine[operation].exchange(nullptr) != nullptr;
     return mine || !g_stopping.load();
 }
 

@@ -26,13 +26,17 @@ void SetIdentifying(bool identifying);
 int InterruptedOr(int code);
 
 // The line a file gets if the process is stopped at once while an operation runs (a second
-// Ctrl-C, SIGTERM, SIGHUP): the flash history's line of the attempt under way. head is the
-// line up to its last field, the duration in seconds, which is counted from the first
-// SetStopLine after a TakeStopLine; header goes first when the file is empty. Safe from any
-// thread; each call replaces the line before.
-void SetStopLine(const QString& path, const QByteArray& header, const QByteArray& head);
-// Takes the line back, before the operation writes its own: false when the process is
-// being stopped and has written it (the operation then writes nothing).
-bool TakeStopLine();
+// Ctrl-C, SIGTERM, SIGHUP): the flash history's line of the attempt under way, one for each
+// of the operations that run at once (a station's slots, by their number below
+// MaxStopLines). head is the line up to the duration in seconds, which is counted from the
+// first SetStopLine of that operation after a TakeStopLine, and tail what follows the
+// duration (the station's port and connector); header goes first when the file is empty.
+// Safe from any thread; each call replaces the operation's line before.
+inline constexpr int MaxStopLines = 16;
+void SetStopLine(const QString& path, const QByteArray& header, const QByteArray& head, int operation = 0,
+                 const QByteArray& tail = {});
+// Takes the operation's line back, before the operation writes its own: false when the
+// process is being stopped and has written it (the operation then writes nothing).
+bool TakeStopLine(int operation = 0);
 
 } // namespace ziv::cli

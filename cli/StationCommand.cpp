@@ -19,6 +19,8 @@ namespace ziv::cli {
 
 namespace {
 
+static_assert(MaxStopLines >= MaxStationSlots, "a stop line for every slot");
+
 QByteArray JsonLine(const TSlotEvent& e)
 {
     QJsonObject o;
@@ -46,9 +48,18 @@ QByteArray JsonLine(const TSlotEvent& e)
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// The human line of an event, "" for one not worth a line (each percent of the records).
+// The human line of an event, "" for one not worth a line (each percent of the records
+// or of the values checked: a line at each quarter).
 QString HumanLine(const TSlotEvent& e, int* lastQuarter)
 {
+    // The quarters of the verification are counted apart from those of the records.
+    const auto newQuarter = [&](int first) {
+        const int quarter = first + e.Percent / 25;
+        if (e.Percent < 0 || quarter == *lastQuarter)
+            return false;
+        *lastQuarter = quarter;
+        return true;
+    };
     if (!e.Note.isEmpty())
         return e.Note;
     if (e.Final) {
@@ -65,15 +76,14 @@ QString HumanLine(const TSlotEvent& e, int* lastQuarter)
     case TSlotPhase::Waiting: return DicoText("PosteEnAttente", "En attente d'un bloc ...");
     case TSlotPhase::Identifying: return DicoText("PosteIdentification", "Identification ...");
     case TSlotPhase::Serial: return {};
-    case TSlotPhase::Sending: {
-        if (e.Percent < 0 || e.Percent / 25 == *lastQuarter)
+    case TSlotPhase::Sending:
+        if (!newQuarter(0))
             return {};
-        *lastQuarter = e.Percent / 25;
         return DicoText("PosteEnvoi", "Bloc %1 : envoi %2 %", FromCp1252(e.Serial), e.Percent);
-    }
     case TSlotPhase::Verifying:
-        *lastQuarter = -1;
-        return DicoText("PosteVerification", "Bloc %1 : vérification ...", FromCp1252(e.Serial));
+        if (!newQuarter(10))
+            return {};
+        return DicoText("PosteVerificationPourcent", "Bloc %1 : vérification %2 %", FromCp1252(e.Serial), e.Percent);
     case TSlotPhase::Copy: return DicoText("PosteCopie", "Bloc %1 : copie ...", FromCp1252(e.Serial));
     case TSlotPhase::Stopped: return DicoText("PosteArrete", "Arrêté.");
     case TSlotPhase::Done: return {};
@@ -95,10 +105,24 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
     settings.Loop = options.Loop;
     settings.WaitMs = options.WaitSeconds * 1000;
     settings.Lookup = host.Lookup();
+    // Stopped at once (a second Ctrl-C, SIGTERM, SIGHUP), the tool still leaves the line of
+    // every slot's attempt.
+    const QString history = FlashHistoryPath(source.Path);
+    settings.StopLine = [history](int slot, const TFlashHistoryEntry* entry) {
+        if (!entry)
+            return TakeStopLine(slot);
+        SetStopLine(history, FlashHistoryHeader(true), FlashHistoryLineHead(*entry), slot,
+                    FlashHistoryLineTail(*entry));
+        return true;
+    };
     TFlashStation station(programme, source, table, settings);
     QStringList ports = options.Ports;
     if (ports.isEmpty())
         ports << FromCp1252(settings.Line.Port);
+    if (ports.size() > MaxStationSlots) {
+        Err(DicoText("PostesNombre", "Choisissez de 1 à %1 ports.", MaxStationSlots));
+        return 2;
+    }
     for (const QString& port : ports) {
         QString refusal;
         if (!station.AddSlot(ToCp1252(port), &refusal)) {
@@ -124,7 +148,11 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
             station.StopAll();
     });
     interruptWatch.start(50);
-    station.StartAll();
+    QString refusal;
+    if (!station.StartAll(&refusal)) {
+        Err(refusal);
+        return 1;
+    }
     station.WaitAllEnded();
 
     Err(DicoText("PosteBilan", "%1 bloc(s) flashé(s), %2 échec(s).", station.TotalGood(),

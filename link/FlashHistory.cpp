@@ -57,10 +57,14 @@ QByteArray FlashHistoryLineHead(const TFlashHistoryEntry& e)
     return fields.join(';') + ';';
 }
 
+QByteArray FlashHistoryLineTail(const TFlashHistoryEntry& e)
+{
+    return e.Port.empty() ? QByteArray() : ';' + Field(FromCp1252(e.Port)) + ';' + Field(FromCp1252(e.Connector));
+}
+
 QByteArray FlashHistoryLine(const TFlashHistoryEntry& e)
 {
-    const QByteArray line = FlashHistoryLineHead(e) + QByteArray::number(e.Seconds, 'f', 1);
-    return e.Port.empty() ? line : line + ';' + Field(FromCp1252(e.Port)) + ';' + Field(FromCp1252(e.Connector));
+    return FlashHistoryLineHead(e) + QByteArray::number(e.Seconds, 'f', 1) + FlashHistoryLineTail(e);
 }
 
 QString FlashHistoryPath(const QString& programPath)

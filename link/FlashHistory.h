@@ -37,9 +37,10 @@ TFlashHistoryEntry HistoryEntry(const TFlashReport& report, const QDateTime& sta
 // The line of an entry, without its end of line. A field holding ";", a quote or an end
 // of line is written between quotes, its quotes doubled.
 QByteArray FlashHistoryLine(const TFlashHistoryEntry& entry);
-// The same line up to its last field, the duration (it ends with its ";"): for a writer
-// that counts the duration itself.
+// The same line up to the duration (it ends with its ";"), and what follows the duration
+// (the port's columns, "" without a port): for a writer that counts the duration itself.
 QByteArray FlashHistoryLineHead(const TFlashHistoryEntry& entry);
+QByteArray FlashHistoryLineTail(const TFlashHistoryEntry& entry);
 
 // The history beside a program file.
 QString FlashHistoryPath(const QString& programPath);

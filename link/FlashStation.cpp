@@ -1,6 +1,7 @@
 #include "link/FlashStation.h"
 
 #include "link/Clock.h"
+#include "link/ProgramImage.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
@@ -89,6 +90,109 @@ bool RetryableLineFault(const TFlashReport& report)
     default: return false;
     }
 }
+
+// The time an attempt should still take, from what it has done so far on the link's clock.
+// Each exchange costs the line's time for its characters (known from the line's settings)
+// and a time of its own (the block's answer, the system's), measured on the exchanges of
+// the phase under way: the records while they go, then the values read back. Nothing is
+// told before two records were acknowledged.
+class TTimeLeft {
+public:
+    TTimeLeft(const std::vector<std::string>& lines, const TLineSettings& line, int writePauseMs)
+        : values_(CheckedValues(lines))
+        , writePauseMs_(writePauseMs)
+    {
+        for (const std::string& l : lines)
+            recordChars_.push_back(static_cast<int>(l.size()) + FrameChars + WriteReplyChars);
+        const double baud = QString::fromStdString(line.Speed).toDouble();
+        const int parity = line.Parity == "Paire" || line.Parity == "Impaire" ? 1 : 0;
+        const double stop = line.StopBits == "2" ? 2 : line.StopBits == "1.5" ? 1.5 : 1;
+        charMs_ = baud > 0 ? (1 + QString::fromStdString(line.DataBits).toInt() + parity + stop) * 1000.0 / baud : 0;
+    }
+
+    // The time left in ms after this progress, or -1 when it cannot be told yet.
+    qint64 Left(const TDownloadReport& sofar, qint64 now)
+    {
+        if (!sofar.RecordsSent) {
+            for (; counted_ < sofar.RecordsAcked && counted_ < static_cast<int>(recordChars_.size()); ++counted_)
+                if (send_.Started())
+                    send_.Add(recordChars_[static_cast<size_t>(counted_)]);
+            if (sofar.RecordsAcked > 0)
+                send_.Mark(now);
+            if (!send_.Known())
+                return -1;
+            double left =
+                writePauseMs_ + RestartExchanges * Exchange(send_, ValueChars) + values_ * Exchange(send_, ValueChars);
+            for (size_t i = static_cast<size_t>(sofar.RecordsAcked); i < recordChars_.size(); ++i)
+                left += Exchange(send_, recordChars_[i]);
+            return static_cast<qint64>(left);
+        }
+        if (sentAt_ < 0)
+            sentAt_ = now;
+        for (; checked_ < sofar.ValuesChecked; ++checked_)
+            if (check_.Started())
+                check_.Add(ValueChars);
+        if (sofar.ValuesChecked > 0)
+            check_.Mark(now);
+        const TPace& pace = check_.Known() ? check_ : send_;
+        if (!pace.Known())
+            return -1;
+        double left = (values_ - sofar.ValuesChecked) * Exchange(pace, ValueChars);
+        if (sofar.ValuesChecked == 0)
+            left += std::max<double>(0, static_cast<double>(sentAt_ + writePauseMs_ - now)) +
+                RestartExchanges * Exchange(pace, ValueChars);
+        return static_cast<qint64>(left);
+    }
+
+private:
+    // STX ETX and the checksum around a command; the reply to a record (ACK STX, six
+    // characters, ETX and the checksum), to a value read (ACK STX, the echo, two digits,
+    // ETX and the checksum).
+    static constexpr int FrameChars = 4;
+    static constexpr int WriteReplyChars = 11;
+    static constexpr int ValueChars = 3 + FrameChars + 10;
+    // After the records: the status byte, the restart, the identification, the serial number.
+    static constexpr int RestartExchanges = 4;
+
+    // The exchanges of one phase since its first one ended.
+    struct TPace {
+        qint64 From = -1; // when the first exchange counted ended
+        qint64 Last = -1;
+        double Chars = 0;
+        int Exchanges = 0;
+        bool Started() const { return From >= 0; }
+        void Mark(qint64 now)
+        {
+            if (From < 0)
+                From = now;
+            Last = now;
+        }
+        void Add(int chars)
+        {
+            Chars += chars;
+            ++Exchanges;
+        }
+        bool Known() const { return Exchanges > 0; }
+    };
+    double Exchange(const TPace& pace, int chars) const
+    {
+        const double spent = static_cast<double>(pace.Last - pace.From);
+        const double own = (spent - charMs_ * pace.Chars) / pace.Exchanges;
+        // A line faster than its settings say (a block in process): the pace measured.
+        const double charMs = own < 0 && pace.Chars > 0 ? spent / pace.Chars : charMs_;
+        return std::max(0.0, own) + charMs * chars;
+    }
+
+    std::vector<int> recordChars_;
+    const int values_;
+    const int writePauseMs_;
+    double charMs_ = 0;
+    TPace send_;
+    TPace check_;
+    int counted_ = 0;
+    int checked_ = 0;
+    qint64 sentAt_ = -1;
+};
 
 class TQuietWindow final : public IWaitWindow {
 public:
@@ -243,7 +347,7 @@ bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const Ope
     slot->Index = static_cast<int>(slots_.size());
     slot->Port = port;
     slot->Identity = identity;
-    slot->Connector = PhysicalConnector(port);
+    slot->Connector = PhysicalConnector(port, options_.ByPathFolder);
     if (open) {
         slot->Session = std::make_unique<TLinkSession>(*host_, port, open);
     } else {
@@ -275,17 +379,41 @@ QString TFlashStation::SlotOpenError(int slot) const
     return session.Valid() ? QString() : session.OpenError();
 }
 
-void TFlashStation::StartAll()
+QString TFlashStation::ProgramRefusal() const
 {
-    for (int i = 0; i < SlotCount(); ++i)
-        StartSlot(i);
+    // Every block would be identified and then sent nothing: a failure counted against each
+    // block that is no fault of theirs.
+    if (!programme_.IsComplete())
+        return DicoText("ProgrammeIncompletRienEnvoye",
+                        "Le programme est incomplet : une équation a un opérande vide. Rien n'est envoyé.");
+    return {};
 }
 
-bool TFlashStation::StartSlot(int index)
+bool TFlashStation::StartAll(QString* refusal)
+{
+    const QString why = ProgramRefusal();
+    if (!why.isEmpty()) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    }
+    bool started = false;
+    for (int i = 0; i < SlotCount(); ++i)
+        started = StartSlot(i) || started;
+    return started;
+}
+
+bool TFlashStation::StartSlot(int index, QString* refusal)
 {
     TSlot& slot = *slots_.at(static_cast<size_t>(index));
     if (slot.Running)
         return false;
+    const QString why = ProgramRefusal();
+    if (!why.isEmpty()) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    }
     slot.Stopping = false;
     slot.Running = true;
     if (!slot.Session->Valid()) {
@@ -457,9 +585,13 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
         event.Slot = s->Index;
         event.Port = s->Port;
         event.Connector = s->Connector;
+        qint64 attemptStart = -1; // on the link's clock
+        qint64 left = -1;
         const auto tell = [&](TSlotPhase phase, int percent = -1) {
             event.Phase = phase;
             event.Percent = percent;
+            event.ElapsedMs = attemptStart < 0 ? -1 : link.Clock().NowMs() - attemptStart;
+            event.LeftMs = left;
             Emit(event);
         };
         // One look at the block: whether it answers (its serial number, valid or not).
@@ -510,21 +642,43 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             if (!waitPresent(-1))
                 return;
         }
+        const std::vector<std::string> records = BuildRecordList(programme_, adressage_);
+        std::unique_ptr<TTimeLeft> estimate;
         TTransferOptions transfer = options_.Transfer;
+        int lastPercent = -1;
         transfer.OnProgress = [&](const TDownloadReport& sofar) {
-            if (sofar.RecordsSent)
-                tell(TSlotPhase::Verifying);
-            else if (sofar.Records > 0)
+            left = estimate->Left(sofar, link.Clock().NowMs());
+            if (sofar.RecordsSent) {
+                // Each value read back, but a tile needs no more than each percent.
+                const int percent = sofar.Values > 0 ? sofar.ValuesChecked * 100 / sofar.Values : 0;
+                if (event.Phase == TSlotPhase::Verifying && percent == lastPercent)
+                    return;
+                lastPercent = percent;
+                tell(TSlotPhase::Verifying, percent);
+            } else if (sofar.Records > 0) {
                 tell(TSlotPhase::Sending, sofar.RecordsAcked * 100 / sofar.Records);
-            else
+            } else {
                 tell(TSlotPhase::Sending, 0);
+            }
         };
         const auto status = [&](const std::string& text) {
             if (text == ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")))
                 tell(TSlotPhase::Copy);
         };
+        // The history line of this attempt as it would be if it ended now, for a process
+        // that may be stopped at once.
+        QDateTime start;
+        const auto stopLine = [&](const TFlashReport& sofar) {
+            if (!options_.StopLine)
+                return;
+            TFlashHistoryEntry entry = HistoryEntry(sofar, start, source_.Path, source_.Sha256);
+            entry.Port = s->Port;
+            entry.Connector = s->Connector;
+            options_.StopLine(s->Index, &entry);
+        };
         TFlashOutcome phase = TFlashOutcome::Ok;
         const auto progress = [&](const TFlashReport& sofar) {
+            stopLine(sofar);
             if (sofar.Outcome == phase)
                 return;
             phase = sofar.Outcome;
@@ -539,8 +693,17 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
         };
         const QString folder = QFileInfo(source_.Path).absolutePath() + QLatin1Char('/');
         for (bool retried = false;; retried = true) {
-            const QDateTime start = QDateTime::currentDateTime();
+            start = QDateTime::currentDateTime();
+            attemptStart = link.Clock().NowMs();
+            left = -1;
+            lastPercent = -1;
+            phase = TFlashOutcome::Ok;
+            estimate = std::make_unique<TTimeLeft>(records, options_.Line, options_.Transfer.WritePauseMs);
             TFlashReport report;
+            if (!options_.Loop) {
+                // No block yet is an attempt too: its line is an identification's.
+                stopLine(report);
+            }
             if (!options_.Loop && !waitPresent(options_.WaitMs)) {
                 report.Outcome = TFlashOutcome::Identification;
                 report.Cancelled = link.CancelRequested();
@@ -548,6 +711,8 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                 TProgramme programme = programme_;
                 report = FlashProgramme(link, host, programme, folder, adressage_, transfer, status, progress, admit);
             }
+            if (options_.StopLine && !options_.StopLine(s->Index, nullptr))
+                return; // the process is being stopped: the slot's line is written
             TFlashHistoryEntry entry = HistoryEntry(report, start, source_.Path, source_.Sha256);
             entry.Port = s->Port;
             entry.Connector = s->Connector;
@@ -559,6 +724,8 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             }
             event.Phase = TSlotPhase::Done;
             event.Percent = -1;
+            event.ElapsedMs = link.Clock().NowMs() - attemptStart;
+            event.LeftMs = -1;
             event.Final = true;
             event.Report = report;
             event.Side = FaultSide(report);

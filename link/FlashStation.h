@@ -70,7 +70,11 @@ struct TSlotEvent {
     std::string Connector; // the port's connector (PhysicalConnector), "" when none is known
     std::string Serial; // as the block gave it, "" before
     TSlotPhase Phase = TSlotPhase::Stopped;
-    int Percent = -1; // of the records sent; -1 when the phase has no measure
+    int Percent = -1; // of the records sent, or of the values checked; -1 when the phase has no measure
+    // On the link's clock: since the attempt began, and the time it should still take, as
+    // its progress so far tells (-1 until the block has taken enough of it to tell).
+    qint64 ElapsedMs = -1;
+    qint64 LeftMs = -1;
     // The attempt's last event (Phase Done): its report, whose fault a failure is, and why.
     bool Final = false;
     TFlashReport Report;
@@ -98,6 +102,12 @@ struct TStationOptions {
     int Attempts = 0;
     // The dictionary lookup the jobs use (Texte2...), called on the links' threads.
     std::function<std::string(const std::string&)> Lookup;
+    // Where the ports' connectors are looked for (PhysicalConnector).
+    QString ByPathFolder = QStringLiteral("/dev/serial/by-path");
+    // For a process that may be stopped at once, as TStopLineWatch for each slot: told the
+    // history line of the slot's attempt if it ended now, each time that changes, on the
+    // slot's thread; then null before the slot writes that line itself (false: it must not).
+    std::function<bool(int slot, const TFlashHistoryEntry* entry)> StopLine;
 };
 
 class TFlashStation : public QObject {
@@ -124,9 +134,12 @@ public:
     QString SlotOpenError(int slot) const;
 
     // Starts every slot (or one): each flashes its block, then ends, or with the loop goes
-    // on with the next block.
-    void StartAll();
-    bool StartSlot(int slot);
+    // on with the next block. A program that no block can take (an operand not given) starts
+    // none: false, with why in refusal, and nothing is counted.
+    bool StartAll(QString* refusal = nullptr);
+    bool StartSlot(int slot, QString* refusal = nullptr);
+    // Why no slot may start with this program, "" when they may.
+    QString ProgramRefusal() const;
     // Asks every slot (or one) to stop: the attempt under way ends at its next exchange,
     // as a cancelled failure that says whether the block holds an incomplete program.
     void StopAll();

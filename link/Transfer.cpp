@@ -64,6 +64,7 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     }
 
     report->Records = static_cast<int>(lines.size());
+    report->Values = CheckedValues(lines);
     const auto stopped = [&]() -> QString {
         if (link.CancelRequested())
             return DicoText("AbandonApresRaz",
@@ -133,7 +134,8 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     report->RecordsSent = allSent;
     if (allSent)
         progress();
-    const bool ok = allSent && VerifyProg(link, host, lines, options, detail, &report->Mismatches, &report->OtherBlock);
+    const bool ok =
+        allSent && VerifyProg(link, host, lines, options, detail, &report->Mismatches, &report->OtherBlock, report);
     if (!ok) {
         report->LineDead = report->LineDead || link.LineDead();
         host.SetStatus(ToCp1252(DicoText("StatutErreurTransfert", "Erreur de transfert !")));
@@ -142,11 +144,23 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
     return true;
 }
 
+int CheckedValues(const std::vector<std::string>& lines)
+{
+    int values = 0;
+    for (size_t j = 2; j + 1 < lines.size(); ++j)
+        values += HexToInt(lines[j].substr(2, 2));
+    return lines.size() >= 2 ? values + NbParametres : values;
+}
+
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines, const TTransferOptions& options,
-                QString* detail, int* mismatchCount, bool* otherBlock)
+                QString* detail, int* mismatchCount, bool* otherBlock, TDownloadReport* progress)
 {
     if (otherBlock)
         *otherBlock = false;
+    if (progress) {
+        progress->Values = CheckedValues(lines);
+        progress->ValuesChecked = 0;
+    }
     // A cancel, or a line that no longer answers, ends the check at once.
     const auto stopped = [&] {
         if (link.CancelRequested()) {
@@ -224,6 +238,11 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
             const std::string got = link.ReadValue(command);
             if (got == expected) {
                 host.SetStatus(status + got);
+                if (progress) {
+                    ++progress->ValuesChecked;
+                    if (options.OnProgress)
+                        options.OnProgress(*progress);
+                }
                 return true;
             }
             if (stopped())

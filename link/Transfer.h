@@ -30,7 +30,8 @@ struct TTransferOptions {
     // again after the restart must give the same one before anything is read back.
     std::string Serial;
     // Called on the link's thread as the download goes (the block reset, each record
-    // acknowledged, every record acknowledged), with what it has done so far.
+    // acknowledged, every record acknowledged, each value read back as it was sent), with
+    // what it has done so far.
     std::function<void(const TDownloadReport&)> OnProgress;
 };
 
@@ -58,6 +59,8 @@ struct TDownloadReport {
     int RecordsAcked = 0; // records the block acknowledged
     int Records = 0; // records in the list
     bool RecordsSent = false; // every record was acknowledged: a failure came from the check
+    int ValuesChecked = 0; // values read back as they were sent
+    int Values = 0; // values the check reads back: every equation byte, then the 18 parameters
     int Mismatches = 0; // read-back values (program bytes and parameters) that differed
     bool LineDead = false; // stopped because the block no longer answered
     // After the restart the block did not give the serial number of TTransferOptions
@@ -75,10 +78,14 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
 // mismatches in all, a status bit that stays set past StatusPollLimitMs, a block not
 // found again, or a dead line (TRS232::LineDead) fail it; detail then says which. With
 // options.Serial, the block found again must give that serial number first (otherBlock
-// is set when it does not).
+// is set when it does not). With progress, its Values is set and its ValuesChecked
+// counted, and options.OnProgress is called with it after each value read back right.
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
                 const TTransferOptions& options = {}, QString* detail = nullptr, int* mismatches = nullptr,
-                bool* otherBlock = nullptr);
+                bool* otherBlock = nullptr, TDownloadReport* progress = nullptr);
+
+// The values VerifyProg reads back from a record list.
+int CheckedValues(const std::vector<std::string>& lines);
 
 // The detail of a procedure ended by a cancel.
 QString CancelledDetail();

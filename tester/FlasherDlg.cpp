@@ -108,9 +108,14 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     pbArreterTout_->hide();
     connect(pbArreterTout_, &QPushButton::clicked, this, &TFlasherDlg::pbArreterToutClick);
 
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setSingleShot(true);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &TFlasherDlg::ShowPendingProgress);
+
     qRegisterMetaType<TSlotEvent>();
     if (!ctx_.SettingsPath.isEmpty()) {
-        for (const std::string& port : ReadStationPorts(TIniFile(ctx_.SettingsPath)))
+        for (const std::string& port : ReadStationPorts(TIniFile(ctx_.SettingsPath), ByPathFolder))
             ports_.push_back(port);
     }
     LayOut();
@@ -145,6 +150,7 @@ TSlotTile* TFlasherDlg::Tile(int slot) const
 
 void TFlasherDlg::LayOut()
 {
+    pendingProgress_.clear();
     for (TSlotTile* tile : tiles_)
         delete tile;
     tiles_.clear();
@@ -175,7 +181,7 @@ void TFlasherDlg::LayOut()
     int y = 124;
     for (int i = 0; i < n; ++i) {
         const std::string& port = ports_[static_cast<size_t>(i)];
-        auto* tile = new TSlotTile(i, port, PhysicalConnector(port), this);
+        auto* tile = new TSlotTile(i, port, PhysicalConnector(port, ByPathFolder), this);
         tile->setGeometry(8 + (i % cols) * (tileW + 8), y + (i / cols) * (tileH + 8), tileW, tileH);
         tile->show();
         connect(tile, &TSlotTile::StartAsked, this, [this](int slot) {
@@ -225,7 +231,7 @@ bool TFlasherDlg::SetStationPorts(const std::vector<std::string>& ports, QString
     }
     if (!ctx_.SettingsPath.isEmpty()) {
         QString error;
-        if (!WriteStationPorts(ctx_.SettingsPath, ports, &error))
+        if (!WriteStationPorts(ctx_.SettingsPath, ports, &error, ByPathFolder))
             return refuse(error);
     }
     ports_ = ports;
@@ -292,6 +298,7 @@ void TFlasherDlg::StartStation()
         sbFlasher_->showMessage(DicoText("ProgrammeIncompletRienEnvoye",
                                          "Le programme est incomplet : une équation a un opérande vide. Rien "
                                          "n'est envoyé."));
+        Box("TitreMess7", "Mess7"); // as the flasher of one port says it
         return;
     }
     TStationOptions options;
@@ -299,6 +306,7 @@ void TFlasherDlg::StartStation()
         options.Line = ReadLineSettings(TIniFile(ctx_.SettingsPath));
     options.Transfer = TransferOptions;
     options.Loop = true;
+    options.ByPathFolder = ByPathFolder;
     if (const TDico* dico = ctx_.Dico)
         options.Lookup = [dico](const std::string& key) { return dico->LookupText(key); };
     station_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
@@ -329,6 +337,33 @@ void TFlasherDlg::StopStation()
 void TFlasherDlg::pbArreterToutClick() { StopStation(); }
 
 void TFlasherDlg::SlotChanged(const TSlotEvent& e)
+{
+    // A record or a value read back: the tile shows the latest one at the next refresh.
+    if (!e.Final && e.Note.isEmpty() && (e.Phase == TSlotPhase::Sending || e.Phase == TSlotPhase::Verifying)) {
+        pendingProgress_[e.Slot] = e;
+        if (!progressTimer_->isActive())
+            progressTimer_->start();
+        return;
+    }
+    // Any other event comes after the progress before it.
+    const auto pending = pendingProgress_.find(e.Slot);
+    if (pending != pendingProgress_.end()) {
+        const TSlotEvent progress = pending->second;
+        pendingProgress_.erase(pending);
+        ShowSlotEvent(progress);
+    }
+    ShowSlotEvent(e);
+}
+
+void TFlasherDlg::ShowPendingProgress()
+{
+    std::map<int, TSlotEvent> pending;
+    pending.swap(pendingProgress_);
+    for (const auto& [slot, e] : pending)
+        ShowSlotEvent(e);
+}
+
+void TFlasherDlg::ShowSlotEvent(const TSlotEvent& e)
 {
     if (TSlotTile* tile = Tile(e.Slot)) {
         const int good = tile->Good();
@@ -537,7 +572,11 @@ void TFlasherDlg::pbFlasherClick()
             StartStation();
         if (!station_)
             return;
-        station_->StartAll();
+        QString refusal;
+        if (!station_->StartAll(&refusal)) {
+            sbFlasher_->showMessage(refusal);
+            return;
+        }
         SetButtons(false);
         sbFlasher_->clearMessage();
         return;

@@ -15,7 +15,9 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,6 +73,8 @@ public:
 
     // The pauses and the log of the download (tests shorten the pauses).
     TTransferOptions TransferOptions;
+    // Where the slots' connectors are looked for (tests give a folder of their own).
+    QString ByPathFolder = QStringLiteral("/dev/serial/by-path");
 
 signals:
     // A flash has ended, its boxes shown (LastReport tells how).
@@ -89,6 +93,8 @@ private:
     void StartStation();
     void StopStation();
     void SlotChanged(const TSlotEvent& e);
+    void ShowSlotEvent(const TSlotEvent& e);
+    void ShowPendingProgress();
     void ShowStationCounts();
     void SetButtons(bool idle);
     void ShowCounts();
@@ -120,6 +126,10 @@ private:
     std::vector<std::string> ports_;
     std::vector<TSlotTile*> tiles_;
     std::unique_ptr<TFlashStation> station_;
+    // The latest progress of each slot not shown yet: the tiles follow it a few times a
+    // second, however fast the blocks answer.
+    std::map<int, TSlotEvent> pendingProgress_;
+    QTimer* progressTimer_ = nullptr;
     int stationGood_ = 0;
     int stationFailed_ = 0;
 };

@@ -74,15 +74,28 @@ TSlotTile::TSlotTile(int slot, const std::string& port, const std::string& conne
     lbCompte_->setText(DicoText("PosteCompteTuile", "Bons : %1, échecs : %2", 0, 0));
 }
 
+QString TSlotTile::PortText() const { return lbPort_->text(); }
 QString TSlotTile::StateText() const { return lbEtat_->text(); }
 QString TSlotTile::ResultText() const { return lbResultat_->text(); }
 QString TSlotTile::ReasonText() const { return lbRaison_->text(); }
 QString TSlotTile::CountsText() const { return lbCompte_ ? lbCompte_->text() : QString(); }
+QString TSlotTile::TimeText() const { return lbTemps_->text(); }
+int TSlotTile::ProgressValue() const { return progress_->value(); }
+
+namespace {
+QString MinutesSeconds(qint64 s) { return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')); }
+} // namespace
 
 void TSlotTile::ShowTime()
 {
-    const qint64 s = elapsed_.isValid() ? elapsed_.elapsed() / 1000 : 0;
-    lbTemps_->setText(QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')));
+    const QString elapsed = MinutesSeconds(elapsed_.isValid() ? elapsed_.elapsed() / 1000 : 0);
+    if (leftMs_ < 0) {
+        lbTemps_->setText(elapsed);
+        return;
+    }
+    // Counted down between the events, to the whole second above.
+    const qint64 left = std::max<qint64>(0, leftMs_ - sinceLeft_.elapsed());
+    lbTemps_->setText(DicoText("PosteTempsReste", "%1, reste %2", elapsed, MinutesSeconds((left + 999) / 1000)));
 }
 
 void TSlotTile::ShowProblem(const QString& text)
@@ -103,8 +116,19 @@ void TSlotTile::ShowReason(bool alarm)
 
 void TSlotTile::Show(const TSlotEvent& e)
 {
+    if (!e.Note.isEmpty() && !e.Final) {
+        // About another slot: this one goes on with what it was doing.
+        note_ = e.Note;
+        ShowReason(!resultGood_);
+        return;
+    }
     const QString serial = FromCp1252(e.Serial);
     const bool running = e.Phase != TSlotPhase::Stopped;
+    // The time left, while the block takes its program and that can be told.
+    const bool measured =
+        e.Phase == TSlotPhase::Sending || e.Phase == TSlotPhase::Verifying || e.Phase == TSlotPhase::Copy;
+    leftMs_ = measured ? e.LeftMs : -1;
+    sinceLeft_.start();
     pbDemarrer_->setEnabled(!running);
     pbArreter_->setEnabled(running);
     switch (e.Phase) {
@@ -133,8 +157,9 @@ void TSlotTile::Show(const TSlotEvent& e)
             progress_->setValue(e.Percent);
         break;
     case TSlotPhase::Verifying:
-        lbEtat_->setText(DicoText("PosteVerification", "Bloc %1 : vérification ...", serial));
-        progress_->setValue(100);
+        lbEtat_->setText(
+            DicoText("PosteVerificationPourcent", "Bloc %1 : vérification %2 %", serial, qMax(0, e.Percent)));
+        progress_->setValue(qMax(0, e.Percent));
         break;
     case TSlotPhase::Copy: lbEtat_->setText(DicoText("PosteCopie", "Bloc %1 : copie ...", serial)); break;
     case TSlotPhase::Done:
@@ -143,6 +168,8 @@ void TSlotTile::Show(const TSlotEvent& e)
         ShowTime();
         break;
     }
+    if (measured)
+        ShowTime();
     if (!e.Note.isEmpty()) {
         note_ = e.Note;
         ShowReason(!resultGood_);

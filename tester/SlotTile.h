@@ -25,10 +25,14 @@ public:
 
     QPushButton* pbDemarrer() const { return pbDemarrer_; }
     QPushButton* pbArreter() const { return pbArreter_; }
+    QString PortText() const;
     QString StateText() const;
     QString ResultText() const;
     QString ReasonText() const;
     QString CountsText() const;
+    // The attempt's time, and the time it should still take once that can be told.
+    QString TimeText() const;
+    int ProgressValue() const;
     bool ResultShown() const { return resultShown_; }
     bool ResultGood() const { return resultGood_; }
     int Good() const { return good_; }
@@ -54,6 +58,8 @@ private:
     QPushButton* pbArreter_ = nullptr;
     QElapsedTimer elapsed_;
     QTimer tick_;
+    qint64 leftMs_ = -1; // as the last event estimated it, -1 when it could not
+    QElapsedTimer sinceLeft_; // since that event
     QString reason_; // why the last attempt ended so
     QString note_; // about another slot, until the next attempt begins
     bool resultShown_ = false;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest/QtTest>
 
 using namespace ziv::test;
@@ -43,7 +44,11 @@ private slots:
     void slotsAtOnceInJson();
     void wrongUse_data();
     void wrongUse();
+    void interruptStopsEverySlot_data();
     void interruptStopsEverySlot();
+    void stoppedAtOnceLeavesEverySlotsLine_data();
+    void stoppedAtOnceLeavesEverySlotsLine();
+    void incompleteProgramRefusedOnce();
     void loopWithSwaps();
 };
 
@@ -79,6 +84,14 @@ void CliStationTest::slotsAtOnceInJson()
         for (const char* key : {"reason", "mismatches", "duration", "copy"})
             QVERIFY2(e.contains(key), key);
     QCOMPARE(last[1]["port"].toString(), good1.Path());
+    // A good slot's verification tells the percent of the values read back, up to 100.
+    int checked = -1;
+    for (const QJsonObject& e : events)
+        if (e["slot"].toInt() == 1 && e["phase"].toString() == "verification") {
+            QVERIFY(e["percent"].toInt() >= checked);
+            checked = e["percent"].toInt();
+        }
+    QCOMPARE(checked, 100);
     // The human lines name their slot; the history has one line a slot, its port last.
     QVERIFY2(r.err.contains("[3 " + wrongByte.Path().toUtf8() + "] verification"), r.err);
     const QList<QByteArray> history = b.Read("ZIV8O5-historique.csv").trimmed().split('\n');
@@ -110,17 +123,31 @@ void CliStationTest::wrongUse()
     QVERIFY(!QFile::exists(b.Path("ZIV8O5-historique.csv")));
 }
 
+void CliStationTest::interruptStopsEverySlot_data()
+{
+    QTest::addColumn<QByteArray>("after"); // Ctrl-C once this is on standard error
+    QTest::addColumn<QStringList>("holds"); // what a slot may say of its block, one of these
+    // clang-format off
+    QTest::newRow("in the records")      << QByteArray("envoi 40")
+                                         << QStringList{"incomplet", "rien n'est envoy"};
+    QTest::newRow("in the verification") << QByteArray("rification 0 %")
+                                         << QStringList{"pas vérifié", "incomplet"};
+    // clang-format on
+}
+
 void CliStationTest::interruptStopsEverySlot()
 {
-    // On a line at 9600 baud, Ctrl-C in the middle of the records: every slot ends within
-    // a second, none as a success, each saying what its block now holds.
+    // On a line at 9600 baud, Ctrl-C during the flash: every slot ends within a second, none
+    // as a success, each saying what its block now holds.
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, holds);
     TBlockProcess one({"--baud", "9600", "--busy-ms", "50", "--serial", "00008001"});
     TBlockProcess two({"--baud", "9600", "--busy-ms", "50", "--serial", "00008002"});
     CliBench b(one.Path());
     b.Write("p.KRV", Program);
     const std::unique_ptr<CliProcess> p =
         b.Start({"flash", b.Path("p.KRV"), "--json", "--port", one.Path(), "--port", two.Path()});
-    p->InterruptAfter("envoi 40", 0);
+    p->InterruptAfter(after, 0);
     const CliRun r = p->Finish();
     QCOMPARE(r.code, 130);
     QVERIFY2(r.afterInterruptMs < 1000, qPrintable(QString::number(r.afterInterruptMs)));
@@ -128,9 +155,95 @@ void CliStationTest::interruptStopsEverySlot()
     QCOMPARE(last.size(), 2);
     for (const QJsonObject& e : last) {
         QVERIFY(e["result"].toString() != "ok");
-        QVERIFY2(e["reason"].toString().contains("incomplet") || e["reason"].toString().contains("rien n'est envoy"),
-                 qPrintable(e["reason"].toString()));
+        const QString reason = e["reason"].toString();
+        QVERIFY2(std::any_of(holds.begin(), holds.end(), [&](const QString& h) { return reason.contains(h); }),
+                 qPrintable(reason));
     }
+}
+
+void CliStationTest::stoppedAtOnceLeavesEverySlotsLine_data()
+{
+    QTest::addColumn<QStringList>("block"); // the options of both blocks
+    QTest::addColumn<QByteArray>("after"); // the stop once this is on standard error...
+    QTest::addColumn<int>("delayMs"); // ...and this much later
+    QTest::addColumn<QList<int>>("stops"); // sent one after the other, each once it is seen
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("result"); // in the line of one slot at least
+    const QStringList slow = {"--baud", "9600", "--busy-ms", "50"};
+    // clang-format off
+    QTest::newRow("SIGTERM in the records")            << slow << QByteArray("envoi 40") << 0
+                                                       << QList<int>{SIGTERM} << 143 << "transfert";
+    QTest::newRow("second Ctrl-C in the verification") << slow << QByteArray("rification 0 %") << 0
+                                                       << QList<int>{SIGINT, SIGINT} << 130 << "verification";
+    QTest::newRow("SIGHUP waiting for the blocks")     << QStringList{"--fault", "drop=N"} << QByteArray() << 500
+                                                       << QList<int>{SIGHUP} << 129 << "identification";
+    // clang-format on
+}
+
+// Stopped at once during a flash on two ports, the command still leaves the line of each
+// slot's attempt in the history, with its port.
+void CliStationTest::stoppedAtOnceLeavesEverySlotsLine()
+{
+    QFETCH(QStringList, block);
+    QFETCH(QByteArray, after);
+    QFETCH(int, delayMs);
+    QFETCH(QList<int>, stops);
+    QFETCH(int, code);
+    QFETCH(QString, result);
+    TBlockProcess one(block + QStringList{"--serial", "00008101"});
+    TBlockProcess two(block + QStringList{"--serial", "00008102"});
+    CliBench b(one.Path());
+    b.Write("p.KRV", Program);
+    const std::unique_ptr<CliProcess> p =
+        b.Start({"flash", b.Path("p.KRV"), "--port", one.Path(), "--port", two.Path()});
+    p->InterruptAfter(after, delayMs, stops[0]);
+    if (stops.size() > 1)
+        p->InterruptAfter("Interruption", 0, stops[1]); // once the first one is seen
+    const CliRun r = p->Finish();
+    QVERIFY2(r.code == code, r.err);
+    QList<QByteArray> lines = b.Read("ZIV8O5-historique.csv").split('\n');
+    lines.removeAll(QByteArray());
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].trimmed(),
+             QByteArray("date;numero_serie;fichier;sha256;resultat;differences;duree_s;port;connecteur"));
+    QStringList ports, results;
+    for (const QByteArray& line : lines.mid(1)) {
+        QVERIFY2(line.endsWith("\r"), line);
+        const QList<QByteArray> fields = line.trimmed().split(';');
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields[2], QByteArray("p.KRV"));
+        QVERIFY2(QRegularExpression("^[0-9]+\\.[0-9]$").match(QString::fromLatin1(fields[6])).hasMatch(), line);
+        QVERIFY2(fields[4] != "ok", line);
+        ports << QString::fromUtf8(fields[7]);
+        results << QString::fromUtf8(fields[4]);
+        if (result == "identification")
+            QCOMPARE(fields[1], QByteArray());
+        else
+            QVERIFY2(fields[1] == "00008101" || fields[1] == "00008102", line);
+    }
+    ports.sort();
+    QStringList both = {one.Path(), two.Path()};
+    both.sort();
+    QCOMPARE(ports, both);
+    QVERIFY2(results.contains(result), qPrintable(results.join(' ')));
+    QVERIFY(!QFile::exists(b.Path("00008101.KRV")) && !QFile::exists(b.Path("00008102.KRV")));
+}
+
+void CliStationTest::incompleteProgramRefusedOnce()
+{
+    // An operand not given: refused once, before any port is opened; no slot, no event, no
+    // history line.
+    CliBench b("unused");
+    QByteArray program = Program;
+    program.replace("Bit1=ent1p", "Bit1=");
+    b.Write("p.KRV", program);
+    const CliRun r =
+        b.Cli({"flash", b.Path("p.KRV"), "--json", "--port", "/dev/ziv8o5-aucun-1", "--port", "/dev/ziv8o5-aucun-2"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err.count("incomplet"), 1);
+    QVERIFY2(!r.err.contains("ziv8o5-aucun"), r.err);
+    QVERIFY(!QFile::exists(b.Path("ZIV8O5-historique.csv")));
 }
 
 void CliStationTest::loopWithSwaps()

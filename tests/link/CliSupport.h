@@ -46,7 +46,9 @@ public:
             err_ += process_.readAllStandardError();
         }
         interruptedAt_ = clock_.elapsed();
-        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        // An ended command has no process id: kill(0) would reach the test itself.
+        if (process_.state() == QProcess::Running && process_.processId() > 0)
+            ::kill(static_cast<pid_t>(process_.processId()), signal);
     }
     // Waits for the end of the command.
     CliRun Finish()

@@ -39,6 +39,7 @@ struct TStationFixture {
         TStationOptions o;
         o.Loop = loop;
         o.Transfer.LogPath = dir.filePath("EnvoiKRV.txt");
+        o.Line.Parity = "Paire"; // the blocks' line below
         return o;
     }
     // A block on a line at 9600 baud 7E1, so that every exchange waits on its clock.
@@ -89,6 +90,25 @@ struct TStationFixture {
     }
 };
 
+// Equations of 15 operands each, 16 bytes of program memory apiece.
+TProgramme LongProgram(int equations)
+{
+    TProgramme p;
+    p.Reset();
+    for (auto& k : p.Parametres)
+        k = "00";
+    p.Parametres[1] = Hex2(equations);
+    const char* names[] = {"pow1", "Bpow2", "ent1m",  "Bent4p",      "mem3",   "Bmem16",   "signal_bp8", "led_t7",
+                           "V",    "F",     "tempo2", "Bfin_tempo4", "seuil3", "Bsignal1", "led_b5"};
+    for (int e = 0; e < equations; ++e) {
+        std::vector<std::string> bits;
+        for (int k = 1; k <= 15; ++k)
+            bits.push_back(names[(k + e) % 15]);
+        p.AddEquation(Eq(22, bits));
+    }
+    return p;
+}
+
 } // namespace
 
 class FlashStationTest : public QObject {
@@ -98,7 +118,11 @@ private slots:
     void portsChosenTwiceOrMissing();
     void sameSerialOnTwoSlots();
     void loopFlashesEachNewBlockOnce();
+    void stopAllEndsEverySlot_data();
     void stopAllEndsEverySlot();
+    void progressAndTimeLeft_data();
+    void progressAndTimeLeft();
+    void incompleteProgramStartsNoSlot();
     void lineFaultBeforeAnyRecordIsTriedOnceMore();
     void historyNotWritten();
     void connectorOfAPort();
@@ -267,8 +291,22 @@ void FlashStationTest::loopFlashesEachNewBlockOnce()
     QCOMPARE(f.HistoryLines().size(), 7);
 }
 
+void FlashStationTest::stopAllEndsEverySlot_data()
+{
+    QTest::addColumn<QString>("where"); // the command the blocks have received when stopped
+    QTest::addColumn<int>("frames"); // and how many frames
+    QTest::addColumn<QString>("reason"); // what the slot says its block holds
+    // clang-format off
+    QTest::newRow("in the records")      << "I00" << 7  << "incomplet";
+    QTest::newRow("in the verification") << "\\02" << 0 << "pas vérifié";
+    // clang-format on
+}
+
 void FlashStationTest::stopAllEndsEverySlot()
 {
+    QFETCH(QString, where);
+    QFETCH(int, frames);
+    QFETCH(QString, reason);
     TStationFixture f;
     TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
     f.Record(station);
@@ -277,10 +315,11 @@ void FlashStationTest::stopAllEndsEverySlot()
     for (auto& clock : f.clocks)
         clock->Hold();
     station.StartAll();
-    // Every slot is held in the middle of its records.
+    // Every slot is held where the row says.
     for (size_t i = 0; i < 4; ++i) {
         QVERIFY(f.clocks[i]->WaitHeld());
-        while (TStationFixture::Count(*f.blocks[i], "I00") == 0 || f.blocks[i]->FramesReceived() < 7) {
+        while (TStationFixture::Count(*f.blocks[i], where.toStdString()) == 0 ||
+               f.blocks[i]->FramesReceived() < frames) {
             f.clocks[i]->Step();
             QVERIFY(f.clocks[i]->WaitHeld());
         }
@@ -298,10 +337,109 @@ void FlashStationTest::stopAllEndsEverySlot()
         const TSlotEvent e = f.Finals(slot).at(0);
         QVERIFY(e.Report.Cancelled);
         QVERIFY(e.Report.Outcome != TFlashOutcome::Ok);
-        QVERIFY2(e.Reason.contains("incomplet"), qPrintable(e.Reason)); // the block holds part of a program
+        QVERIFY2(e.Reason.contains(reason), qPrintable(e.Reason)); // what the block now holds
         QCOMPARE(station.Good(slot), 0);
     }
     QCOMPARE(f.HistoryLines().size(), 5);
+}
+
+void FlashStationTest::progressAndTimeLeft_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<bool>("parity");
+    QTest::addColumn<int>("lateMs"); // every reply this much late: a block slow to answer
+    QTest::addColumn<int>("blockBaud"); // the block's line, when not what the settings say
+    // clang-format off
+    QTest::newRow("9600 7E1")                << 9600  << 7 << true  << 0  << 9600;
+    QTest::newRow("2400 7E1")                << 2400  << 7 << true  << 0  << 2400;
+    QTest::newRow("19200 8N1, slow answers") << 19200 << 8 << false << 40 << 19200;
+    QTest::newRow("faster than the settings") << 9600 << 7 << true  << 0  << 0;
+    // clang-format on
+}
+
+// The percent of the records sent, then of the values read back, and the time left as the
+// progress tells it: on the link's clock, the attempt ends when it said it would.
+void FlashStationTest::progressAndTimeLeft()
+{
+    QFETCH(int, baud);
+    QFETCH(int, dataBits);
+    QFETCH(bool, parity);
+    QFETCH(int, lateMs);
+    QFETCH(int, blockBaud);
+    TStationFixture f;
+    TStationOptions options = f.Options();
+    options.Line.Speed = std::to_string(baud);
+    options.Line.DataBits = std::to_string(dataBits);
+    options.Line.Parity = parity ? "Paire" : "Aucune";
+    TFlashStation station(LongProgram(8), f.source, sim::TVirtualBlock::ShippedAddressing(), options);
+    f.Record(station);
+    sim::TVirtualBlock& block = f.AddBlock(station, "80000001");
+    block.Line = {blockBaud, dataBits, parity, 1};
+    if (lateMs > 0)
+        block.Faults.push_back({"", sim::FaultKind::Late, -1, 0, lateMs});
+    QVERIFY(station.StartAll());
+    QVERIFY(station.WaitAllEnded(60000));
+    const TSlotEvent last = f.Finals(0).at(0);
+    QCOMPARE(last.Report.Outcome, TFlashOutcome::Ok);
+    const qint64 total = last.ElapsedMs;
+    QVERIFY(total > 0);
+
+    int sending = -1, verifying = -1; // the last percent of each phase
+    int sendingEvents = 0, toldSending = 0, toldVerifying = 0;
+    for (const TSlotEvent& e : f.events) {
+        if (e.Final)
+            continue;
+        if (e.Phase == TSlotPhase::Sending) {
+            QVERIFY(e.Percent >= sending);
+            sending = e.Percent;
+            // Nothing is told before two records were acknowledged.
+            if (++sendingEvents <= 2)
+                QCOMPARE(e.LeftMs, qint64(-1));
+        } else if (e.Phase == TSlotPhase::Verifying) {
+            QVERIFY(e.Percent >= verifying);
+            verifying = e.Percent;
+        } else if (e.Phase != TSlotPhase::Copy) {
+            QCOMPARE(e.LeftMs, qint64(-1));
+        }
+        if (e.LeftMs < 0)
+            continue;
+        QVERIFY2(std::abs(e.ElapsedMs + e.LeftMs - total) <= total / 20,
+                 qPrintable(QStringLiteral("%1 %2 %: %3 + %4 ms left, the attempt took %5 ms")
+                                .arg(SlotPhaseName(e.Phase))
+                                .arg(e.Percent)
+                                .arg(e.ElapsedMs)
+                                .arg(e.LeftMs)
+                                .arg(total)));
+        ++(e.Phase == TSlotPhase::Sending ? toldSending : toldVerifying);
+    }
+    QCOMPARE(sending, 100);
+    QCOMPARE(verifying, 100);
+    QVERIFY(toldSending > 0);
+    QVERIFY(toldVerifying > 0);
+}
+
+void FlashStationTest::incompleteProgramStartsNoSlot()
+{
+    // Refused once, before any slot starts: no block is asked anything, nothing is counted.
+    TStationFixture f;
+    TProgramme incomplete = TwoEquations();
+    incomplete.GetEquation(0)->SetBit(1, "");
+    TFlashStation station(incomplete, f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options());
+    f.Record(station);
+    f.AddBlock(station, "90000001");
+    f.AddBlock(station, "90000002");
+    QString refusal;
+    QVERIFY(!station.StartAll(&refusal));
+    QVERIFY2(refusal.contains("incomplet"), qPrintable(refusal));
+    QVERIFY(!station.StartSlot(1));
+    QVERIFY(!station.Running());
+    QCoreApplication::processEvents();
+    QVERIFY(f.events.empty());
+    for (const auto& block : f.blocks)
+        QCOMPARE(block->FramesReceived(), 0);
+    QCOMPARE(station.TotalAttempts(), 0);
+    QVERIFY(f.HistoryLines().isEmpty());
 }
 
 void FlashStationTest::lineFaultBeforeAnyRecordIsTriedOnceMore()

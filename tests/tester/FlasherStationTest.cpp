@@ -7,6 +7,7 @@
 #include "tester/FlasherDlg.h"
 #include "tester/SlotTile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -105,6 +106,9 @@ private slots:
     void faultsStayInTheirTile_data();
     void faultsStayInTheirTile();
     void incompleteProgramStartsNoSlot();
+    void tileShowsProgressAndTimeLeft();
+    void historyNotWritten();
+    void connectorOnTheTile();
 };
 
 void FlasherStationTest::fourBlocksResultsAndYield()
@@ -157,23 +161,27 @@ void FlasherStationTest::fourBlocksResultsAndYield()
 void FlasherStationTest::stopEndsEverySlot_data()
 {
     QTest::addColumn<bool>("closeWindow");
+    QTest::addColumn<bool>("verifying"); // else in the middle of the records
     // clang-format off
-    QTest::newRow("stop all")     << false;
-    QTest::newRow("window closed") << true;
+    QTest::newRow("stop all")                        << false << false;
+    QTest::newRow("window closed")                   << true  << false;
+    QTest::newRow("window closed in the verification") << true << true;
     // clang-format on
 }
 
 void FlasherStationTest::stopEndsEverySlot()
 {
     QFETCH(bool, closeWindow);
+    QFETCH(bool, verifying);
     Station s(4);
     for (auto& clock : s.clocks)
         clock->Hold();
     QVERIFY(s.Start());
-    // Every slot is held in the middle of its records.
+    // Every slot is held in the middle of its records, or of the values read back.
+    const std::string where = verifying ? "\\02" : "I00";
     for (size_t i = 0; i < 4; ++i) {
         QVERIFY(s.clocks[i]->WaitHeld());
-        while (Count(*s.blocks[i], "I00") == 0 || s.blocks[i]->FramesReceived() < 7) {
+        while (Count(*s.blocks[i], where) == 0 || s.blocks[i]->FramesReceived() < 7) {
             s.clocks[i]->Step();
             QVERIFY(s.clocks[i]->WaitHeld());
         }
@@ -293,11 +301,107 @@ void FlasherStationTest::incompleteProgramStartsNoSlot()
                           "Le programme est incomplet : une équation a un opérande "
                           "vide. Rien n'est envoyé.")),
              qPrintable(s.dlg->sbFlasher()->currentMessage()));
+    // One box says it, as the flasher of one port does.
+    QCOMPARE(s.prompt.Boxes.size(), size_t(1));
+    QCOMPARE(s.prompt.Boxes[0].Text, s.dico.Text("Mess7"));
     // Neither block was asked anything, and no attempt is counted.
     for (const auto& block : s.blocks)
         QCOMPARE(block->FramesReceived(), 0);
     QCOMPARE(s.dlg->StationAttempts(), 0);
     QVERIFY(!s.dlg->Tile(0)->ResultShown());
+}
+
+void FlasherStationTest::tileShowsProgressAndTimeLeft()
+{
+    Station s(2);
+    for (auto& clock : s.clocks)
+        clock->Hold();
+    QVERIFY(s.Start());
+    TSlotTile* tile = s.dlg->Tile(0);
+    // Until the block has received that many frames beginning so.
+    const auto stepUntil = [&](const std::string& prefix, int count) {
+        const auto received = [&] {
+            const auto lock = s.blocks[0]->Lock();
+            return std::count_if(s.blocks[0]->Received.begin(), s.blocks[0]->Received.end(),
+                                 [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+        };
+        while (received() < count) {
+            s.clocks[0]->Step();
+            if (!s.clocks[0]->WaitHeld())
+                return false;
+        }
+        return true;
+    };
+    // Held at the third record: sending, with the time it should still take.
+    QVERIFY(s.clocks[0]->WaitHeld());
+    QVERIFY(stepUntil("]:", 3));
+    QTRY_VERIFY2(tile->StateText().contains(DicoText("PosteEnvoi", "Bloc %1 : envoi %2 %", "30000001", 40)),
+                 qPrintable(tile->StateText()));
+    QCOMPARE(tile->ProgressValue(), 40);
+    QVERIFY2(tile->TimeText().contains(QStringLiteral(", reste 0:")), qPrintable(tile->TimeText()));
+    // Held at the fourth value read back: the percent of the values checked.
+    QVERIFY(stepUntil("\\", 4));
+    QTRY_VERIFY2(tile->StateText().startsWith(QStringLiteral("Bloc 30000001 : vérification ")),
+                 qPrintable(tile->StateText()));
+    QVERIFY2(tile->StateText().endsWith(QStringLiteral(" %")), qPrintable(tile->StateText()));
+    QVERIFY(tile->ProgressValue() > 0 && tile->ProgressValue() < 100);
+    QVERIFY2(tile->TimeText().contains(QStringLiteral(", reste 0:")), qPrintable(tile->TimeText()));
+    for (auto& clock : s.clocks)
+        clock->Release();
+    QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    // The attempt ended: its time alone.
+    QVERIFY2(!tile->TimeText().contains(QStringLiteral("reste")), qPrintable(tile->TimeText()));
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+}
+
+void FlasherStationTest::historyNotWritten()
+{
+    // A history that cannot be written while the station flashes: every slot still shows
+    // its block flashed, and says that the history line is missing.
+    Station s(2);
+    QVERIFY(QDir(s.dir.path()).mkdir(FlashHistoryFileName));
+    QVERIFY(s.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+    QCoreApplication::processEvents();
+    const QString missing = DicoText("PosteHistoriqueManquant", "La ligne de l'historique manque : %1", "");
+    for (int slot : {0, 1}) {
+        TSlotTile* tile = s.dlg->Tile(slot);
+        QVERIFY(tile->ResultGood());
+        QVERIFY2(tile->ReasonText().contains(missing.trimmed()), qPrintable(tile->ReasonText()));
+        QVERIFY2(tile->ReasonText().contains(FlashHistoryFileName), qPrintable(tile->ReasonText()));
+        QVERIFY(QFile::exists(s.Path(QStringLiteral("3000000%1.KRV").arg(slot + 1))));
+    }
+    QCOMPARE(s.dlg->StationGood(), 2);
+    QCOMPARE(s.dlg->StationAttempts(), 2);
+}
+
+void FlasherStationTest::connectorOnTheTile()
+{
+    // The first slot's port is a device that a folder standing in for /dev/serial/by-path
+    // names after its USB connector: the tile, the history and the settings name it.
+    QTemporaryDir byPath;
+    const QString connector = QStringLiteral("pci-0000:00:14.0-usb-0:2:1.0-port0");
+    QVERIFY(QFile::link("/dev/null", byPath.filePath(connector)));
+    Station s(2);
+    s.ports[0] = s.blockPorts[0] = "/dev/null";
+    s.dlg->ByPathFolder = byPath.path();
+    QVERIFY(s.Start());
+    QVERIFY2(s.dlg->Tile(0)->PortText().contains("/dev/null (" + connector + ")"),
+             qPrintable(s.dlg->Tile(0)->PortText()));
+    QVERIFY2(!s.dlg->Tile(1)->PortText().contains("("), qPrintable(s.dlg->Tile(1)->PortText()));
+    QCOMPARE(TIniFile(s.ctx.SettingsPath).ReadString(StationSection, "CONNECTEUR1", ""), connector.toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+    QVERIFY(s.dlg->Tile(0)->ResultGood());
+    QFile history(s.Path(FlashHistoryFileName));
+    QVERIFY(history.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(history.readAll());
+    QVERIFY2(text.contains(";30000001;") && text.contains(";/dev/null;" + connector + "\r\n"), qPrintable(text));
+    QVERIFY2(text.contains(";BLOC-VIRTUEL-2;\r\n"), qPrintable(text));
 }
 
 ZIV_TEST(FlasherStationTest)
