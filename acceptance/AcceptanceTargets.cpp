@@ -201,7 +201,9 @@ IAcceptanceTarget::TAct TBlockTarget::ReadVoltage(int* tenths, QString* detail)
 
 IAcceptanceTarget::TAct TBlockTarget::Next(QString*)
 {
-    return link_.CancelRequested() ? TAct::Abandoned : TAct::Done;
+    // A short breath between two readings: the line is not kept busy without end, and the
+    // block's time goes on between them whatever the line's speed.
+    return link_.Pause(ReadingPauseMs) ? TAct::Done : TAct::Abandoned;
 }
 
 IAcceptanceTarget::TAct TBlockTarget::WaitUntil(qint64 ms, QString*)

@@ -74,6 +74,7 @@ public:
     // Shows the instruction to the person and waits for the answer (on the link's thread):
     // Done to go on, Abandoned. It must return soon once a cancel is asked.
     using Ask = std::function<TAct(const QString& instruction)>;
+    static constexpr int ReadingPauseMs = 20;
     TBlockTarget(TRS232& link, ILinkHost& host, Ask ask);
 
     qint64 NowMs() override;
@@ -82,7 +83,7 @@ public:
     TAct ReadVoltage(int* tenths, QString* detail) override;
     TAct Next(QString* detail) override;
     TAct WaitUntil(qint64 ms, QString* detail) override;
-    void Restore() override {}
+    void Restore() override { }
 
 private:
     TRS232& link_;

@@ -223,7 +223,7 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
                                        "Voulez-vous enregistrer le dossier technique (toutes ses pages) "
                                        "en PDF ?"),
                           BoxStyle::Question) == BoxAnswer::Yes)
-        SaveAsPdf(programme, dico, prompt, programPath, clock);
+        SaveAsPdf(programme, dico, prompt, programPath, clock, acceptance);
 }
 
 void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico* dico, IPrompt& prompt,
