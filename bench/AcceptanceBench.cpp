@@ -20,9 +20,8 @@ int main(int argc, char** argv)
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const TProgramme programme = bench::BenchProgram(16);
     const TAcceptanceNames names(sim::TVirtualBlock::ShippedAddressing(), programme);
-    const QByteArray text = QStringLiteral("attendre %1 s\nvérifier que V = 1 pendant %1 s\n")
-                                .arg(minutes * 30)
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("attendre %1 s\nvérifier que V = 1 pendant %1 s\n").arg(minutes * 30).toUtf8();
     const TAcceptanceTest test = ReadAcceptanceTest(text, names);
     if (!test.Errors.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(test.Errors.join(QLatin1Char('\n'))));

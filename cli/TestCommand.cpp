@@ -72,7 +72,7 @@ IAcceptanceTarget::TAct AskAtTerminal(const QString& instruction, TRS232& link)
 #endif
     const QString a = QString::fromLocal8Bit(answer).trimmed();
     return a.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 ? IAcceptanceTarget::TAct::Abandoned
-                                                                     : IAcceptanceTarget::TAct::Done;
+                                                                   : IAcceptanceTarget::TAct::Done;
 }
 
 QString OperatorName()

@@ -24,8 +24,8 @@ TProgramTests::TProgramTests(TAppContext& ctx, TProgramDocument& document, QBoxL
     , parent_(parent)
 {
     button_ = AddTextButton(place, "pbTesterProgramme", DicoText("pbTesterProgramme", "Tester le programme"));
-    button_->setToolTip(DicoText("BulleTesterProgramme",
-                                 "Joue la recette NOM.recette du programme sur un bloc virtuel"));
+    button_->setToolTip(
+        DicoText("BulleTesterProgramme", "Joue la recette NOM.recette du programme sur un bloc virtuel"));
     connect(button_, &QToolButton::clicked, this, &TProgramTests::TesterProgrammeClick);
 }
 
@@ -49,8 +49,7 @@ void TProgramTests::TesterProgrammeClick()
         return;
     }
     if (!window_) {
-        window_ = new TRecetteDlg(DicoText("TitreTesterProgramme", "Tester le programme sur un bloc virtuel"),
-                                  parent_);
+        window_ = new TRecetteDlg(DicoText("TitreTesterProgramme", "Tester le programme sur un bloc virtuel"), parent_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         connect(window_, &TRecetteDlg::RunRequested, this, &TProgramTests::Run);
         connect(window_, &TRecetteDlg::StopRequested, this, [this] { stop_->store(true); });
@@ -85,11 +84,15 @@ void TProgramTests::Run()
     window_->SetRunning(true);
     QPointer<TRecetteDlg> window = window_;
     worker_ = QThread::create([target, names, steps = test.Steps, window, this] {
-        const TAcceptanceReport report =
-            RunAcceptanceTest(steps, *target, [window](size_t i, const TStepResult& r) {
-                QMetaObject::invokeMethod(
-                    window, [window, i, r] { if (window) window->ShowResult(i, r); }, Qt::QueuedConnection);
-            });
+        const TAcceptanceReport report = RunAcceptanceTest(steps, *target, [window](size_t i, const TStepResult& r) {
+            QMetaObject::invokeMethod(
+                window,
+                [window, i, r] {
+                    if (window)
+                        window->ShowResult(i, r);
+                },
+                Qt::QueuedConnection);
+        });
         QMetaObject::invokeMethod(
             this,
             [this, window, report] {
@@ -124,11 +127,11 @@ void TProgramTests::ShowBitsAt(const TAcceptanceStep& step, const TStepResult& r
     for (int code = 0; code < 128; ++code)
         if (BitOf(result.Bits, code))
             on << FromCp1252(names.NameOf(code));
-    ctx_.Prompt->MessageBox(
-        DicoText("TitreRecette", "Recette"),
-        DicoText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", step.Line, step.Text,
-                 SecondsText(result.BitsAtMs), on.isEmpty() ? QStringLiteral("-") : on.join(QStringLiteral(", "))),
-        BoxStyle::Information);
+    ctx_.Prompt->MessageBox(DicoText("TitreRecette", "Recette"),
+                            DicoText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", step.Line, step.Text,
+                                     SecondsText(result.BitsAtMs),
+                                     on.isEmpty() ? QStringLiteral("-") : on.join(QStringLiteral(", "))),
+                            BoxStyle::Information);
 }
 
 } // namespace ziv

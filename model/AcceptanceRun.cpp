@@ -50,7 +50,10 @@ QString OutcomeText(TStepOutcome outcome)
 
 namespace {
 
-QString VoltsText(double volts) { return QString::number(volts, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" V"); }
+QString VoltsText(double volts)
+{
+    return QString::number(volts, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" V");
+}
 
 // Runs one step; its outcome stays NotRun only when the run must stop without a verdict.
 class TStepRunner {
@@ -90,7 +93,7 @@ public:
             r_.Seen = VoltsText(volts);
             const double slack = 1e-9;
             r_.Outcome = volts >= step_.MinVolts - slack && volts <= step_.MaxVolts + slack ? TStepOutcome::Passed
-                                                                                             : TStepOutcome::Failed;
+                                                                                            : TStepOutcome::Failed;
             break;
         }
         }
@@ -209,8 +212,9 @@ QByteArray JUnitXml(const TAcceptanceReport& report)
         case TStepOutcome::Abandoned:
             xml.writeStartElement(QStringLiteral("error"));
             xml.writeAttribute(QStringLiteral("message"), r.Detail.isEmpty() ? OutcomeText(r.Outcome) : r.Detail);
-            xml.writeAttribute(QStringLiteral("type"), r.Outcome == TStepOutcome::Trouble ? QStringLiteral("incident")
-                                                                                         : QStringLiteral("abandon"));
+            xml.writeAttribute(QStringLiteral("type"),
+                               r.Outcome == TStepOutcome::Trouble ? QStringLiteral("incident")
+                                                                  : QStringLiteral("abandon"));
             xml.writeEndElement();
             break;
         case TStepOutcome::NotRun: xml.writeEmptyElement(QStringLiteral("skipped")); break;
@@ -246,9 +250,8 @@ bool ResultAppliesTo(const TAcceptanceReport& result, const TProgramme& programm
     if (result.ProgramKey != ProgramDigest(programme))
         return false;
     const std::string& serial = programme.NoSerie;
-    const bool namesBlock = serial.size() == 8 && std::all_of(serial.begin(), serial.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    }) && serial != "00000000";
+    const bool namesBlock = serial.size() == 8 &&
+        std::all_of(serial.begin(), serial.end(), [](char c) { return c >= '0' && c <= '9'; }) && serial != "00000000";
     return !namesBlock || serial == result.Serial;
 }
 
@@ -274,8 +277,7 @@ const char* OutcomeWord(TStepOutcome o)
 
 TStepOutcome OutcomeOfWord(const QString& word)
 {
-    for (TStepOutcome o : {TStepOutcome::Passed, TStepOutcome::Failed, TStepOutcome::Trouble,
-                           TStepOutcome::Abandoned})
+    for (TStepOutcome o : {TStepOutcome::Passed, TStepOutcome::Failed, TStepOutcome::Trouble, TStepOutcome::Abandoned})
         if (word == QLatin1String(OutcomeWord(o)))
             return o;
     return TStepOutcome::NotRun;
@@ -313,8 +315,8 @@ bool SaveAcceptanceResult(const TAcceptanceReport& report, const QString& path, 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
         if (error)
-            *error = DicoText("RecetteResultatNonEcrit", "Le résultat de la recette n'a pas pu être écrit dans %1.",
-                              path);
+            *error =
+                DicoText("RecetteResultatNonEcrit", "Le résultat de la recette n'a pas pu être écrit dans %1.", path);
         return false;
     }
     return true;

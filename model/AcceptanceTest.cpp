@@ -143,10 +143,10 @@ private:
         if (step_.Code >= 0)
             return true;
         const QStringList close = names_.Closest(step_.Name);
-        Fail(close.isEmpty() ? DicoText("RecetteNomInconnu", "le programme n'a pas de bit « %1 »", name)
-                             : DicoText("RecetteNomInconnuProches",
-                                        "le programme n'a pas de bit « %1 » (noms proches : %2)", name,
-                                        close.join(QStringLiteral(", "))));
+        Fail(close.isEmpty()
+                 ? DicoText("RecetteNomInconnu", "le programme n'a pas de bit « %1 »", name)
+                 : DicoText("RecetteNomInconnuProches", "le programme n'a pas de bit « %1 » (noms proches : %2)", name,
+                            close.join(QStringLiteral(", "))));
         return false;
     }
 
@@ -164,9 +164,9 @@ private:
     {
         const auto ms = ReadTime(text);
         if (!ms) {
-            Fail(text.isEmpty() ? DicoText("RecetteTempsManquant", "il manque la durée (un nombre suivi de ms ou s)")
-                                : DicoText("RecetteTemps", "durée « %1 » illisible (un nombre suivi de ms ou s)",
-                                           text));
+            Fail(text.isEmpty()
+                     ? DicoText("RecetteTempsManquant", "il manque la durée (un nombre suivi de ms ou s)")
+                     : DicoText("RecetteTemps", "durée « %1 » illisible (un nombre suivi de ms ou s)", text));
             return false;
         }
         step_.Ms = *ms;
@@ -202,10 +202,10 @@ private:
         if (step_.Key || !step_.Input.empty())
             return true;
         const QString name = FromCp1252(step_.Name);
-        Fail(keyOnly ? DicoText("RecettePasTouche", "« %1 » n'est pas une touche", name)
-                     : DicoText("RecetteNiEntreeNiTouche",
-                                "« %1 » n'est ni une entrée ni une touche : il ne peut être qu'attendu ou vérifié",
-                                name));
+        Fail(keyOnly
+                 ? DicoText("RecettePasTouche", "« %1 » n'est pas une touche", name)
+                 : DicoText("RecetteNiEntreeNiTouche",
+                            "« %1 » n'est ni une entrée ni une touche : il ne peut être qu'attendu ou vérifié", name));
         return false;
     }
 
@@ -225,10 +225,11 @@ private:
         const bool until = kind == TStepKind::WaitUntil;
         if (eq <= at || eq + 2 >= words_.size() ||
             !(until ? Is(words_[eq + 2], {"en", "within", "in"}) : Is(words_[eq + 2], {"pendant", "for"}))) {
-            return until ? Form("RecetteFormeAttendreQue",
-                                "forme attendue : « attendre que NOM = 0|1 en T » ou « wait until NAME = 0|1 within T »")
-                         : Form("RecetteFormeVerifier",
-                                "forme attendue : « vérifier que NOM = 0|1 pendant T » ou « check NAME = 0|1 for T »");
+            return until
+                ? Form("RecetteFormeAttendreQue",
+                       "forme attendue : « attendre que NOM = 0|1 en T » ou « wait until NAME = 0|1 within T »")
+                : Form("RecetteFormeVerifier",
+                       "forme attendue : « vérifier que NOM = 0|1 pendant T » ou « check NAME = 0|1 for T »");
         }
         if (!ReadName(at, eq) || !ReadValue(words_[eq + 1]) || !ReadDuration(Join(eq + 3, words_.size())))
             return std::nullopt;
@@ -248,8 +249,8 @@ private:
         const QString low = Join(at + 1, et), high = Join(et + 1, words_.size());
         const auto min = ReadVolts(low), max = ReadVolts(high);
         if (!min || !max)
-            return Fail(DicoText("RecetteTension", "tension « %1 » illisible (en volts, par exemple 12,5)",
-                                 min ? high : low));
+            return Fail(
+                DicoText("RecetteTension", "tension « %1 » illisible (en volts, par exemple 12,5)", min ? high : low));
         if (*min > *max)
             return Fail(DicoText("RecetteTensionOrdre", "la première tension doit être au plus égale à la seconde"));
         step_.MinVolts = *min;
@@ -317,8 +318,7 @@ QStringList TAcceptanceNames::Closest(const std::string& name, int count) const
     for (const IniLine& line : generic_.Entries())
         if (!line.first.empty() && line.first[0] != 'B')
             consider(line.first);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList out;
     for (const auto& [distance, candidate] : ranked) {
         // Only names that look like it: at most about half of its letters differ.

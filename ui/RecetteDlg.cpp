@@ -78,10 +78,10 @@ TRecetteDlg::TRecetteDlg(const QString& title, QWidget* parent)
     layout->addWidget(lbFichier_);
     dgEtapes_ = new QTableWidget(0, ColumnCount, this);
     dgEtapes_->setObjectName(QStringLiteral("dgEtapes"));
-    dgEtapes_->setHorizontalHeaderLabels(
-        {DicoText("RecetteColLigne", "Ligne"), DicoText("RecetteColEtape", "Étape"),
-         DicoText("RecetteColResultat", "Résultat"), DicoText("RecetteColAttendu", "Attendu"),
-         DicoText("RecetteColVu", "Vu"), DicoText("RecetteColTemps", "Temps")});
+    dgEtapes_->setHorizontalHeaderLabels({DicoText("RecetteColLigne", "Ligne"), DicoText("RecetteColEtape", "Étape"),
+                                          DicoText("RecetteColResultat", "Résultat"),
+                                          DicoText("RecetteColAttendu", "Attendu"), DicoText("RecetteColVu", "Vu"),
+                                          DicoText("RecetteColTemps", "Temps")});
     dgEtapes_->verticalHeader()->hide();
     dgEtapes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dgEtapes_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -54,13 +54,13 @@ void VirtualRunTest::passingTable()
     TPumpRun run;
     std::vector<size_t> told;
     const TAcceptanceReport r = run.Run("appuyer signal_Marche\n"
-                                       "attendre que Pompe1 = 1 en 100 ms\n"
-                                       "vérifier que Pompe1 = 1 pendant 5 s\n"
-                                       "press signal_Arret\n"
-                                       "wait until Pompe1 = 0 within 100 ms\n"
-                                       "check Pompe2 = 0 for 0 s\n"
-                                       "vérifier tension entre 12 et 13\n",
-                                       &told);
+                                        "attendre que Pompe1 = 1 en 100 ms\n"
+                                        "vérifier que Pompe1 = 1 pendant 5 s\n"
+                                        "press signal_Arret\n"
+                                        "wait until Pompe1 = 0 within 100 ms\n"
+                                        "check Pompe2 = 0 for 0 s\n"
+                                        "vérifier tension entre 12 et 13\n",
+                                        &told);
     QCOMPARE(r.Outcome, TStepOutcome::Passed);
     QCOMPARE(r.Count(TStepOutcome::Passed), 7);
     QCOMPARE(told, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
@@ -76,8 +76,8 @@ void VirtualRunTest::failingTableStopsAtItsStep()
 {
     TPumpRun run;
     const TAcceptanceReport r = run.Run("mettre Flotteur- 1\n"
-                                       "vérifier que Pompe2 = 0 pendant 2 s\n"
-                                       "attendre 1 s\n");
+                                        "vérifier que Pompe2 = 0 pendant 2 s\n"
+                                        "attendre 1 s\n");
     QCOMPARE(r.Outcome, TStepOutcome::Failed);
     QCOMPARE(r.Results[0].Outcome, TStepOutcome::Passed);
     const TStepResult& failed = r.Results[1];
@@ -123,7 +123,7 @@ void VirtualRunTest::inputsAndKeysRestored()
     TPumpRun run;
     run.block->SetInput("ent1p", true); // set before the run and not touched by it: stays
     const TAcceptanceReport r = run.Run("mettre Flotteur- 1\nmettre signal_Arret 1\nmettre ent1p 1\n"
-                                       "vérifier que Pompe2 = 1 pendant 0 s\n");
+                                        "vérifier que Pompe2 = 1 pendant 0 s\n");
     QCOMPARE(r.Outcome, TStepOutcome::Failed); // Pompe2 is not on yet
     QVERIFY(!run.block->BitByName("ent2m"));
     QVERIFY(!run.block->BitByName("signal_bp3"));
@@ -136,10 +136,10 @@ void VirtualRunTest::tenMinutesOfBlockTimeUnderOneSecond()
     QElapsedTimer wall;
     wall.start();
     const TAcceptanceReport r = run.Run("appuyer signal_Marche\n"
-                                       "mettre Flotteur- 1\n"
-                                       "attendre 2 s\n"
-                                       "vérifier que Pompe1 = 1 pendant 300 s\n"
-                                       "vérifier que Pompe2 = 1 pendant 300 s\n");
+                                        "mettre Flotteur- 1\n"
+                                        "attendre 2 s\n"
+                                        "vérifier que Pompe1 = 1 pendant 300 s\n"
+                                        "vérifier que Pompe2 = 1 pendant 300 s\n");
     const qint64 elapsed = wall.elapsed();
     QCOMPARE(r.Outcome, TStepOutcome::Passed);
     QVERIFY(r.DurationMs >= 602'000);

@@ -1,10 +1,10 @@
 // "Tester le programme" of the developer mode: the test file beside the program run on a
 // virtual block, the table of steps turning green or red, the failed step's bits on a
 // double-click, and what keeps a test from running.
+#include "editor/ProgramTests.h"
 #include "EditorFixture.h"
 #include "common/Programs.h"
 #include "common/TestRegistry.h"
-#include "editor/ProgramTests.h"
 #include "sim/VirtualBlock.h"
 #include "ui/RecetteDlg.h"
 
@@ -65,10 +65,11 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
 {
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"), "# station de pompage\n"
-                                   "mettre Flotteur- 1\n"
-                                   "vérifier que Pompe2 = 0 pendant 2 s\n"
-                                   "attendre 1 s\n");
+    e.Write(e.File("pompes.recette"),
+            "# station de pompage\n"
+            "mettre Flotteur- 1\n"
+            "vérifier que Pompe2 = 0 pendant 2 s\n"
+            "attendre 1 s\n");
     QVERIFY(e.RunTests());
     QVERIFY(e.Window()->isVisible());
     QCOMPARE(e.Window()->dgEtapes()->rowCount(), 3);

@@ -6,8 +6,8 @@
 #include "common/TestRegistry.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -235,8 +235,9 @@ void CliAcceptanceTest::blockGoneSilentIsTrouble()
 {
     TBlockProcess block;
     TBench bench(block.Path());
-    bench.Write("pompes.recette", "vérifier tension entre 12 et 13\nappuyer signal_Marche\n"
-                                  "vérifier que Pompe1 = 0 pendant 1 s\n");
+    bench.Write("pompes.recette",
+                "vérifier tension entre 12 et 13\nappuyer signal_Marche\n"
+                "vérifier que Pompe1 = 0 pendant 1 s\n");
     QProcess p;
     bench.Start(p, {"test", bench.Path("pompes.KRV"), "--port", block.Path(), "--junit", bench.Path("r.xml")});
     QByteArray err;

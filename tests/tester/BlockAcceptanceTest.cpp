@@ -2,11 +2,11 @@
 // person asked for each physical step in a window of its own (Continuer, Abandonner) while
 // the link's thread waits, the expectations read from the block's working memory, and the
 // result kept beside the program.
+#include "tester/BlockAcceptance.h"
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
 #include "model/AcceptanceRun.h"
 #include "model/AcceptanceTest.h"
-#include "tester/BlockAcceptance.h"
 #include "tester/TesterFrame.h"
 #include "ui/RecetteDlg.h"
 
@@ -106,7 +106,8 @@ void BlockAcceptanceTest::personDoesThePhysicalSteps()
     QCOMPARE(kept.Outcome, TStepOutcome::Failed);
     QCOMPARE(kept.Results.size(), size_t(5));
     QVERIFY(ResultAppliesTo(kept, b.Programme()));
-    QVERIFY(b.Window()->findChild<QLabel*>(QStringLiteral("lbNote"))->text().startsWith(QStringLiteral("Résultat gardé")));
+    QVERIFY(
+        b.Window()->findChild<QLabel*>(QStringLiteral("lbNote"))->text().startsWith(QStringLiteral("Résultat gardé")));
 }
 
 void BlockAcceptanceTest::abandonEndsTheRunAtOnce()
