@@ -8,13 +8,13 @@
 #include "ui/AppContext.h"
 
 #include <QPixmap>
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
