@@ -241,7 +241,7 @@ void TPrincipaleDlg::BuildControls()
     connect(pbEtalonnageBat_, &QPushButton::clicked, this, &TPrincipaleDlg::pbEtalonnageBatClick);
     pbBlocVirtuel_ = new QPushButton(DicoText("pbBlocVirtuel", "Bloc virtuel"), this);
     pbBlocVirtuel_->setObjectName(QStringLiteral("pbBlocVirtuel"));
-    pbBlocVirtuel_->setGeometry(600, 170, 185, 30);
+    pbBlocVirtuel_->setGeometry(540, 214, 175, 26); // under the block's card, above the mode buttons
     pbBlocVirtuel_->hide();
     connect(pbBlocVirtuel_, &QPushButton::clicked, this, &TPrincipaleDlg::pbBlocVirtuelClick);
 
