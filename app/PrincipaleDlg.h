@@ -7,8 +7,8 @@
 #include "paths/InstallPaths.h"
 #include "ui/AppContext.h"
 
-#include <QPixmap>
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>

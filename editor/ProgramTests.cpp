@@ -34,6 +34,7 @@ TProgramTests::~TProgramTests()
     if (worker_) {
         stop_->store(true);
         worker_->wait();
+        delete worker_;
     }
 }
 

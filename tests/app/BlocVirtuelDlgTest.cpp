@@ -1,7 +1,7 @@
 // The virtual block's panel: offered by the home screen only while the link is the
 // in-process block; its keys, inputs, lamps and voltage work the block they show.
-#include "Fixture.h"
 #include "app/BlocVirtuelDlg.h"
+#include "Fixture.h"
 #include "app/LinkFactory.h"
 #include "common/Programs.h"
 #include "common/TestRegistry.h"
