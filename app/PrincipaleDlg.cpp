@@ -3,6 +3,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AffectMicDlg.h"
+#include "app/BlocVirtuelDlg.h"
 #include "app/ConfigRSDlg.h"
 #include "app/DescriptifDlg.h"
 #include "app/InfoDlg.h"
@@ -238,6 +239,11 @@ void TPrincipaleDlg::BuildControls()
     connect(pbConfigPort_, &QPushButton::clicked, this, &TPrincipaleDlg::pbConfigPortClick);
     connect(pbHelp_, &QPushButton::clicked, this, &TPrincipaleDlg::pbHelpClick);
     connect(pbEtalonnageBat_, &QPushButton::clicked, this, &TPrincipaleDlg::pbEtalonnageBatClick);
+    pbBlocVirtuel_ = new QPushButton(DicoText("pbBlocVirtuel", "Bloc virtuel"), this);
+    pbBlocVirtuel_->setObjectName(QStringLiteral("pbBlocVirtuel"));
+    pbBlocVirtuel_->setGeometry(540, 214, 175, 26); // under the block's card, above the mode buttons
+    pbBlocVirtuel_->hide();
+    connect(pbBlocVirtuel_, &QPushButton::clicked, this, &TPrincipaleDlg::pbBlocVirtuelClick);
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("StatusBar"));
@@ -346,6 +352,7 @@ void TPrincipaleDlg::OpenSerialLink()
         pbFlasher_->show();
         pbTester_->show();
         pbEtalonnageBat_->show();
+        pbBlocVirtuel_->setVisible(settings.Port == VirtualPortName);
         if (developperFrame_)
             developperFrame_->OfferTransferButtons();
         if (testerFrame_)
@@ -364,6 +371,7 @@ void TPrincipaleDlg::OpenSerialLink()
     pbFlasher_->hide();
     pbTester_->hide();
     pbEtalonnageBat_->hide();
+    pbBlocVirtuel_->hide();
     // Frames created before this point (the link was reopened) lose what needs the link.
     if (developperFrame_)
         developperFrame_->WithdrawTransferButtons();
@@ -485,6 +493,20 @@ void TPrincipaleDlg::pbEtalonnageBatClick()
 {
     if (etalonBat_)
         etalonBat_->exec();
+}
+
+void TPrincipaleDlg::pbBlocVirtuelClick()
+{
+    if (!blocVirtuel_) {
+        blocVirtuel_ =
+            new TBlocVirtuelDlg(SharedVirtualBlock(), ctx_.Document ? &ctx_.Document->Programme() : nullptr, this);
+        blocVirtuel_->setAttribute(Qt::WA_DeleteOnClose);
+        blocVirtuel_->setWindowFlag(Qt::Window);
+    } else {
+        static_cast<TBlocVirtuelDlg*>(blocVirtuel_.data())->Rename();
+    }
+    blocVirtuel_->show();
+    blocVirtuel_->raise();
 }
 
 void TPrincipaleDlg::pbHelpClick()

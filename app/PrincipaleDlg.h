@@ -7,13 +7,14 @@
 #include "paths/InstallPaths.h"
 #include "ui/AppContext.h"
 
+#include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
@@ -69,6 +70,8 @@ public:
     void pbConfigPortClick();
     void pbHelpClick();
     void pbEtalonnageBatClick();
+    // The panel of the in-process virtual block (shown while the link is that block).
+    void pbBlocVirtuelClick();
     void Label2Click();
     void FormClose();
     // Developer mode with a program file open, as "Ouvrir" would open it (the file given
@@ -96,6 +99,8 @@ public:
     QPushButton* pbConfigPort() const { return pbConfigPort_; }
     QPushButton* pbHelp() const { return pbHelp_; }
     QPushButton* pbEtalonnageBat() const { return pbEtalonnageBat_; }
+    QPushButton* pbBlocVirtuel() const { return pbBlocVirtuel_; }
+    QDialog* BlocVirtuel() const { return blocVirtuel_; }
     QStatusBar* StatusBar() const { return statusBar_; }
     TDevelopperFrame* DevelopperFrame() const { return developperFrame_; }
     TTesterFrame* TesterFrame() const { return testerFrame_; }
@@ -173,6 +178,8 @@ private:
     QPushButton* pbConfigPort_ = nullptr;
     QPushButton* pbHelp_ = nullptr;
     QPushButton* pbEtalonnageBat_ = nullptr;
+    QPushButton* pbBlocVirtuel_ = nullptr;
+    QPointer<QDialog> blocVirtuel_;
     QStatusBar* statusBar_ = nullptr;
 };
 

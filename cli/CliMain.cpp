@@ -9,6 +9,10 @@
 //   ziv8o5 bits [FICHIER.KRV]    prints the working bits that are on, by name (the program's
 //                                own names when a file is given); --watch: every 250 ms,
 //                                the changes with a time stamp, until Ctrl-C
+//   ziv8o5 test FICHIER.KRV [TESTS.recette]
+//                                runs the program's acceptance test (NOM.recette beside it
+//                                by default) on a virtual block, or at the block of --port
+//                                with the person at the terminal doing the physical steps
 //   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
 //                                writes the technical file of the program as a PDF, in the
 //                                language of the settings file (no port, no display)
@@ -44,6 +48,7 @@ enum TNeeds : unsigned {
     Watch = 4, // takes --watch
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
     Slots = 16, // takes several --port (one slot each), --loop and --json
+    JUnit = 32, // takes --junit
 };
 
 struct TCommand {
@@ -63,6 +68,7 @@ const TCommand Commands[] = {
     {"voltage", "UsageCliVoltage", "voltage",                       0, 0, Port,               VoltageCommand},
     {"bits",    "UsageCliBits",    "bits [FICHIER.KRV] [--watch]",  0, 1, Port | Watch,       BitsCommand},
     {"pdf",     "UsageCliPdf",     "pdf FICHIER.KRV SORTIE.pdf",    2, 2, Fonts,              PdfCommand},
+    {"test",    "UsageCliTest",    "test FICHIER.KRV [TESTS.recette] [--port P] [--junit SORTIE.xml]", 1, 2, Addressing | JUnit, TestCommand},
 };
 // clang-format on
 
@@ -99,7 +105,8 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 {
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
-        (!options.Watch || (command.Needs & Watch)) && (!(options.Loop || options.Json) || (command.Needs & Slots));
+        (!options.Watch || (command.Needs & Watch)) && (!(options.Loop || options.Json) || (command.Needs & Slots)) &&
+        (options.JUnitPath.isEmpty() || (command.Needs & JUnit));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

@@ -42,6 +42,8 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--pauses" && hasValue) {
             if (!ParsePauses(args[++i], &o.Transfer))
                 o.WrongUse = true;
+        } else if (a == "--junit" && hasValue) {
+            o.JUnitPath = args[++i];
         } else if (a == "--watch") {
             o.Watch = true;
         } else if (a == "--loop") {

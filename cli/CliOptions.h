@@ -16,6 +16,7 @@ struct TCliOptions {
     int WaitSeconds = 10; // --wait: how long the identification looks for the block
     TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)
     bool Watch = false; // --watch
+    QString JUnitPath; // --junit: test's results as JUnit XML
     bool Help = false; // --help or -h
     bool WrongUse = false; // an unknown option or a value that is not valid
     QStringList Words; // the command word and its operands, in order

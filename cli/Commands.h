@@ -29,5 +29,8 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
 int ReadCommand(const TCliContext& context); // read SORTIE.KRV
 int VoltageCommand(const TCliContext& context); // voltage
 int BitsCommand(const TCliContext& context); // bits [FICHIER.KRV] [--watch]
+// test FICHIER.KRV [TESTS.recette] [--port P] [--junit SORTIE.xml]: 0 every step passed,
+// 1 a step failed, 2 trouble (the files, the block, the person abandoned), 130 Ctrl-C.
+int TestCommand(const TCliContext& context);
 
 } // namespace ziv::cli

@@ -79,7 +79,10 @@ int PdfCommand(const TCliContext& context)
                      "Attention : pas de textes pour la langue du fichier de réglages dans %1 ; "
                      "le titre et les intitulés restent vides.",
                      context.DicoPath));
-    const QByteArray pdf = TechnicalFilePdf(programme, &dico);
+    // The last acceptance test run at a block for this program adds its page.
+    TAcceptanceReport kept;
+    const TAcceptanceReport* acceptance = AcceptanceForTechnicalFile(programme, programPath, &kept) ? &kept : nullptr;
+    const QByteArray pdf = TechnicalFilePdf(programme, &dico, {}, acceptance);
     if (pdf.isEmpty()) {
         Err(DicoText("PdfNonDessine", "Le dossier technique n'a pas pu être dessiné : %1 n'est pas écrit.",
                      outputPath));
@@ -92,7 +95,7 @@ int PdfCommand(const TCliContext& context)
         return 1;
     }
     Err(DicoText("DossierTechniqueEnregistre", "Dossier technique enregistré dans %1 (%2 pages).", outputPath,
-                 TechnicalFilePageCount(programme)));
+                 TechnicalFilePageCount(programme, acceptance)));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "editor/EditorSupport.h"
 #include "editor/EquationSheet.h"
 #include "editor/ProgramCommands.h"
+#include "editor/ProgramTests.h"
 #include "editor/Transfers.h"
 #include "model/Dictionary.h"
 #include "ui/AppContext.h"
@@ -64,6 +65,7 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     places.File = Row(programmeBar);
     QBoxLayout* transferRow = Row(programmeBar);
     places.Print = Row(programmeBar);
+    QBoxLayout* testRow = Row(programmeBar);
     // The equation toolbar: add and delete an equation, invert an operand.
     tbEquation_ = Toolbar(this, "tbEquation", 29, 800);
     places.Equation = Row(tbEquation_);
@@ -74,6 +76,7 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     commands_ = CreateProgramCommands(ctx_, document, places, this);
     commands_->move(4, 432);
     transfers_ = CreateTransfers(ctx_, document, transferRow, this);
+    tests_ = new TProgramTests(ctx_, document, testRow, this);
 
     connect(sheet_, &IEquationSheet::DeleteRequested, commands_, &IProgramCommands::DeleteEquation);
     connect(sheet_, &IEquationSheet::RenameRequested, commands_, &IProgramCommands::RenameEquation);
@@ -98,6 +101,7 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
 TDevelopperFrame::~TDevelopperFrame()
 {
     // The parts go before the spare document they may show.
+    delete tests_;
     delete transfers_;
     delete commands_;
     delete sheet_;
@@ -109,6 +113,7 @@ void TDevelopperFrame::SetDocument(TProgramDocument* document)
     sheet_->SetDocument(shown);
     commands_->SetDocument(shown);
     transfers_->SetDocument(shown);
+    tests_->SetDocument(shown);
 }
 
 void TDevelopperFrame::ShowForEditing()
@@ -137,6 +142,7 @@ void TDevelopperFrame::Lock(bool locked)
 {
     pbFermer1_->setEnabled(!locked);
     tbEquation_->setEnabled(!locked);
+    tests_->pbTesterProgramme()->setEnabled(!locked);
     sheet_->SetLocked(locked);
     commands_->SetLocked(locked);
 }

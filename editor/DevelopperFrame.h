@@ -17,6 +17,7 @@ class TProgramDocument;
 class IEquationSheet;
 class IProgramCommands;
 class ITransfers;
+class TProgramTests;
 
 class TDevelopperFrame : public QWidget {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     // The transfer buttons go when the tool has no link any more, and come back with a new one.
     void WithdrawTransferButtons();
     void OfferTransferButtons();
+    // "Tester le programme": the acceptance test on a virtual block.
+    TProgramTests* ProgramTests() const { return tests_; }
 
 signals:
     // The frame hid itself: the main window gives its close box back.
@@ -64,6 +67,7 @@ private:
     IEquationSheet* sheet_ = nullptr;
     IProgramCommands* commands_ = nullptr;
     ITransfers* transfers_ = nullptr;
+    TProgramTests* tests_ = nullptr;
 };
 
 } // namespace ziv

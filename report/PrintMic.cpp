@@ -114,6 +114,11 @@ const qreal ParameterNameLeft = 38.0;
 const qreal ParameterValueLeft = 104.0;
 const qreal ParameterRight = 196.0;
 
+// The acceptance test's page: who, where and when, then one row per step.
+const qreal AcceptanceTop = 42.0;
+const qreal AcceptanceValueLeft = 50.0;
+const qreal AcceptanceRow = 6.2;
+
 // What each parameter is, in file order (K00..K0F, K10, K11): its dictionary key and French
 // name, and whether it is a mask of the outputs Pow1 to Pow8 (shown as the outputs it holds,
 // as the parameters dialog's check boxes show it) rather than a number.
@@ -378,7 +383,18 @@ TPrintMic::TPrintMic(const TProgramme& programme, const TDico* dico, TClock cloc
     }
 }
 
-int TechnicalFilePageCount(const TProgramme& programme) { return TPrintMic(programme, nullptr).PageCount(); }
+int TechnicalFilePageCount(const TProgramme& programme, const TAcceptanceReport* acceptance)
+{
+    TPrintMic report(programme, nullptr);
+    report.SetAcceptance(acceptance);
+    return report.PageCount();
+}
+
+bool AcceptanceForTechnicalFile(const TProgramme& programme, const QString& programPath, TAcceptanceReport* report)
+{
+    return !programPath.isEmpty() && LoadAcceptanceResult(AcceptanceResultPath(programPath), report) &&
+        ResultAppliesTo(*report, programme);
+}
 
 QString TPrintMic::FormatDate(const QDateTime& when) { return when.toString(QStringLiteral("dd/MM/yy, HH:mm:ss")); }
 
@@ -412,12 +428,15 @@ TReportPage TPrintMic::FillPage(int n) const
         case 3: FillPage3(page); break;
         }
         heading = Lookup(QStringLiteral("Page%1").arg(n).toLatin1().constData());
-    } else if (n > FixedPages && n < PageCount()) {
+    } else if (n > FixedPages && n <= FixedPages + ProgramPageCount()) {
         FillProgramPage(page, n - FixedPages - 1);
         heading = Text("PageProgramme", "Programme");
-    } else if (n == PageCount()) {
+    } else if (n == FixedPages + ProgramPageCount() + 1) {
         FillParametersPage(page);
         heading = Text("PageParametres", "Paramètres");
+    } else if (acceptance_ && n == PageCount()) {
+        FillAcceptancePage(page);
+        heading = Text("PageRecette", "Recette");
     } else {
         return page;
     }
@@ -642,7 +661,73 @@ void PrepareSheet(QPdfWriter& writer, const QString& title)
     writer.setCreator(QString::fromUtf8("Paramétrage des ZIV8O5"));
 }
 
-QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPrintMic::TClock clock)
+void TPrintMic::FillAcceptancePage(TReportPage& page) const
+{
+    const TAcceptanceReport& r = *acceptance_;
+    qreal y = AcceptanceTop;
+    const auto line = [&](const char* key, const char* label, const QString& value) {
+        page.Texts.push_back(LineText(QString::fromLatin1(key), {ParameterKeyLeft, y}, Text(key, label), 10, true));
+        page.Texts.push_back(
+            LineText(QString::fromLatin1(key) + QStringLiteral("Valeur"), {AcceptanceValueLeft, y}, value));
+        y += ParametersRow;
+    };
+    line("RecetteBloc", "Bloc n° :", FromCp1252(r.Serial.empty() ? std::string("?") : r.Serial));
+    line("RecetteDate", "Date :", r.Date.isValid() ? FormatDate(r.Date) : QStringLiteral("?"));
+    line("RecetteOperateur", "Faite par :", r.Operator.isEmpty() ? QStringLiteral("?") : r.Operator);
+    line("RecetteProgramme", "Programme :", r.Program);
+    QString verdict = OutcomeText(r.Outcome);
+    if (r.Outcome == TStepOutcome::Trouble && !r.Trouble.isEmpty())
+        verdict += QStringLiteral(" : ") + r.Trouble;
+    line("RecetteVerdict", "Résultat :", verdict);
+    y += 3.0;
+    struct TColumn {
+        const char* key;
+        const char* french;
+        qreal left, width;
+    };
+    static const TColumn columns[] = {
+        {"RecetteColLigne", "Ligne", 16.0, 11.0},
+        {"RecetteColEtape", "Étape", 28.0, 84.0},
+        {"RecetteColResultat", "Résultat", 113.0, 22.0},
+        {"RecetteColAttendu", "Attendu", 136.0, 31.0},
+        {"RecetteColVu", "Vu", 168.0, 15.0},
+        {"RecetteColTemps", "Temps", 184.0, 14.0},
+    };
+    for (const TColumn& c : columns) {
+        TReportText t = LineText(QString::fromLatin1(c.key), {c.left, y}, Text(c.key, c.french), 9, true);
+        t.Box.setWidth(c.width);
+        page.Texts.push_back(t);
+    }
+    page.Rules.push_back(QLineF(ParameterKeyLeft, y + 5.5, ParameterRight, y + 5.5));
+    y += AcceptanceRow + 1.5;
+    const size_t fit = static_cast<size_t>((ProgramBottom - y) / AcceptanceRow);
+    const size_t shown = r.Results.size() <= fit ? r.Results.size() : fit - 1;
+    for (size_t i = 0; i < shown && i < r.Steps.size(); ++i) {
+        const TStepResult& s = r.Results[i];
+        const QString row = QStringLiteral("Etape%1").arg(i + 1);
+        const QString values[] = {QString::number(r.Steps[i].Line),
+                                  r.Steps[i].Text,
+                                  OutcomeText(s.Outcome),
+                                  s.Expected,
+                                  s.Detail.isEmpty() ? s.Seen : s.Detail,
+                                  s.EndMs >= 0 ? SecondsText(s.EndMs) : QString()};
+        for (size_t c = 0; c < std::size(columns); ++c) {
+            TReportText t = LineText(row + QLatin1Char('.') + QString::number(c), {columns[c].left, y}, values[c], 9,
+                                     c == 2 && s.Outcome != TStepOutcome::Passed && s.Outcome != TStepOutcome::NotRun);
+            t.Box.setWidth(columns[c].width);
+            page.Texts.push_back(t);
+        }
+        y += AcceptanceRow;
+    }
+    if (shown < r.Results.size())
+        page.Texts.push_back(LineText(
+            QStringLiteral("RecetteSuite"), {ParameterKeyLeft, y},
+            Text("RecetteSuite", "... et %1 étape(s) de plus, dans le résultat gardé.").arg(r.Results.size() - shown),
+            9));
+}
+
+QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPrintMic::TClock clock,
+                            const TAcceptanceReport* acceptance)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -652,7 +737,8 @@ QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPri
         QPainter painter;
         if (!painter.begin(&writer))
             return {};
-        const TPrintMic report(programme, dico, std::move(clock));
+        TPrintMic report(programme, dico, std::move(clock));
+        report.SetAcceptance(acceptance);
         for (int n = 1; n <= report.PageCount(); ++n) {
             if (n > 1 && !writer.newPage())
                 return {};
@@ -665,9 +751,9 @@ QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPri
 }
 
 bool WriteTechnicalFilePdf(const QString& path, const TProgramme& programme, const TDico* dico, QString* error,
-                           TPrintMic::TClock clock)
+                           TPrintMic::TClock clock, const TAcceptanceReport* acceptance)
 {
-    const QByteArray pdf = TechnicalFilePdf(programme, dico, std::move(clock));
+    const QByteArray pdf = TechnicalFilePdf(programme, dico, std::move(clock), acceptance);
     if (pdf.isEmpty()) {
         if (error)
             *error =

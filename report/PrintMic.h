@@ -5,6 +5,7 @@
 // out in millimetres from the sheet's top-left corner and painted on any paged device: a
 // printer, a PDF writer, a preview. No widget is used here, so the command line writes the
 // file without a display.
+#include "model/AcceptanceRun.h"
 #include "model/Programme.h"
 
 #include <QDateTime>
@@ -87,8 +88,13 @@ public:
     // printing (the system's local time by default).
     TPrintMic(const TProgramme& programme, const TDico* dico, TClock clock = {});
 
-    // Pages of the document: 3, the program pages (at least one), the parameters page.
-    int PageCount() const { return FixedPages + int(programPages_.size()) + 1; }
+    // Adds the page "Recette" at the end: the steps of the last acceptance test run at a block
+    // with their results, the block, the date and who ran it. The report must outlive this.
+    void SetAcceptance(const TAcceptanceReport* acceptance) { acceptance_ = acceptance; }
+
+    // Pages of the document: 3, the program pages (at least one), the parameters page, and
+    // the acceptance test's page when there is one.
+    int PageCount() const { return FixedPages + int(programPages_.size()) + 1 + (acceptance_ ? 1 : 0); }
     // Pages that draw the program's equations (an empty program has one, which says so).
     int ProgramPageCount() const { return int(programPages_.size()); }
 
@@ -119,6 +125,7 @@ private:
     void FillPage3(TReportPage& page) const;
     void FillProgramPage(TReportPage& page, int index) const;
     void FillParametersPage(TReportPage& page) const;
+    void FillAcceptancePage(TReportPage& page) const;
     // The text of a key of the report's own pages 1 to 3: empty when the dictionary lacks it.
     QString Lookup(const char* key) const;
     // The text of a key of the other texts: the French text when the dictionary lacks it.
@@ -128,10 +135,15 @@ private:
     const TDico* dico_;
     TClock clock_;
     std::vector<std::vector<int>> programPages_; // equations of each program page
+    const TAcceptanceReport* acceptance_ = nullptr;
 };
 
+// The result of the last acceptance test run at a block, kept beside the program file, when
+// it applies to this program (ResultAppliesTo); false when there is none that does.
+bool AcceptanceForTechnicalFile(const TProgramme& programme, const QString& programPath, TAcceptanceReport* report);
+
 // Pages of the technical file of the program.
-int TechnicalFilePageCount(const TProgramme& programme);
+int TechnicalFilePageCount(const TProgramme& programme, const TAcceptanceReport* acceptance = nullptr);
 
 // Sets a PDF writer to an A4 portrait sheet without margins, its painter's origin at the
 // sheet's top-left corner, and names the document.
@@ -139,12 +151,14 @@ void PrepareSheet(QPdfWriter& writer, const QString& title);
 
 // The pages as one PDF document, in order, their texts as real text. Empty when the
 // document could not be drawn.
-QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPrintMic::TClock clock = {});
+QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPrintMic::TClock clock = {},
+                            const TAcceptanceReport* acceptance = nullptr);
 
 // Writes that document to path, whole or not at all (a temporary file renamed over the
 // target). On failure returns false and error holds "Impossible d'écrire dans <path>".
 bool WriteTechnicalFilePdf(const QString& path, const TProgramme& programme, const TDico* dico,
-                           QString* error = nullptr, TPrintMic::TClock clock = {});
+                           QString* error = nullptr, TPrintMic::TClock clock = {},
+                           const TAcceptanceReport* acceptance = nullptr);
 
 // The title of the document: "Dossier technique <serial>".
 QString TechnicalFileTitle(const TProgramme& programme);

@@ -202,9 +202,13 @@ int TVirtualBlock::FramesReceived() const
 
 int TVirtualBlock::CodeOf(const std::string& name) const
 {
-    const std::string v = table_.Value(name);
-    const int code = StrictHex(v);
-    return code >= 0 && code <= 0xFF ? code : -1;
+    // Each cycle looks a score of names up: their codes are kept once found, the table
+    // never changes.
+    const auto lock = Lock();
+    if (const auto known = codes_.find(name); known != codes_.end())
+        return known->second;
+    const int code = StrictHex(table_.Value(name));
+    return codes_[name] = code >= 0 && code <= 0xFF ? code : -1;
 }
 
 bool TVirtualBlock::Bit(int code) const

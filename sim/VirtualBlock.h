@@ -186,6 +186,7 @@ private:
     std::vector<int> ParsedProgram() const;
 
     TAdressage table_;
+    mutable std::map<std::string, int> codes_; // name -> code (-1: none), as CodeOf found it
     std::array<uint8_t, 16> bits_{}; // working memory 0x20..0x2F
     std::map<int, bool> inputs_; // code -> forced value
     std::map<int, Clock::time_point> keyRelease_; // key -> when a short press ends

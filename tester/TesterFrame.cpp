@@ -1,6 +1,8 @@
 #include "tester/TesterFrame.h"
+
 #include "document/ProgramDocument.h"
 #include "drafting/CellDrawing.h"
+#include "tester/BlockAcceptance.h"
 #include "tester/Tenths.h"
 #include "tester/UiPost.h"
 #include "ui/LadderSheet.h"
@@ -113,6 +115,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     EtatConnexion_->setObjectName(QStringLiteral("EtatConnexion"));
     EtatConnexion_->setFixedSize(25, 23);
     layout->addWidget(EtatConnexion_);
+    acceptance_ = new TBlockAcceptance(ctx_, *this, toolbar_);
 
     tcEquation_ = new TEquationTabBar(this);
     tcEquation_->setObjectName(QStringLiteral("tcEquation"));
@@ -163,8 +166,10 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
 
     if (ctx_.Translator)
         ctx_.Translator->TranslateControls(this);
-    if (!ctx_.Link)
+    if (!ctx_.Link) {
         pbUploadProg_->hide();
+        acceptance_->pbRecetteBloc()->hide();
+    }
     hide();
 }
 
@@ -571,6 +576,7 @@ void TTesterFrame::GetTensionBat(const std::string& value)
 void TTesterFrame::WithdrawTransferButtons()
 {
     pbUploadProg_->hide();
+    acceptance_->pbRecetteBloc()->hide();
     EndRun();
     // A read of the block still waiting for its turn is refused: its caller gives the
     // buttons back that it had taken.
@@ -585,7 +591,11 @@ void TTesterFrame::WithdrawTransferButtons()
     pbRun_->setEnabled(false);
 }
 
-void TTesterFrame::OfferTransferButtons() { pbUploadProg_->show(); }
+void TTesterFrame::OfferTransferButtons()
+{
+    pbUploadProg_->show();
+    acceptance_->pbRecetteBloc()->show();
+}
 
 void TTesterFrame::pbFermer1Click()
 {

@@ -42,6 +42,7 @@ class TEquation;
 class TEquationTabBar;
 class TLadderSheet;
 class TUiPost;
+class TBlockAcceptance;
 
 class TTesterFrame : public QWidget {
     Q_OBJECT
@@ -62,6 +63,8 @@ public:
     QGroupBox* gbTensionBat() const { return gbTensionBat_; }
     QLineEdit* eTensionBat() const { return eTensionBat_; }
     QTimer* ScruteEtatBit() const { return ScruteEtatBit_; }
+    // "Recette du bloc": the program's acceptance test at the block.
+    TBlockAcceptance* BlockAcceptance() const { return acceptance_; }
 
     // The live state table: 0..127 the working bits, 128 + n the inverse of bit n.
     int EtatBit(int index) const { return index >= 0 && index < 256 ? EtatBit_[static_cast<size_t>(index)] : 0; }
@@ -154,6 +157,7 @@ private:
     QGroupBox* gbTensionBat_ = nullptr;
     QLineEdit* eTensionBat_ = nullptr;
     QTimer* ScruteEtatBit_ = nullptr;
+    TBlockAcceptance* acceptance_ = nullptr;
 
     std::array<uint8_t, 256> EtatBit_{};
     // The codes of the shown program's operands: the addressing table with the program's

@@ -121,7 +121,7 @@ public:
 // Offers the PDF file, asks before replacing a file, writes it whole and says where, or
 // reports why not.
 void SaveAsPdf(const TProgramme& programme, const TDico* dico, IPrompt& prompt, const QString& programPath,
-               const TPrintMic::TClock& clock)
+               const TPrintMic::TClock& clock, const TAcceptanceReport* acceptance)
 {
     QString path =
         prompt.SaveFileName(DicoText("TitreEnregistrerPdf", "Enregistrer le dossier technique en PDF"),
@@ -137,13 +137,13 @@ void SaveAsPdf(const TProgramme& programme, const TDico* dico, IPrompt& prompt, 
                           BoxStyle::Question) != BoxAnswer::Yes)
         return;
     QString error;
-    if (!WriteTechnicalFilePdf(path, programme, dico, &error, clock)) {
+    if (!WriteTechnicalFilePdf(path, programme, dico, &error, clock, acceptance)) {
         prompt.MessageBox(Title(), error, BoxStyle::Error);
         return;
     }
     prompt.MessageBox(Title(),
                       DicoText("PdfEnregistre", "Le dossier technique (%1 pages) est enregistré dans %2.",
-                               TechnicalFilePageCount(programme),
+                               TechnicalFilePageCount(programme, acceptance),
                                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
                       BoxStyle::Information);
 }
@@ -173,11 +173,15 @@ QString DefaultPdfPath(const TProgramme& programme, const QString& programPath)
 void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico* dico, IPrompt& prompt,
                         const QString& programPath, ITechnicalFilePrinter& printer, TPrintMic::TClock clock)
 {
-    const TPrintMic report(programme, dico, clock);
+    // The last acceptance test run at a block for this program adds its page.
+    TAcceptanceReport kept;
+    const TAcceptanceReport* acceptance = AcceptanceForTechnicalFile(programme, programPath, &kept) ? &kept : nullptr;
+    TPrintMic report(programme, dico, clock);
+    report.SetAcceptance(acceptance);
     const QString title = TechnicalFileTitle(programme);
     switch (printer.AskOutput(owner)) {
     case TPrintChoice::Cancel: return;
-    case TPrintChoice::Pdf: SaveAsPdf(programme, dico, prompt, programPath, clock); return;
+    case TPrintChoice::Pdf: SaveAsPdf(programme, dico, prompt, programPath, clock, acceptance); return;
     case TPrintChoice::Preview:
         printer.Preview(owner, title, report.PageCount(), [&report](QPainter& p, int n) { report.PrintPage(p, n); });
         return;
@@ -219,7 +223,7 @@ void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico
                                        "Voulez-vous enregistrer le dossier technique (toutes ses pages) "
                                        "en PDF ?"),
                           BoxStyle::Question) == BoxAnswer::Yes)
-        SaveAsPdf(programme, dico, prompt, programPath, clock);
+        SaveAsPdf(programme, dico, prompt, programPath, clock, acceptance);
 }
 
 void PrintTechnicalFile(QWidget* owner, const TProgramme& programme, const TDico* dico, IPrompt& prompt,

@@ -33,4 +33,26 @@ inline TProgramme TwoEquations()
     return p;
 }
 
+// A pump station: key "Marche" (BP1) starts Pompe1 (POW1), which holds itself until key
+// "Arret" (BP3); the float switch "Flotteur" (ENT2M, named "Flotteur-") starts timer 1
+// (K04 = 1 s), whose end starts Pompe2 (POW2).
+inline TProgramme PumpProgram()
+{
+    TProgramme p;
+    p.Reset();
+    for (int i = 0; i < NbParametres; ++i)
+        p.Parametres[static_cast<size_t>(i)] = "00";
+    p.Parametres[1] = "03";
+    p.Parametres[4] = "0A";
+    p.Facade[size_t(FacadeBP(1))] = "Marche";
+    p.Facade[size_t(FacadeBP(3))] = "Arret";
+    p.Mic[size_t(MicPOW(1))] = "Pompe1";
+    p.Mic[size_t(MicPOW(2))] = "Pompe2";
+    p.Mic[size_t(MicENTM(2))] = "Flotteur";
+    p.AddEquation(Eq(3, {"signal_Marche", "Bsignal_Arret", "Pompe1", "Pompe1"}));
+    p.AddEquation(Eq(9, {"Flotteur-", "tempo1"}));
+    p.AddEquation(Eq(9, {"fin_tempo1", "Pompe2"}));
+    return p;
+}
+
 } // namespace ziv::test

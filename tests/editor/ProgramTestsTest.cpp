@@ -1,0 +1,149 @@
+// "Tester le programme" of the developer mode: the test file beside the program run on a
+// virtual block, the table of steps turning green or red, the failed step's bits on a
+// double-click, and what keeps a test from running.
+#include "editor/ProgramTests.h"
+#include "EditorFixture.h"
+#include "common/Programs.h"
+#include "common/TestRegistry.h"
+#include "sim/VirtualBlock.h"
+#include "ui/RecetteDlg.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+const QColor Green(192, 220, 192);
+
+// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
+void Screenshot(QWidget* window, const char* name)
+{
+    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(100);
+    window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+const QColor Red(255, 150, 150);
+
+struct PumpEditor : Editor {
+    PumpEditor()
+        : Editor(false)
+    {
+        // The shipped settings file: its table has the timers and their ends.
+        QFile::remove(File("ParamZIV8O5.INI"));
+        QFile::copy(QStringLiteral(ZIV_BIN_DIR "/ParamZIV8O5.INI"), File("ParamZIV8O5.INI"));
+        config.LoadAddressing(File("ParamZIV8O5.INI"));
+    }
+    TProgramTests& Tests() const { return *frame->ProgramTests(); }
+    TRecetteDlg* Window() const { return Tests().Window(); }
+    // Runs the test file as "Tester le programme" does, until the run has ended.
+    bool RunTests()
+    {
+        Tests().pbTesterProgramme()->click();
+        return QTest::qWaitFor([this] { return Window() && !Tests().Running(); }, 10000);
+    }
+    QColor Colour(int row) const { return Window()->dgEtapes()->item(row, 0)->background().color(); }
+    QString Cell(int row, int column) const { return Window()->dgEtapes()->item(row, column)->text(); }
+};
+
+} // namespace
+
+class ProgramTestsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tableTurnsGreenOrRed();
+    void failedStepShowsItsBits();
+    void whatKeepsATestFromRunning();
+};
+
+void ProgramTestsTest::tableTurnsGreenOrRed()
+{
+    PumpEditor e;
+    e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
+    e.Write(e.File("pompes.recette"),
+            "# station de pompage\n"
+            "mettre Flotteur- 1\n"
+            "vérifier que Pompe2 = 0 pendant 2 s\n"
+            "attendre 1 s\n");
+    QVERIFY(e.RunTests());
+    QVERIFY(e.Window()->isVisible());
+    QCOMPARE(e.Window()->dgEtapes()->rowCount(), 3);
+    QCOMPARE(e.Cell(0, 0), QStringLiteral("2"));
+    QCOMPARE(e.Cell(1, 1), QStringLiteral("vérifier que Pompe2 = 0 pendant 2 s"));
+    QCOMPARE(e.Colour(0), Green);
+    QCOMPARE(e.Colour(1), Red);
+    QCOMPARE(e.Cell(1, 2), QStringLiteral("échouée"));
+    QCOMPARE(e.Cell(1, 3), QStringLiteral("0"));
+    QCOMPARE(e.Cell(1, 4), QStringLiteral("1"));
+    QCOMPARE(e.Cell(1, 5), QStringLiteral("1,020 s"));
+    QCOMPARE(e.Cell(2, 2), QStringLiteral("non faite"));
+    QVERIFY(e.Window()->lbResultat()->text().startsWith(QStringLiteral("Recette échouée : 1 étape(s) réussie(s)")));
+    Screenshot(e.Window(), "developpeur-recette");
+
+    // The file mended, "Lancer" runs it again: every row green.
+    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 1 s\nattendre 1 s\n");
+    e.Window()->pbLancer()->click();
+    QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(e.Colour(row), Green);
+    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 3 étape(s)."));
+}
+
+void ProgramTestsTest::failedStepShowsItsBits()
+{
+    PumpEditor e;
+    e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
+    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    QVERIFY(e.RunTests());
+    QTableWidget* table = e.Window()->dgEtapes();
+    QVERIFY(QTest::qWaitForWindowExposed(e.Window()));
+    const QRect passed = table->visualItemRect(table->item(0, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, passed.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, passed.center());
+    QVERIFY(e.prompt.Boxes.empty()); // a passed step has nothing to explain
+    const QRect failed = table->visualItemRect(table->item(1, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, failed.center(), 700);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, failed.center());
+    QCOMPARE(e.prompt.Boxes.size(), size_t(1));
+    const QString text = e.prompt.Boxes[0].Text;
+    QVERIFY2(text.startsWith(QStringLiteral("Ligne 2 : vérifier que Pompe2 = 0 pendant 2 s\nBits à 1 à 1,020 s :")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Flotteur-")) && text.contains(QStringLiteral("Pompe2")) &&
+                 text.contains(QStringLiteral("fin_tempo1")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Pompe1")), qPrintable(text));
+}
+
+void ProgramTestsTest::whatKeepsATestFromRunning()
+{
+    PumpEditor e;
+    // A program never saved has no test file beside it.
+    e.Tests().pbTesterProgramme()->click();
+    QCOMPARE(e.prompt.Boxes.size(), size_t(1));
+    QVERIFY(e.prompt.Boxes[0].Text.startsWith(QStringLiteral("Enregistrez d'abord le programme")));
+    QVERIFY(!e.Window());
+
+    // A line that cannot be read: the table lists why, "Lancer" is off.
+    e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
+    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
+    QVERIFY(e.RunTests());
+    QCOMPARE(e.Window()->dgEtapes()->rowCount(), 1);
+    QVERIFY2(e.Cell(0, 1).startsWith(QStringLiteral("ligne 2 : le programme n'a pas de bit « Pompe3 »")),
+             qPrintable(e.Cell(0, 1)));
+    QVERIFY(!e.Window()->pbLancer()->isEnabled());
+    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("La recette n'est pas lancée."));
+
+    // No test file at all.
+    QFile::remove(e.File("pompes.recette"));
+    e.Window()->pbFermer()->click();
+    QVERIFY(e.RunTests());
+    QVERIFY(e.Cell(0, 1).startsWith(QStringLiteral("Impossible de lire le fichier de recette")));
+}
+
+ZIV_TEST(ProgramTestsTest)
+#include "ProgramTestsTest.moc"

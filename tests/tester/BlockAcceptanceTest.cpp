@@ -1,0 +1,153 @@
+// "Recette du bloc" of the tester: the acceptance test run at the block on the link, the
+// person asked for each physical step in a window of its own (Continuer, Abandonner) while
+// the link's thread waits, the expectations read from the block's working memory, and the
+// result kept beside the program.
+#include "tester/BlockAcceptance.h"
+#include "TesterFixture.h"
+#include "common/TestRegistry.h"
+#include "model/AcceptanceRun.h"
+#include "model/AcceptanceTest.h"
+#include "tester/TesterFrame.h"
+#include "ui/RecetteDlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+struct Bench : TesterContext {
+    VirtualLink link{host};
+    std::unique_ptr<TTesterFrame> frame;
+
+    Bench()
+    {
+        TProgramme pump = PumpProgram();
+        if (!pump.SaveToFile(Path("pompes.KRV")))
+            qFatal("pompes.KRV not written");
+        QStringList problems;
+        if (!document.Open(Path("pompes.KRV"), QStringLiteral("pompes"), &problems))
+            qFatal("pompes.KRV not opened");
+        ctx.Link = link.session.get();
+        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR);
+        const TAcceptanceNames names(config.Adressage, Programme());
+        if (!link.Store(Programme(), names.Table(), Path("EnvoiKRV.txt")))
+            qFatal("the program could not be stored in the virtual block");
+        frame = std::make_unique<TTesterFrame>(ctx);
+        frame->RebuildTabs();
+        frame->show();
+    }
+    ~Bench()
+    {
+        frame.reset();
+        link.clock.Release();
+        link.session->WaitIdle(5000);
+    }
+    TBlockAcceptance& Acceptance() const { return *frame->BlockAcceptance(); }
+    TRecetteDlg* Window() const { return Acceptance().Window(); }
+    void Write(const QByteArray& tests) const
+    {
+        QFile f(Path("pompes.recette"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(tests);
+    }
+    // The window that asks the person, once it has come.
+    TConsigneDlg* Question() const
+    {
+        return QTest::qWaitFor([this] { return Window() && Window()->Question(); }, 10000) ? Window()->Question()
+                                                                                           : nullptr;
+    }
+    bool Ended() const
+    {
+        return QTest::qWaitFor([this] { return !Acceptance().Running() && !link.session->Busy(); }, 10000);
+    }
+};
+
+} // namespace
+
+class BlockAcceptanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void personDoesThePhysicalSteps();
+    void abandonEndsTheRunAtOnce();
+    void refusedWhileTheBlockIsWatched();
+};
+
+void BlockAcceptanceTest::personDoesThePhysicalSteps()
+{
+    Bench b;
+    b.Write("mettre Flotteur- 1\nattendre que Pompe2 = 1 en 3 s\nvérifier que Pompe2 = 1 pendant 0 s\n"
+            "vérifier tension entre 12 et 13\nvérifier que Pompe1 = 1 pendant 1 s\n");
+    b.Acceptance().pbRecetteBloc()->click();
+    TConsigneDlg* question = b.Question();
+    QVERIFY(question);
+    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Fermez l'entrée Flotteur- (ent2m)"));
+    QVERIFY(b.link.session->Busy()); // the link's thread waits for the person, the window does not
+    QVERIFY(!b.Window()->pbFermer()->isEnabled());
+    b.link.block->SetInput("ent2m", true); // the person closes the input...
+    question->pbContinuer()->click(); // ...and says so
+    QVERIFY(b.Ended());
+    QTableWidget* table = b.Window()->dgEtapes();
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(table->item(row, 2)->text(), QStringLiteral("réussie"));
+    QCOMPARE(table->item(3, 4)->text(), QStringLiteral("12,6 V"));
+    QCOMPARE(table->item(4, 2)->text(), QStringLiteral("échouée")); // nobody pressed "Marche"
+    QCOMPARE(table->item(4, 4)->text(), QStringLiteral("0"));
+    QVERIFY(b.Window()->lbResultat()->text().startsWith(QStringLiteral("Recette échouée : 4 étape(s)")));
+
+    // Kept beside the program, with the block's serial number, for the technical file.
+    TAcceptanceReport kept;
+    QVERIFY(LoadAcceptanceResult(b.Path("pompes.recette-resultat"), &kept));
+    QCOMPARE(kept.Serial, std::string("00001234"));
+    QCOMPARE(kept.Outcome, TStepOutcome::Failed);
+    QCOMPARE(kept.Results.size(), size_t(5));
+    QVERIFY(ResultAppliesTo(kept, b.Programme()));
+    QVERIFY(
+        b.Window()->findChild<QLabel*>(QStringLiteral("lbNote"))->text().startsWith(QStringLiteral("Résultat gardé")));
+}
+
+void BlockAcceptanceTest::abandonEndsTheRunAtOnce()
+{
+    Bench b;
+    b.Write("vérifier tension entre 12 et 13\nappuyer signal_Marche\nattendre 1 s\n");
+    b.Acceptance().pbRecetteBloc()->click();
+    TConsigneDlg* question = b.Question();
+    QVERIFY(question);
+    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Appuyez sur la touche signal_Marche puis relâchez-la"));
+    question->pbAbandonner()->click();
+    QVERIFY(b.Ended());
+    QCOMPARE(b.Window()->dgEtapes()->item(0, 2)->text(), QStringLiteral("réussie"));
+    QCOMPARE(b.Window()->dgEtapes()->item(1, 2)->text(), QStringLiteral("abandonnée"));
+    QCOMPARE(b.Window()->dgEtapes()->item(2, 2)->text(), QStringLiteral("non faite"));
+    QCOMPARE(b.Window()->lbResultat()->text(),
+             QStringLiteral("Recette abandonnée : 1 étape(s) réussie(s) avant l'abandon."));
+
+    // "Arrêter" while the person is asked: the question goes, the run ends.
+    b.Window()->pbLancer()->click();
+    QVERIFY(b.Question());
+    b.Window()->pbArreter()->click();
+    QVERIFY(b.Ended());
+    QVERIFY(!b.Window()->Question());
+    QCOMPARE(b.Window()->dgEtapes()->item(1, 2)->text(), QStringLiteral("abandonnée"));
+}
+
+void BlockAcceptanceTest::refusedWhileTheBlockIsWatched()
+{
+    Bench b;
+    b.Write("attendre 1 s\n");
+    b.frame->pbRun()->click();
+    QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
+    b.Acceptance().pbRecetteBloc()->click();
+    QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+    QCOMPARE(b.prompt.Boxes[0].Text, QStringLiteral("Arrêtez d'abord la scrutation du bloc."));
+    QVERIFY(!b.Window());
+    b.frame->pbRun()->click();
+    QVERIFY(QTest::qWaitFor([&b] { return !b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
+}
+
+ZIV_TEST(BlockAcceptanceTest)
+#include "BlockAcceptanceTest.moc"
