@@ -183,7 +183,6 @@ private:
     bool StoreRecord(const std::string& record);
     const TFaultRule* TakeFault(const std::string& command);
     void SetBit(int code, bool on);
-    std::vector<int> ParsedProgram() const;
 
     TAdressage table_;
     std::array<uint8_t, 16> bits_{}; // working memory 0x20..0x2F
