@@ -9,6 +9,9 @@
 //   ziv8o5 bits [FICHIER.KRV]    prints the working bits that are on, by name (the program's
 //                                own names when a file is given); --watch: every 250 ms,
 //                                the changes with a time stamp, until Ctrl-C
+//   ziv8o5 compare FICHIER.KRV   does the block hold the file's program? A verdict, then each
+//                                difference (0 identical, 1 different, 2 no verdict)
+//   ziv8o5 why NOM [FICHIER.KRV] why the block's bit NOM is on or off, from one scan
 //   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
 //                                writes the technical file of the program as a PDF, in the
 //                                language of the settings file (no port, no display)
@@ -44,6 +47,8 @@ enum TNeeds : unsigned {
     Watch = 4, // takes --watch
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
     Slots = 16, // takes several --port (one slot each), --loop and --json
+    JsonOutput = 32, // takes --json
+    NoVerdict2 = 64, // as cmp: trouble before any verdict (settings without table) exits 2
 };
 
 struct TCommand {
@@ -63,6 +68,8 @@ const TCommand Commands[] = {
     {"voltage", "UsageCliVoltage", "voltage",                       0, 0, Port,               VoltageCommand},
     {"bits",    "UsageCliBits",    "bits [FICHIER.KRV] [--watch]",  0, 1, Port | Watch,       BitsCommand},
     {"pdf",     "UsageCliPdf",     "pdf FICHIER.KRV SORTIE.pdf",    2, 2, Fonts,              PdfCommand},
+    {"compare", "UsageCliCompare", "compare FICHIER.KRV [--json]",  1, 1, Addressing | Port | JsonOutput | NoVerdict2, CompareCommand},
+    {"why",     "UsageCliWhy",     "why NOM [FICHIER.KRV]",         1, 2, Addressing | Port,  WhyCommand},
 };
 // clang-format on
 
@@ -99,7 +106,7 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 {
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
-        (!options.Watch || (command.Needs & Watch)) && (!(options.Loop || options.Json) || (command.Needs & Slots));
+        (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) && (!options.Json || (command.Needs & (Slots | JsonOutput)));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the
@@ -168,6 +175,6 @@ int main(int argc, char** argv)
 
     TAdressage addressing;
     if (!LoadAddressing(options.SettingsPath, *command, &addressing))
-        return 1;
+        return (command->Needs & NoVerdict2) ? 2 : 1;
     return command->Run({options, options.Operands(), installed.DicoPath, addressing});
 }

@@ -29,5 +29,12 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
 int ReadCommand(const TCliContext& context); // read SORTIE.KRV
 int VoltageCommand(const TCliContext& context); // voltage
 int BitsCommand(const TCliContext& context); // bits [FICHIER.KRV] [--watch]
+// compare FICHIER.KRV [--json]: 0 the block holds the file's program, 1 it differs, 2 no
+// verdict (no block, a read that stopped, a file that does not load, wrong use).
+int CompareCommand(const TCliContext& context);
+// why NOM [FICHIER.KRV]: why the block's bit NOM is on or off (0), 1 when the block could
+// not be read, 2 for a name the program does not have (with the closest ones) or a file
+// that does not load.
+int WhyCommand(const TCliContext& context);
 
 } // namespace ziv::cli
