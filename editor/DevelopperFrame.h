@@ -8,6 +8,7 @@
 // While a transfer runs the frame is locked: no edit, no command, no closing.
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 
 namespace ziv {
@@ -49,12 +50,16 @@ public:
     void WithdrawTransferButtons();
     void OfferTransferButtons();
 
+    // The warning shown while two equations write the same coil (hidden when none do).
+    QLabel* lMemeBobine() const { return lMemeBobine_; }
+
 signals:
     // The frame hid itself: the main window gives its close box back.
     void FrameClosed();
 
 private:
     void Lock(bool locked);
+    void UpdateCoilWarning();
     void pbFermer1Click();
 
     TAppContext& ctx_;
@@ -64,6 +69,8 @@ private:
     IEquationSheet* sheet_ = nullptr;
     IProgramCommands* commands_ = nullptr;
     ITransfers* transfers_ = nullptr;
+    QLabel* lMemeBobine_ = nullptr;
+    TProgramDocument* shown_ = nullptr;
 };
 
 } // namespace ziv

@@ -7,7 +7,9 @@
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/Programme.h"
+#include "model/OperandList.h"
 #include "ui/AppContext.h"
+#include "ui/CompareDlg.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -30,6 +32,7 @@ public:
 private:
     void Download();
     void Upload();
+    void Compare();
     bool Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
     void SetRunning(bool running);
     void UpdateStates();
@@ -40,6 +43,7 @@ private:
     bool downloadOffered_ = false;
     QToolButton* pbDownloadProg_ = nullptr;
     QToolButton* pbUploadProg_ = nullptr;
+    QToolButton* pbCompareBloc_ = nullptr;
 };
 
 TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent)
@@ -52,6 +56,8 @@ TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout*
     connect(pbDownloadProg_, &QToolButton::clicked, this, &TTransfers::Download);
     pbUploadProg_ = AddTextButton(place, "pbUploadProg", QStringLiteral("Lire le bloc"));
     connect(pbUploadProg_, &QToolButton::clicked, this, &TTransfers::Upload);
+    pbCompareBloc_ = AddTextButton(place, "pbCompareBloc", DicoText("CompareTitre", "Comparer au bloc"));
+    connect(pbCompareBloc_, &QToolButton::clicked, this, &TTransfers::Compare);
     auto* state = new QLabel(place->parentWidget());
     state->setObjectName(QStringLiteral("EtatConnexion"));
     state->setFixedSize(25, 23);
@@ -65,6 +71,7 @@ void TTransfers::ShowButtons(bool shown)
 {
     pbDownloadProg_->setVisible(shown);
     pbUploadProg_->setVisible(shown);
+    pbCompareBloc_->setVisible(shown);
 }
 
 void TTransfers::OfferDownload()
@@ -77,6 +84,7 @@ void TTransfers::UpdateStates()
 {
     pbDownloadProg_->setEnabled(downloadOffered_ && !running_);
     pbUploadProg_->setEnabled(!running_);
+    pbCompareBloc_->setEnabled(!running_);
 }
 
 void TTransfers::SetRunning(bool running)
@@ -159,6 +167,26 @@ void TTransfers::Upload()
                  DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n") +
                      r.Problems.join(QLatin1Char('\n')));
     });
+}
+
+// The comparison window over the document's program; the block's program it read may
+// replace the document's, after the usual question.
+void TTransfers::Compare()
+{
+    if (running_ || !ctx_.Config || !ctx_.Link)
+        return;
+    TAdressage table = ctx_.Config->Adressage;
+    TOperandList().Refresh(ctx_.Config->Adressage.Entries(), doc_->Programme(), table);
+    auto* dialog = new TCompareDlg(ctx_, doc_->Programme(), table, pbCompareBloc_->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->OpenBlockProgram = [this, dialog](const TProgramme& programme) {
+        if (running_ || !ConfirmReplaceProgram(ctx_, *doc_))
+            return;
+        doc_->ReplaceFromBlock(programme, pbCompareBloc_->window()->windowTitle());
+        dialog->close();
+    };
+    dialog->show();
+    dialog->StartRead();
 }
 
 } // namespace
