@@ -125,8 +125,8 @@ void CompareCost()
             std::printf("   line time of a read-back %.0f ms, its pauses %.0f ms; line time of a compare %.0f ms\n",
                         read.lineMs, read.pausesMs, compare.lineMs);
     }
-    std::printf("1. Compare of an identical 256-byte program, 9600 baud 7E1 emulated, in process (%d runs): %s\n",
-                runs, ok ? "identical each time" : "FAILED");
+    std::printf("1. Compare of an identical 256-byte program, 9600 baud 7E1 emulated, in process (%d runs): %s\n", runs,
+                ok ? "identical each time" : "FAILED");
     std::printf("   read-back: median %.0f ms, / (line time + pauses) = %.4f\n", Median(readMs), Median(readRatio));
     std::printf("   compare  : median %.0f ms, / (read-back's line time + pauses) = %.4f (target 1.02), "
                 "/ read-back's time = %.4f\n",

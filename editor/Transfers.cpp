@@ -6,8 +6,8 @@
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
-#include "model/Programme.h"
 #include "model/OperandList.h"
+#include "model/Programme.h"
 #include "ui/AppContext.h"
 #include "ui/CompareDlg.h"
 

@@ -267,8 +267,7 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
 }
 
 bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const TAdressage& adressage, bool readSerial,
-                const std::function<void(const TEquation&)>& onEquation, QStringList* problems,
-                TBlockImage* image)
+                const std::function<void(const TEquation&)>& onEquation, QStringList* problems, TBlockImage* image)
 {
     QStringList found;
     programme.Reset();
@@ -322,7 +321,8 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
             const int n = NbBitsOfType(stored.Type);
             for (int k = 1; k <= n; ++k)
                 stored.Codes.push_back(byteAt(address + k));
-            if (stored.Type < 0 || n == 0 || std::find(stored.Codes.begin(), stored.Codes.end(), -1) != stored.Codes.end())
+            if (stored.Type < 0 || n == 0 ||
+                std::find(stored.Codes.begin(), stored.Codes.end(), -1) != stored.Codes.end())
                 break;
             image->Equations.push_back(std::move(stored));
             address += 1 + n;

@@ -191,7 +191,8 @@ TComparison CompareWithBlock(const TProgramme& file, const TAdressage& table, co
         p.Index = i;
         std::string f = file.Parametres[size_t(i)];
         // As it goes into its record: two upper-case digits.
-        if (f.size() <= 2 && std::all_of(f.begin(), f.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        if (f.size() <= 2 &&
+            std::all_of(f.begin(), f.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
             for (char& c : f)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
             f.insert(0, 2 - f.size(), '0');
@@ -236,8 +237,7 @@ QStringList DifferenceLines(const TComparison& comparison, const TProgramme& fil
             lines << DicoText("ComparaisonType",
                               "Équation n° %1 « %2 » (n° %3 dans le bloc) : type %4 dans le fichier, type %5 dans le "
                               "bloc.",
-                              fi, EquationName(file, row.FileIndex), bi, row.FileType,
-                              row.BlockType);
+                              fi, EquationName(file, row.FileIndex), bi, row.FileType, row.BlockType);
             break;
         case TEquationRow::OnlyInFile:
             lines << DicoText("ComparaisonFichierSeul", "Équation n° %1 « %2 » : dans le fichier seulement.", fi,
@@ -249,9 +249,8 @@ QStringList DifferenceLines(const TComparison& comparison, const TProgramme& fil
             break;
         case TEquationRow::Moved:
             if (row.FileIndex >= 0)
-                lines << DicoText("ComparaisonDeplacee",
-                                  "Équation n° %1 « %2 » : le bloc la tient à la place n° %3.", fi,
-                                  EquationName(file, row.FileIndex), row.Other + 1);
+                lines << DicoText("ComparaisonDeplacee", "Équation n° %1 « %2 » : le bloc la tient à la place n° %3.",
+                                  fi, EquationName(file, row.FileIndex), row.Other + 1);
             break;
         }
     }
@@ -275,8 +274,8 @@ QString ReadStoppedText(const TBlockImage& image)
 {
     const int parameters = static_cast<int>(std::count_if(image.Parametres.begin(), image.Parametres.end(),
                                                           [](const std::string& v) { return !v.empty(); }));
-    const QString count = image.Parametres[1].empty() ? QStringLiteral("?")
-                                                      : QString::number(HexToInt(image.Parametres[1]));
+    const QString count =
+        image.Parametres[1].empty() ? QStringLiteral("?") : QString::number(HexToInt(image.Parametres[1]));
     return DicoText("ComparaisonLectureArretee",
                     "La lecture du bloc s'est arrêtée après %1 paramètre(s) sur %2 et %3 équation(s) sur %4 : pas "
                     "de verdict.",

@@ -43,25 +43,28 @@ struct TExplainer {
         seen.insert(bit);
         if (w.empty()) {
             const QString r = role ? role(bit) : QString();
-            lines.push_back({depth, r.isEmpty() ? DicoText("PourquoiPasEcrit", "%1 est à %2 : aucune équation ne l'écrit.",
-                                                           BitName(bit), Value(on))
-                                                : DicoText("PourquoiPasEcritRole",
-                                                           "%1 est à %2 : %3, aucune équation ne l'écrit.",
-                                                           BitName(bit), Value(on), r)});
+            lines.push_back({depth,
+                             r.isEmpty()
+                                 ? DicoText("PourquoiPasEcrit", "%1 est à %2 : aucune équation ne l'écrit.",
+                                            BitName(bit), Value(on))
+                                 : DicoText("PourquoiPasEcritRole", "%1 est à %2 : %3, aucune équation ne l'écrit.",
+                                            BitName(bit), Value(on), r)});
             return;
         }
         if (w.size() == 1) {
-            lines.push_back({depth, DicoText("PourquoiUnEcrivain", "%1 est à %2 : écrit par l'équation n° %3.",
-                                             BitName(bit), Value(on), w[0] + 1)});
+            lines.push_back({depth,
+                             DicoText("PourquoiUnEcrivain", "%1 est à %2 : écrit par l'équation n° %3.", BitName(bit),
+                                      Value(on), w[0] + 1)});
         } else {
             QStringList numbers;
             for (int i : w)
                 numbers << QStringLiteral("n° %1").arg(i + 1);
-            lines.push_back({depth, DicoText("PourquoiEcrivains",
-                                             "%1 est à %2 : écrit par %3 équations (%4) ; la dernière, n° %5, "
-                                             "l'emporte.",
-                                             BitName(bit), Value(on), int(w.size()), numbers.join(QStringLiteral(", ")),
-                                             w.back() + 1)});
+            lines.push_back(
+                {depth,
+                 DicoText("PourquoiEcrivains",
+                          "%1 est à %2 : écrit par %3 équations (%4) ; la dernière, n° %5, "
+                          "l'emporte.",
+                          BitName(bit), Value(on), int(w.size()), numbers.join(QStringLiteral(", ")), w.back() + 1)});
         }
         for (size_t k = 0; k < w.size(); ++k)
             Writer(bit, w[k], k + 1 == w.size(), w.size() > 1, depth + 1);
@@ -74,22 +77,25 @@ struct TExplainer {
         const bool inverted = e.OutputCode() >= 0x80;
         const bool value = state.Conducts != inverted;
         if (several)
-            lines.push_back({depth, last ? DicoText("PourquoiDerniere", "Équation n° %1 (la dernière) : elle donne %2.",
-                                                    index + 1, Value(value))
-                                         : DicoText("PourquoiSansEffet",
-                                                    "Équation n° %1 : elle donnerait %2, une équation après elle "
-                                                    "écrit le même bit.",
-                                                    index + 1, Value(value))});
+            lines.push_back({depth,
+                             last ? DicoText("PourquoiDerniere", "Équation n° %1 (la dernière) : elle donne %2.",
+                                             index + 1, Value(value))
+                                  : DicoText("PourquoiSansEffet",
+                                             "Équation n° %1 : elle donnerait %2, une équation après elle "
+                                             "écrit le même bit.",
+                                             index + 1, Value(value))});
         const int pathDepth = several ? depth + 1 : depth;
         if (!IsValidEquationType(e.Type) || int(e.Codes.size()) != NbBitsOfType(e.Type)) {
-            lines.push_back({pathDepth, DicoText("PourquoiSansForme", "L'équation n° %1 est d'un type inconnu (%2).",
-                                                 index + 1, e.Type)});
+            lines.push_back(
+                {pathDepth,
+                 DicoText("PourquoiSansForme", "L'équation n° %1 est d'un type inconnu (%2).", index + 1, e.Type)});
             return;
         }
         const std::vector<std::vector<int>> paths = RungPaths(StructureOfType(e.Type).condition);
         // What this equation would make of the bit, when a later one writes it after.
         const QString coil = last ? BitName(bit) : DicoText("PourquoiSerait", "%1 serait", BitName(bit));
-        const QString coilNote = inverted ? DicoText("PourquoiBobineInversee", " (bobine inversée)") : QString();
+        const QString coilNote =
+            inverted ? QLatin1Char(' ') + DicoText("PourquoiBobineInversee", "(bobine inversée)") : QString();
         for (size_t p = 0; p < paths.size(); ++p) {
             QStringList names;
             int blocking = -1;
@@ -99,19 +105,21 @@ struct TExplainer {
                 if (blocking < 0 && !state.ContactClosed[size_t(slot)])
                     blocking = slot;
             }
-            const QString where = paths.size() > 1
-                ? DicoText("PourquoiChemin", " (chemin %1 : %2)", int(p) + 1, names.join(QStringLiteral(" · ")))
-                : QString();
+            const QString where = paths.size() > 1 ? QLatin1Char(' ') +
+                    DicoText("PourquoiChemin", "(chemin %1 : %2)", int(p) + 1, names.join(QStringLiteral(" · ")))
+                                                   : QString();
             if (blocking < 0) {
-                lines.push_back({pathDepth, DicoText("PourquoiCheminFerme", "%1 à %2 : le chemin %3 est fermé%4.",
-                                                     last ? DicoText("PourquoiEst", "%1 est", coil) : coil, Value(value), names.join(QStringLiteral(" · ")), coilNote)});
+                lines.push_back({pathDepth,
+                                 DicoText("PourquoiCheminFerme", "%1 à %2 : le chemin %3 est fermé%4.",
+                                          last ? DicoText("PourquoiEst", "%1 est", coil) : coil, Value(value),
+                                          names.join(QStringLiteral(" · ")), coilNote)});
                 continue;
             }
             const int code = e.Codes[size_t(blocking - 1)];
-            lines.push_back({pathDepth, DicoText("PourquoiBloque", "%1 à %2 : %3 est à %4%5%6",
-                                                 last ? DicoText("PourquoiEst", "%1 est", coil) : coil, Value(value),
-                                                 ContactName(code), Value(code >= 0 && bits.Read(code & 0x7F)), where,
-                                                 coilNote)});
+            lines.push_back({pathDepth,
+                             DicoText("PourquoiBloque", "%1 à %2 : %3 est à %4%5%6",
+                                      last ? DicoText("PourquoiEst", "%1 est", coil) : coil, Value(value),
+                                      ContactName(code), Value(code >= 0 && bits.Read(code & 0x7F)), where, coilNote)});
             // What holds the blocking contact, followed down (only for the equation that wins).
             if (last && code >= 0 && !(code == 0xFF && ContactName(code) == QLatin1String("F"))) {
                 const int b = code & 0x7F;
@@ -229,8 +237,7 @@ std::vector<std::string> ClosestNames(const std::string& name, const std::vector
     std::vector<std::pair<int, std::string>> scored;
     for (const std::string& n : names)
         scored.push_back({EditDistance(name, n), n});
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
     for (const auto& s : scored) {
         if (int(out.size()) >= count)

@@ -62,7 +62,6 @@ QString SharedCoilsWarning(const std::vector<TSharedCoil>& shared);
 
 // The names closest to name (letter case ignored, by edit distance), at most count, the
 // closest first.
-std::vector<std::string> ClosestNames(const std::string& name, const std::vector<std::string>& names,
-                                      int count = 5);
+std::vector<std::string> ClosestNames(const std::string& name, const std::vector<std::string>& names, int count = 5);
 
 } // namespace ziv

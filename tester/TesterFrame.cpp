@@ -616,8 +616,8 @@ void TTesterFrame::pbCompareBlocClick()
     // The comparison reads the block on the link: not while the run or a job of the frame uses it.
     if (running_ || LinkWorkPending()) {
         if (ctx_.Host)
-            ctx_.Host->SetStatus(ToCp1252(DicoText("CompareArreterRun",
-                                                    "Arrêtez la scrutation avant de comparer le programme au bloc.")));
+            ctx_.Host->SetStatus(ToCp1252(
+                DicoText("CompareArreterRun", "Arrêtez la scrutation avant de comparer le programme au bloc.")));
         return;
     }
     auto* dialog = new TCompareDlg(ctx_, *Prog(), codes_, window());
@@ -664,8 +664,9 @@ void TTesterFrame::ShowWhy(int column, int row)
     if (code < 0)
         why_->ShowMessage(name, DicoText("PourquoiSansCodeBit", "Cet opérande n'a pas de code : aucun bit du bloc."));
     else if (!lastScan_)
-        why_->ShowMessage(name, DicoText("PourquoiPasDeLecture",
-                                         "Le bloc n'a pas encore été lu en entier : lancez la scrutation (Run)."));
+        why_->ShowMessage(
+            name,
+            DicoText("PourquoiPasDeLecture", "Le bloc n'a pas encore été lu en entier : lancez la scrutation (Run)."));
     else
         why_->ShowExplanation(
             FromCp1252(BitName(code & 0x7F)),

@@ -32,22 +32,23 @@ int SlotOfCell(int type, int column, int row)
 
 QString RowText(const TEquationRow& row, const TProgramme& file)
 {
-    const QString left = row.FileIndex >= 0 ? QStringLiteral("%1 « %2 »")
-                                                  .arg(row.FileIndex + 1)
-                                                  .arg(FromCp1252(file.GetEquation(row.FileIndex)->GetNom()))
-                                            : QStringLiteral("—");
+    const QString left = row.FileIndex >= 0
+        ? QStringLiteral("%1 « %2 »").arg(row.FileIndex + 1).arg(FromCp1252(file.GetEquation(row.FileIndex)->GetNom()))
+        : QStringLiteral("—");
     const QString right = row.BlockIndex >= 0 ? QString::number(row.BlockIndex + 1) : QStringLiteral("—");
     QString what;
     switch (row.Kind) {
     case TEquationRow::Same: what = QStringLiteral("="); break;
     case TEquationRow::Edited:
-        what = DicoText("CompareLigneOperandes", "≠ %1 opérande(s)", int(row.Operands.size()));
+        what = DicoText("CompareLigneOperandes", "%1 opérande(s) différent(s)", int(row.Operands.size()));
         break;
-    case TEquationRow::Type: what = DicoText("CompareLigneType", "≠ type"); break;
-    case TEquationRow::OnlyInFile: what = DicoText("CompareLigneFichier", "≠ fichier seul"); break;
-    case TEquationRow::OnlyInBlock: what = DicoText("CompareLigneBloc", "≠ bloc seul"); break;
-    case TEquationRow::Moved: what = DicoText("CompareLigneDeplacee", "≠ déplacée"); break;
+    case TEquationRow::Type: what = DicoText("CompareLigneType", "type différent"); break;
+    case TEquationRow::OnlyInFile: what = DicoText("CompareLigneFichier", "dans le fichier seulement"); break;
+    case TEquationRow::OnlyInBlock: what = DicoText("CompareLigneBloc", "dans le bloc seulement"); break;
+    case TEquationRow::Moved: what = DicoText("CompareLigneDeplacee", "déplacée"); break;
     }
+    if (row.Kind != TEquationRow::Same)
+        what = QStringLiteral("≠ ") + what;
     return QStringLiteral("%1 ⇄ %2   %3").arg(left, right, what);
 }
 
@@ -84,8 +85,8 @@ TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdress
     pbRelire_->setObjectName(QStringLiteral("pbRelire"));
     pbProgrammeBloc_ = new QPushButton(DicoText("CompareProgrammeBloc", "Ouvrir le programme du bloc"), this);
     pbProgrammeBloc_->setObjectName(QStringLiteral("pbProgrammeBloc"));
-    pbProgrammeBloc_->setToolTip(DicoText("CompareProgrammeBlocBulle",
-                                          "Met le programme lu dans le bloc à la place du programme affiché"));
+    pbProgrammeBloc_->setToolTip(
+        DicoText("CompareProgrammeBlocBulle", "Met le programme lu dans le bloc à la place du programme affiché"));
     pbFermer_ = new QPushButton(DicoText("CompareFermer", "Fermer"), this);
     pbFermer_->setObjectName(QStringLiteral("pbFermer"));
     for (QPushButton* b : {pbAnnuler_, pbRelire_, pbProgrammeBloc_, pbFermer_}) {
@@ -121,16 +122,16 @@ TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdress
         pictures->addLayout(column, 1);
     }
     layout->addLayout(pictures, 3);
-    auto* legend = new QLabel(DicoText("CompareLegende",
-                                       "Cellules hachurées et encadrées : ce qui diffère entre le fichier et le bloc."),
-                              this);
+    auto* legend = new QLabel(
+        DicoText("CompareLegende", "Cellules hachurées et encadrées : ce qui diffère entre le fichier et le bloc."),
+        this);
     legend->setObjectName(QStringLiteral("lLegende"));
     layout->addWidget(legend);
 
     auto* lower = new QHBoxLayout;
     lbEquations_ = new QListWidget(this);
     lbEquations_->setObjectName(QStringLiteral("lbEquations"));
-    lbEquations_->setToolTip(DicoText("CompareListeBulle", "Équations du fichier ⇄ du bloc"));
+    lbEquations_->setToolTip(DicoText("CompareListeBulle", "Équations du fichier et du bloc, ligne à ligne"));
     connect(lbEquations_, &QListWidget::currentRowChanged, this, &TCompareDlg::ShowRow);
     lower->addWidget(lbEquations_, 3);
     mDifferences_ = new QPlainTextEdit(this);
@@ -215,8 +216,9 @@ bool TCompareDlg::StartRead()
     lVerdict_->setText(DicoText("CompareLecture", "Lecture du bloc en cours ..."));
     lEtat_->clear();
     QString refusal;
-    if (!ctx_.Link->Start(windowTitle(), jobs::ReadBlockImage(table_), this,
-                          [this](const TJobResult& r) { ReadDone(r); }, &refusal)) {
+    if (!ctx_.Link->Start(
+            windowTitle(), jobs::ReadBlockImage(table_), this, [this](const TJobResult& r) { ReadDone(r); },
+            &refusal)) {
         lVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
         lEtat_->setText(refusal);
         return false;
@@ -275,10 +277,10 @@ void TCompareDlg::ShowComparison()
     mDifferences_->setPlainText(lines.join(QLatin1Char('\n')));
     for (const TParameterRow& p : c.Parameters) {
         const QString mark = p.Differs ? QStringLiteral("  ≠") : QString();
-        auto* f = new QTableWidgetItem(
-            (p.File.empty() ? QStringLiteral("?") : QString::fromLatin1(p.File.c_str())) + mark);
-        auto* b = new QTableWidgetItem(
-            (p.Block.empty() ? QStringLiteral("?") : QString::fromLatin1(p.Block.c_str())) + mark);
+        auto* f =
+            new QTableWidgetItem((p.File.empty() ? QStringLiteral("?") : QString::fromLatin1(p.File.c_str())) + mark);
+        auto* b =
+            new QTableWidgetItem((p.Block.empty() ? QStringLiteral("?") : QString::fromLatin1(p.Block.c_str())) + mark);
         for (QTableWidgetItem* item : {f, b})
             if (p.Differs) {
                 item->setBackground(TLadderPicture::MarkFill());
@@ -300,10 +302,10 @@ void TCompareDlg::ShowRow(int row)
         return;
     }
     const TEquationRow& r = comparison_->Rows[size_t(row)];
-    lFichier_->setText(r.FileIndex >= 0 ? DicoText("CompareCoteFichier", "Fichier : équation n° %1 « %2 »",
-                                                   r.FileIndex + 1,
-                                                   FromCp1252(file_.GetEquation(r.FileIndex)->GetNom()))
-                                        : DicoText("CompareCoteFichierVide", "Fichier : pas d'équation ici"));
+    lFichier_->setText(r.FileIndex >= 0
+                           ? DicoText("CompareCoteFichier", "Fichier : équation n° %1 « %2 »", r.FileIndex + 1,
+                                      FromCp1252(file_.GetEquation(r.FileIndex)->GetNom()))
+                           : DicoText("CompareCoteFichierVide", "Fichier : pas d'équation ici"));
     lBloc_->setText(r.BlockIndex >= 0 ? DicoText("CompareCoteBloc", "Bloc : équation n° %1", r.BlockIndex + 1)
                                       : DicoText("CompareCoteBlocVide", "Bloc : pas d'équation ici"));
     if (r.FileIndex >= 0)

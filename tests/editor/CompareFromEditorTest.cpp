@@ -52,7 +52,9 @@ private slots:
         auto* dialog = part.window.findChild<TCompareDlg*>();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000));
-        QVERIFY2(dialog->lVerdict()->text() == QStringLiteral("Le bloc ne contient pas ce programme : 1 différence(s)."), qPrintable(dialog->mDifferences()->toPlainText()));
+        QVERIFY2(dialog->lVerdict()->text() ==
+                     QStringLiteral("Le bloc ne contient pas ce programme : 1 différence(s)."),
+                 qPrintable(dialog->mDifferences()->toPlainText()));
         // Refused at the question: the document stays.
         Click(dialog->pbProgrammeBloc());
         QCOMPARE(c.doc.Programme().GetEquation(1)->GetBit(2), std::string("Bpow1"));

@@ -42,17 +42,17 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::newRow("identical") << QByteArray() << QByteArray() << 0
                                    << "Le bloc contient le programme de ce fichier.\n";
-        QTest::newRow("names only in the file")
-            << QByteArray("Nom=Pompe") << QByteArray("Nom=Pompe principale") << 0
-            << "Non comparés : les noms, les descriptions";
+        QTest::newRow("names only in the file") << QByteArray("Nom=Pompe") << QByteArray("Nom=Pompe principale") << 0
+                                                << "Non comparés : les noms, les descriptions";
         QTest::newRow("one operand") << QByteArray("Bit1=ent1p") << QByteArray("Bit1=ent2p") << 1
                                      << "Équation n° 1 « Pompe » (n° 1 dans le bloc), position 1 : fichier « ent2p » "
                                         "(code 15), bloc code 14 « ent1p ».";
         QTest::newRow("one parameter") << QByteArray("K0D=7") << QByteArray("K0D=8") << 1
                                        << "Paramètre K0D : fichier 08, bloc 07.";
         QTest::newRow("an equation more in the file")
-            << QByteArray("K01=02") << QByteArray("K01=03") + "\r\n[EQUATION2]\r\nNom=y\r\nType=9\r\nBit1=V\r\nBit2=pow2"
-            << 1 << "Équation n° 3 « y » : dans le fichier seulement.";
+            << QByteArray("K01=02")
+            << QByteArray("K01=03") + "\r\n[EQUATION2]\r\nNom=y\r\nType=9\r\nBit1=V\r\nBit2=pow2" << 1
+            << "Équation n° 3 « y » : dans le fichier seulement.";
     }
     void compare()
     {
@@ -71,7 +71,8 @@ private slots:
         const QString text = QString::fromUtf8(r.out);
         QVERIFY2(text.contains(out), qPrintable(text));
         // The verdict comes first.
-        QVERIFY(text.startsWith(code == 0 ? QStringLiteral("Le bloc contient") : QStringLiteral("Le bloc ne contient")));
+        QVERIFY(
+            text.startsWith(code == 0 ? QStringLiteral("Le bloc contient") : QStringLiteral("Le bloc ne contient")));
         QVERIFY(text.contains(QStringLiteral("Paramètres (fichier/bloc) : K00 07/07")));
     }
 
@@ -109,8 +110,8 @@ private slots:
         QTest::newRow("stops during the read")
             << QStringList{"--silent-after", "10"} << QString() << QStringList()
             << "La lecture du bloc s'est arrêtée après 9 paramètre(s) sur 18 et 0 équation(s) sur 0 : pas de verdict.";
-        QTest::newRow("not a program") << QStringList() << "[AUTRE]\r\nx=1\r\n" << QStringList()
-                                       << "n'est pas un programme ZIV8O5";
+        QTest::newRow("not a program") << QStringList() << "[AUTRE]\r\nx=1\r\n"
+                                       << QStringList() << "n'est pas un programme ZIV8O5";
         QTest::newRow("missing file") << QStringList() << "-" << QStringList() << "Impossible d'ouvrir le fichier";
         QTest::newRow("file read in part") << QStringList() << "[PARAMETRES]\r\nK01=01\r\n[EQUATION0]\r\nType=40\r\n"
                                            << QStringList() << "Erreur dans";
@@ -181,7 +182,7 @@ private slots:
         const CliRun r = b.Cli({"why", "pow13", b.bench.Path("p.KRV")});
         QCOMPARE(r.code, 2);
         QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("Le programme n'a pas de bit « pow13 ». Noms "
-                                                                    "proches : pow1, pow3, pow10, pow11, pow12.")),
+                                                                  "proches : pow1, pow3, pow10, pow11, pow12.")),
                  r.err);
     }
 };

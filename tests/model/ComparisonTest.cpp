@@ -1,8 +1,8 @@
 // A program file against a block's read-back: the alignment of the equations (edited,
 // added, removed, moved, a longer program in the block), the parameters, the verdict and
 // the lines that say each difference.
-#include "common/TestRegistry.h"
 #include "model/Comparison.h"
+#include "common/TestRegistry.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
 
@@ -15,9 +15,17 @@ namespace {
 TAdressage Table()
 {
     TAdressage t;
-    for (const auto& [name, code] : std::vector<std::pair<const char*, const char*>>{
-             {"pow1", "00"}, {"pow2", "01"}, {"ent1m", "10"}, {"Bent1m", "90"}, {"ent2m", "11"}, {"ent3m", "12"},
-             {"Bent3m", "92"}, {"led_b2", "21"}, {"mem1", "30"}, {"V", "7F"}, {"F", "FF"}})
+    for (const auto& [name, code] : std::vector<std::pair<const char*, const char*>>{{"pow1", "00"},
+                                                                                     {"pow2", "01"},
+                                                                                     {"ent1m", "10"},
+                                                                                     {"Bent1m", "90"},
+                                                                                     {"ent2m", "11"},
+                                                                                     {"ent3m", "12"},
+                                                                                     {"Bent3m", "92"},
+                                                                                     {"led_b2", "21"},
+                                                                                     {"mem1", "30"},
+                                                                                     {"V", "7F"},
+                                                                                     {"F", "FF"}})
         t.Add(name, code);
     return t;
 }
@@ -137,7 +145,8 @@ private slots:
         QCOMPARE(lines.isEmpty(), differences == 0);
         if (!firstLine.isEmpty())
             QCOMPARE(lines.value(0), firstLine);
-        QCOMPARE(VerdictText(c), differences == 0
+        QCOMPARE(VerdictText(c),
+                 differences == 0
                      ? QStringLiteral("Le bloc contient le programme de ce fichier.")
                      : QStringLiteral("Le bloc ne contient pas ce programme : %1 différence(s).").arg(differences));
     }

@@ -1,9 +1,9 @@
 // Why a bit is on or off, on snapshots: a blocking inverted contact, a path that drives, a
 // chain through two equations down to an input, two equations writing one coil, parallel
 // paths, an inverted coil, a latch; the closest names to a name that is not known.
+#include "model/Explanation.h"
 #include "common/TestRegistry.h"
 #include "model/Dictionary.h"
-#include "model/Explanation.h"
 #include "model/Text.h"
 
 #include <sstream>
@@ -13,9 +13,9 @@ using namespace ziv;
 namespace {
 
 const std::vector<std::pair<std::string, int>> kNames = {
-    {"pow1", 0x00}, {"pow2", 0x01}, {"pow3", 0x02},   {"ent1m", 0x10},  {"ent2m", 0x11},
-    {"ent3m", 0x12}, {"ent4m", 0x13}, {"signal_bp1", 0x18}, {"led_b2", 0x21}, {"mem1", 0x30},
-    {"mem2", 0x31}, {"fin_tempo1", 0x3C}, {"V", 0x7F}};
+    {"pow1", 0x00},  {"pow2", 0x01},       {"pow3", 0x02},       {"ent1m", 0x10},  {"ent2m", 0x11},
+    {"ent3m", 0x12}, {"ent4m", 0x13},      {"signal_bp1", 0x18}, {"led_b2", 0x21}, {"mem1", 0x30},
+    {"mem2", 0x31},  {"fin_tempo1", 0x3C}, {"V", 0x7F}};
 
 int Code(const std::string& operand)
 {
@@ -86,23 +86,27 @@ private slots:
         QTest::addColumn<QString>("on");
         QTest::addColumn<QString>("bit");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("inverted contact blocks") << "ent2m" << "led_b2"
+        QTest::newRow("inverted contact blocks") << "ent2m"
+                                                 << "led_b2"
                                                  << "led_b2 est à 0 : écrit par l'équation n° 1.\n"
                                                     "  led_b2 est à 0 : ent2m (inversé) est à 1\n"
                                                     "    ent2m est à 1 : entrée du connecteur, aucune équation ne "
                                                     "l'écrit.";
-        QTest::newRow("path drives") << "" << "led_b2"
+        QTest::newRow("path drives") << ""
+                                     << "led_b2"
                                      << "led_b2 est à 1 : écrit par l'équation n° 1.\n"
                                         "  led_b2 est à 1 : le chemin ent2m (inversé) est fermé.";
         QTest::newRow("chain through two equations")
-            << "ent1m" << "pow1"
+            << "ent1m"
+            << "pow1"
             << "pow1 est à 0 : écrit par l'équation n° 3.\n"
                "  pow1 est à 0 : mem1 est à 0\n"
                "    mem1 est à 0 : écrit par l'équation n° 2.\n"
                "      mem1 est à 0 : ent3m est à 0\n"
                "        ent3m est à 0 : entrée du connecteur, aucune équation ne l'écrit.";
         QTest::newRow("two writers, the last wins")
-            << "ent1m" << "pow2"
+            << "ent1m"
+            << "pow2"
             << "pow2 est à 0 : écrit par 2 équations (n° 4, n° 5) ; la dernière, n° 5, l'emporte.\n"
                "  Équation n° 4 : elle donnerait 1, une équation après elle écrit le même bit.\n"
                "    pow2 serait à 1 : le chemin ent1m est fermé.\n"
@@ -110,7 +114,8 @@ private slots:
                "    pow2 est à 0 : ent3m est à 0\n"
                "      ent3m est à 0 : entrée du connecteur, aucune équation ne l'écrit.";
         QTest::newRow("parallel paths")
-            << "ent1m signal_bp1" << "pow3"
+            << "ent1m signal_bp1"
+            << "pow3"
             << "pow3 est à 0 : écrit par l'équation n° 6.\n"
                "  pow3 est à 0 : ent2m est à 0 (chemin 1 : V · ent1m · ent2m)\n"
                "    ent2m est à 0 : entrée du connecteur, aucune équation ne l'écrit.\n"
@@ -119,10 +124,12 @@ private slots:
                "      ent4m est à 0 : fin_tempo1 est à 0\n"
                "        fin_tempo1 est à 0 : fin de temporisation, durée réglée par les paramètres K04 à K07, aucune "
                "équation ne l'écrit.";
-        QTest::newRow("inverted coil") << "ent1m" << "mem2"
+        QTest::newRow("inverted coil") << "ent1m"
+                                       << "mem2"
                                        << "mem2 est à 0 : écrit par l'équation n° 7.\n"
                                           "  mem2 est à 0 : le chemin ent1m est fermé (bobine inversée).";
-        QTest::newRow("a key nobody writes") << "signal_bp1" << "signal_bp1"
+        QTest::newRow("a key nobody writes") << "signal_bp1"
+                                             << "signal_bp1"
                                              << "signal_bp1 est à 1 : touche de la façade, aucune équation ne "
                                                 "l'écrit.";
     }
@@ -173,7 +180,8 @@ private slots:
     {
         QTest::addColumn<QString>("coils");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("none") << "pow1 pow2 led_b2" << "";
+        QTest::newRow("none") << "pow1 pow2 led_b2"
+                              << "";
         QTest::newRow("twice") << "pow1 pow2 pow1"
                                << "Attention : pow1 est écrit par les équations n° 1, n° 3 ; seule la dernière "
                                   "(n° 3) compte.";

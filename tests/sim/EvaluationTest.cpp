@@ -1,8 +1,8 @@
 // The one evaluation of the equations: every shape, inverted contacts and coils, the
 // constants V and F, parallel paths, the order of a cycle, and the state of each contact
 // and branch; checked against the virtual block running the same program bytes.
-#include "common/TestRegistry.h"
 #include "model/Evaluation.h"
+#include "common/TestRegistry.h"
 #include "model/Programme.h"
 #include "sim/VirtualBlock.h"
 
@@ -13,9 +13,9 @@ using namespace ziv::sim;
 
 namespace {
 
-const char* const kInputs[] = {"ent1m", "ent2m", "ent3m", "ent4m", "ent1p", "ent2p", "ent3p", "ent4p",
-                               "signal_bp1", "signal_bp2", "signal_bp3", "signal_bp4", "signal_bp5",
-                               "signal_bp6", "signal_bp7", "signal_bp8"};
+const char* const kInputs[] = {"ent1m",      "ent2m",      "ent3m",      "ent4m",      "ent1p",      "ent2p",
+                               "ent3p",      "ent4p",      "signal_bp1", "signal_bp2", "signal_bp3", "signal_bp4",
+                               "signal_bp5", "signal_bp6", "signal_bp7", "signal_bp8"};
 
 std::vector<std::string> Words(const std::string& text)
 {
@@ -90,8 +90,8 @@ private slots:
             b.RunCycle(t0);
             TWorkingBits bits = Inputs(on);
             RunEquations({e}, bits);
-            const bool expected = EvaluateRung(StructureOfType(type).condition,
-                                               [mask](int slot) { return (mask >> (slot - 1)) & 1; });
+            const bool expected =
+                EvaluateRung(StructureOfType(type).condition, [mask](int slot) { return (mask >> (slot - 1)) & 1; });
             QCOMPARE(bits.Read(Code("pow1")), expected);
             QCOMPARE(b.BitByName("pow1"), expected);
             QCOMPARE(RungCloses(e, Inputs(on)), expected);
@@ -156,9 +156,7 @@ private slots:
     // cycle, an earlier one what a later one wrote in the cycle before.
     void cycleOrder()
     {
-        const auto eq = [](const char* in, const char* out) {
-            return TStoredEquation{9, {Code(in), Code(out)}};
-        };
+        const auto eq = [](const char* in, const char* out) { return TStoredEquation{9, {Code(in), Code(out)}}; };
         const std::vector<TStoredEquation> forward = {eq("ent1m", "mem1"), eq("mem1", "pow1")};
         TWorkingBits bits = Inputs({"ent1m"});
         RunEquations(forward, bits);
@@ -183,8 +181,8 @@ private slots:
     void contactAndBranchStates()
     {
         // type 2: 1 . (2 . 3 + 4 . 5) -> 6
-        const TStoredEquation e{2, {Code("V"), Code("ent1m"), Code("Bent2m"), Code("ent3m"), Code("ent4m"),
-                                    Code("pow1")}};
+        const TStoredEquation e{2,
+                                {Code("V"), Code("ent1m"), Code("Bent2m"), Code("ent3m"), Code("ent4m"), Code("pow1")}};
         const TWorkingBits bits = Inputs({"ent1m", "ent3m"});
         const TRungState s = EvaluateRungState(e, bits);
         QCOMPARE(s.ContactClosed, (std::vector<bool>{false, true, true, true, true, false, false}));

@@ -178,7 +178,8 @@ private slots:
         QCOMPARE(b.frame->WhyWindow()->Lines(),
                  (QStringList{"pow1 est à 0 : écrit par l'équation n° 1.", "  pow1 est à 0 : ent1p est à 0",
                               "    ent1p est à 0 : entrée du connecteur, aucune équation ne l'écrit."}));
-        QVERIFY(b.frame->WhyWindow()->lAge()->text().startsWith(QStringLiteral("Lecture de la mémoire de travail il y a")));
+        QVERIFY(
+            b.frame->WhyWindow()->lAge()->text().startsWith(QStringLiteral("Lecture de la mémoire de travail il y a")));
         b.link.block->SetInput("ent2m", true);
         b.link.block->SetInput("ent1p", true);
         QVERIFY(b.Scan());
