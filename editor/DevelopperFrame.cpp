@@ -68,6 +68,8 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     places.File = Row(programmeBar);
     QBoxLayout* transferRow = Row(programmeBar);
     places.Print = Row(programmeBar);
+    // After the print button, so that the toolbar's other controls keep their places.
+    QBoxLayout* compareRow = Row(programmeBar);
     // The equation toolbar: add and delete an equation, invert an operand.
     tbEquation_ = Toolbar(this, "tbEquation", 29, 800);
     places.Equation = Row(tbEquation_);
@@ -77,7 +79,7 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     sheet_->move(3, 98);
     commands_ = CreateProgramCommands(ctx_, document, places, this);
     commands_->move(4, 432);
-    transfers_ = CreateTransfers(ctx_, document, transferRow, this);
+    transfers_ = CreateTransfers(ctx_, document, transferRow, this, compareRow);
 
     connect(sheet_, &IEquationSheet::DeleteRequested, commands_, &IProgramCommands::DeleteEquation);
     connect(sheet_, &IEquationSheet::RenameRequested, commands_, &IProgramCommands::RenameEquation);

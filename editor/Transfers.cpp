@@ -22,7 +22,8 @@ namespace {
 
 class TTransfers final : public ITransfers {
 public:
-    TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent);
+    TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent,
+               QBoxLayout* comparePlace);
 
     void SetDocument(TProgramDocument& document) override { doc_ = &document; }
     bool Running() const override { return running_; }
@@ -46,7 +47,8 @@ private:
     QToolButton* pbCompareBloc_ = nullptr;
 };
 
-TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent)
+TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent,
+                       QBoxLayout* comparePlace)
     : ITransfers(parent)
     , ctx_(ctx)
     , doc_(&document)
@@ -56,12 +58,13 @@ TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout*
     connect(pbDownloadProg_, &QToolButton::clicked, this, &TTransfers::Download);
     pbUploadProg_ = AddTextButton(place, "pbUploadProg", QStringLiteral("Lire le bloc"));
     connect(pbUploadProg_, &QToolButton::clicked, this, &TTransfers::Upload);
-    pbCompareBloc_ = AddTextButton(place, "pbCompareBloc", DicoText("CompareTitre", "Comparer au bloc"));
-    connect(pbCompareBloc_, &QToolButton::clicked, this, &TTransfers::Compare);
     auto* state = new QLabel(place->parentWidget());
     state->setObjectName(QStringLiteral("EtatConnexion"));
     state->setFixedSize(25, 23);
     place->addWidget(state);
+    pbCompareBloc_ = AddTextButton(comparePlace ? comparePlace : place, "pbCompareBloc",
+                                   DicoText("CompareTitre", "Comparer au bloc"));
+    connect(pbCompareBloc_, &QToolButton::clicked, this, &TTransfers::Compare);
     // The buttons have nothing to talk to without a link.
     ShowButtons(ctx_.Link != nullptr);
     UpdateStates();
@@ -191,9 +194,10 @@ void TTransfers::Compare()
 
 } // namespace
 
-ITransfers* CreateTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent)
+ITransfers* CreateTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent,
+                            QBoxLayout* comparePlace)
 {
-    return new TTransfers(ctx, document, place, parent);
+    return new TTransfers(ctx, document, place, parent, comparePlace);
 }
 
 } // namespace ziv

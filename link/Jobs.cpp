@@ -67,8 +67,8 @@ TLinkSession::Job ReadBlockImage(TAdressage adressage, bool identify)
         UploadProg(
             link, host, *programme, adressage, false,
             [&](const TEquation&) {
-                host.SetStatus(ToCp1252(DicoText("LectureEquationBloc", "Lecture du bloc : équation %1 sur %2", ++read,
-                                                 HexToInt(programme->Parametres[1]))));
+                host.SetStatus(ToCp1252(DicoText("LectureEquationBloc", "Lecture du bloc : équation %1 (%2 en tout)",
+                                                 ++read, HexToInt(programme->Parametres[1]))));
             },
             &r.Problems, image.get());
         r.Ok = image->Complete;

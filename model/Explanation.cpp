@@ -66,6 +66,16 @@ struct TExplainer {
                           "l'emporte.",
                           BitName(bit), Value(on), int(w.size()), numbers.join(QStringLiteral(", ")), w.back() + 1)});
         }
+        // The last equation, on this snapshot, gives another value than the block holds: an
+        // input changed while the memory was read, or the block runs another program.
+        const TStoredEquation& lastWriter = equations[size_t(w.back())];
+        if ((RungCloses(lastWriter, bits) != (lastWriter.OutputCode() >= 0x80)) != on)
+            lines.push_back({depth + 1,
+                             DicoText("PourquoiIncoherent",
+                                      "Attention : sur cette lecture, l'équation n° %1 donnerait %2 mais "
+                                      "le bloc donne %3 : une entrée a changé pendant la lecture, ou le "
+                                      "bloc ne contient pas ce programme.",
+                                      w.back() + 1, Value(!on), Value(on))});
         for (size_t k = 0; k < w.size(); ++k)
             Writer(bit, w[k], k + 1 == w.size(), w.size() > 1, depth + 1);
     }
@@ -92,8 +102,10 @@ struct TExplainer {
             return;
         }
         const std::vector<std::vector<int>> paths = RungPaths(StructureOfType(e.Type).condition);
-        // What this equation would make of the bit, when a later one writes it after.
-        const QString coil = last ? BitName(bit) : DicoText("PourquoiSerait", "%1 serait", BitName(bit));
+        const QString coil = BitName(bit);
+        // "would be" where this equation's value is not what the bit holds: a later one writes
+        // it after, or the snapshot disagrees with the program.
+        const bool holds = last && value == bits.Read(bit);
         const QString coilNote =
             inverted ? QLatin1Char(' ') + DicoText("PourquoiBobineInversee", "(bobine inversée)") : QString();
         for (size_t p = 0; p < paths.size(); ++p) {
@@ -109,17 +121,21 @@ struct TExplainer {
                     DicoText("PourquoiChemin", "(chemin %1 : %2)", int(p) + 1, names.join(QStringLiteral(" · ")))
                                                    : QString();
             if (blocking < 0) {
-                lines.push_back({pathDepth,
-                                 DicoText("PourquoiCheminFerme", "%1 à %2 : le chemin %3 est fermé%4.",
-                                          last ? DicoText("PourquoiEst", "%1 est", coil) : coil, Value(value),
-                                          names.join(QStringLiteral(" · ")), coilNote)});
+                lines.push_back(
+                    {pathDepth,
+                     holds ? DicoText("PourquoiCheminFerme", "%1 est à %2 : le chemin %3 est fermé%4.", coil,
+                                      Value(value), names.join(QStringLiteral(" · ")), coilNote)
+                           : DicoText("PourquoiCheminFermeSerait", "%1 serait à %2 : le chemin %3 est fermé%4.", coil,
+                                      Value(value), names.join(QStringLiteral(" · ")), coilNote)});
                 continue;
             }
             const int code = e.Codes[size_t(blocking - 1)];
-            lines.push_back({pathDepth,
-                             DicoText("PourquoiBloque", "%1 à %2 : %3 est à %4%5%6",
-                                      last ? DicoText("PourquoiEst", "%1 est", coil) : coil, Value(value),
-                                      ContactName(code), Value(code >= 0 && bits.Read(code & 0x7F)), where, coilNote)});
+            lines.push_back(
+                {pathDepth,
+                 holds ? DicoText("PourquoiBloque", "%1 est à %2 : %3 est à %4%5%6", coil, Value(value),
+                                  ContactName(code), Value(code >= 0 && bits.Read(code & 0x7F)), where, coilNote)
+                       : DicoText("PourquoiBloqueSerait", "%1 serait à %2 : %3 est à %4%5%6", coil, Value(value),
+                                  ContactName(code), Value(code >= 0 && bits.Read(code & 0x7F)), where, coilNote)});
             // What holds the blocking contact, followed down (only for the equation that wins).
             if (last && code >= 0 && !(code == 0xFF && ContactName(code) == QLatin1String("F"))) {
                 const int b = code & 0x7F;

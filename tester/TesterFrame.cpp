@@ -81,8 +81,6 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     connect(pbOuvrirProg_, &QToolButton::clicked, this, &TTesterFrame::pbOuvrirProgClick);
     pbUploadProg_ = AddToolButton(toolbar_, "pbUploadProg", QStringLiteral("Lire le bloc"));
     connect(pbUploadProg_, &QToolButton::clicked, this, &TTesterFrame::pbUploadProgClick);
-    pbCompareBloc_ = AddToolButton(toolbar_, "pbCompareBloc", DicoText("CompareTitre", "Comparer au bloc"));
-    connect(pbCompareBloc_, &QToolButton::clicked, this, &TTesterFrame::pbCompareBlocClick);
 
     // The run button: a flat toggle without caption that stays down until pressed again.
     pbRun_ = new QToolButton(toolbar_);
@@ -117,6 +115,9 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     EtatConnexion_->setObjectName(QStringLiteral("EtatConnexion"));
     EtatConnexion_->setFixedSize(25, 23);
     layout->addWidget(EtatConnexion_);
+    // After the toolbar's own controls, which keep their places.
+    pbCompareBloc_ = AddToolButton(toolbar_, "pbCompareBloc", DicoText("CompareTitre", "Comparer au bloc"));
+    connect(pbCompareBloc_, &QToolButton::clicked, this, &TTesterFrame::pbCompareBlocClick);
 
     tcEquation_ = new TEquationTabBar(this);
     tcEquation_->setObjectName(QStringLiteral("tcEquation"));

@@ -146,6 +146,19 @@ private slots:
         QCOMPARE(actual, expected.trimmed());
     }
 
+    // A snapshot the program cannot give (the block runs another program, or an input
+    // changed during the read) is said, not explained away.
+    void snapshotThatDisagrees()
+    {
+        TWorkingBits bits = Snapshot("ent1m");
+        bits.Write(Code("pow1"), true); // pow1 := mem1, and mem1 is 0
+        const QStringList text = ExplainBit(Code("pow1"), Program(), bits, Name).Text();
+        QCOMPARE(text.value(1),
+                 QStringLiteral("  Attention : sur cette lecture, l'équation n° 3 donnerait 0 mais le "
+                                "bloc donne 1 : une entrée a changé pendant la lecture, ou le bloc ne "
+                                "contient pas ce programme."));
+    }
+
     // A latch (mem1 := ent1m + mem1) is explained once, without looping.
     void latchEndsOnce()
     {

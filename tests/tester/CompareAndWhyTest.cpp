@@ -195,6 +195,37 @@ private slots:
         Screenshot(b.frame->WhyWindow(), "why");
         b.frame->pbRun()->click();
     }
+
+    // With the English dictionary, the window and the explanation speak English.
+    void englishTexts()
+    {
+        auto english = std::make_shared<TDico>();
+        english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+        SetCurrentDico(english);
+        Bench b(Edited());
+        TCompareDlg* d = b.Compare();
+        QVERIFY(d);
+        QCOMPARE(d->lVerdict()->text(), QStringLiteral("The block does not hold this program: 2 difference(s)."));
+        QVERIFY(d->mDifferences()->toPlainText().contains(QStringLiteral("Parameter K0D: file 07, block 2D.")));
+        QCOMPARE(d->pbProgrammeBloc()->text(), QStringLiteral("Open the block's program"));
+        Screenshot(d, "compare-differences-en");
+        d->close();
+        b.frame->pbRun()->click();
+        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
+        b.link.block->SetInput("ent2m", true);
+        QVERIFY(b.Scan());
+        b.frame->tcEquation()->setCurrentIndex(1);
+        b.ClickSheet(SlotCell(17, 5));
+        // The window shows the file's program, which the block does not run: said.
+        QVERIFY2(b.frame->WhyWindow()->Lines().contains(
+                     QStringLiteral("  led_b2 would be 1: the path V · ent3m (inverted) is closed.")) &&
+                     b.frame->WhyWindow()->Lines().value(1).startsWith(QStringLiteral("  Warning: on this read")),
+                 qPrintable(b.frame->WhyWindow()->Lines().join(QLatin1Char('\n'))));
+        QCOMPARE(b.frame->WhyWindow()->lTitre()->text(), QStringLiteral("Why is led_b2 at 0?"));
+        Screenshot(b.frame->WhyWindow(), "why-en");
+        b.frame->pbRun()->click();
+        SetCurrentDico(nullptr);
+    }
 };
 
 ZIV_TEST(CompareAndWhyTest)
