@@ -15,7 +15,7 @@ TWhyDlg::TWhyDlg(QWidget* parent)
 {
     setObjectName(QStringLiteral("WhyDlg"));
     setWindowTitle(DicoText("PourquoiTitre", "Pourquoi ?"));
-    resize(640, 360);
+    resize(760, 380);
     auto* layout = new QVBoxLayout(this);
     lTitre_ = new QLabel(this);
     lTitre_->setObjectName(QStringLiteral("lTitre"));
@@ -32,6 +32,10 @@ TWhyDlg::TWhyDlg(QWidget* parent)
     tvExplication_->setHeaderHidden(true);
     tvExplication_->setColumnCount(1);
     tvExplication_->setWordWrap(true);
+    tvExplication_->setUniformRowHeights(false);
+    tvExplication_->setTextElideMode(Qt::ElideNone);
+    tvExplication_->header()->setStretchLastSection(true);
+    tvExplication_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(tvExplication_, 1);
     auto* close = new QPushButton(DicoText("CompareFermer", "Fermer"), this);
     close->setObjectName(QStringLiteral("pbFermerPourquoi"));

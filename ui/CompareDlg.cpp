@@ -133,11 +133,11 @@ TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdress
     lbEquations_->setObjectName(QStringLiteral("lbEquations"));
     lbEquations_->setToolTip(DicoText("CompareListeBulle", "Équations du fichier et du bloc, ligne à ligne"));
     connect(lbEquations_, &QListWidget::currentRowChanged, this, &TCompareDlg::ShowRow);
-    lower->addWidget(lbEquations_, 3);
+    lower->addWidget(lbEquations_, 4);
     mDifferences_ = new QPlainTextEdit(this);
     mDifferences_->setObjectName(QStringLiteral("mDifferences"));
     mDifferences_->setReadOnly(true);
-    lower->addWidget(mDifferences_, 5);
+    lower->addWidget(mDifferences_, 4);
     sgParametres_ = new QTableWidget(NbParametres, 2, this);
     sgParametres_->setObjectName(QStringLiteral("sgParametres"));
     sgParametres_->setHorizontalHeaderLabels(
@@ -291,6 +291,12 @@ void TCompareDlg::ShowComparison()
         sgParametres_->setItem(p.Index, 0, f);
         sgParametres_->setItem(p.Index, 1, b);
     }
+    // The first parameter that differs is in sight.
+    for (const TParameterRow& p : c.Parameters)
+        if (p.Differs) {
+            sgParametres_->scrollToItem(sgParametres_->item(p.Index, 0));
+            break;
+        }
     lbEquations_->setCurrentRow(first >= 0 ? first : (c.Rows.empty() ? -1 : 0));
 }
 
