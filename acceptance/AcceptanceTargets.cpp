@@ -103,7 +103,7 @@ IAcceptanceTarget::TAct TVirtualBlockTarget::Act(const TAcceptanceStep& step, qi
 IAcceptanceTarget::TAct TVirtualBlockTarget::ReadBits(TWorkingBits* bits, QString*)
 {
     for (int i = 0; i < 16; ++i)
-        (*bits)[size_t(i)] = block_->WorkingByte(0x20 + i);
+        bits->Bytes[size_t(i)] = block_->WorkingByte(0x20 + i);
     return TAct::Done;
 }
 
@@ -181,7 +181,7 @@ IAcceptanceTarget::TAct TBlockTarget::ReadBits(TWorkingBits* bits, QString* deta
         return TAct::Trouble;
     }
     for (size_t i = 0; i < 16; ++i)
-        (*bits)[i] = static_cast<uint8_t>(HexToInt(r.Values[i]));
+        bits->Bytes[i] = static_cast<uint8_t>(HexToInt(r.Values[i]));
     return TAct::Done;
 }
 

@@ -13,6 +13,9 @@
 //                                runs the program's acceptance test (NOM.recette beside it
 //                                by default) on a virtual block, or at the block of --port
 //                                with the person at the terminal doing the physical steps
+//   ziv8o5 compare FICHIER.KRV   does the block hold the file's program? A verdict, then each
+//                                difference (0 identical, 1 different, 2 no verdict)
+//   ziv8o5 why NOM [FICHIER.KRV] why the block's bit NOM is on or off, from one scan
 //   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
 //                                writes the technical file of the program as a PDF, in the
 //                                language of the settings file (no port, no display)
@@ -49,6 +52,8 @@ enum TNeeds : unsigned {
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
     Slots = 16, // takes several --port (one slot each), --loop and --json
     JUnit = 32, // takes --junit
+    JsonOutput = 64, // takes --json
+    NoVerdict2 = 128, // as cmp: trouble before any verdict (settings without table) exits 2
 };
 
 struct TCommand {
@@ -69,6 +74,8 @@ const TCommand Commands[] = {
     {"bits",    "UsageCliBits",    "bits [FICHIER.KRV] [--watch]",  0, 1, Port | Watch,       BitsCommand},
     {"pdf",     "UsageCliPdf",     "pdf FICHIER.KRV SORTIE.pdf",    2, 2, Fonts,              PdfCommand},
     {"test",    "UsageCliTest",    "test FICHIER.KRV [TESTS.recette] [--port P] [--junit SORTIE.xml]", 1, 2, Addressing | JUnit, TestCommand},
+    {"compare", "UsageCliCompare", "compare FICHIER.KRV [--json]",  1, 1, Addressing | Port | JsonOutput | NoVerdict2, CompareCommand},
+    {"why",     "UsageCliWhy",     "why NOM [FICHIER.KRV]",         1, 2, Addressing | Port,  WhyCommand},
 };
 // clang-format on
 
@@ -105,7 +112,8 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 {
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
-        (!options.Watch || (command.Needs & Watch)) && (!(options.Loop || options.Json) || (command.Needs & Slots)) &&
+        (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
+        (!options.Json || (command.Needs & (Slots | JsonOutput))) &&
         (options.JUnitPath.isEmpty() || (command.Needs & JUnit));
 }
 
@@ -175,6 +183,6 @@ int main(int argc, char** argv)
 
     TAdressage addressing;
     if (!LoadAddressing(options.SettingsPath, *command, &addressing))
-        return 1;
+        return (command->Needs & NoVerdict2) ? 2 : 1;
     return command->Run({options, options.Operands(), installed.DicoPath, addressing});
 }

@@ -32,5 +32,12 @@ int BitsCommand(const TCliContext& context); // bits [FICHIER.KRV] [--watch]
 // test FICHIER.KRV [TESTS.recette] [--port P] [--junit SORTIE.xml]: 0 every step passed,
 // 1 a step failed, 2 trouble (the files, the block, the person abandoned), 130 Ctrl-C.
 int TestCommand(const TCliContext& context);
+// compare FICHIER.KRV [--json]: 0 the block holds the file's program, 1 it differs, 2 no
+// verdict (no block, a read that stopped, a file that does not load, wrong use).
+int CompareCommand(const TCliContext& context);
+// why NOM [FICHIER.KRV]: why the block's bit NOM is on or off (0), 1 when the block could
+// not be read, 2 for a name the program does not have (with the closest ones) or a file
+// that does not load.
+int WhyCommand(const TCliContext& context);
 
 } // namespace ziv::cli

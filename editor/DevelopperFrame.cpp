@@ -6,13 +6,17 @@
 #include "editor/ProgramCommands.h"
 #include "editor/ProgramTests.h"
 #include "editor/Transfers.h"
+#include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
+#include "model/Explanation.h"
+#include "model/OperandList.h"
 #include "ui/AppContext.h"
 #include "ui/Pictures.h"
 #include "ui/WindowStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStyle>
 #include <QToolButton>
 
@@ -65,7 +69,10 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     places.File = Row(programmeBar);
     QBoxLayout* transferRow = Row(programmeBar);
     places.Print = Row(programmeBar);
-    QBoxLayout* testRow = Row(programmeBar);
+    // After the print button, so that the toolbar's other controls keep their places: the
+    // comparison with the block and the program's acceptance test, in one row.
+    QBoxLayout* compareRow = Row(programmeBar);
+    QBoxLayout* testRow = compareRow;
     // The equation toolbar: add and delete an equation, invert an operand.
     tbEquation_ = Toolbar(this, "tbEquation", 29, 800);
     places.Equation = Row(tbEquation_);
@@ -75,7 +82,7 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     sheet_->move(3, 98);
     commands_ = CreateProgramCommands(ctx_, document, places, this);
     commands_->move(4, 432);
-    transfers_ = CreateTransfers(ctx_, document, transferRow, this);
+    transfers_ = CreateTransfers(ctx_, document, transferRow, this, compareRow);
     tests_ = new TProgramTests(ctx_, document, testRow, this);
 
     connect(sheet_, &IEquationSheet::DeleteRequested, commands_, &IProgramCommands::DeleteEquation);
@@ -93,9 +100,34 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     else
         tbEquation_->hide();
 
+    // Two equations that write one coil: only the last one counts, a frequent mistake.
+    lMemeBobine_ = new QLabel(this);
+    lMemeBobine_->setObjectName(QStringLiteral("lMemeBobine"));
+    lMemeBobine_->setGeometry(8, 548, 784, 48);
+    lMemeBobine_->setWordWrap(true);
+    lMemeBobine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont warningFont = lMemeBobine_->font();
+    warningFont.setBold(true);
+    lMemeBobine_->setFont(warningFont);
+    SetColour(lMemeBobine_, QPalette::WindowText, clMaroon);
+    shown_ = &document;
+    connect(shown_, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
+    UpdateCoilWarning();
+
     if (ctx_.Translator)
         ctx_.Translator->TranslateControls(this);
     hide();
+}
+
+void TDevelopperFrame::UpdateCoilWarning()
+{
+    TAdressage table = ctx_.Config ? ctx_.Config->Adressage : TAdressage();
+    if (ctx_.Config)
+        TOperandList().Refresh(ctx_.Config->Adressage.Entries(), shown_->Programme(), table);
+    const QString warning = SharedCoilsWarning(SharedCoils(shown_->Programme(), table));
+    lMemeBobine_->setText(warning);
+    lMemeBobine_->setToolTip(warning);
+    lMemeBobine_->setVisible(!warning.isEmpty());
 }
 
 TDevelopperFrame::~TDevelopperFrame()
@@ -110,6 +142,12 @@ TDevelopperFrame::~TDevelopperFrame()
 void TDevelopperFrame::SetDocument(TProgramDocument* document)
 {
     TProgramDocument& shown = document ? *document : *spare_;
+    if (shown_ != &shown) {
+        disconnect(shown_, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
+        shown_ = &shown;
+        connect(shown_, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
+    }
+    UpdateCoilWarning();
     sheet_->SetDocument(shown);
     commands_->SetDocument(shown);
     transfers_->SetDocument(shown);

@@ -8,6 +8,7 @@
 // While a transfer runs the frame is locked: no edit, no command, no closing.
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 
 namespace ziv {
@@ -52,12 +53,16 @@ public:
     // "Tester le programme": the acceptance test on a virtual block.
     TProgramTests* ProgramTests() const { return tests_; }
 
+    // The warning shown while two equations write the same coil (hidden when none do).
+    QLabel* lMemeBobine() const { return lMemeBobine_; }
+
 signals:
     // The frame hid itself: the main window gives its close box back.
     void FrameClosed();
 
 private:
     void Lock(bool locked);
+    void UpdateCoilWarning();
     void pbFermer1Click();
 
     TAppContext& ctx_;
@@ -68,6 +73,8 @@ private:
     IProgramCommands* commands_ = nullptr;
     ITransfers* transfers_ = nullptr;
     TProgramTests* tests_ = nullptr;
+    QLabel* lMemeBobine_ = nullptr;
+    TProgramDocument* shown_ = nullptr;
 };
 
 } // namespace ziv

@@ -126,7 +126,7 @@ void TProgramTests::ShowBitsAt(const TAcceptanceStep& step, const TStepResult& r
                                  programme);
     QStringList on;
     for (int code = 0; code < 128; ++code)
-        if (BitOf(result.Bits, code))
+        if (result.Bits.Read(code))
             on << FromCp1252(names.NameOf(code));
     ctx_.Prompt->MessageBox(DicoText("TitreRecette", "Recette"),
                             DicoText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", step.Line, step.Text,

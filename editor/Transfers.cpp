@@ -6,8 +6,10 @@
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
+#include "model/OperandList.h"
 #include "model/Programme.h"
 #include "ui/AppContext.h"
+#include "ui/CompareDlg.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -20,7 +22,8 @@ namespace {
 
 class TTransfers final : public ITransfers {
 public:
-    TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent);
+    TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent,
+               QBoxLayout* comparePlace);
 
     void SetDocument(TProgramDocument& document) override { doc_ = &document; }
     bool Running() const override { return running_; }
@@ -30,6 +33,7 @@ public:
 private:
     void Download();
     void Upload();
+    void Compare();
     bool Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
     void SetRunning(bool running);
     void UpdateStates();
@@ -40,9 +44,11 @@ private:
     bool downloadOffered_ = false;
     QToolButton* pbDownloadProg_ = nullptr;
     QToolButton* pbUploadProg_ = nullptr;
+    QToolButton* pbCompareBloc_ = nullptr;
 };
 
-TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent)
+TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent,
+                       QBoxLayout* comparePlace)
     : ITransfers(parent)
     , ctx_(ctx)
     , doc_(&document)
@@ -56,6 +62,9 @@ TTransfers::TTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout*
     state->setObjectName(QStringLiteral("EtatConnexion"));
     state->setFixedSize(25, 23);
     place->addWidget(state);
+    pbCompareBloc_ = AddTextButton(comparePlace ? comparePlace : place, "pbCompareBloc",
+                                   DicoText("CompareTitre", "Comparer au bloc"));
+    connect(pbCompareBloc_, &QToolButton::clicked, this, &TTransfers::Compare);
     // The buttons have nothing to talk to without a link.
     ShowButtons(ctx_.Link != nullptr);
     UpdateStates();
@@ -65,6 +74,7 @@ void TTransfers::ShowButtons(bool shown)
 {
     pbDownloadProg_->setVisible(shown);
     pbUploadProg_->setVisible(shown);
+    pbCompareBloc_->setVisible(shown);
 }
 
 void TTransfers::OfferDownload()
@@ -77,6 +87,7 @@ void TTransfers::UpdateStates()
 {
     pbDownloadProg_->setEnabled(downloadOffered_ && !running_);
     pbUploadProg_->setEnabled(!running_);
+    pbCompareBloc_->setEnabled(!running_);
 }
 
 void TTransfers::SetRunning(bool running)
@@ -161,11 +172,32 @@ void TTransfers::Upload()
     });
 }
 
+// The comparison window over the document's program; the block's program it read may
+// replace the document's, after the usual question.
+void TTransfers::Compare()
+{
+    if (running_ || !ctx_.Config || !ctx_.Link)
+        return;
+    TAdressage table = ctx_.Config->Adressage;
+    TOperandList().Refresh(ctx_.Config->Adressage.Entries(), doc_->Programme(), table);
+    auto* dialog = new TCompareDlg(ctx_, doc_->Programme(), table, pbCompareBloc_->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->OpenBlockProgram = [this, dialog](const TProgramme& programme) {
+        if (running_ || !ConfirmReplaceProgram(ctx_, *doc_))
+            return;
+        doc_->ReplaceFromBlock(programme, pbCompareBloc_->window()->windowTitle());
+        dialog->close();
+    };
+    dialog->show();
+    dialog->StartRead();
+}
+
 } // namespace
 
-ITransfers* CreateTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent)
+ITransfers* CreateTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent,
+                            QBoxLayout* comparePlace)
 {
-    return new TTransfers(ctx, document, place, parent);
+    return new TTransfers(ctx, document, place, parent, comparePlace);
 }
 
 } // namespace ziv

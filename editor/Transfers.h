@@ -31,8 +31,10 @@ signals:
     void RunningChanged(bool running);
 };
 
-// The part, its buttons in place (a row of the frame's toolbar); they are hidden when the
-// context has no link. ctx must outlive it.
-ITransfers* CreateTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent);
+// The part, its buttons in place (a row of the frame's toolbar), "Comparer au bloc" in
+// comparePlace (place when null); they are hidden when the context has no link. ctx must
+// outlive it.
+ITransfers* CreateTransfers(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QObject* parent,
+                            QBoxLayout* comparePlace = nullptr);
 
 } // namespace ziv

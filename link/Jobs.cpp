@@ -1,6 +1,7 @@
 #include "link/Jobs.h"
 
 #include "link/RS232.h"
+#include "model/Comparison.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
 
@@ -50,6 +51,30 @@ TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hi
         r.Ok = UploadProg(link, host, *programme, adressage, readSerial, {}, &r.Problems);
         r.Programme = programme;
         window->Close();
+    };
+}
+
+TLinkSession::Job ReadBlockImage(TAdressage adressage, bool identify)
+{
+    return [adressage = std::move(adressage), identify](TRS232& link, ILinkHost& host, TJobResult& r) {
+        if (identify && !link.Identify(true))
+            return;
+        auto programme = std::make_shared<TProgramme>();
+        auto image = std::make_shared<TBlockImage>();
+        programme->Reset();
+        int read = 0;
+        host.SetStatus(ToCp1252(DicoText("LectureParametresBloc", "Lecture des paramètres du bloc ...")));
+        UploadProg(
+            link, host, *programme, adressage, false,
+            [&](const TEquation&) {
+                host.SetStatus(ToCp1252(DicoText("LectureEquationBloc", "Lecture du bloc : équation %1 (%2 en tout)",
+                                                 ++read, HexToInt(programme->Parametres[1]))));
+            },
+            &r.Problems, image.get());
+        r.Ok = image->Complete;
+        r.Cancelled = link.CancelRequested();
+        r.Programme = programme;
+        r.Image = image;
     };
 }
 

@@ -35,6 +35,13 @@ inline const char* IncompleteRefusal = "incomplet";
 // Programme when it wants.
 TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hideAbort);
 
+// "Comparer au bloc": identification, then the read-back as "Lire le bloc" makes it (no
+// information window: the caller shows its own, and cancels through the session). Image
+// gets what the block holds, as far as the read got; Programme the program read, with the
+// names of adressage; Ok when every value came (Image->Complete). Status texts say which
+// equation is being read. identify false: the caller has found the block already.
+TLinkSession::Job ReadBlockImage(TAdressage adressage, bool identify = true);
+
 // The battery voltage (Value: two hexadecimal digits in tenths of a volt, "" when the
 // block gives none), without identification.
 TLinkSession::Job ReadVoltage();

@@ -32,6 +32,7 @@ class QTimer;
 namespace ziv {
 
 class TProgramme;
+struct TBlockImage;
 class TRS232;
 class ILinkClock;
 
@@ -47,6 +48,7 @@ struct TJobResult {
     std::vector<std::string> Values; // several values read (a scan of the working memory)
     int Count = 0; // a count that the job reports (read-back mismatches...)
     std::shared_ptr<TProgramme> Programme; // a program read from the block
+    std::shared_ptr<TBlockImage> Image; // what the block holds, as it gave it
 };
 
 class TLinkSession : public QObject {

@@ -1,13 +1,16 @@
 #include "link/Transfer.h"
 
 #include "link/ProgramImage.h"
+#include "model/Comparison.h"
 #include "model/Dictionary.h"
+#include "model/EquationShapes.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <map>
 
 namespace ziv {
@@ -283,7 +286,7 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
 }
 
 bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const TAdressage& adressage, bool readSerial,
-                const std::function<void(const TEquation&)>& onEquation, QStringList* problems)
+                const std::function<void(const TEquation&)>& onEquation, QStringList* problems, TBlockImage* image)
 {
     QStringList found;
     programme.Reset();
@@ -321,6 +324,32 @@ bool UploadProg(TRS232& link, ILinkHost& /*host*/, TProgramme& programme, const 
                     onEquation(e);
             },
             &stop);
+    if (image) {
+        // What the block gave, as it gave it: each equation whose bytes all came.
+        *image = TBlockImage{};
+        for (int i = 0; i < NbParametres; ++i)
+            image->Parametres[static_cast<size_t>(i)] = programme.Parametres[static_cast<size_t>(i)];
+        const auto byteAt = [&bytes](int address) {
+            const auto b = bytes.find(address);
+            return b == bytes.end() || b->second.size() != 2 ? -1 : HexToInt(b->second);
+        };
+        int address = 0;
+        for (int e = 0; e < programme.GetNbEquation(); ++e) {
+            TStoredEquation stored;
+            stored.Type = byteAt(address);
+            const int n = NbBitsOfType(stored.Type);
+            for (int k = 1; k <= n; ++k)
+                stored.Codes.push_back(byteAt(address + k));
+            if (stored.Type < 0 || n == 0 ||
+                std::find(stored.Codes.begin(), stored.Codes.end(), -1) != stored.Codes.end())
+                break;
+            image->Equations.push_back(std::move(stored));
+            address += 1 + n;
+        }
+        image->Complete = !stopped() && unread.isEmpty() &&
+            std::none_of(image->Parametres.begin(), image->Parametres.end(),
+                         [](const std::string& v) { return v.empty(); });
+    }
     if (stopped()) {
         // Once cancelled, or once the line is dead, what was read means nothing.
         if (problems)

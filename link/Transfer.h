@@ -20,6 +20,7 @@
 namespace ziv {
 
 struct TDownloadReport;
+struct TBlockImage;
 
 struct TTransferOptions {
     int ResetPauseMs = 2000; // after "R"
@@ -98,7 +99,11 @@ QString CancelledDetail();
 // answers (the read stops there) or the read was cancelled. Codes that the addressing
 // table does not know do not fail the read: they are named, all of them, in one more
 // warning at the end of problems (their operands stay empty).
+// image, when given, gets what the block holds as it gave it: the parameters, and the
+// equations read whole with their codes (those the table does not know too), up to where
+// the read stopped, so that it also tells how far a read that failed got.
 bool UploadProg(TRS232& link, ILinkHost& host, TProgramme& programme, const TAdressage& adressage, bool readSerial,
-                const std::function<void(const TEquation&)>& onEquation = {}, QStringList* problems = nullptr);
+                const std::function<void(const TEquation&)>& onEquation = {}, QStringList* problems = nullptr,
+                TBlockImage* image = nullptr);
 
 } // namespace ziv

@@ -16,15 +16,6 @@
 
 namespace ziv {
 
-bool BitOf(const TWorkingBits& bits, int code)
-{
-    if (code < 0 || code > 0xFF)
-        return false;
-    const int c = code & 0x7F;
-    const bool on = (bits[size_t(c / 8)] >> (c % 8)) & 1;
-    return code >= 0x80 ? !on : on;
-}
-
 int TAcceptanceReport::Count(TStepOutcome outcome) const
 {
     return static_cast<int>(std::count_if(Results.begin(), Results.end(),
@@ -123,7 +114,7 @@ private:
                 return;
             r_.HasBits = true;
             r_.BitsAtMs = at;
-            const bool value = BitOf(r_.Bits, step_.Code);
+            const bool value = r_.Bits.Read(step_.Code);
             r_.Seen = QString::number(value ? 1 : 0);
             const bool elapsed = at - r_.StartMs >= step_.Ms;
             if (until && value == step_.Value) {

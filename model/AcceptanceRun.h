@@ -7,6 +7,7 @@
 // The run's result is kept beside the program (NOM.KRV -> NOM.recette-resultat, JSON) when
 // it was made at a real block, for the technical file; it can also be written as JUnit XML.
 #include "model/AcceptanceTest.h"
+#include "model/Evaluation.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,10 +21,6 @@ namespace ziv {
 
 enum class TStepOutcome { NotRun, Passed, Failed, Trouble, Abandoned };
 
-// The 16 bytes of the block's working memory (0x20..0x2F).
-using TWorkingBits = std::array<uint8_t, 16>;
-// The bit of code in them (0x80 added: its inverse).
-bool BitOf(const TWorkingBits& bits, int code);
 
 struct TStepResult {
     TStepOutcome Outcome = TStepOutcome::NotRun;

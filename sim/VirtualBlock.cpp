@@ -1,6 +1,7 @@
 #include "sim/VirtualBlock.h"
 
 #include "model/EquationShapes.h"
+#include "model/Evaluation.h"
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -214,24 +215,14 @@ int TVirtualBlock::CodeOf(const std::string& name) const
 bool TVirtualBlock::Bit(int code) const
 {
     const auto lock = Lock();
-    if (code < 0 || code > 0xFF)
-        return false;
-    const int c = code & 0x7F;
-    const bool on = (bits_[c / 8] >> (c % 8)) & 1;
-    return code >= 0x80 ? !on : on;
+    return TWorkingBits{bits_}.Read(code);
 }
 
 void TVirtualBlock::SetBit(int code, bool on)
 {
-    if (code < 0 || code > 0xFF)
-        return;
-    if (code >= 0x80)
-        on = !on;
-    const int c = code & 0x7F;
-    if (on)
-        bits_[c / 8] |= static_cast<uint8_t>(1u << (c % 8));
-    else
-        bits_[c / 8] &= static_cast<uint8_t>(~(1u << (c % 8)));
+    TWorkingBits bits{bits_};
+    bits.Write(code, on);
+    bits_ = bits.Bytes;
 }
 
 bool TVirtualBlock::SetInput(const std::string& name, bool on)
@@ -294,27 +285,6 @@ bool TVirtualBlock::Running(Clock::time_point now) const
     return !transfer_ && (StatusByte(now) & StatusBusy) == 0;
 }
 
-std::vector<int> TVirtualBlock::ParsedProgram() const
-{
-    // Flat list: type, N, then the N codes, for each equation the block can read.
-    std::vector<int> out;
-    int address = 0;
-    for (int e = 0; e < Parametres[1]; ++e) {
-        if (address > 0xFF)
-            break;
-        const int type = Program[address];
-        const int n = NbBitsOfType(type);
-        if (n == 0 || address + n > 0xFF)
-            break;
-        out.push_back(type);
-        out.push_back(n);
-        for (int k = 1; k <= n; ++k)
-            out.push_back(Program[address + k]);
-        address += n + 1;
-    }
-    return out;
-}
-
 void TVirtualBlock::RunCycle(Clock::time_point now)
 {
     const auto lock = Lock();
@@ -342,17 +312,9 @@ void TVirtualBlock::RunCycle(Clock::time_point now)
     for (int k = 0; k < 3; ++k)
         SetBit(CodeOf("seuil" + std::to_string(k + 1)), MeasuredVoltage() < Parametres[0x0D + k]);
 
-    const std::vector<int> prog = ParsedProgram();
-    for (size_t i = 0; i < prog.size();) {
-        const int type = prog[i];
-        const int n = prog[i + 1];
-        const int* codes = &prog[i + 2];
-        const RungStructure& rung = StructureOfType(type);
-        const bool on =
-            EvaluateRung(rung.condition, [&](int slot) { return slot >= 1 && slot <= n && Bit(codes[slot - 1]); });
-        SetBit(codes[rung.output - 1], on);
-        i += 2 + static_cast<size_t>(n);
-    }
+    TWorkingBits bits{bits_};
+    RunEquations(StoredEquations(Program, Parametres[1]), bits);
+    bits_ = bits.Bytes;
     // Timers follow their command as the equations have just set it.
     static const std::array<std::chrono::milliseconds, 4> unit = {
         std::chrono::milliseconds(100), std::chrono::milliseconds(100), std::chrono::milliseconds(1000),

@@ -183,7 +183,6 @@ private:
     bool StoreRecord(const std::string& record);
     const TFaultRule* TakeFault(const std::string& command);
     void SetBit(int code, bool on);
-    std::vector<int> ParsedProgram() const;
 
     TAdressage table_;
     mutable std::map<std::string, int> codes_; // name -> code (-1: none), as CodeOf found it

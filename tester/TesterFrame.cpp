@@ -5,6 +5,8 @@
 #include "tester/BlockAcceptance.h"
 #include "tester/Tenths.h"
 #include "tester/UiPost.h"
+#include "tester/WhyDlg.h"
+#include "ui/CompareDlg.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
 #include "ui/WindowStyle.h"
@@ -116,6 +118,9 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     EtatConnexion_->setFixedSize(25, 23);
     layout->addWidget(EtatConnexion_);
     acceptance_ = new TBlockAcceptance(ctx_, *this, toolbar_);
+    // After the toolbar's own controls, which keep their places.
+    pbCompareBloc_ = AddToolButton(toolbar_, "pbCompareBloc", DicoText("CompareTitre", "Comparer au bloc"));
+    connect(pbCompareBloc_, &QToolButton::clicked, this, &TTesterFrame::pbCompareBlocClick);
 
     tcEquation_ = new TEquationTabBar(this);
     tcEquation_->setObjectName(QStringLiteral("tcEquation"));
@@ -170,6 +175,10 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
         pbUploadProg_->hide();
         acceptance_->pbRecetteBloc()->hide();
     }
+    if (!ctx_.Link)
+        pbCompareBloc_->hide();
+    // A coil (or any operand) clicked: why its bit is on or off.
+    connect(dgEquation_, &QTableWidget::cellClicked, this, [this](int row, int column) { ShowWhy(column, row); });
     hide();
 }
 
@@ -366,6 +375,7 @@ void TTesterFrame::UpdateRunButton()
 void TTesterFrame::ClearEtatBit()
 {
     EtatBit_.fill(0);
+    lastScan_.reset();
     RefreshSheet();
 }
 
@@ -509,6 +519,14 @@ void TTesterFrame::ScanDone(const TJobResult& r)
         BlockLost();
         return;
     }
+    // A whole scan: the one consistent snapshot that explanations read.
+    if (r.Values.size() == size_t(jobs::WorkingMemoryBytes)) {
+        TWorkingBits snapshot;
+        for (int i = 0; i < jobs::WorkingMemoryBytes; ++i)
+            snapshot.Bytes[size_t(i)] = uint8_t(HexToInt(r.Values[size_t(i)]));
+        lastScan_ = snapshot;
+        lastScanClock_.start();
+    }
     // The next scan starts 250 ms after this one ended, while the button is down.
     if (pbRun_->isChecked())
         ScruteEtatBit_->start();
@@ -577,6 +595,7 @@ void TTesterFrame::WithdrawTransferButtons()
 {
     pbUploadProg_->hide();
     acceptance_->pbRecetteBloc()->hide();
+    pbCompareBloc_->hide();
     EndRun();
     // A read of the block still waiting for its turn is refused: its caller gives the
     // buttons back that it had taken.
@@ -595,6 +614,78 @@ void TTesterFrame::OfferTransferButtons()
 {
     pbUploadProg_->show();
     acceptance_->pbRecetteBloc()->show();
+    pbCompareBloc_->show();
+}
+
+void TTesterFrame::pbCompareBlocClick()
+{
+    if (!ctx_.Link || !ctx_.Config || !HasProgram())
+        return;
+    // The comparison reads the block on the link: not while the run or a job of the frame uses it.
+    if (running_ || LinkWorkPending()) {
+        if (ctx_.Host)
+            ctx_.Host->SetStatus(ToCp1252(
+                DicoText("CompareArreterRun", "Arrêtez la scrutation avant de comparer le programme au bloc.")));
+        return;
+    }
+    auto* dialog = new TCompareDlg(ctx_, *Prog(), codes_, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->OpenBlockProgram = [this, dialog](const TProgramme& programme) {
+        if (running_ || uploading_)
+            return;
+        if (ctx_.Prompt) {
+            const QString title = ctx_.Dico ? ctx_.Dico->Text("TitreMess8") : QString();
+            const QString text = ctx_.Dico ? ctx_.Dico->Text("Mess8") : QString();
+            if (ctx_.Prompt->MessageBox(title, text, BoxStyle::Question) != BoxAnswer::Yes)
+                return;
+        }
+        TakeProgram(programme, true);
+        dialog->close();
+    };
+    dialog->show();
+    dialog->StartRead();
+}
+
+std::string TTesterFrame::BitName(int code) const
+{
+    // The program's own name when it gives the bit one (added after the generic names).
+    const std::string hex = Hex2(code);
+    const auto& entries = codes_.Entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->second == hex)
+            return it->first;
+    return {};
+}
+
+void TTesterFrame::ShowWhy(int column, int row)
+{
+    const TEquation* e = ShownEquation();
+    if (!e || !TakesOperand(EffectiveSymbol(*e, column, row)))
+        return;
+    const std::string operand = CellOperand(*e, column, row);
+    const int code = OperandCode(codes_, operand);
+    if (!why_) {
+        why_ = new TWhyDlg(window());
+        why_->setModal(false);
+    }
+    const QString name = OperandLabel(operand);
+    if (code < 0)
+        why_->ShowMessage(name, DicoText("PourquoiSansCodeBit", "Cet opérande n'a pas de code : aucun bit du bloc."));
+    else if (!lastScan_)
+        why_->ShowMessage(
+            name,
+            DicoText("PourquoiPasDeLecture", "Le bloc n'a pas encore été lu en entier : lancez la scrutation (Run)."));
+    else
+        why_->ShowExplanation(
+            FromCp1252(BitName(code & 0x7F)),
+            ExplainBit(
+                code & 0x7F, StoredEquations(*Prog(), codes_), *lastScan_, [this](int c) { return BitName(c); },
+                [this](int c) {
+                    return ctx_.Config ? RoleOfGenericName(ctx_.Config->Adressage.NameOfValue(Hex2(c))) : QString();
+                }),
+            lastScanClock_.elapsed());
+    why_->show();
+    why_->raise();
 }
 
 void TTesterFrame::pbFermer1Click()

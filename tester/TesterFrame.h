@@ -14,8 +14,10 @@
 // The frame can be closed at any time; closing ends the run first.
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
+#include "model/Evaluation.h"
 #include "ui/AppContext.h"
 
+#include <QElapsedTimer>
 #include <QPen>
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +27,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QFrame;
@@ -43,6 +47,7 @@ class TEquationTabBar;
 class TLadderSheet;
 class TUiPost;
 class TBlockAcceptance;
+class TWhyDlg;
 
 class TTesterFrame : public QWidget {
     Q_OBJECT
@@ -56,6 +61,11 @@ public:
     QToolButton* pbOuvrirProg() const { return pbOuvrirProg_; }
     QToolButton* pbUploadProg() const { return pbUploadProg_; }
     QToolButton* pbRun() const { return pbRun_; }
+    QToolButton* pbCompareBloc() const { return pbCompareBloc_; }
+    // The explanation window of the last clicked operand (null before the first click).
+    TWhyDlg* WhyWindow() const { return why_; }
+    // The working memory as the last whole scan gave it; none before the first.
+    const std::optional<TWorkingBits>& LastScan() const { return lastScan_; }
     QLabel* EtatConnexion() const { return EtatConnexion_; }
     QTabBar* tcEquation() const;
     QTableWidget* dgEquation() const;
@@ -88,6 +98,10 @@ public:
 
     void pbOuvrirProgClick();
     void pbUploadProgClick();
+    // "Comparer au bloc": the comparison window over the program shown.
+    void pbCompareBlocClick();
+    // Why the bit of the operand in a cell of the sheet is on or off, from the last whole scan.
+    void ShowWhy(int column, int row);
     // Called after the run button has changed state.
     void pbRunClick();
     void pbFermer1Click();
@@ -120,6 +134,8 @@ private:
     };
 
     const TEquation* ShownEquation() const;
+    // The name the program gives a working bit (its own, else the generic one).
+    std::string BitName(int code) const;
     bool HasProgram() const;
     void ApplyByte(int index, const std::string& value);
     void SetRunColour(const QColor& colour);
@@ -150,6 +166,10 @@ private:
     QToolButton* pbOuvrirProg_ = nullptr;
     QToolButton* pbUploadProg_ = nullptr;
     QToolButton* pbRun_ = nullptr;
+    QToolButton* pbCompareBloc_ = nullptr;
+    TWhyDlg* why_ = nullptr;
+    std::optional<TWorkingBits> lastScan_;
+    QElapsedTimer lastScanClock_;
     QLabel* EtatConnexion_ = nullptr;
     TEquationTabBar* tcEquation_ = nullptr;
     TLadderSheet* dgEquation_ = nullptr;

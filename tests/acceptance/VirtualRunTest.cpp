@@ -91,9 +91,9 @@ void VirtualRunTest::failingTableStopsAtItsStep()
     // The reading that failed is kept, with its time, for looking at the bits behind it.
     QVERIFY(failed.HasBits);
     QCOMPARE(failed.BitsAtMs, qint64(1020));
-    QVERIFY(BitOf(failed.Bits, 0x01)); // pow2
-    QVERIFY(BitOf(failed.Bits, 0x44)); // fin_tempo1
-    QVERIFY(BitOf(failed.Bits, 0x11)); // ent2m
+    QVERIFY(failed.Bits.Read(0x01)); // pow2
+    QVERIFY(failed.Bits.Read(0x44)); // fin_tempo1
+    QVERIFY(failed.Bits.Read(0x11)); // ent2m
 }
 
 void VirtualRunTest::timingToTheScan_data()

@@ -1,0 +1,36 @@
+#pragma once
+// "Pourquoi ?": why a bit of the block is on or off, from the tester's last whole scan (one
+// consistent snapshot of the working memory, whose age is shown), each line of the
+// explanation under the line it explains.
+#include "model/Explanation.h"
+
+#include <QDialog>
+
+class QLabel;
+class QTreeWidget;
+
+namespace ziv {
+
+class TWhyDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TWhyDlg(QWidget* parent = nullptr);
+
+    // Shows the explanation of the bit called name, made from a scan ageMs old.
+    void ShowExplanation(const QString& name, const TExplanation& explanation, qint64 ageMs);
+    // Shows a text instead of an explanation (no scan yet...).
+    void ShowMessage(const QString& name, const QString& text);
+
+    QLabel* lTitre() const { return lTitre_; }
+    QLabel* lAge() const { return lAge_; }
+    QTreeWidget* tvExplication() const { return tvExplication_; }
+    // The lines shown, indented by two spaces per level.
+    QStringList Lines() const;
+
+private:
+    QLabel* lTitre_ = nullptr;
+    QLabel* lAge_ = nullptr;
+    QTreeWidget* tvExplication_ = nullptr;
+};
+
+} // namespace ziv

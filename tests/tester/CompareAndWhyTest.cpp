@@ -1,0 +1,232 @@
+// "Comparer au bloc" from the tester (the window over the in-process block: verdict, rows,
+// marked cells, parameters, the block's program into the document, a cancel, no block) and
+// the explanation of a clicked coil from the last whole scan.
+#include "TesterFixture.h"
+#include "common/TestRegistry.h"
+#include "tester/TesterFrame.h"
+#include "tester/WhyDlg.h"
+#include "ui/CompareDlg.h"
+#include "ui/LadderPicture.h"
+#include "ui/LadderSheet.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+// TwoEquations stored in the block; the frame shows program.
+struct Bench : TesterContext {
+    VirtualLink link{host};
+    std::unique_ptr<TTesterFrame> frame;
+
+    explicit Bench(const TProgramme& shown = TwoEquations())
+    {
+        ctx.Link = link.session.get();
+        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR);
+        if (!link.Store(TwoEquations(), config.Adressage, Path("EnvoiKRV.txt")))
+            qFatal("the program could not be stored in the virtual block");
+        Show(shown);
+        frame = std::make_unique<TTesterFrame>(ctx);
+        frame->ScruteEtatBit()->setInterval(std::chrono::hours(1));
+        frame->setGeometry(0, 0, 792, 553);
+        frame->RebuildTabs();
+        frame->show();
+    }
+    ~Bench()
+    {
+        frame.reset();
+        link.clock.Release();
+        link.session->WaitIdle(5000);
+    }
+    // The window the tester's button opens, once its read has ended.
+    TCompareDlg* Compare(bool waitEnd = true)
+    {
+        frame->pbCompareBloc()->click();
+        auto* dialog = frame->window()->findChild<TCompareDlg*>();
+        if (dialog && waitEnd)
+            QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000);
+        return dialog;
+    }
+    void ClickSheet(QPoint cell)
+    {
+        const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
+        QTest::mouseClick(frame->Sheet()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    bool Scan()
+    {
+        QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
+        frame->ScruteEtatBitTimer();
+        return !ended.isEmpty() || ended.wait(10000);
+    }
+};
+
+TProgramme Edited()
+{
+    TProgramme p = TwoEquations();
+    p.Equations[1]->SetBit(3, "Bent3m"); // led_b2's second branch
+    p.Parametres[0x0D] = "7";
+    return p;
+}
+
+} // namespace
+
+class CompareAndWhyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SetCurrentDico(nullptr); }
+
+    void identical()
+    {
+        Bench b;
+        TCompareDlg* d = b.Compare();
+        QVERIFY(d);
+        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Le bloc contient le programme de ce fichier."));
+        QCOMPARE(d->lbEquations()->count(), 2);
+        QVERIFY(d->mDifferences()->toPlainText().contains(QStringLiteral("Non comparés")));
+        QVERIFY(!d->FilePicture()->Marked(SlotCell(9, 1).x(), SlotCell(9, 1).y()));
+        Screenshot(d, "compare-identical");
+    }
+
+    // One operand and one parameter differ: the row is shown, its cell marked on both
+    // sides (and no other), the parameter marked; the block's program goes into the document.
+    void differences()
+    {
+        Bench b(Edited());
+        TCompareDlg* d = b.Compare();
+        QVERIFY(d);
+        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Le bloc ne contient pas ce programme : 2 différence(s)."));
+        QCOMPARE(d->lbEquations()->currentRow(), 1);
+        const QPoint changed = SlotCell(17, 3), same = SlotCell(17, 2);
+        for (TLadderPicture* picture : {d->FilePicture(), d->BlockPicture()}) {
+            QVERIFY(picture->Marked(changed.x(), changed.y()));
+            QVERIFY(!picture->Marked(same.x(), same.y()));
+        }
+        QCOMPARE(d->FilePicture()->Equation()->GetBit(3), std::string("Bent3m"));
+        QCOMPARE(d->BlockPicture()->Equation()->GetBit(3), std::string("Bent2m"));
+        QVERIFY(d->sgParametres()->item(0x0D, 0)->text().contains(QStringLiteral("≠")));
+        QVERIFY(!d->sgParametres()->item(0x0C, 0)->text().contains(QStringLiteral("≠")));
+        QVERIFY(d->mDifferences()->toPlainText().contains(QStringLiteral("Paramètre K0D : fichier 07, bloc 2D.")));
+        // The marked cell shows the hatch's colour; an unmarked one does not.
+        const QImage picture = d->FilePicture()->grab().toImage();
+        const auto hatched = [&picture, d](QPoint cell) {
+            int n = 0;
+            for (int x = 0; x < picture.width(); ++x)
+                for (int y = 0; y < picture.height(); ++y)
+                    if (d->FilePicture()->CellAt({x, y}) == cell && picture.pixelColor(x, y) == QColor(160, 40, 0))
+                        ++n;
+            return n;
+        };
+        QVERIFY(hatched(changed) > 20);
+        QCOMPARE(hatched(same), 0);
+        Screenshot(d, "compare-differences");
+
+        QVERIFY(d->pbProgrammeBloc()->isEnabled());
+        b.prompt.Answers.push_back(BoxAnswer::Yes);
+        d->pbProgrammeBloc()->click();
+        QCOMPARE(b.Programme().Equations[1]->GetBit(3), std::string("Bent2m"));
+        QCOMPARE(b.Programme().Parametres[0x0D], std::string("2D"));
+    }
+
+    // "Annuler la lecture" while the block is read: no verdict, and the window says so.
+    void cancel()
+    {
+        Bench b;
+        b.link.Emulate9600();
+        b.link.clock.Hold();
+        TCompareDlg* d = b.Compare(false);
+        QVERIFY(d && d->Reading());
+        QVERIFY(b.link.clock.WaitHeld());
+        QVERIFY(d->pbAnnuler()->isEnabled());
+        d->pbAnnuler()->click();
+        b.link.clock.Release();
+        QVERIFY(QTest::qWaitFor([d] { return !d->Reading(); }, 10000));
+        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Pas de verdict."));
+        QVERIFY2(d->lEtat()->text().contains(QStringLiteral("Lecture annulée.")), qPrintable(d->lEtat()->text()));
+        QVERIFY(!d->Comparison());
+        QVERIFY(!d->pbProgrammeBloc()->isEnabled());
+    }
+
+    void silentBlock()
+    {
+        Bench b;
+        b.link.block->Silent = true;
+        TCompareDlg* d = b.Compare();
+        QVERIFY(d);
+        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Pas de verdict."));
+        QVERIFY(!d->Comparison());
+    }
+
+    // A coil clicked: why it is on or off, from the last whole scan, with its age.
+    void whyOfClickedCoil()
+    {
+        Bench b;
+        b.ClickSheet(SlotCell(9, 2));
+        QVERIFY(b.frame->WhyWindow());
+        QVERIFY(b.frame->WhyWindow()->Lines().join(QLatin1Char('\n')).contains(QStringLiteral("lancez la scrutation")));
+        b.frame->pbRun()->click();
+        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
+        QVERIFY(b.Scan());
+        b.ClickSheet(SlotCell(9, 2));
+        QCOMPARE(b.frame->WhyWindow()->Lines(),
+                 (QStringList{"pow1 est à 0 : écrit par l'équation n° 1.", "  pow1 est à 0 : ent1p est à 0",
+                              "    ent1p est à 0 : entrée du connecteur, aucune équation ne l'écrit."}));
+        QVERIFY(
+            b.frame->WhyWindow()->lAge()->text().startsWith(QStringLiteral("Lecture de la mémoire de travail il y a")));
+        b.link.block->SetInput("ent2m", true);
+        b.link.block->SetInput("ent1p", true);
+        QVERIFY(b.Scan());
+        b.ClickSheet(SlotCell(9, 2));
+        QCOMPARE(b.frame->WhyWindow()->lTitre()->text(), QStringLiteral("Pourquoi pow1 est à 1 ?"));
+        // The second equation: led_b2 := V . (signal_bp2 + /ent2m + mem4).
+        b.frame->tcEquation()->setCurrentIndex(1);
+        b.ClickSheet(SlotCell(17, 5));
+        const QStringList lines = b.frame->WhyWindow()->Lines();
+        QVERIFY2(lines.contains(QStringLiteral("  led_b2 est à 0 : ent2m (inversé) est à 1 (chemin 2 : V · ent2m "
+                                               "(inversé))")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        Screenshot(b.frame->WhyWindow(), "why");
+        b.frame->pbRun()->click();
+    }
+
+    // With the English dictionary, the window and the explanation speak English.
+    void englishTexts()
+    {
+        auto english = std::make_shared<TDico>();
+        english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+        SetCurrentDico(english);
+        Bench b(Edited());
+        TCompareDlg* d = b.Compare();
+        QVERIFY(d);
+        QCOMPARE(d->lVerdict()->text(), QStringLiteral("The block does not hold this program: 2 difference(s)."));
+        QVERIFY(d->mDifferences()->toPlainText().contains(QStringLiteral("Parameter K0D: file 07, block 2D.")));
+        QCOMPARE(d->pbProgrammeBloc()->text(), QStringLiteral("Open the block's program"));
+        Screenshot(d, "compare-differences-en");
+        d->close();
+        b.frame->pbRun()->click();
+        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
+        b.link.block->SetInput("ent2m", true);
+        QVERIFY(b.Scan());
+        b.frame->tcEquation()->setCurrentIndex(1);
+        b.ClickSheet(SlotCell(17, 5));
+        // The window shows the file's program, which the block does not run: said.
+        QVERIFY2(b.frame->WhyWindow()->Lines().contains(
+                     QStringLiteral("  led_b2 would be 1: the path V · ent3m (inverted) is closed.")) &&
+                     b.frame->WhyWindow()->Lines().value(1).startsWith(QStringLiteral("  Warning: on this read")),
+                 qPrintable(b.frame->WhyWindow()->Lines().join(QLatin1Char('\n'))));
+        QCOMPARE(b.frame->WhyWindow()->lTitre()->text(), QStringLiteral("Why is led_b2 at 0?"));
+        Screenshot(b.frame->WhyWindow(), "why-en");
+        b.frame->pbRun()->click();
+        SetCurrentDico(nullptr);
+    }
+};
+
+ZIV_TEST(CompareAndWhyTest)
+#include "CompareAndWhyTest.moc"

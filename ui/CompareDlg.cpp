@@ -1,0 +1,330 @@
+#include "ui/CompareDlg.h"
+
+#include "link/Jobs.h"
+#include "link/LinkSession.h"
+#include "model/Dictionary.h"
+#include "model/EquationShapes.h"
+#include "model/Text.h"
+#include "ui/LadderPicture.h"
+#include "ui/WindowStyle.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+
+namespace ziv {
+
+namespace {
+
+// The slot a cell of type shows (0: none).
+int SlotOfCell(int type, int column, int row)
+{
+    if (!IsValidEquationType(type) || column < 0 || row < 0 || column >= ShapeColumns || row >= ShapeRows)
+        return 0;
+    return EquationShapes[size_t(type)].Slot[row][column];
+}
+
+QString RowText(const TEquationRow& row, const TProgramme& file)
+{
+    const QString left = row.FileIndex >= 0
+        ? QStringLiteral("%1 « %2 »").arg(row.FileIndex + 1).arg(FromCp1252(file.GetEquation(row.FileIndex)->GetNom()))
+        : QStringLiteral("—");
+    const QString right = row.BlockIndex >= 0 ? QString::number(row.BlockIndex + 1) : QStringLiteral("—");
+    QString what;
+    switch (row.Kind) {
+    case TEquationRow::Same: what = QStringLiteral("="); break;
+    case TEquationRow::Edited:
+        what = DicoText("CompareLigneOperandes", "%1 opérande(s) différent(s)", int(row.Operands.size()));
+        break;
+    case TEquationRow::Type: what = DicoText("CompareLigneType", "type différent"); break;
+    case TEquationRow::OnlyInFile: what = DicoText("CompareLigneFichier", "dans le fichier seulement"); break;
+    case TEquationRow::OnlyInBlock: what = DicoText("CompareLigneBloc", "dans le bloc seulement"); break;
+    case TEquationRow::Moved: what = DicoText("CompareLigneDeplacee", "déplacée"); break;
+    }
+    if (row.Kind != TEquationRow::Same)
+        what = QStringLiteral("≠ ") + what;
+    return QStringLiteral("%1 ⇄ %2   %3").arg(left, right, what);
+}
+
+} // namespace
+
+TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdressage& table, QWidget* parent)
+    : QDialog(parent)
+    , ctx_(ctx)
+    , file_(file)
+    , table_(table)
+{
+    setObjectName(QStringLiteral("CompareDlg"));
+    setWindowTitle(DicoText("CompareTitre", "Comparer au bloc"));
+    resize(1000, 720);
+    auto* layout = new QVBoxLayout(this);
+
+    lVerdict_ = new QLabel(this);
+    lVerdict_->setObjectName(QStringLiteral("lVerdict"));
+    QFont big = lVerdict_->font();
+    big.setPointSize(big.pointSize() + 3);
+    big.setBold(true);
+    lVerdict_->setFont(big);
+    lVerdict_->setWordWrap(true);
+    layout->addWidget(lVerdict_);
+
+    auto* bar = new QHBoxLayout;
+    lEtat_ = new QLabel(this);
+    lEtat_->setObjectName(QStringLiteral("lEtat"));
+    lEtat_->setWordWrap(true);
+    bar->addWidget(lEtat_, 1);
+    pbAnnuler_ = new QPushButton(DicoText("CompareAnnuler", "Annuler la lecture"), this);
+    pbAnnuler_->setObjectName(QStringLiteral("pbAnnuler"));
+    pbRelire_ = new QPushButton(DicoText("CompareRelire", "Relire le bloc"), this);
+    pbRelire_->setObjectName(QStringLiteral("pbRelire"));
+    pbProgrammeBloc_ = new QPushButton(DicoText("CompareProgrammeBloc", "Ouvrir le programme du bloc"), this);
+    pbProgrammeBloc_->setObjectName(QStringLiteral("pbProgrammeBloc"));
+    pbProgrammeBloc_->setToolTip(
+        DicoText("CompareProgrammeBlocBulle", "Met le programme lu dans le bloc à la place du programme affiché"));
+    pbFermer_ = new QPushButton(DicoText("CompareFermer", "Fermer"), this);
+    pbFermer_->setObjectName(QStringLiteral("pbFermer"));
+    for (QPushButton* b : {pbAnnuler_, pbRelire_, pbProgrammeBloc_, pbFermer_}) {
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+    }
+    layout->addLayout(bar);
+    connect(pbAnnuler_, &QPushButton::clicked, this, [this] {
+        if (reading_ && ctx_.Link)
+            ctx_.Link->Cancel();
+    });
+    connect(pbRelire_, &QPushButton::clicked, this, &TCompareDlg::StartRead);
+    connect(pbProgrammeBloc_, &QPushButton::clicked, this, [this] {
+        if (image_ && image_->Complete && OpenBlockProgram)
+            OpenBlockProgram(ProgramFromImage(*image_, ctx_.Config ? ctx_.Config->Adressage : table_));
+    });
+    connect(pbFermer_, &QPushButton::clicked, this, &QDialog::close);
+
+    // The two ladders side by side, each under its caption.
+    auto* pictures = new QHBoxLayout;
+    for (auto [caption, picture, name] :
+         {std::tuple{&lFichier_, &filePicture_, "imFichier"}, std::tuple{&lBloc_, &blockPicture_, "imBloc"}}) {
+        auto* column = new QVBoxLayout;
+        *caption = new QLabel(this);
+        QFont bold = (*caption)->font();
+        bold.setBold(true);
+        (*caption)->setFont(bold);
+        *picture = new TLadderPicture(this);
+        (*picture)->setObjectName(QLatin1String(name));
+        (*picture)->setMinimumHeight(260);
+        column->addWidget(*caption);
+        column->addWidget(*picture, 1);
+        pictures->addLayout(column, 1);
+    }
+    layout->addLayout(pictures, 3);
+    auto* legend = new QLabel(
+        DicoText("CompareLegende", "Cellules hachurées et encadrées : ce qui diffère entre le fichier et le bloc."),
+        this);
+    legend->setObjectName(QStringLiteral("lLegende"));
+    layout->addWidget(legend);
+
+    auto* lower = new QHBoxLayout;
+    lbEquations_ = new QListWidget(this);
+    lbEquations_->setObjectName(QStringLiteral("lbEquations"));
+    lbEquations_->setToolTip(DicoText("CompareListeBulle", "Équations du fichier et du bloc, ligne à ligne"));
+    connect(lbEquations_, &QListWidget::currentRowChanged, this, &TCompareDlg::ShowRow);
+    lower->addWidget(lbEquations_, 4);
+    mDifferences_ = new QPlainTextEdit(this);
+    mDifferences_->setObjectName(QStringLiteral("mDifferences"));
+    mDifferences_->setReadOnly(true);
+    lower->addWidget(mDifferences_, 4);
+    sgParametres_ = new QTableWidget(NbParametres, 2, this);
+    sgParametres_->setObjectName(QStringLiteral("sgParametres"));
+    sgParametres_->setHorizontalHeaderLabels(
+        {DicoText("CompareColFichier", "Fichier"), DicoText("CompareColBloc", "Bloc")});
+    QStringList keys;
+    for (const char* k : ParametreKeys)
+        keys << QLatin1String(k);
+    sgParametres_->setVerticalHeaderLabels(keys);
+    sgParametres_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgParametres_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    sgParametres_->verticalHeader()->setDefaultSectionSize(20);
+    lower->addWidget(sgParametres_, 2);
+    layout->addLayout(lower, 2);
+
+    const auto marker = [this](bool fileSide) {
+        return [this, fileSide](int column, int row) {
+            const int r = lbEquations_->currentRow();
+            if (!comparison_ || r < 0 || r >= int(comparison_->Rows.size()))
+                return false;
+            const TEquationRow& line = comparison_->Rows[size_t(r)];
+            const int slot = SlotOfCell(fileSide ? line.FileType : line.BlockType, column, row);
+            if (slot == 0)
+                return false;
+            const std::vector<int> differing = DifferingSlots(line);
+            return std::find(differing.begin(), differing.end(), slot) != differing.end();
+        };
+    };
+    filePicture_->Marked = marker(true);
+    blockPicture_->Marked = marker(false);
+
+    if (ctx_.Link)
+        connect(ctx_.Link, &TLinkSession::Status, this, [this](const QByteArray& text) {
+            if (reading_)
+                lEtat_->setText(FromCp1252(text.toStdString()));
+        });
+    SetReading(false);
+}
+
+TCompareDlg::~TCompareDlg()
+{
+    // The read goes nowhere once the window is gone: stop it.
+    if (reading_ && ctx_.Link)
+        ctx_.Link->Cancel();
+}
+
+void TCompareDlg::closeEvent(QCloseEvent* event)
+{
+    if (reading_ && ctx_.Link)
+        ctx_.Link->Cancel();
+    QDialog::closeEvent(event);
+}
+
+void TCompareDlg::SetReading(bool reading)
+{
+    reading_ = reading;
+    pbAnnuler_->setEnabled(reading);
+    pbRelire_->setEnabled(!reading && ctx_.Link);
+    pbProgrammeBloc_->setEnabled(!reading && image_ && image_->Complete && OpenBlockProgram != nullptr);
+}
+
+bool TCompareDlg::StartRead()
+{
+    if (reading_)
+        return false;
+    if (!ctx_.Link) {
+        lEtat_->setText(DicoText("CompareSansLiaison", "Pas de liaison avec un bloc : rien à comparer."));
+        return false;
+    }
+    comparison_.reset();
+    image_.reset();
+    lbEquations_->clear();
+    mDifferences_->clear();
+    sgParametres_->clearContents();
+    filePicture_->SetEquation(std::nullopt);
+    blockPicture_->SetEquation(std::nullopt);
+    lVerdict_->setText(DicoText("CompareLecture", "Lecture du bloc en cours ..."));
+    lEtat_->clear();
+    QString refusal;
+    if (!ctx_.Link->Start(
+            windowTitle(), jobs::ReadBlockImage(table_), this, [this](const TJobResult& r) { ReadDone(r); },
+            &refusal)) {
+        lVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
+        lEtat_->setText(refusal);
+        return false;
+    }
+    SetReading(true);
+    return true;
+}
+
+void TCompareDlg::ReadDone(const TJobResult& r)
+{
+    image_ = r.Image;
+    SetReading(false);
+    if (!r.Ok || !r.Image) {
+        // No verdict from a read that did not end: how far it got, and why.
+        lVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
+        QStringList why;
+        if (r.Cancelled)
+            why << DicoText("CompareAnnulee", "Lecture annulée.");
+        if (r.Image)
+            why << ReadStoppedText(*r.Image);
+        else
+            why << DicoText("PasDeVerdictSansBloc", "Pas de verdict : le bloc n'a pas répondu.");
+        why << r.Problems;
+        lEtat_->setText(why.join(QLatin1Char(' ')));
+        emit ReadEnded();
+        return;
+    }
+    comparison_ = CompareWithBlock(file_, table_, *r.Image);
+    lEtat_->setText(r.Problems.join(QLatin1Char(' ')));
+    ShowComparison();
+    SetReading(false);
+    emit ReadEnded();
+}
+
+void TCompareDlg::ShowComparison()
+{
+    const TComparison& c = *comparison_;
+    lVerdict_->setText(VerdictText(c));
+    QPalette pal = lVerdict_->palette();
+    pal.setColor(QPalette::WindowText, c.Identical() ? QColor(0, 110, 0) : QColor(170, 0, 0));
+    lVerdict_->setPalette(pal);
+    int first = -1;
+    for (size_t i = 0; i < c.Rows.size(); ++i) {
+        auto* item = new QListWidgetItem(RowText(c.Rows[i], file_), lbEquations_);
+        if (c.Rows[i].Kind != TEquationRow::Same) {
+            item->setBackground(TLadderPicture::MarkFill());
+            QFont f = item->font();
+            f.setBold(true);
+            item->setFont(f);
+            if (first < 0)
+                first = int(i);
+        }
+    }
+    QStringList lines = DifferenceLines(c, file_);
+    lines << QString() << NotComparedText();
+    mDifferences_->setPlainText(lines.join(QLatin1Char('\n')));
+    for (const TParameterRow& p : c.Parameters) {
+        const QString mark = p.Differs ? QStringLiteral("  ≠") : QString();
+        auto* f =
+            new QTableWidgetItem((p.File.empty() ? QStringLiteral("?") : QString::fromLatin1(p.File.c_str())) + mark);
+        auto* b =
+            new QTableWidgetItem((p.Block.empty() ? QStringLiteral("?") : QString::fromLatin1(p.Block.c_str())) + mark);
+        for (QTableWidgetItem* item : {f, b})
+            if (p.Differs) {
+                item->setBackground(TLadderPicture::MarkFill());
+                QFont font = item->font();
+                font.setBold(true);
+                item->setFont(font);
+            }
+        sgParametres_->setItem(p.Index, 0, f);
+        sgParametres_->setItem(p.Index, 1, b);
+    }
+    // The first parameter that differs is in sight.
+    for (const TParameterRow& p : c.Parameters)
+        if (p.Differs) {
+            sgParametres_->scrollToItem(sgParametres_->item(p.Index, 0));
+            break;
+        }
+    lbEquations_->setCurrentRow(first >= 0 ? first : (c.Rows.empty() ? -1 : 0));
+}
+
+void TCompareDlg::ShowRow(int row)
+{
+    if (!comparison_ || row < 0 || row >= int(comparison_->Rows.size())) {
+        filePicture_->SetEquation(std::nullopt);
+        blockPicture_->SetEquation(std::nullopt);
+        return;
+    }
+    const TEquationRow& r = comparison_->Rows[size_t(row)];
+    lFichier_->setText(r.FileIndex >= 0
+                           ? DicoText("CompareCoteFichier", "Fichier : équation n° %1 « %2 »", r.FileIndex + 1,
+                                      FromCp1252(file_.GetEquation(r.FileIndex)->GetNom()))
+                           : DicoText("CompareCoteFichierVide", "Fichier : pas d'équation ici"));
+    lBloc_->setText(r.BlockIndex >= 0 ? DicoText("CompareCoteBloc", "Bloc : équation n° %1", r.BlockIndex + 1)
+                                      : DicoText("CompareCoteBlocVide", "Bloc : pas d'équation ici"));
+    if (r.FileIndex >= 0)
+        filePicture_->SetEquation(*file_.GetEquation(r.FileIndex));
+    else
+        filePicture_->SetEquation(std::nullopt);
+    if (r.BlockIndex >= 0 && image_)
+        blockPicture_->SetEquation(BlockEquation(image_->Equations[size_t(r.BlockIndex)], file_, table_));
+    else
+        blockPicture_->SetEquation(std::nullopt);
+    const QString none = DicoText("CompareAucune", "Aucune équation à cette place.");
+    filePicture_->SetEmptyText(none);
+    blockPicture_->SetEmptyText(none);
+}
+
+} // namespace ziv
