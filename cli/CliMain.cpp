@@ -9,6 +9,9 @@
 //   ziv8o5 bits [FICHIER.KRV]    prints the working bits that are on, by name (the program's
 //                                own names when a file is given); --watch: every 250 ms,
 //                                the changes with a time stamp, until Ctrl-C
+//   ziv8o5 ports [--probe] [--port P ...] [--json]
+//                                lists the serial ports and what each one is; --probe looks
+//                                for the block on them (with --port, on those only)
 //   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
 //                                writes the technical file of the program as a PDF, in the
 //                                language of the settings file (no port, no display)
@@ -44,6 +47,7 @@ enum TNeeds : unsigned {
     Watch = 4, // takes --watch
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
     Slots = 16, // takes several --port (one slot each), --loop and --json
+    Listing = 32, // takes several --port, --probe and --json
 };
 
 struct TCommand {
@@ -63,6 +67,7 @@ const TCommand Commands[] = {
     {"voltage", "UsageCliVoltage", "voltage",                       0, 0, Port,               VoltageCommand},
     {"bits",    "UsageCliBits",    "bits [FICHIER.KRV] [--watch]",  0, 1, Port | Watch,       BitsCommand},
     {"pdf",     "UsageCliPdf",     "pdf FICHIER.KRV SORTIE.pdf",    2, 2, Fonts,              PdfCommand},
+    {"ports",   "UsageCliPorts",   "ports [--probe] [--port P ...] [--json]", 0, 0, Listing, PortsCommand},
 };
 // clang-format on
 
@@ -84,7 +89,7 @@ QString UsageText()
         QLatin1Char('\n') +
         DicoText("UsageCli3",
                  "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
-                 "--pauses RAZ,ECRITURE");
+                 "--pauses RAZ,ECRITURE  --verbose");
 }
 
 // A command line that cannot be run: the usage on the error output, exit 2.
@@ -99,7 +104,8 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 {
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
-        (!options.Watch || (command.Needs & Watch)) && (!(options.Loop || options.Json) || (command.Needs & Slots));
+        (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
+        (!options.Json || (command.Needs & (Slots | Listing))) && (!options.Probe || (command.Needs & Listing));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

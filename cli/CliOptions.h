@@ -16,6 +16,8 @@ struct TCliOptions {
     int WaitSeconds = 10; // --wait: how long the identification looks for the block
     TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)
     bool Watch = false; // --watch
+    bool Probe = false; // --probe: ports looks for the block on the ports
+    bool Verbose = false; // --verbose: the line's figures at the end of the command
     bool Help = false; // --help or -h
     bool WrongUse = false; // an unknown option or a value that is not valid
     QStringList Words; // the command word and its operands, in order

@@ -29,5 +29,8 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
 int ReadCommand(const TCliContext& context); // read SORTIE.KRV
 int VoltageCommand(const TCliContext& context); // voltage
 int BitsCommand(const TCliContext& context); // bits [FICHIER.KRV] [--watch]
+// ports [--probe] [--port P ...] [--json]: the machine's ports and what each one is; with
+// --probe, which one holds a block: 0 when one does, 1 when none.
+int PortsCommand(const TCliContext& context);
 
 } // namespace ziv::cli
