@@ -11,16 +11,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
-#include <QPointer>
-#include <QThread>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QThread>
 #include <algorithm>
 
 namespace ziv {
@@ -224,8 +224,10 @@ void TConfigRSDlg::ShowPortInfo(const QString& shown)
         lPortInfo_->setText(DicoText("PortBlocVirtuel", "bloc virtuel, dans l'outil"));
     else
         lPortInfo_->setText(shown.isEmpty() ? QString()
-                                            : DicoText("PortNonListe", "%1 : pas dans la liste des ports de "
-                                                                       "cet ordinateur", shown));
+                                            : DicoText("PortNonListe",
+                                                       "%1 : pas dans la liste des ports de "
+                                                       "cet ordinateur",
+                                                       shown));
 }
 
 void TConfigRSDlg::pbChercherBlocClick()
@@ -284,7 +286,8 @@ void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results)
         }
     }
     if (results.empty())
-        lbBlocs_->addItem(DicoText("SondeAucunPort", "Aucun port à sonder : pas d'adaptateur USB ni de port configuré."));
+        lbBlocs_->addItem(
+            DicoText("SondeAucunPort", "Aucun port à sonder : pas d'adaptateur USB ni de port configuré."));
     else if (blocks == 0)
         lbBlocs_->insertItem(0, DicoText("SondeAucunBloc", "Aucun bloc trouvé sur les ports sondés."));
 }

@@ -63,7 +63,9 @@ void TLineHealthDlg::Refresh()
     switch (health->Level()) {
     case TLineHealth::TLevel::Good: lLevel_->setText(DicoText("SanteBonne", "Ligne bonne")); break;
     case TLineHealth::TLevel::Fair: lLevel_->setText(DicoText("SanteMoyenne", "Ligne moyenne : des reprises")); break;
-    case TLineHealth::TLevel::Poor: lLevel_->setText(DicoText("SanteMauvaise", "Ligne mauvaise : beaucoup de reprises")); break;
+    case TLineHealth::TLevel::Poor:
+        lLevel_->setText(DicoText("SanteMauvaise", "Ligne mauvaise : beaucoup de reprises"));
+        break;
     }
     lFigures_->setText(DescribeLineHealth(*health));
 }

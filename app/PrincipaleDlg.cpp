@@ -476,8 +476,8 @@ void TPrincipaleDlg::UpdateHealthLight()
     const std::optional<TLineHealth> health =
         link_ && link_->Valid() ? std::optional<TLineHealth>(link_->Health()) : std::nullopt;
     const QColor colour = LineHealthColour(health);
-    healthLight_->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #606060; border-radius: 7px;")
-                                    .arg(colour.name()));
+    healthLight_->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #606060; border-radius: 7px;").arg(colour.name()));
     healthLight_->setToolTip(health ? DicoText("SanteTitre", "Santé de la ligne %1 :", FromCp1252(link_->Port())) +
                                      QLatin1Char('\n') + DescribeLineHealth(*health)
                                     : DicoText("SantePasDeLiaison", "Pas de liaison"));

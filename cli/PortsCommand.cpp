@@ -19,8 +19,7 @@ namespace {
 
 QString Hex4(int value) { return value < 0 ? QString() : QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')); }
 
-QJsonObject JsonOf(const TPortInfo& p, const std::vector<TPortInfo>& ports, bool isVirtual,
-                   const TProbeResult* probe)
+QJsonObject JsonOf(const TPortInfo& p, const std::vector<TPortInfo>& ports, bool isVirtual, const TProbeResult* probe)
 {
     QJsonObject o;
     o.insert("port", FromCp1252(p.Name));

@@ -271,8 +271,10 @@ QString PortLostReason(const TFlashReport& report, const std::string& port)
 {
     QString text = TLinkSession::PortLostText(port);
     if (report.Started && report.Outcome != TFlashOutcome::Ok)
-        text += QLatin1Char(' ') + DicoText("PortPerduFlashage", "Le flashage est interrompu : le bloc contient un "
-                                                                 "programme incomplet, flashez-le de nouveau.");
+        text += QLatin1Char(' ') +
+            DicoText("PortPerduFlashage",
+                     "Le flashage est interrompu : le bloc contient un "
+                     "programme incomplet, flashez-le de nouveau.");
     return text;
 }
 
@@ -320,9 +322,9 @@ void TFlashStation::SlotPortBack(int index, const std::string& port)
     event.Port = slot.Port;
     event.Connector = slot.Connector;
     event.Phase = TSlotPhase::Stopped;
-    event.Note = slot.Session->Valid() ? DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.",
-                                                  FromCp1252(port))
-                                       : slot.Session->OpenError();
+    event.Note = slot.Session->Valid()
+        ? DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.", FromCp1252(port))
+        : slot.Session->OpenError();
     event.Good = slot.Good;
     event.Failed = slot.Failed;
     Emit(event);

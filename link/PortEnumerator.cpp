@@ -108,9 +108,8 @@ std::vector<TPortInfo> SameStableName(const TPortInfo& port, const std::vector<T
     // second adapter of the same kind without a serial number has the same name, or none.
     const auto sameKind = [&port](const TPortInfo& other) {
         return port.IsUsb() && other.IsUsb() && (port.StableName.empty() || other.StableName.empty()) &&
-            port.SerialNumber.isEmpty() && other.SerialNumber.isEmpty() &&
-            port.VendorId == other.VendorId && port.ProductId == other.ProductId &&
-            port.Description == other.Description;
+            port.SerialNumber.isEmpty() && other.SerialNumber.isEmpty() && port.VendorId == other.VendorId &&
+            port.ProductId == other.ProductId && port.Description == other.Description;
     };
     std::vector<TPortInfo> same;
     for (const TPortInfo& other : ports)

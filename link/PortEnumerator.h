@@ -36,8 +36,9 @@ public:
 };
 
 // The machine's ports (QSerialPortInfo), with the links of the two folders on Linux.
-std::unique_ptr<IPortEnumerator> SystemPortEnumerator(const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"),
-                                                      const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));
+std::unique_ptr<IPortEnumerator>
+SystemPortEnumerator(const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"),
+                     const QString& byIdFolder = QStringLiteral("/dev/serial/by-id"));
 
 // One line that says what the port is: "FT232R USB UART (FTDI), USB 0403:6001 n° A1B2C3"...
 // "" when nothing is known of it.

@@ -117,9 +117,8 @@ std::vector<TProbeResult> ProbePorts(const std::vector<std::string>& ports, cons
     std::vector<std::unique_ptr<QThread>> threads;
     // One thread a port: each opens, uses and closes its port there.
     for (size_t i = 0; i < ports.size(); ++i) {
-        threads.emplace_back(QThread::create([&results, &ports, &line, &options, i] {
-            results[i] = ProbeOne(ports[i], line, options);
-        }));
+        threads.emplace_back(QThread::create(
+            [&results, &ports, &line, &options, i] { results[i] = ProbeOne(ports[i], line, options); }));
         threads.back()->setObjectName(QStringLiteral("sonde"));
         threads.back()->start();
     }

@@ -36,10 +36,7 @@ struct TLineHealth {
 
     qint64 MeanRoundTripMs() const { return RoundTrips > 0 ? TotalRoundTripMs / RoundTrips : -1; }
     // The share of exchanges that needed a retry or got no reply, in per cent (0 when none).
-    int RetryPercent() const
-    {
-        return Exchanges > 0 ? (AnsweredAfterRetry + Unanswered) * 100 / Exchanges : 0;
-    }
+    int RetryPercent() const { return Exchanges > 0 ? (AnsweredAfterRetry + Unanswered) * 100 / Exchanges : 0; }
     enum class TLevel { Good, Fair, Poor };
     // Good below 5 % of retries, Poor from 20 %.
     TLevel Level() const

@@ -134,7 +134,8 @@ private slots:
     {
         ScriptedPrompt prompt;
         Installation inst;
-        const QString path = inst.dir.filePath(QStringLiteral("un/dossier/aux/noms/assez/longs/pour/ne/pas/tenir/dans/la/ligne/ParamZIV8O5.INI"));
+        const QString path = inst.dir.filePath(
+            QStringLiteral("un/dossier/aux/noms/assez/longs/pour/ne/pas/tenir/dans/la/ligne/ParamZIV8O5.INI"));
         TConfigRSDlg d(path, &prompt);
         d.show();
         const QString shown = d.StatusBar()->text();

@@ -127,8 +127,7 @@ private slots:
         // A port that is no block cannot be chosen; the block can.
         d.lbBlocsClick(d.lbBlocs()->item(1));
         QCOMPARE(d.cbPort()->currentText(), silent.Path());
-        QTest::mouseClick(d.lbBlocs()->viewport(), Qt::LeftButton, {},
-                          d.lbBlocs()->visualItemRect(first).center());
+        QTest::mouseClick(d.lbBlocs()->viewport(), Qt::LeftButton, {}, d.lbBlocs()->visualItemRect(first).center());
         QCOMPARE(d.cbPort()->currentText(), block.Path());
         QTest::mouseClick(d.pbOk(), Qt::LeftButton);
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), ToCp1252(block.Path()));
@@ -159,13 +158,12 @@ private slots:
         transfer.ResetPauseMs = transfer.WritePauseMs = 0;
         TJobResult result;
         bool ended = false;
-        QVERIFY(w.Link()->Start(
-            QStringLiteral("Flasher le bloc"),
-            jobs::DownloadProgramme(TwoEquations(), w.Context().Config->Adressage, transfer), nullptr,
-            [&](const TJobResult& r) {
-                result = r;
-                ended = true;
-            }));
+        QVERIFY(w.Link()->Start(QStringLiteral("Flasher le bloc"),
+                                jobs::DownloadProgramme(TwoEquations(), w.Context().Config->Adressage, transfer),
+                                nullptr, [&](const TJobResult& r) {
+                                    result = r;
+                                    ended = true;
+                                }));
         QTRY_VERIFY_WITH_TIMEOUT(w.StatusBar()->currentMessage().startsWith(QStringLiteral("Ecriture")), 20000);
         // The adapter is pulled out: its terminal goes, and the list no longer holds it.
         block.Kill();

@@ -148,12 +148,10 @@ private slots:
         session.SetTiming(200, 10);
         bool ended = false;
         TJobResult result;
-        QVERIFY(session.Start(
-            "voltage", jobs::ReadVoltage(), nullptr,
-            [&](const TJobResult& r) {
-                result = r;
-                ended = true;
-            }));
+        QVERIFY(session.Start("voltage", jobs::ReadVoltage(), nullptr, [&](const TJobResult& r) {
+            result = r;
+            ended = true;
+        }));
         QTest::qWait(300); // the job is in its second attempt
         QElapsedTimer clock;
         clock.start();
@@ -172,10 +170,10 @@ private slots:
     // The port list says what each adapter is, and warns of two that cannot be told apart.
     void portDescriptions()
     {
-        const TPortInfo a = UsbAdapter("/dev/ttyUSB0", "usb-FTDI_FT232R_USB_UART-if00-port0",
-                                       "pci-0000:00:14.0-usb-0:1:1.0-port0");
-        const TPortInfo b = UsbAdapter("/dev/ttyUSB1", "usb-FTDI_FT232R_USB_UART-if00-port0",
-                                       "pci-0000:00:14.0-usb-0:2:1.0-port0");
+        const TPortInfo a =
+            UsbAdapter("/dev/ttyUSB0", "usb-FTDI_FT232R_USB_UART-if00-port0", "pci-0000:00:14.0-usb-0:1:1.0-port0");
+        const TPortInfo b =
+            UsbAdapter("/dev/ttyUSB1", "usb-FTDI_FT232R_USB_UART-if00-port0", "pci-0000:00:14.0-usb-0:2:1.0-port0");
         const TPortInfo c =
             UsbAdapter("/dev/ttyUSB2", "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "pci-0:3", "A1B2C3");
         TPortInfo builtIn;
@@ -268,8 +266,8 @@ private slots:
         QSerialPort holder(held.Path());
         QVERIFY(holder.open(QIODevice::ReadWrite)); // another user of the port
 
-        const std::vector<std::string> ports{ToCp1252(silent.Path()), ToCp1252(echo.Path()), ToCp1252(block.Path()),
-                                             ToCp1252(noisy.Path()), ToCp1252(noise.Path()), ToCp1252(held.Path())};
+        const std::vector<std::string> ports{ToCp1252(silent.Path()), ToCp1252(echo.Path()),  ToCp1252(block.Path()),
+                                             ToCp1252(noisy.Path()),  ToCp1252(noise.Path()), ToCp1252(held.Path())};
         QElapsedTimer clock;
         clock.start();
         const std::vector<TProbeResult> results = ProbePorts(ports, PtyLine());
@@ -282,9 +280,9 @@ private slots:
             QString path;
             TProbeVerdict verdict;
         };
-        const Expected expected[] = {{block.Path(), TProbeVerdict::Block},      {silent.Path(), TProbeVerdict::Silent},
-                                     {noisy.Path(), TProbeVerdict::Noise},      {echo.Path(), TProbeVerdict::Echo},
-                                     {noise.Path(), TProbeVerdict::Noise},      {held.Path(), TProbeVerdict::NotOpened}};
+        const Expected expected[] = {{block.Path(), TProbeVerdict::Block}, {silent.Path(), TProbeVerdict::Silent},
+                                     {noisy.Path(), TProbeVerdict::Noise}, {echo.Path(), TProbeVerdict::Echo},
+                                     {noise.Path(), TProbeVerdict::Noise}, {held.Path(), TProbeVerdict::NotOpened}};
         for (const Expected& e : expected) {
             const TProbeResult* r = ResultOf(results, e.path);
             QVERIFY(r);
@@ -309,8 +307,8 @@ private slots:
         TBlockProcess silent1({"--silent"});
         TBlockProcess silent2({"--silent"});
         TLoopbackPty noise(TLoopbackPty::Noise);
-        const std::vector<std::string> ports{ToCp1252(silent1.Path()), ToCp1252(silent2.Path()),
-                                             ToCp1252(noise.Path()), "/dev/ttyZIV-absent"};
+        const std::vector<std::string> ports{ToCp1252(silent1.Path()), ToCp1252(silent2.Path()), ToCp1252(noise.Path()),
+                                             "/dev/ttyZIV-absent"};
         QElapsedTimer clock;
         clock.start();
         const std::vector<TProbeResult> results = ProbePorts(ports, PtyLine());
@@ -344,17 +342,16 @@ private slots:
         block->BusyMs = 0;
         block->Line = {9600, 7, true, 1}; // a flash that lasts a few seconds
         const std::string port = "/dev/ttyUSB0";
-        QVERIFY(station.AddSlot(port, nullptr,
-                                [block](QString*) { return std::make_unique<TVirtualBlockPort>(block); }));
+        QVERIFY(
+            station.AddSlot(port, nullptr, [block](QString*) { return std::make_unique<TVirtualBlockPort>(block); }));
         TFakePortEnumerator ports;
         ports.Plug(UsbAdapter(port, "usb-A", "pci-1"));
         station.WatchPorts(ports, 0);
         std::vector<TSlotEvent> events;
         connect(&station, &TFlashStation::SlotChanged, this, [&](const TSlotEvent& e) { events.push_back(e); });
         const auto sending = [&] {
-            return std::any_of(events.begin(), events.end(), [](const TSlotEvent& e) {
-                return e.Phase == TSlotPhase::Sending && e.Percent >= 10;
-            });
+            return std::any_of(events.begin(), events.end(),
+                               [](const TSlotEvent& e) { return e.Phase == TSlotPhase::Sending && e.Percent >= 10; });
         };
         station.StartAll();
         QTRY_VERIFY_WITH_TIMEOUT(sending(), 20000);
@@ -449,7 +446,12 @@ private slots:
     }
 
 private:
-    static QByteArray BuildFrameForTest() { return QByteArray("\x02M\x03" "4D", 5); }
+    static QByteArray BuildFrameForTest()
+    {
+        return QByteArray("\x02M\x03"
+                          "4D",
+                          5);
+    }
 };
 
 ZIV_TEST(PortsTest)

@@ -59,8 +59,8 @@ private:
 } // namespace ziv::test
 
 #include <atomic>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
