@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -247,12 +248,15 @@ void TConfigRSDlg::pbChercherBlocClick()
     // The ports are probed on threads of their own: the window does not wait.
     const QPointer<TConfigRSDlg> self(this);
     QThread* thread = QThread::create([self, names, line, probe = options_.Probe] {
+        QElapsedTimer clock;
+        clock.start();
         std::vector<TProbeResult> results = ProbePorts(names, line, probe);
+        const qint64 ms = clock.elapsed();
         QMetaObject::invokeMethod(
             qApp,
-            [self, results = std::move(results)] {
+            [self, results = std::move(results), ms] {
                 if (self)
-                    self->ProbeEnded(results);
+                    self->ProbeEnded(results, ms);
             },
             Qt::QueuedConnection);
     });
@@ -260,7 +264,7 @@ void TConfigRSDlg::pbChercherBlocClick()
     thread->start();
 }
 
-void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results)
+void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results, qint64 ms)
 {
     probing_ = false;
     results_ = results;
@@ -273,7 +277,8 @@ void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results)
     });
     int blocks = 0;
     for (const TProbeResult& r : sorted) {
-        auto* item = new QListWidgetItem(FromCp1252(r.Port) + QStringLiteral(" : ") + ProbeResultText(r), lbBlocs_);
+        auto* item =
+            new QListWidgetItem(DicoText("SondeLigne", "%1 : %2", FromCp1252(r.Port), ProbeResultText(r)), lbBlocs_);
         item->setData(Qt::UserRole, FromCp1252(r.Port));
         if (r.Verdict == TProbeVerdict::Block) {
             ++blocks;
@@ -290,6 +295,12 @@ void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results)
             DicoText("SondeAucunPort", "Aucun port à sonder : pas d'adaptateur USB ni de port configuré."));
     else if (blocks == 0)
         lbBlocs_->insertItem(0, DicoText("SondeAucunBloc", "Aucun bloc trouvé sur les ports sondés."));
+    if (!results.empty()) {
+        auto* summary = new QListWidgetItem(
+            DicoText("SondeDuree", "%1 port(s) sondé(s) en %2 ms", int(results.size()), ms), lbBlocs_);
+        summary->setFlags(Qt::ItemIsEnabled);
+        summary->setForeground(Qt::darkGray);
+    }
 }
 
 void TConfigRSDlg::lbBlocsClick(QListWidgetItem* item)

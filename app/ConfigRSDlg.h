@@ -78,7 +78,7 @@ public slots:
 
 private:
     void ShowPortInfo(const QString& shown);
-    void ProbeEnded(const std::vector<TProbeResult>& results);
+    void ProbeEnded(const std::vector<TProbeResult>& results, qint64 ms);
 
     // choices: the values as the file holds them, each with the text shown for it.
     QComboBox* AddField(const char* name, const QString& label, int row,

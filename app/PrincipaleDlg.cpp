@@ -424,7 +424,7 @@ void TPrincipaleDlg::OpenSerialLink(const std::string& port, bool quiet)
 
 void TPrincipaleDlg::LinkAdapterLost()
 {
-    if (!link_ || adapterLost_)
+    if (closed_ || !link_ || adapterLost_)
         return;
     adapterLost_ = true;
     const std::string port = link_->Port();
@@ -455,7 +455,7 @@ void TPrincipaleDlg::LinkAdapterLost()
 
 void TPrincipaleDlg::LinkAdapterBack(const std::string& name)
 {
-    if (!adapterLost_ || waitingForLink_ > 0)
+    if (closed_ || !adapterLost_ || waitingForLink_ > 0)
         return;
     if (link_) { // the lost link has not gone yet: its job is still ending
         QTimer::singleShot(100, this, [this, name] { LinkAdapterBack(name); });
@@ -493,6 +493,13 @@ TLineHealthDlg* TPrincipaleDlg::ShowLineHealth()
                 return std::nullopt;
             },
             this);
+    if (!healthDlg_->isVisible()) {
+        // At the lower right of the main window, where the information window of a transfer,
+        // in the middle, does not cover it.
+        healthDlg_->adjustSize();
+        const QRect frame = geometry();
+        healthDlg_->move(frame.right() - healthDlg_->width() - 16, frame.bottom() - healthDlg_->height() - 40);
+    }
     healthDlg_->show();
     healthDlg_->raise();
     return healthDlg_;

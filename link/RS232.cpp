@@ -55,7 +55,7 @@ std::string TRS232::ReadRawReply(int p, QByteArray* received)
     const qint64 start = clock_->NowMs();
     while (received->size() < limit) {
         const qint64 left = ReadTimeoutMs - (clock_->NowMs() - start);
-        if (left <= 0)
+        if (left <= 0 || PortLost()) // an unplugged adapter gives nothing more
             break;
         *received += port_->Read(limit - static_cast<int>(received->size()), static_cast<int>(left));
         if (ReplyComplete(*received, p))

@@ -112,12 +112,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!d.Probing(), 5000);
         qInfo("probe in the dialog: %lld ms", clock.elapsed());
         QCOMPARE(d.ProbeResults().size(), size_t(3)); // two adapters and the configured port
-        QCOMPARE(d.lbBlocs()->count(), 3);
+        QCOMPARE(d.lbBlocs()->count(), 4); // and how long it took
+        QVERIFY(d.lbBlocs()->item(3)->text().startsWith(QStringLiteral("3 port(s) sondé(s) en ")));
         QListWidgetItem* first = d.lbBlocs()->item(0);
         QVERIFY2(first->text().contains(QStringLiteral("bloc n° 00054321")), qPrintable(first->text()));
         QVERIFY(first->text().startsWith(block.Path()));
         QStringList others;
-        for (int i = 1; i < d.lbBlocs()->count(); ++i) {
+        for (int i = 1; i < 3; ++i) {
             others << d.lbBlocs()->item(i)->text();
             QVERIFY(!(d.lbBlocs()->item(i)->flags() & Qt::ItemIsSelectable));
         }
