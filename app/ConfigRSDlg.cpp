@@ -9,14 +9,19 @@
 #include "ui/Prompt.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QThread>
 #include <algorithm>
 
 namespace ziv {
@@ -44,20 +49,20 @@ QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
 
 } // namespace
 
-QStringList TConfigRSDlg::PortChoices()
+QStringList TConfigRSDlg::PortChoices(IPortEnumerator* enumerator)
 {
     QStringList ports;
 #ifdef Q_OS_WIN
     ports << QStringLiteral("COM1") << QStringLiteral("COM2") << QStringLiteral("COM3") << QStringLiteral("COM4");
 #endif
-    QStringList found;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        found << info.portName(); // "COM5", as the first four are written
-#else
-        found << info.systemLocation(); // "/dev/ttyUSB0"
-#endif
+    std::unique_ptr<IPortEnumerator> system;
+    if (!enumerator) {
+        system = SystemPortEnumerator();
+        enumerator = system.get();
     }
+    QStringList found;
+    for (const TPortInfo& info : enumerator->Ports())
+        found << FromCp1252(info.Name); // "/dev/ttyUSB0"; "COM5" on Windows
     found.sort();
     for (const QString& p : found)
         if (!ports.contains(p))
@@ -77,11 +82,18 @@ QString TConfigRSDlg::StoredValue(const QComboBox* combo)
     return shown;
 }
 
-TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget* parent)
+TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget* parent,
+                           const TConfigRSOptions& options)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , settingsPath_(settingsPath)
     , prompt_(prompt)
+    , options_(options)
 {
+    if (!options_.Enumerator) {
+        ownEnumerator_ = SystemPortEnumerator();
+        options_.Enumerator = ownEnumerator_.get();
+    }
+    ports_ = options_.Enumerator->Ports();
     setObjectName(QStringLiteral("ConfigRSDlg"));
     setWindowTitle(DicoText("TitreConfigRS", "Config RS232"));
     setFixedSize(ClientWidth, FieldsHeight + StatusBarHeight);
@@ -103,7 +115,19 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
             choices.append({v, v});
         return choices;
     };
-    cbPort_ = AddField("cbPort", DicoText("ConfigRSPort", "Port :"), 0, same(PortChoices()), port);
+    cbPort_ = AddField("cbPort", DicoText("ConfigRSPort", "Port :"), 0, same(PortChoices(options_.Enumerator)), port);
+    // Each port says what it is in its tooltip, and the current one under the fields. (A
+    // change of the current item's data puts its text in the field: the value read stays.)
+    const QString portShown = cbPort_->currentText();
+    for (int i = 0; i < cbPort_->count(); ++i) {
+        const std::string name = ToCp1252(cbPort_->itemData(i).toString());
+        if (const TPortInfo* info = FindPort(ports_, name))
+            cbPort_->setItemData(i, DescribePortInFull(*info, ports_), Qt::ToolTipRole);
+        else if (cbPort_->itemText(i) == VirtualBlockPortName())
+            cbPort_->setItemData(i, DicoText("PortBlocVirtuel", "bloc virtuel, dans l'outil"), Qt::ToolTipRole);
+    }
+    cbPort_->setEditText(portShown);
+    cbPort_->lineEdit()->setCursorPosition(0);
     cbVitesse_ = AddField("cbVitesse", DicoText("ConfigRSVitesse", "Vitesse :"), 1,
                           same({"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800", "7200", "9600",
                                 "14400", "19200", "38400", "57600", "115200"}),
@@ -127,16 +151,46 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
         widest = std::max(widest, cbPort_->fontMetrics().horizontalAdvance(cbPort_->itemText(i)) + 24);
     cbPort_->view()->setMinimumWidth(widest);
 
-    const int buttonWidth = ClientWidth - 16;
+    // What the port in the field is (description, USB identifiers, connector, stable name,
+    // a warning when another adapter has the same name).
+    lPortInfo_ = new QLabel(this);
+    lPortInfo_->setObjectName(QStringLiteral("lPortInfo"));
+    lPortInfo_->setGeometry(8, 150, ClientWidth - 16, 64);
+    lPortInfo_->setWordWrap(true);
+    lPortInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lPortInfo_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    QFont infoFont = lPortInfo_->font();
+    infoFont.setPointSizeF(infoFont.pointSizeF() > 0 ? infoFont.pointSizeF() * 0.85 : 8);
+    lPortInfo_->setFont(infoFont);
+    connect(cbPort_, &QComboBox::currentTextChanged, this, &TConfigRSDlg::ShowPortInfo);
+    ShowPortInfo(cbPort_->currentText());
+
+    pbChercherBloc_ = new QPushButton(DicoText("ConfigRSChercherBloc", "Chercher le bloc"), this);
+    pbChercherBloc_->setObjectName(QStringLiteral("pbChercherBloc"));
+    pbChercherBloc_->setGeometry(8, 220, ClientWidth - 16, 27);
+    pbChercherBloc_->setAutoDefault(false);
+    pbChercherBloc_->setToolTip(DicoText("BulleChercherBloc",
+                                         "Envoie l'identification aux adaptateurs USB et au port configuré, tous "
+                                         "à la fois, et dit lesquels portent un bloc"));
+    connect(pbChercherBloc_, &QPushButton::clicked, this, &TConfigRSDlg::pbChercherBlocClick);
+
+    lbBlocs_ = new QListWidget(this);
+    lbBlocs_->setObjectName(QStringLiteral("lbBlocs"));
+    lbBlocs_->setGeometry(8, 251, ClientWidth - 16, 80);
+    lbBlocs_->setFont(infoFont);
+    connect(lbBlocs_, &QListWidget::itemClicked, this, &TConfigRSDlg::lbBlocsClick);
+    connect(lbBlocs_, &QListWidget::itemActivated, this, &TConfigRSDlg::lbBlocsClick);
+
+    const int buttonWidth = (ClientWidth - 24) / 2;
     pbAnnuler_ = new QPushButton(DicoText("ConfigRSAnnuler", "Annuler"), this);
     pbAnnuler_->setObjectName(QStringLiteral("pbAnnuler"));
-    pbAnnuler_->setGeometry(8, 152, buttonWidth, 41);
+    pbAnnuler_->setGeometry(8, 337, buttonWidth, 41);
     pbAnnuler_->setAutoDefault(false);
     connect(pbAnnuler_, &QPushButton::clicked, this, &TConfigRSDlg::pbAnnulerClick);
 
     pbOk_ = new QPushButton(DicoText("ConfigRSOk", "OK"), this);
     pbOk_->setObjectName(QStringLiteral("pbOk"));
-    pbOk_->setGeometry(8, 200, buttonWidth, 41);
+    pbOk_->setGeometry(16 + buttonWidth, 337, buttonWidth, 41);
     pbOk_->setDefault(true);
     connect(pbOk_, &QPushButton::clicked, this, &TConfigRSDlg::pbOkClick);
 
@@ -158,6 +212,103 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     statusBar_->setToolTip(
         DicoText("BulleFichierReglages", "Fichier de réglages : %1", QDir::toNativeSeparators(settingsPath_)));
     statusBar_->setIndent(3);
+}
+
+TConfigRSDlg::~TConfigRSDlg() = default;
+
+void TConfigRSDlg::ShowPortInfo(const QString& shown)
+{
+    const std::string name = ToCp1252(shown);
+    if (const TPortInfo* info = FindPort(ports_, name))
+        lPortInfo_->setText(DescribePortInFull(*info, ports_));
+    else if (shown == VirtualBlockPortName())
+        lPortInfo_->setText(DicoText("PortBlocVirtuel", "bloc virtuel, dans l'outil"));
+    else
+        lPortInfo_->setText(shown.isEmpty() ? QString()
+                                            : DicoText("PortNonListe",
+                                                       "%1 : pas dans la liste des ports de "
+                                                       "cet ordinateur",
+                                                       shown));
+}
+
+void TConfigRSDlg::pbChercherBlocClick()
+{
+    if (probing_)
+        return;
+    // The port the tool's link holds is probed like the others: the link lets it go first.
+    if (options_.ReleaseLink)
+        options_.ReleaseLink();
+    ports_ = options_.Enumerator->Ports();
+    const TLineSettings line = ReadLineSettings(TIniFile(settingsPath_), TLineSettings{"COM1", "Paire"});
+    const std::vector<std::string> names = PortsToProbe(ports_, line.Port);
+    probing_ = true;
+    pbChercherBloc_->setEnabled(false);
+    lbBlocs_->clear();
+    lbBlocs_->addItem(DicoText("SondeEnCours", "Recherche du bloc sur %1 port(s) ...", int(names.size())));
+    // The ports are probed on threads of their own: the window does not wait.
+    const QPointer<TConfigRSDlg> self(this);
+    QThread* thread = QThread::create([self, names, line, probe = options_.Probe] {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<TProbeResult> results = ProbePorts(names, line, probe);
+        const qint64 ms = clock.elapsed();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, results = std::move(results), ms] {
+                if (self)
+                    self->ProbeEnded(results, ms);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results, qint64 ms)
+{
+    probing_ = false;
+    results_ = results;
+    pbChercherBloc_->setEnabled(true);
+    lbBlocs_->clear();
+    // The blocks first: choosing one fills the port; then what the others did.
+    std::vector<TProbeResult> sorted = results;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TProbeResult& a, const TProbeResult& b) {
+        return (a.Verdict == TProbeVerdict::Block) > (b.Verdict == TProbeVerdict::Block);
+    });
+    int blocks = 0;
+    for (const TProbeResult& r : sorted) {
+        auto* item =
+            new QListWidgetItem(DicoText("SondeLigne", "%1 : %2", FromCp1252(r.Port), ProbeResultText(r)), lbBlocs_);
+        item->setData(Qt::UserRole, FromCp1252(r.Port));
+        if (r.Verdict == TProbeVerdict::Block) {
+            ++blocks;
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setToolTip(DicoText("BulleChoisirBloc", "Cliquer pour prendre ce port"));
+        } else {
+            item->setFlags(Qt::ItemIsEnabled);
+        }
+    }
+    if (results.empty())
+        lbBlocs_->addItem(
+            DicoText("SondeAucunPort", "Aucun port à sonder : pas d'adaptateur USB ni de port configuré."));
+    else if (blocks == 0)
+        lbBlocs_->insertItem(0, DicoText("SondeAucunBloc", "Aucun bloc trouvé sur les ports sondés."));
+    if (!results.empty()) {
+        auto* summary = new QListWidgetItem(
+            DicoText("SondeDuree", "%1 port(s) sondé(s) en %2 ms", int(results.size()), ms), lbBlocs_);
+        summary->setFlags(Qt::ItemIsEnabled);
+        summary->setForeground(Qt::darkGray);
+    }
+}
+
+void TConfigRSDlg::lbBlocsClick(QListWidgetItem* item)
+{
+    if (!item || !(item->flags() & Qt::ItemIsSelectable) || item->data(Qt::UserRole).toString().isEmpty())
+        return;
+    cbPort_->setEditText(item->data(Qt::UserRole).toString());
+    cbPort_->lineEdit()->setCursorPosition(0);
 }
 
 QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int row,

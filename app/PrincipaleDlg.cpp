@@ -7,9 +7,12 @@
 #include "app/ConfigRSDlg.h"
 #include "app/DescriptifDlg.h"
 #include "app/InfoDlg.h"
+#include "app/LineHealthDlg.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "link/LinkSession.h"
+#include "link/PortWatch.h"
+#include "link/RS232.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/Programme.h"
@@ -107,6 +110,23 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
 
     // 1. The window and its controls.
     BuildControls();
+    // The port list, watched for the link's adapter being unplugged and plugged back.
+    IPortEnumerator* enumerator = options_.Enumerator;
+    if (!enumerator) {
+        ownEnumerator_ = SystemPortEnumerator();
+        enumerator = ownEnumerator_.get();
+    }
+    enumerator_ = enumerator;
+    ctx_.Ports = enumerator;
+    portWatch_ = new TPortWatch(*enumerator, options_.PortWatchMs, this);
+    connect(portWatch_, &TPortWatch::AdapterLost, this, [this](int key, const std::string&) {
+        if (key == 0)
+            LinkAdapterLost();
+    });
+    connect(portWatch_, &TPortWatch::AdapterBack, this, [this](int key, const std::string& name) {
+        if (key == 0)
+            LinkAdapterBack(name);
+    });
 
     // 2. The system configuration; 3. the addressing table and the language.
     config_ = std::make_unique<TConfigSysteme>();
@@ -253,6 +273,18 @@ void TPrincipaleDlg::BuildControls()
     barPal.setColor(QPalette::Window, QColor(240, 240, 240));
     statusBar_->setPalette(barPal);
     statusBar_->setAutoFillBackground(true);
+    // The line's health: green, yellow or red by the share of retries, its figures in the
+    // tooltip; a click opens its window.
+    healthLight_ = new QLabel(statusBar_);
+    healthLight_->setObjectName(QStringLiteral("SanteLigne"));
+    healthLight_->setFixedSize(14, 14);
+    healthLight_->setCursor(Qt::PointingHandCursor);
+    healthLight_->installEventFilter(this);
+    statusBar_->addPermanentWidget(healthLight_);
+    auto* healthTimer = new QTimer(this);
+    healthTimer->setInterval(500);
+    connect(healthTimer, &QTimer::timeout, this, &TPrincipaleDlg::UpdateHealthLight);
+    healthTimer->start();
 
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -334,11 +366,37 @@ void TPrincipaleDlg::WarnIfSettingsUnreadable()
 
 // ---- The serial link and the pictures ----
 
-void TPrincipaleDlg::OpenSerialLink()
+void TPrincipaleDlg::OfferLinkButtons(bool offered)
+{
+    pbFlasher_->setVisible(offered);
+    pbTester_->setVisible(offered);
+    pbEtalonnageBat_->setVisible(offered);
+    if (offered) {
+        if (developperFrame_)
+            developperFrame_->OfferTransferButtons();
+        if (testerFrame_)
+            testerFrame_->OfferTransferButtons();
+    } else {
+        // Frames created before this point (the link was reopened) lose what needs the link.
+        if (developperFrame_)
+            developperFrame_->WithdrawTransferButtons();
+        if (testerFrame_)
+            testerFrame_->WithdrawTransferButtons();
+    }
+}
+
+void TPrincipaleDlg::OpenSerialLink(const std::string& port, bool quiet)
 {
     Trace(QStringLiteral("OpenSerialLink"));
-    const TLineSettings settings = ReadLineSettings(TIniFile(ctx_.SettingsPath));
+    TLineSettings settings = ReadLineSettings(TIniFile(ctx_.SettingsPath));
+    if (!port.empty())
+        settings.Port = port;
     link_ = std::make_unique<TLinkSession>(*linkHost_, settings);
+    adapterLost_ = false;
+    // Its adapter is watched from now on (a port the list does not hold is not).
+    if (portWatch_)
+        portWatch_->Follow(0, settings.Port);
+    UpdateHealthLight();
     QString reason;
     if (link_->Valid()) {
         // Why there was no link is no longer so.
@@ -349,40 +407,110 @@ void TPrincipaleDlg::OpenSerialLink()
         link_->SetLookup([dico = dico_ ? *dico_ : TDico()](const std::string& key) { return dico.LookupText(key); });
         ctx_.Link = link_.get();
         // A link that opens after a start without one gives back what needs it.
-        pbFlasher_->show();
-        pbTester_->show();
-        pbEtalonnageBat_->show();
+        OfferLinkButtons(true);
         pbBlocVirtuel_->setVisible(settings.Port == VirtualPortName);
-        if (developperFrame_)
-            developperFrame_->OfferTransferButtons();
-        if (testerFrame_)
-            testerFrame_->OfferTransferButtons();
         return;
     }
     reason = link_->OpenError();
     link_.reset();
     ctx_.Link = nullptr;
 
-    if (options_.Prompt)
+    if (options_.Prompt && !quiet)
         options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess1") : QString(),
                                     dico_ ? dico_->Text("Mess1") : QString(), BoxStyle::Warning);
     // Without a link the home screen offers the developer mode, the about box and the serial
     // settings, through which the user may give a port that opens.
-    pbFlasher_->hide();
-    pbTester_->hide();
-    pbEtalonnageBat_->hide();
+    OfferLinkButtons(false);
     pbBlocVirtuel_->hide();
-    // Frames created before this point (the link was reopened) lose what needs the link.
-    if (developperFrame_)
-        developperFrame_->WithdrawTransferButtons();
-    if (testerFrame_)
-        testerFrame_->WithdrawTransferButtons();
 
     // Say why in plain words (the reason names the port).
     linkReason_ = reason.isEmpty()
         ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
         : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason);
     statusBar_->showMessage(linkReason_);
+}
+
+void TPrincipaleDlg::LinkAdapterLost()
+{
+    if (closed_ || !link_ || adapterLost_)
+        return;
+    adapterLost_ = true;
+    const std::string port = link_->Port();
+    // The running job ends at once, without its attempts; nothing else is started.
+    const QString running = link_->RunningJob();
+    link_->MarkPortLost();
+    QString text = TLinkSession::PortLostText(port);
+    if (running.contains(QLatin1String("flash"), Qt::CaseInsensitive))
+        text += QLatin1Char(' ') +
+            DicoText("PortPerduFlashage",
+                     "Le flashage est interrompu : le bloc contient un programme incomplet, flashez-le de nouveau.");
+    linkReason_ = text;
+    statusBar_->showMessage(text);
+    OfferLinkButtons(false);
+    // The link goes once its job has ended; the watch still follows its adapter.
+    WhenLinkIdle([this, text] {
+        ctx_.Link = nullptr;
+        link_.reset();
+        if (blockCaption_) {
+            blockCaption_ = false;
+            setWindowTitle(ownCaption_);
+        }
+        // What the job said on its way out does not hide why it ended.
+        statusBar_->showMessage(text);
+        UpdateHealthLight();
+    });
+}
+
+void TPrincipaleDlg::LinkAdapterBack(const std::string& name)
+{
+    if (closed_ || !adapterLost_ || waitingForLink_ > 0)
+        return;
+    if (link_) { // the lost link has not gone yet: its job is still ending
+        QTimer::singleShot(100, this, [this, name] { LinkAdapterBack(name); });
+        return;
+    }
+    OpenSerialLink(name, true);
+    if (link_)
+        statusBar_->showMessage(
+            DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.", FromCp1252(name)));
+    else
+        adapterLost_ = true; // it did not open: the next look tries again
+}
+
+void TPrincipaleDlg::UpdateHealthLight()
+{
+    if (!healthLight_)
+        return;
+    const std::optional<TLineHealth> health =
+        link_ && link_->Valid() ? std::optional<TLineHealth>(link_->Health()) : std::nullopt;
+    const QColor colour = LineHealthColour(health);
+    healthLight_->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #606060; border-radius: 7px;").arg(colour.name()));
+    healthLight_->setToolTip(health ? DicoText("SanteTitre", "Santé de la ligne %1 :", FromCp1252(link_->Port())) +
+                                     QLatin1Char('\n') + DescribeLineHealth(*health)
+                                    : DicoText("SantePasDeLiaison", "Pas de liaison"));
+}
+
+TLineHealthDlg* TPrincipaleDlg::ShowLineHealth()
+{
+    if (!healthDlg_)
+        healthDlg_ = new TLineHealthDlg(
+            [this]() -> std::optional<TLineHealth> {
+                if (link_ && link_->Valid())
+                    return link_->Health();
+                return std::nullopt;
+            },
+            this);
+    if (!healthDlg_->isVisible()) {
+        // At the lower right of the main window, where the information window of a transfer,
+        // in the middle, does not cover it.
+        healthDlg_->adjustSize();
+        const QRect frame = geometry();
+        healthDlg_->move(frame.right() - healthDlg_->width() - 16, frame.bottom() - healthDlg_->height() - 40);
+    }
+    healthDlg_->show();
+    healthDlg_->raise();
+    return healthDlg_;
 }
 
 void TPrincipaleDlg::LoadLedPictures()
@@ -530,9 +658,24 @@ void TPrincipaleDlg::pbConfigPortClick()
                                         TLinkSession::BusyReason(link_->RunningJob()), BoxStyle::Warning);
         return;
     }
-    auto dialog = std::make_unique<TConfigRSDlg>(ctx_.SettingsPath, options_.Prompt, this);
-    if (dialog->exec() != QDialog::Accepted)
+    // A probe of the ports lets the link's own port go, so that it is probed too; the link
+    // opens again when the dialog closes.
+    bool released = false;
+    TConfigRSOptions dialogOptions;
+    dialogOptions.Enumerator = enumerator_;
+    dialogOptions.ReleaseLink = [this, &released] {
+        if (!link_ || link_->Busy())
+            return;
+        ctx_.Link = nullptr;
+        link_.reset();
+        released = true;
+    };
+    auto dialog = std::make_unique<TConfigRSDlg>(ctx_.SettingsPath, options_.Prompt, this, dialogOptions);
+    if (dialog->exec() != QDialog::Accepted) {
+        if (released && !link_)
+            OpenSerialLink();
         return;
+    }
     // A job that started while the dialog was open is cancelled; the port is reopened
     // with the new settings once it has ended. The window does not wait meanwhile.
     WhenLinkIdle([this] {
@@ -651,6 +794,10 @@ void TPrincipaleDlg::FormClose()
 
 bool TPrincipaleDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == healthLight_ && event->type() == QEvent::MouseButtonRelease) {
+        ShowLineHealth();
+        return true;
+    }
     if (watched == label2_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Label2Click();

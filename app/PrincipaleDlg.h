@@ -4,6 +4,7 @@
 // objects that every mode shares (configuration, dictionary, link, program, frames).
 #include "app/Dico.h"
 #include "link/Host.h"
+#include "link/PortEnumerator.h"
 #include "paths/InstallPaths.h"
 #include "ui/AppContext.h"
 
@@ -29,6 +30,8 @@ class TDevelopperFrame;
 class TProgramDocument;
 class TProgramme;
 class TLinkSession;
+class TLineHealthDlg;
+class TPortWatch;
 class TTesterFrame;
 
 struct TPrincipaleOptions {
@@ -38,6 +41,10 @@ struct TPrincipaleOptions {
     IPrompt* Prompt = nullptr; // every message box of the windows
     // Called with the name of each creation and release step as it runs.
     std::function<void(const QString& step)> Trace;
+    // The ports of the machine, watched for the link's adapter (null: the machine's own),
+    // every PortWatchMs (<= 0: only when a test calls PortWatch()->Poll()).
+    IPortEnumerator* Enumerator = nullptr;
+    int PortWatchMs = 1000;
 };
 
 class TPrincipaleDlg : public QWidget, public ILinkHost {
@@ -61,7 +68,18 @@ public:
     std::string LookupText(const std::string& key) override;
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override;
 
-    void OpenSerialLink();
+    // Opens the link on the settings' port (or on port, when given: an adapter back under
+    // another name). quiet: no message box when it does not open.
+    void OpenSerialLink(const std::string& port = {}, bool quiet = false);
+    TPortWatch* PortWatch() const { return portWatch_; }
+    TLinkSession* Link() const { return link_.get(); }
+    // The link's adapter was unplugged, or came back under name.
+    void LinkAdapterLost();
+    void LinkAdapterBack(const std::string& name);
+    // The small light of the line's health in the status bar, and its window.
+    QLabel* HealthLight() const { return healthLight_; }
+    void UpdateHealthLight();
+    TLineHealthDlg* ShowLineHealth();
     void LoadLedPictures();
 
     void pbDevelopperClick();
@@ -123,6 +141,9 @@ protected:
 
 private:
     void BuildControls();
+    // Shows or withdraws what needs the link: the tester, flasher and calibration buttons,
+    // the frames' transfer buttons.
+    void OfferLinkButtons(bool offered);
     void WarnIfSettingsUnreadable();
     void SetHints();
     void ReleaseCurrentDico();
@@ -181,6 +202,12 @@ private:
     QPushButton* pbBlocVirtuel_ = nullptr;
     QPointer<QDialog> blocVirtuel_;
     QStatusBar* statusBar_ = nullptr;
+    QLabel* healthLight_ = nullptr;
+    TLineHealthDlg* healthDlg_ = nullptr;
+    std::unique_ptr<IPortEnumerator> ownEnumerator_;
+    IPortEnumerator* enumerator_ = nullptr;
+    TPortWatch* portWatch_ = nullptr;
+    bool adapterLost_ = false; // the link's adapter is unplugged: the link waits for it
 };
 
 // The settings file of an executable: its full path with the extension replaced by ".INI".

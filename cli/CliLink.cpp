@@ -125,6 +125,14 @@ TCliLink::TCliLink(const TCliOptions& options, const QString& dicoPath)
     if (!options.Port.isEmpty())
         line_.Port = ToCp1252(options.Port);
     session_ = std::make_unique<TLinkSession>(host_, line_);
+    verbose_ = options.Verbose;
+}
+
+TCliLink::~TCliLink()
+{
+    if (verbose_ && session_ && session_->Valid())
+        Err(DicoText("SanteTitre", "Santé de la ligne %1 :", FromCp1252(line_.Port)) + QLatin1Char('\n') +
+            DescribeLineHealth(session_->Health()));
 }
 
 std::unique_ptr<TCliLink> TCliLink::Open(const TCliOptions& options, const QString& dicoPath)

@@ -44,6 +44,8 @@ public:
     // Catches Ctrl-C, then opens the port; null after the message that says why it did not
     // open.
     static std::unique_ptr<TCliLink> Open(const TCliOptions& options, const QString& dicoPath);
+    // With --verbose, says how the line did (TLineHealth) on standard error.
+    ~TCliLink();
     TLinkSession& Session() { return *session_; }
     TCliHost& Host() { return host_; }
     const std::string& PortName() const { return line_.Port; }
@@ -54,6 +56,7 @@ private:
     TLineSettings line_;
     std::unique_ptr<TLinkSession> session_;
     QTimer interruptWatch_;
+    bool verbose_ = false;
 };
 
 // Identification with the messages of the command line, as the first step of a job;

@@ -16,6 +16,9 @@
 //   ziv8o5 compare FICHIER.KRV   does the block hold the file's program? A verdict, then each
 //                                difference (0 identical, 1 different, 2 no verdict)
 //   ziv8o5 why NOM [FICHIER.KRV] why the block's bit NOM is on or off, from one scan
+//   ziv8o5 ports [--probe] [--port P ...] [--json]
+//                                lists the serial ports and what each one is; --probe looks
+//                                for the block on them (with --port, on those only)
 //   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
 //                                writes the technical file of the program as a PDF, in the
 //                                language of the settings file (no port, no display)
@@ -54,6 +57,7 @@ enum TNeeds : unsigned {
     JUnit = 32, // takes --junit
     JsonOutput = 64, // takes --json
     NoVerdict2 = 128, // as cmp: trouble before any verdict (settings without table) exits 2
+    Listing = 256, // takes several --port, --probe and --json
 };
 
 struct TCommand {
@@ -76,6 +80,7 @@ const TCommand Commands[] = {
     {"test",    "UsageCliTest",    "test FICHIER.KRV [TESTS.recette] [--port P] [--junit SORTIE.xml]", 1, 2, Addressing | JUnit, TestCommand},
     {"compare", "UsageCliCompare", "compare FICHIER.KRV [--json]",  1, 1, Addressing | Port | JsonOutput | NoVerdict2, CompareCommand},
     {"why",     "UsageCliWhy",     "why NOM [FICHIER.KRV]",         1, 2, Addressing | Port,  WhyCommand},
+    {"ports",   "UsageCliPorts",   "ports [--probe] [--port P ...] [--json]", 0, 0, Listing, PortsCommand},
 };
 // clang-format on
 
@@ -97,7 +102,7 @@ QString UsageText()
         QLatin1Char('\n') +
         DicoText("UsageCli3",
                  "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
-                 "--pauses RAZ,ECRITURE");
+                 "--pauses RAZ,ECRITURE  --verbose");
 }
 
 // A command line that cannot be run: the usage on the error output, exit 2.
@@ -113,8 +118,8 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
         (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
-        (!options.Json || (command.Needs & (Slots | JsonOutput))) &&
-        (options.JUnitPath.isEmpty() || (command.Needs & JUnit));
+        (!options.Json || (command.Needs & (Slots | JsonOutput | Listing))) &&
+        (!options.Probe || (command.Needs & Listing)) && (options.JUnitPath.isEmpty() || (command.Needs & JUnit));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

@@ -46,6 +46,10 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
             o.JUnitPath = args[++i];
         } else if (a == "--watch") {
             o.Watch = true;
+        } else if (a == "--probe") {
+            o.Probe = true;
+        } else if (a == "--verbose") {
+            o.Verbose = true;
         } else if (a == "--loop") {
             o.Loop = true;
         } else if (a == "--json") {

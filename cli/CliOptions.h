@@ -17,6 +17,8 @@ struct TCliOptions {
     TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)
     bool Watch = false; // --watch
     QString JUnitPath; // --junit: test's results as JUnit XML
+    bool Probe = false; // --probe: ports looks for the block on the ports
+    bool Verbose = false; // --verbose: the line's figures at the end of the command
     bool Help = false; // --help or -h
     bool WrongUse = false; // an unknown option or a value that is not valid
     QStringList Words; // the command word and its operands, in order

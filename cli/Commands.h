@@ -39,5 +39,8 @@ int CompareCommand(const TCliContext& context);
 // not be read, 2 for a name the program does not have (with the closest ones) or a file
 // that does not load.
 int WhyCommand(const TCliContext& context);
+// ports [--probe] [--port P ...] [--json]: the machine's ports and what each one is; with
+// --probe, which one holds a block: 0 when one does, 1 when none.
+int PortsCommand(const TCliContext& context);
 
 } // namespace ziv::cli

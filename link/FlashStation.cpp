@@ -1,4 +1,6 @@
 #include "link/FlashStation.h"
+#include "link/PortWatch.h"
+#include "link/RS232.h"
 
 #include "link/Clock.h"
 #include "link/ProgramImage.h"
@@ -303,6 +305,8 @@ struct TFlashStation::TSlot {
     std::string Connector;
     QString Identity;
     std::unique_ptr<TLinkSession> Session;
+    TFlashStation::OpenPort Open; // how its port opens, when not by name
+    ILinkClock* Clock = nullptr;
     bool Running = false; // on the station's thread
     bool Stopping = false;
     int Good = 0;
@@ -348,6 +352,8 @@ bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const Ope
     slot->Port = port;
     slot->Identity = identity;
     slot->Connector = PhysicalConnector(port, options_.ByPathFolder);
+    slot->Open = open;
+    slot->Clock = clock;
     if (open) {
         slot->Session = std::make_unique<TLinkSession>(*host_, port, open);
     } else {
@@ -363,6 +369,80 @@ bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const Ope
         slot->Session->SetClock(*clock);
     slots_.push_back(std::move(slot));
     return true;
+}
+
+QString PortLostReason(const TFlashReport& report, const std::string& port)
+{
+    QString text = TLinkSession::PortLostText(port);
+    if (report.Started && report.Outcome != TFlashOutcome::Ok)
+        text += QLatin1Char(' ') +
+            DicoText("PortPerduFlashage",
+                     "Le flashage est interrompu : le bloc contient un "
+                     "programme incomplet, flashez-le de nouveau.");
+    return text;
+}
+
+void TFlashStation::SlotPortLost(int index)
+{
+    TSlot& slot = *slots_.at(static_cast<size_t>(index));
+    slot.Stopping = true;
+    slot.Session->MarkPortLost();
+    if (!slot.Running) {
+        TSlotEvent event;
+        event.Slot = slot.Index;
+        event.Port = slot.Port;
+        event.Connector = slot.Connector;
+        event.Phase = TSlotPhase::Stopped;
+        event.Note = TLinkSession::PortLostText(slot.Port);
+        event.Good = slot.Good;
+        event.Failed = slot.Failed;
+        Emit(event);
+    }
+}
+
+bool TFlashStation::SlotLost(int index) const { return slots_.at(static_cast<size_t>(index))->Session->PortLost(); }
+
+void TFlashStation::SlotPortBack(int index, const std::string& port)
+{
+    TSlot& slot = *slots_.at(static_cast<size_t>(index));
+    if (slot.Running) { // its attempt is still ending: once it has
+        QTimer::singleShot(100, this, [this, index, port] { SlotPortBack(index, port); });
+        return;
+    }
+    TLineSettings line = options_.Line;
+    line.Port = port;
+    if (slot.Open)
+        slot.Session = std::make_unique<TLinkSession>(*host_, port, slot.Open);
+    else
+        slot.Session = std::make_unique<TLinkSession>(*host_, line);
+    if (options_.Lookup)
+        slot.Session->SetLookup(options_.Lookup);
+    if (options_.ReadTimeoutMs > 0 && options_.Attempts > 0)
+        slot.Session->SetTiming(options_.ReadTimeoutMs, options_.Attempts);
+    if (slot.Clock)
+        slot.Session->SetClock(*slot.Clock);
+    TSlotEvent event;
+    event.Slot = slot.Index;
+    event.Port = slot.Port;
+    event.Connector = slot.Connector;
+    event.Phase = TSlotPhase::Stopped;
+    event.Note = slot.Session->Valid()
+        ? DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.", FromCp1252(port))
+        : slot.Session->OpenError();
+    event.Good = slot.Good;
+    event.Failed = slot.Failed;
+    Emit(event);
+}
+
+void TFlashStation::WatchPorts(IPortEnumerator& enumerator, int intervalMs)
+{
+    delete watch_;
+    watch_ = new TPortWatch(enumerator, intervalMs, this);
+    for (int i = 0; i < SlotCount(); ++i)
+        watch_->Follow(i, SlotPort(i));
+    connect(watch_, &TPortWatch::AdapterLost, this, [this](int slot, const std::string&) { SlotPortLost(slot); });
+    connect(watch_, &TPortWatch::AdapterBack, this,
+            [this](int slot, const std::string& port) { SlotPortBack(slot, port); });
 }
 
 const std::string& TFlashStation::SlotPort(int slot) const { return slots_.at(static_cast<size_t>(slot))->Port; }
@@ -501,6 +581,8 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
             event.Port = slot.Port;
             event.Connector = slot.Connector;
             event.Phase = TSlotPhase::Stopped;
+            if (slot.Session->PortLost())
+                event.Note = TLinkSession::PortLostText(slot.Port);
             event.Good = slot.Good;
             event.Failed = slot.Failed;
             Emit(event);
@@ -511,6 +593,15 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
         },
         &refusal);
     if (!started) {
+        if (slot.Session->PortLost()) {
+            TSlotEvent event;
+            event.Slot = slot.Index;
+            event.Port = slot.Port;
+            event.Connector = slot.Connector;
+            event.Phase = TSlotPhase::Stopped;
+            event.Note = refusal;
+            Emit(event);
+        }
         slot.Running = false;
         emit SlotEnded(slot.Index);
         if (!Running())
@@ -729,7 +820,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             event.Final = true;
             event.Report = report;
             event.Side = FaultSide(report);
-            event.Reason = ReasonOf(report, s->Port);
+            event.Reason = link.PortLost() ? PortLostReason(report, s->Port) : ReasonOf(report, s->Port);
             s->Last = event;
             s->Attempted = true;
             return;

@@ -29,6 +29,8 @@ namespace ziv {
 
 class ILinkClock;
 class TIniFile;
+class IPortEnumerator;
+class TPortWatch;
 
 // The ports a station's slots were on, as the settings file keeps them for the next start,
 // in a section of their own: [POSTE_FLASHAGE] NOMBRE=n, then PORT1..PORTn and, for each,
@@ -149,6 +151,17 @@ public:
     // timeoutMs (real time, < 0: no limit) passed first.
     bool WaitAllEnded(int timeoutMs = -1);
 
+    // The slot's adapter was unplugged: its attempt ends at once ("port perdu", and when the
+    // block was being flashed, that it holds an incomplete program), and it starts no other.
+    void SlotPortLost(int slot);
+    // The adapter is back under port: the slot's link opens again; it can be started.
+    void SlotPortBack(int slot, const std::string& port);
+    bool SlotLost(int slot) const;
+    // Follows every slot's port in the port list (every intervalMs; <= 0: when Watch()->Poll()
+    // is called) and calls the two above. enumerator must outlive the station.
+    void WatchPorts(IPortEnumerator& enumerator, int intervalMs = 1000);
+    TPortWatch* Watch() const { return watch_; }
+
     int Good(int slot) const;
     int Failed(int slot) const;
     int TotalGood() const;
@@ -183,7 +196,11 @@ private:
     std::mutex serialsMutex_;
     std::map<std::string, int> serials_; // serial number -> slot
     std::vector<TSlotEvent> results_;
+    TPortWatch* watch_ = nullptr;
 };
+
+// Why a slot's attempt ended when its port was lost, in French.
+QString PortLostReason(const TFlashReport& report, const std::string& port);
 
 } // namespace ziv
 

@@ -2,6 +2,7 @@
 
 #include "link/RS232.h"
 #include "model/Dictionary.h"
+#include "model/Text.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -226,6 +227,11 @@ bool TLinkSession::Start(const QString& name, Job job, const QObject* receiver, 
             *refusal = openError_;
         return false;
     }
+    if (link_->PortLost()) {
+        if (refusal)
+            *refusal = PortLostText(port_);
+        return false;
+    }
     busy_.store(true);
     running_ = name;
     receiver_ = receiver;
@@ -242,6 +248,10 @@ bool TLinkSession::Start(const QString& name, Job job, const QObject* receiver, 
             result.Name = name;
             if (link_->CancelRequested())
                 result.Cancelled = true;
+            if (link_->PortLost()) {
+                result.PortLost = true;
+                result.Cancelled = true;
+            }
             emit JobEnded(result);
         },
         Qt::QueuedConnection);
@@ -253,6 +263,21 @@ void TLinkSession::Cancel()
     if (busy_.load())
         link_->RequestCancel();
 }
+
+void TLinkSession::MarkPortLost()
+{
+    if (link_)
+        link_->MarkPortLost();
+}
+
+bool TLinkSession::PortLost() const { return link_ && link_->PortLost(); }
+
+QString TLinkSession::PortLostText(const std::string& port)
+{
+    return DicoText("PortPerdu", "Port perdu : l'adaptateur du port %1 a été débranché.", FromCp1252(port));
+}
+
+TLineHealth TLinkSession::Health() const { return link_ ? link_->Health() : TLineHealth(); }
 
 void TLinkSession::OnJobEnded(const TJobResult& result)
 {

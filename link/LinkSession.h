@@ -34,6 +34,7 @@ namespace ziv {
 class TProgramme;
 struct TBlockImage;
 class TRS232;
+struct TLineHealth;
 class ILinkClock;
 
 // What a job gives back. Texts of the block are Windows-1252.
@@ -47,6 +48,7 @@ struct TJobResult {
     std::string Value; // a value read: the voltage, the serial number...
     std::vector<std::string> Values; // several values read (a scan of the working memory)
     int Count = 0; // a count that the job reports (read-back mismatches...)
+    bool PortLost = false; // ended because the port's adapter was unplugged (then Cancelled too)
     std::shared_ptr<TProgramme> Programme; // a program read from the block
     std::shared_ptr<TBlockImage> Image; // what the block holds, as it gave it
 };
@@ -97,6 +99,13 @@ public:
     QString RunningJob() const;
     // Asks the running job to stop; it ends within one exchange. Nothing when idle.
     void Cancel();
+    // The port's adapter was unplugged: the running job ends at once, as cancelled, with
+    // PortLost set in its result; every job after is refused with PortLostText.
+    void MarkPortLost();
+    bool PortLost() const;
+    static QString PortLostText(const std::string& port);
+    // The line's figures since this session opened its port (zero when it did not).
+    TLineHealth Health() const;
 
     // Starts a job and runs a local event loop until it ends (the command line, tests):
     // the signals are delivered meanwhile. A refused job comes back at once, not Ok, with

@@ -4,6 +4,7 @@
 #include "model/Dictionary.h"
 #include "model/Text.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cctype>
 
@@ -54,7 +55,7 @@ std::string TRS232::ReadRawReply(int p, QByteArray* received)
     const qint64 start = clock_->NowMs();
     while (received->size() < limit) {
         const qint64 left = ReadTimeoutMs - (clock_->NowMs() - start);
-        if (left <= 0)
+        if (left <= 0 || PortLost()) // an unplugged adapter gives nothing more
             break;
         *received += port_->Read(limit - static_cast<int>(received->size()), static_cast<int>(left));
         if (ReplyComplete(*received, p))
@@ -100,6 +101,57 @@ void TRS232::SetChecksums(TChecksums mode)
     checksums_ = mode;
 }
 
+QString DescribeLineHealth(const TLineHealth& h, const QString& separator)
+{
+    const auto ms = [](qint64 v) { return v < 0 ? QStringLiteral("-") : QString::number(v); };
+    return QStringList{
+        DicoText("SanteEchanges", "Échanges : %1", h.Exchanges),
+        DicoText("SanteDuPremierCoup", "Répondus du premier coup : %1", h.AnsweredAtOnce),
+        DicoText("SanteApresReprise", "Répondus après une reprise : %1", h.AnsweredAfterRetry),
+        DicoText("SanteSansReponse", "Sans réponse : %1", h.Unanswered),
+        DicoText("SanteSilences", "Essais sans un octet : %1", h.Silent),
+        DicoText("SanteAbimees", "Réponses abîmées (somme ou écho) : %1", h.Damaged),
+        DicoText("SanteAllerRetour", "Aller-retour : dernier %1 ms, moyen %2 ms", ms(h.LastRoundTripMs),
+                 ms(h.MeanRoundTripMs())),
+        DicoText("SanteReprises", "Part des reprises : %1 %", h.RetryPercent()),
+    }
+        .join(separator);
+}
+
+TLineHealth TRS232::Health() const
+{
+    std::lock_guard<std::mutex> lock(healthMutex_);
+    return health_;
+}
+
+void TRS232::CountAttempt(bool answered, bool gotBytes, qint64 roundTripMs)
+{
+    std::lock_guard<std::mutex> lock(healthMutex_);
+    if (answered) {
+        health_.LastRoundTripMs = roundTripMs;
+        health_.TotalRoundTripMs += roundTripMs;
+        ++health_.RoundTrips;
+    } else if (gotBytes) {
+        ++health_.Damaged;
+    } else {
+        ++health_.Silent;
+    }
+}
+
+void TRS232::CountExchange(int attempts, bool answered)
+{
+    if (attempts <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(healthMutex_);
+    ++health_.Exchanges;
+    if (!answered)
+        ++health_.Unanswered;
+    else if (attempts == 1)
+        ++health_.AnsweredAtOnce;
+    else
+        ++health_.AnsweredAfterRetry;
+}
+
 bool TRS232::Identify(bool giveUpOnDeadLine)
 {
     std::unique_ptr<IWaitWindow> window = host_->CreateWaitWindow();
@@ -109,11 +161,15 @@ bool TRS232::Identify(bool giveUpOnDeadLine)
     // that a block that restarts after "CO" has as long to come back as an exchange has.
     int silent = 0;
     const auto dead = [&] { return silentExchanges_ + silent / std::max(1, Attempts) >= DeadLineExchanges; };
+    int attempts = 0;
     while (!found && !CancelRequested() && !window->AbortDown() && !(giveUpOnDeadLine && dead())) {
+        ++attempts;
+        const qint64 sent = clock_->NowMs();
         SendFrame("M");
         QByteArray received;
         const std::string r = ReadRawReply(6, &received);
         lastReadGotBytes_ = !received.isEmpty();
+        const bool marker = r.find("ROZI8Z") != std::string::npos;
         if (lastReadGotBytes_) {
             silent = 0;
             silentExchanges_ = 0;
@@ -136,9 +192,15 @@ bool TRS232::Identify(bool giveUpOnDeadLine)
                 found = true;
             }
         }
+        // A marker whose checksum is wrong is a damaged reply, even when it is taken.
+        if (found || !CancelRequested())
+            CountAttempt(found && (!marker || ReplyChecksumMatches(received, 6)), lastReadGotBytes_,
+                         clock_->NowMs() - sent);
         if (!port_ && !found)
             Pause(ReadTimeoutMs); // no port: nothing blocks, do not spin
     }
+    if (found || !CancelRequested())
+        CountExchange(attempts, found);
     window->Close();
     silentExchanges_ += silent / std::max(1, Attempts);
     lastAnswered_ = found;
@@ -153,15 +215,23 @@ bool TRS232::Exchange(const std::string& command, int p, const std::function<boo
     for (int i = 0; i < Attempts && !CancelRequested(); ++i) {
         tried = true;
         ++lastAttempts_;
+        const qint64 sent = clock_->NowMs();
         SendFrame(command);
         const std::string r = ReadReply(p);
         anyBytes = anyBytes || lastReadGotBytes_;
         if (accept(r)) {
+            CountAttempt(true, true, clock_->NowMs() - sent);
+            CountExchange(lastAttempts_, true);
             lastAnswered_ = true;
             silentExchanges_ = 0;
             return true;
         }
+        // An attempt cut short by a cancel says nothing about the line.
+        if (!CancelRequested())
+            CountAttempt(false, lastReadGotBytes_, 0);
     }
+    if (!CancelRequested())
+        CountExchange(lastAttempts_, false);
     // An exchange cut short by a cancel says nothing about the line.
     if (tried && !CancelRequested())
         silentExchanges_ = anyBytes ? 0 : silentExchanges_ + 1;

@@ -16,9 +16,38 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ziv {
+
+// How the line has been doing since the link was opened, counted by the link at each
+// exchange (an identification counts as one exchange, however many times it asks).
+struct TLineHealth {
+    int Exchanges = 0; // exchanges that made at least one attempt
+    int AnsweredAtOnce = 0; // the first attempt got the reply asked for
+    int AnsweredAfterRetry = 0; // a later attempt did
+    int Unanswered = 0; // every attempt failed
+    int Silent = 0; // attempts that got no byte at all
+    int Damaged = 0; // attempts whose reply was damaged: a wrong checksum, another echo, noise
+    qint64 LastRoundTripMs = -1; // from the frame sent to its reply received; -1: none yet
+    qint64 TotalRoundTripMs = 0; // over the answered attempts
+    int RoundTrips = 0;
+
+    qint64 MeanRoundTripMs() const { return RoundTrips > 0 ? TotalRoundTripMs / RoundTrips : -1; }
+    // The share of exchanges that needed a retry or got no reply, in per cent (0 when none).
+    int RetryPercent() const { return Exchanges > 0 ? (AnsweredAfterRetry + Unanswered) * 100 / Exchanges : 0; }
+    enum class TLevel { Good, Fair, Poor };
+    // Good below 5 % of retries, Poor from 20 %.
+    TLevel Level() const
+    {
+        const int share = RetryPercent();
+        return share < 5 ? TLevel::Good : share < 20 ? TLevel::Fair : TLevel::Poor;
+    }
+};
+
+// The figures one per line (separator "\n") or on one line ("; "), in the dictionary's language.
+QString DescribeLineHealth(const TLineHealth& health, const QString& separator = QStringLiteral("\n"));
 
 class TRS232 {
 public:
@@ -104,10 +133,22 @@ public:
     // (before or during the wait).
     bool Pause(int ms);
 
+    // The figures of the line so far; safe from any thread.
+    TLineHealth Health() const;
+
+    // The port's adapter was unplugged: every exchange and pause ends at once, as on a
+    // cancel, and no more are made. Safe from any thread.
+    void MarkPortLost()
+    {
+        portLost_.store(true);
+        cancel_.store(true);
+    }
+    bool PortLost() const { return portLost_.load(); }
+
     // Asks the running exchange or procedure to stop; safe from any thread. The flag stays
     // until ClearCancel (the session clears it before each job).
     void RequestCancel() { cancel_.store(true); }
-    void ClearCancel() { cancel_.store(false); }
+    void ClearCancel() { cancel_.store(portLost_.load()); }
     bool CancelRequested() const { return cancel_.load(); }
 
     // The host the procedures report to.
@@ -131,11 +172,17 @@ private:
     // One read as ReadReply does it, without the checksum check; received gets the bytes.
     std::string ReadRawReply(int p, QByteArray* received);
     void SetChecksums(TChecksums mode);
+    // One attempt of an exchange ended: answered (roundTripMs), or not, with or without bytes.
+    void CountAttempt(bool answered, bool gotBytes, qint64 roundTripMs);
+    void CountExchange(int attempts, bool answered);
 
     ILinkHost* host_;
     ILinkClock* clock_ = &SteadyClock();
     std::unique_ptr<ISerialPort> port_;
     std::atomic<bool> cancel_{false};
+    std::atomic<bool> portLost_{false};
+    mutable std::mutex healthMutex_;
+    TLineHealth health_;
     TChecksums checksums_ = TChecksums::Unknown;
     bool lastReadGotBytes_ = false;
     bool lastAnswered_ = false;

@@ -21,7 +21,6 @@ namespace ziv {
 
 enum class TStepOutcome { NotRun, Passed, Failed, Trouble, Abandoned };
 
-
 struct TStepResult {
     TStepOutcome Outcome = TStepOutcome::NotRun;
     QString Expected; // "1", "12,0 V .. 13,5 V"; "" for steps that expect nothing

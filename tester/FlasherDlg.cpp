@@ -326,6 +326,9 @@ void TFlasherDlg::StartStation()
         if (!station_->SlotOpenError(static_cast<int>(i)).isEmpty())
             tiles_[i]->ShowProblem(station_->SlotOpenError(static_cast<int>(i)));
     }
+    // Each slot follows its adapter: unplugged, its attempt ends; plugged back, it reopens.
+    if (ctx_.Ports)
+        station_->WatchPorts(*ctx_.Ports);
 }
 
 void TFlasherDlg::StopStation()

@@ -19,6 +19,7 @@ class TProgramDocument;
 class TConfigSysteme;
 class TLinkSession;
 class TDico;
+class IPortEnumerator;
 
 // Gives a window's controls their texts from the dictionary.
 class ITranslator {
@@ -50,6 +51,8 @@ struct TAppContext {
     QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
     // The ports a flashing station's slots can be on: the machine's and the virtual blocks.
     std::function<QStringList()> StationPortChoices;
+    // The machine's port list, watched for adapters unplugged and plugged back (null: none).
+    IPortEnumerator* Ports = nullptr;
 };
 
 } // namespace ziv

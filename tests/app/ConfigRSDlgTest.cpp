@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSerialPortInfo>
 
@@ -38,11 +39,15 @@ private slots:
         Installation inst;
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         QCOMPARE(d.windowTitle(), QStringLiteral("Config RS232"));
-        // The fields and buttons in 281 x 250, the status line naming the file below them.
-        QCOMPARE(d.size(), QSize(281, 250 + TConfigRSDlg::StatusBarHeight));
-        QCOMPARE(d.StatusBar()->geometry(), QRect(0, 250, 281, TConfigRSDlg::StatusBarHeight));
-        QCOMPARE(d.pbAnnuler()->geometry(), QRect(8, 152, 265, 41));
-        QCOMPARE(d.pbOk()->geometry(), QRect(8, 200, 265, 41));
+        // The fields, what the port is, the search for the block and the buttons in 401 x 384,
+        // the status line naming the file below them.
+        QCOMPARE(d.size(), QSize(401, 384 + TConfigRSDlg::StatusBarHeight));
+        QCOMPARE(d.StatusBar()->geometry(), QRect(0, 384, 401, TConfigRSDlg::StatusBarHeight));
+        QCOMPARE(d.pbAnnuler()->geometry(), QRect(8, 337, 188, 41));
+        QCOMPARE(d.pbOk()->geometry(), QRect(204, 337, 188, 41));
+        QVERIFY(d.lPortInfo()->geometry().bottom() < d.pbChercherBloc()->y());
+        QVERIFY(d.pbChercherBloc()->geometry().bottom() < d.lbBlocs()->y());
+        QVERIFY(d.lbBlocs()->geometry().bottom() < d.pbOk()->y());
         QCOMPARE(d.cbPort()->x(), 88);
         // Wide enough for a device path and the caption.
         QVERIFY(d.cbPort()->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) <
@@ -50,7 +55,7 @@ private slots:
         QVERIFY(d.fontMetrics().horizontalAdvance(d.windowTitle()) < d.width() - 100);
         QVERIFY(d.cbPort()->y() < d.cbVitesse()->y());
         QVERIFY(d.cbParite()->y() < d.cbBitsArret()->y());
-        QVERIFY(d.cbBitsArret()->geometry().bottom() < 152);
+        QVERIFY(d.cbBitsArret()->geometry().bottom() < d.lPortInfo()->y());
         QCOMPARE(d.cbVitesse()->count(), 17);
         QCOMPARE(d.cbParite()->itemText(0), QStringLiteral("Paire"));
     }
@@ -129,7 +134,8 @@ private slots:
     {
         ScriptedPrompt prompt;
         Installation inst;
-        const QString path = inst.dir.filePath(QStringLiteral("un/dossier/aux/noms/assez/longs/ParamZIV8O5.INI"));
+        const QString path = inst.dir.filePath(
+            QStringLiteral("un/dossier/aux/noms/assez/longs/pour/ne/pas/tenir/dans/la/ligne/ParamZIV8O5.INI"));
         TConfigRSDlg d(path, &prompt);
         d.show();
         const QString shown = d.StatusBar()->text();

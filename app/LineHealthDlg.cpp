@@ -1,0 +1,73 @@
+#include "app/LineHealthDlg.h"
+
+#include "model/Dictionary.h"
+#include "ui/WindowStyle.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace ziv {
+
+QColor LineHealthColour(const std::optional<TLineHealth>& health)
+{
+    if (!health)
+        return QColor(160, 160, 160);
+    switch (health->Level()) {
+    case TLineHealth::TLevel::Good: return QColor(0, 170, 0);
+    case TLineHealth::TLevel::Fair: return QColor(230, 190, 0);
+    case TLineHealth::TLevel::Poor: return QColor(220, 0, 0);
+    }
+    return {};
+}
+
+TLineHealthDlg::TLineHealthDlg(std::function<std::optional<TLineHealth>()> figures, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
+    , figures_(std::move(figures))
+{
+    setObjectName(QStringLiteral("LineHealthDlg"));
+    setWindowTitle(DicoText("TitreSanteLigne", "Santé de la ligne"));
+    setModal(false);
+    FillBackground(this, clSkyBlue);
+    auto* layout = new QVBoxLayout(this);
+    lLevel_ = new QLabel(this);
+    lLevel_->setObjectName(QStringLiteral("lLevel"));
+    lLevel_->setAutoFillBackground(true);
+    lLevel_->setAlignment(Qt::AlignCenter);
+    lLevel_->setMinimumHeight(28);
+    QFont bold = lLevel_->font();
+    bold.setBold(true);
+    lLevel_->setFont(bold);
+    layout->addWidget(lLevel_);
+    lFigures_ = new QLabel(this);
+    lFigures_->setObjectName(QStringLiteral("lFigures"));
+    lFigures_->setMinimumWidth(300);
+    layout->addWidget(lFigures_);
+    timer_.setInterval(250);
+    connect(&timer_, &QTimer::timeout, this, &TLineHealthDlg::Refresh);
+    timer_.start();
+    Refresh();
+}
+
+void TLineHealthDlg::Refresh()
+{
+    const std::optional<TLineHealth> health = figures_ ? figures_() : std::nullopt;
+    QPalette pal = lLevel_->palette();
+    pal.setColor(QPalette::Window, LineHealthColour(health));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    lLevel_->setPalette(pal);
+    if (!health) {
+        lLevel_->setText(DicoText("SantePasDeLiaison", "Pas de liaison"));
+        lFigures_->clear();
+        return;
+    }
+    switch (health->Level()) {
+    case TLineHealth::TLevel::Good: lLevel_->setText(DicoText("SanteBonne", "Ligne bonne")); break;
+    case TLineHealth::TLevel::Fair: lLevel_->setText(DicoText("SanteMoyenne", "Ligne moyenne : des reprises")); break;
+    case TLineHealth::TLevel::Poor:
+        lLevel_->setText(DicoText("SanteMauvaise", "Ligne mauvaise : beaucoup de reprises"));
+        break;
+    }
+    lFigures_->setText(DescribeLineHealth(*health));
+}
+
+} // namespace ziv

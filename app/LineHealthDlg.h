@@ -1,0 +1,38 @@
+#pragma once
+// How the line is doing, live: the link session's figures (exchanges, answered at once or
+// after a retry, unanswered, silent and damaged attempts, round-trip times), read again
+// four times a second while the window is open. Modeless: it stays beside the window that
+// works with the block.
+#include "link/RS232.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace ziv {
+
+class TLineHealthDlg : public QDialog {
+    Q_OBJECT
+public:
+    // figures gives the current link's figures, or nothing when there is no link.
+    explicit TLineHealthDlg(std::function<std::optional<TLineHealth>()> figures, QWidget* parent = nullptr);
+
+    // Reads the figures again (the timer does it four times a second).
+    void Refresh();
+    QLabel* lFigures() const { return lFigures_; }
+    QLabel* lLevel() const { return lLevel_; }
+
+private:
+    std::function<std::optional<TLineHealth>()> figures_;
+    QLabel* lLevel_;
+    QLabel* lFigures_;
+    QTimer timer_;
+};
+
+// The colour of a line's level: green, yellow, red; grey without a link.
+QColor LineHealthColour(const std::optional<TLineHealth>& health);
+
+} // namespace ziv
