@@ -9,6 +9,9 @@
 //   ziv8o5 bits [FICHIER.KRV]    prints the working bits that are on, by name (the program's
 //                                own names when a file is given); --watch: every 250 ms,
 //                                the changes with a time stamp, until Ctrl-C
+//   ziv8o5 history [filters] [--csv | --json]
+//                                prints the flash records (the server's when one is set);
+//                                --push sends to the server what it does not have yet
 //   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
 //                                writes the technical file of the program as a PDF, in the
 //                                language of the settings file (no port, no display)
@@ -44,6 +47,7 @@ enum TNeeds : unsigned {
     Watch = 4, // takes --watch
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
     Slots = 16, // takes several --port (one slot each), --loop and --json
+    Records = 32, // takes the history's filters, --csv, --json and --push
 };
 
 struct TCommand {
@@ -63,6 +67,9 @@ const TCommand Commands[] = {
     {"voltage", "UsageCliVoltage", "voltage",                       0, 0, Port,               VoltageCommand},
     {"bits",    "UsageCliBits",    "bits [FICHIER.KRV] [--watch]",  0, 1, Port | Watch,       BitsCommand},
     {"pdf",     "UsageCliPdf",     "pdf FICHIER.KRV SORTIE.pdf",    2, 2, Fonts,              PdfCommand},
+    {"history", "UsageCliHistory", "history [--serial S] [--program FICHIER.KRV | --sha HASH] [--since DATE] "
+                                   "[--until DATE] [--result R] [--station S] [--csv | --json] | history --push",
+                                                                    0, 0, Records,            HistoryCommand},
 };
 // clang-format on
 
@@ -99,7 +106,8 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 {
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
-        (!options.Watch || (command.Needs & Watch)) && (!(options.Loop || options.Json) || (command.Needs & Slots));
+        (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
+        (!options.Json || (command.Needs & (Slots | Records))) && (!options.HistoryOptions || (command.Needs & Records));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

@@ -29,5 +29,6 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
 int ReadCommand(const TCliContext& context); // read SORTIE.KRV
 int VoltageCommand(const TCliContext& context); // voltage
 int BitsCommand(const TCliContext& context); // bits [FICHIER.KRV] [--watch]
+int HistoryCommand(const TCliContext& context); // history [filters] [--csv | --json], history --push
 
 } // namespace ziv::cli

@@ -29,6 +29,7 @@ namespace ziv {
 
 class ILinkClock;
 class TIniFile;
+class TStationRecords;
 
 // The ports a station's slots were on, as the settings file keeps them for the next start,
 // in a section of their own: [POSTE_FLASHAGE] NOMBRE=n, then PORT1..PORTn and, for each,
@@ -50,6 +51,8 @@ bool WriteStationPorts(const QString& settingsPath, const std::vector<std::strin
 enum class TFaultSide { None, Block, Station };
 TFaultSide FaultSide(const TFlashReport& report);
 const char* FaultSideName(TFaultSide side); // "", "bloc", "poste"
+// Why a failed attempt failed, in French, as a slot's tile says it ("" on success).
+QString FlashFailureReason(const TFlashReport& report, const std::string& port);
 
 // What a slot is doing, as its tile shows it.
 enum class TSlotPhase {
@@ -98,6 +101,8 @@ struct TStationOptions {
     int Attempts = 0;
     // The dictionary lookup the jobs use (Texte2...), called on the links' threads.
     std::function<std::string(const std::string&)> Lookup;
+    // The station's database of records, when it keeps one: every attempt goes into it.
+    TStationRecords* Records = nullptr;
 };
 
 class TFlashStation : public QObject {
