@@ -29,6 +29,8 @@ class TProgramDocument;
 class TProgramme;
 class TLinkSession;
 class TTesterFrame;
+class TStationRecords;
+class TRecordSender;
 
 struct TPrincipaleOptions {
     QString ExePath; // full path of the executable: its files are looked for beside it first
@@ -69,6 +71,7 @@ public:
     void pbConfigPortClick();
     void pbHelpClick();
     void pbEtalonnageBatClick();
+    void pbHistoriqueClick();
     void Label2Click();
     void FormClose();
     // Developer mode with a program file open, as "Ouvrir" would open it (the file given
@@ -96,6 +99,7 @@ public:
     QPushButton* pbConfigPort() const { return pbConfigPort_; }
     QPushButton* pbHelp() const { return pbHelp_; }
     QPushButton* pbEtalonnageBat() const { return pbEtalonnageBat_; }
+    QPushButton* pbHistorique() const { return pbHistorique_; }
     QStatusBar* StatusBar() const { return statusBar_; }
     TDevelopperFrame* DevelopperFrame() const { return developperFrame_; }
     TTesterFrame* TesterFrame() const { return testerFrame_; }
@@ -149,6 +153,10 @@ private:
     TQtTranslations qtTranslations_; // Qt's own texts in the same language
     std::unique_ptr<ILinkHost> linkHost_; // this window, for the link: its captions are the block's
     std::unique_ptr<TLinkSession> link_;
+    // The station's records and their sender to the factory's server (OpenRecords).
+    std::unique_ptr<TStationRecords> records_;
+    std::unique_ptr<TRecordSender> sender_;
+    void OpenRecords();
     QString linkReason_; // the status bar's text saying why there is no link
     QString ownCaption_; // the caption set by the program's side
     bool blockCaption_ = false; // the caption names a block
@@ -173,6 +181,7 @@ private:
     QPushButton* pbConfigPort_ = nullptr;
     QPushButton* pbHelp_ = nullptr;
     QPushButton* pbEtalonnageBat_ = nullptr;
+    QPushButton* pbHistorique_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
 };
 

@@ -2,7 +2,10 @@
 
 #include "document/ProgramDocument.h"
 #include "editor/EditorSupport.h"
+#include "link/FlashHistory.h"
+#include "link/FlashRecording.h"
 #include "link/Jobs.h"
+#include "link/Port.h"
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
@@ -10,6 +13,7 @@
 #include "ui/AppContext.h"
 
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
@@ -29,6 +33,8 @@ public:
 
 private:
     void Download();
+    void RecordDownload(const TJobResult& r, const TFlashSource& source, const QDateTime& start,
+                        const std::string& port);
     void Upload();
     bool Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
     void SetRunning(bool running);
@@ -112,9 +118,17 @@ void TTransfers::Download()
 {
     if (running_ || !ctx_.Config)
         return;
+    // The attempt goes into the station's records like the flasher's: what was sent (the
+    // program's bytes as its file would hold them), from where, and how it ended.
+    TFlashSource source;
+    source.Path = doc_->FilePath();
+    source.Sha256 = Sha256Hex(doc_->Programme().ToFileBytes());
+    const QDateTime start = QDateTime::currentDateTime();
+    const std::string port = ctx_.Link ? ctx_.Link->Port() : std::string();
     // The job is known by the button's caption (a refusal and a busy link name it).
     Start(pbDownloadProg_->text(), jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer),
-          [this](const TJobResult& r) {
+          [this, source, start, port](const TJobResult& r) {
+              RecordDownload(r, source, start, port);
               if (r.Ok)
                   return;
               if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
@@ -133,6 +147,32 @@ void TTransfers::Download()
                              DicoText("StatutErreurTransfert", "Erreur de transfert !") + QLatin1Char(' ') + r.Detail);
               Warn(ctx_, EditorText(ctx_, "TitreMess3"), EditorText(ctx_, "Mess3"), true);
           });
+}
+
+void TTransfers::RecordDownload(const TJobResult& r, const TFlashSource& source, const QDateTime& start,
+                                const std::string& port)
+{
+    if (!ctx_.Records)
+        return;
+    // The developer's download reads no serial number: the record has none.
+    TFlashReport report;
+    report.Cancelled = r.Cancelled;
+    report.Mismatches = r.Count;
+    if (r.Ok)
+        report.Outcome = TFlashOutcome::Ok;
+    else if (r.Refusal == QLatin1String(jobs::IncompleteRefusal))
+        report.Outcome = TFlashOutcome::Incomplet;
+    else if (!r.Refusal.isEmpty()) {
+        report.Outcome = TFlashOutcome::Transfert;
+        report.Refusal = r.Refusal;
+    } else if (r.Cancelled && r.Detail.isEmpty())
+        report.Outcome = TFlashOutcome::Identification;
+    else
+        report.Outcome = r.Count > 0 ? TFlashOutcome::Verification : TFlashOutcome::Transfert;
+    report.Detail = r.Detail;
+    RecordFlash(*ctx_.Records, report, start, source, port, PhysicalConnector(port));
+    if (!report.RecordError.isEmpty())
+        Warn(ctx_, pbDownloadProg_->text(), report.RecordError, true);
 }
 
 void TTransfers::Upload()

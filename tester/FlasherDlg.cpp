@@ -5,6 +5,8 @@
 #include "ui/Pictures.h"
 
 #include "link/Port.h"
+#include "records/RecordSender.h"
+#include "records/StationDatabase.h"
 #include "link/ProgramImage.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -107,6 +110,8 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     pbArreterTout_->setEnabled(false);
     pbArreterTout_->hide();
     connect(pbArreterTout_, &QPushButton::clicked, this, &TFlasherDlg::pbArreterToutClick);
+
+    AddRecordControls();
 
     qRegisterMetaType<TSlotEvent>();
     if (!ctx_.SettingsPath.isEmpty()) {
@@ -299,6 +304,7 @@ void TFlasherDlg::StartStation()
         options.Line = ReadLineSettings(TIniFile(ctx_.SettingsPath));
     options.Transfer = TransferOptions;
     options.Loop = true;
+    options.Records = ctx_.Records;
     if (const TDico* dico = ctx_.Dico)
         options.Lookup = [dico](const std::string& key) { return dico->LookupText(key); };
     station_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
@@ -551,12 +557,13 @@ void TFlasherDlg::pbFlasherClick()
     // said here in the user's language.
     const QString written = DicoText("FlashageTermine", "Flashage terminé ...");
     TLinkSession::Job job = [programme, report, post, bar, written, source = source_, table = codes_,
-                             options = TransferOptions](TRS232& link, ILinkHost& host, TJobResult& r) {
+                             options = TransferOptions, records = ctx_.Records](TRS232& link, ILinkHost& host,
+                                                                                 TJobResult& r) {
         const auto status = [post, bar, written](const std::string& text) {
             const QString shown = text.rfind("Flashage", 0) == 0 ? written : FromCp1252(text);
             post->Post([bar, shown] { bar->showMessage(shown); });
         };
-        *report = FlashProgrammeFile(link, host, *programme, source, table, options, status);
+        *report = FlashProgrammeFile(link, host, *programme, source, table, options, status, {}, records);
         r.Ok = report->Outcome == TFlashOutcome::Ok;
     };
     QString refusal;
@@ -641,9 +648,74 @@ void TFlasherDlg::FlashFinished(const TFlashReport& r)
     }
     if (!r.HistoryError.isEmpty() && ctx_.Prompt)
         ctx_.Prompt->MessageBox(windowTitle(), r.HistoryError, BoxStyle::Error);
+    if (!r.RecordError.isEmpty() && ctx_.Prompt)
+        ctx_.Prompt->MessageBox(windowTitle(), r.RecordError, BoxStyle::Error);
     ShowCounts();
     SetButtons(true);
     emit FlashEnded();
+}
+
+void TFlasherDlg::AddRecordControls()
+{
+    edOperateur_ = new QLineEdit(this);
+    edOperateur_->setObjectName(QStringLiteral("edOperateur"));
+    edOperateur_->setPlaceholderText(DicoText("FlasherOperateur", "Opérateur"));
+    edOperateur_->setToolTip(DicoText("FlasherOperateurBulle", "Le nom de l'opérateur, gardé avec chaque flashage"));
+    edOperateur_->setFixedWidth(90);
+    edOperateur_->setMaximumHeight(19);
+    if (ctx_.Records)
+        edOperateur_->setText(ctx_.Records->Operator());
+    connect(edOperateur_, &QLineEdit::textChanged, this, [this](const QString& name) {
+        if (ctx_.Records)
+            ctx_.Records->SetOperator(name);
+    });
+    sbFlasher_->addPermanentWidget(edOperateur_);
+
+    lbServeur_ = new QLabel(this);
+    lbServeur_->setObjectName(QStringLiteral("lbServeur"));
+    lbServeur_->setMargin(1);
+    sbFlasher_->addPermanentWidget(lbServeur_);
+    lbServeur_->setVisible(ctx_.Sender != nullptr);
+    if (ctx_.Sender) {
+        connect(ctx_.Sender, &TRecordSender::StatusChanged, this, &TFlasherDlg::ShowSendStatus, Qt::QueuedConnection);
+        ShowSendStatus(ctx_.Sender->Status());
+    }
+
+    pbHistorique_ = new QPushButton(DicoText("FlasherHistorique", "Historique..."), this);
+    pbHistorique_->setObjectName(QStringLiteral("pbHistorique"));
+    pbHistorique_->setToolTip(DicoText("FlasherHistoriqueBulle", "Les flashages enregistrés, leurs filtres et le rendement"));
+    pbHistorique_->setFlat(true);
+    pbHistorique_->setMaximumHeight(19);
+    sbFlasher_->addPermanentWidget(pbHistorique_);
+    connect(pbHistorique_, &QPushButton::clicked, this, [this] {
+        if (ctx_.ShowHistory)
+            ctx_.ShowHistory(this);
+    });
+}
+
+void TFlasherDlg::ShowSendStatus(const TSendStatus& status)
+{
+    // Green: the server has every record; yellow: some wait, being sent; red: the server
+    // refuses them or cannot be reached, and why.
+    QString text;
+    QString colour;
+    switch (status.State) {
+    case TSendState::Idle:
+        text = DicoText("ServeurAJour", "Serveur : à jour");
+        colour = QStringLiteral("#9be39b");
+        break;
+    case TSendState::Sending:
+        text = DicoText("ServeurEnvoi", "Serveur : %1 en attente", status.Pending);
+        colour = QStringLiteral("#ffe066");
+        break;
+    case TSendState::Failed:
+        text = DicoText("ServeurEchec", "Serveur : %1 en attente, refus", status.Pending < 0 ? 0 : status.Pending);
+        colour = QStringLiteral("#ff7b7b");
+        break;
+    }
+    lbServeur_->setText(text);
+    lbServeur_->setToolTip(status.Reason);
+    lbServeur_->setStyleSheet(QStringLiteral("background: %1; padding: 0 3px").arg(colour));
 }
 
 void TFlasherDlg::pbImprimerClick()

@@ -22,12 +22,14 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStatusBar;
 
 namespace ziv {
 
 class TUiPost;
+struct TSendStatus;
 class TSlotTile;
 
 class TFlasherDlg : public QDialog {
@@ -72,6 +74,13 @@ public:
     // The pauses and the log of the download (tests shorten the pauses).
     TTransferOptions TransferOptions;
 
+    // The records: the operator's name (typed once, kept in every record), the state of the
+    // sending to the factory's server (hidden without one), the history window.
+    QLineEdit* edOperateur() const { return edOperateur_; }
+    QLabel* lbServeur() const { return lbServeur_; }
+    QPushButton* pbHistorique() const { return pbHistorique_; }
+    void ShowSendStatus(const TSendStatus& status);
+
 signals:
     // A flash has ended, its boxes shown (LastReport tells how).
     void FlashEnded();
@@ -85,6 +94,7 @@ protected:
 
 private:
     void FlashFinished(const TFlashReport& r);
+    void AddRecordControls();
     void LayOut();
     void StartStation();
     void StopStation();
@@ -120,6 +130,9 @@ private:
     std::vector<std::string> ports_;
     std::vector<TSlotTile*> tiles_;
     std::unique_ptr<TFlashStation> station_;
+    QLineEdit* edOperateur_ = nullptr;
+    QLabel* lbServeur_ = nullptr;
+    QPushButton* pbHistorique_ = nullptr;
     int stationGood_ = 0;
     int stationFailed_ = 0;
 };

@@ -19,6 +19,8 @@ class TProgramDocument;
 class TConfigSysteme;
 class TLinkSession;
 class TDico;
+class TStationRecords;
+class TRecordSender;
 
 // Gives a window's controls their texts from the dictionary.
 class ITranslator {
@@ -50,6 +52,13 @@ struct TAppContext {
     QString SettingsPath; // the settings file in use: beside the executable, or the user's copy
     // The ports a flashing station's slots can be on: the machine's and the virtual blocks.
     std::function<QStringList()> StationPortChoices;
+    // The station's database of flash records (null: none could be opened, the tool works
+    // without), and the sender of its records to the factory's server (null: no server).
+    TStationRecords* Records = nullptr;
+    TRecordSender* Sender = nullptr;
+    QString RecordServer; // the server's connection text, "" : none
+    // Shows the history window of the records, modally, over owner.
+    std::function<void(QWidget* owner)> ShowHistory;
 };
 
 } // namespace ziv

@@ -131,6 +131,10 @@ private:
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // The server's programs are not this process's: no preloaded sanitizer runtime.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LD_PRELOAD"));
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir_.path());
         const QString path = bin_ + QLatin1Char('/') + program;
         if (uid_ != 0)
