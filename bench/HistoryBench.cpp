@@ -162,8 +162,8 @@ int main(int argc, char** argv)
                 "< 2 ms");
     std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "the story of one serial number (10 records)", Median(story),
                 Percentile(story, 0.95), "< 5 ms");
-    std::printf("%-44s %8.1f ms %8.1f ms %10s\n", "the history window shown", Median(window),
-                Percentile(window, 0.95), "< 200 ms");
+    std::printf("%-44s %8.1f ms %8.1f ms %10s\n", "the history window shown", Median(window), Percentile(window, 0.95),
+                "< 200 ms");
 
     // Sending to a server: the first 100,000 records (or all when fewer).
     ziv::test::PgServer server;

@@ -107,7 +107,8 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
         (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
-        (!options.Json || (command.Needs & (Slots | Records))) && (!options.HistoryOptions || (command.Needs & Records));
+        (!options.Json || (command.Needs & (Slots | Records))) &&
+        (!options.HistoryOptions || (command.Needs & Records));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

@@ -52,12 +52,12 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
                     a == "--result" || a == "--station") &&
                    hasValue) {
             const QString value = args[++i];
-            QString* field = a == "--serial"                      ? &o.Serial
-                : (a == "--program" || a == "--sha")              ? &o.Program
-                : a == "--since"                                  ? &o.Since
-                : a == "--until"                                  ? &o.Until
-                : a == "--result"                                 ? &o.Result
-                                                                  : &o.Station;
+            QString* field = a == "--serial"         ? &o.Serial
+                : (a == "--program" || a == "--sha") ? &o.Program
+                : a == "--since"                     ? &o.Since
+                : a == "--until"                     ? &o.Until
+                : a == "--result"                    ? &o.Result
+                                                     : &o.Station;
             // --program and --sha name the same thing: one of them only.
             if (field == &o.Program && !o.Program.isEmpty())
                 o.WrongUse = true;

@@ -35,8 +35,8 @@ QString LocalTimeText(const QDateTime& time) { return time.isValid() ? time.toSt
 bool SqlFailed(const QSqlQuery& q, const QSqlDatabase& db, QString* error)
 {
     if (error)
-        *error = DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(),
-                          q.lastError().text());
+        *error =
+            DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(), q.lastError().text());
     return false;
 }
 
@@ -179,8 +179,8 @@ QByteArray RecordCsvLine(const TFlashRecord& r)
     QByteArrayList f;
     f << CsvField(r.Id) << CsvField(r.Station) << CsvField(r.Operator) << CsvField(r.Port) << CsvField(r.Connector)
       << CsvField(r.Serial) << CsvField(r.Program) << CsvField(r.Sha256) << CsvField(r.ToolVersion)
-      << CsvField(LocalTimeText(r.Start)) << CsvField(LocalTimeText(r.End)) << CsvField(r.Result)
-      << CsvField(r.Reason) << CsvField(r.Fault) << QByteArray::number(r.Mismatches);
+      << CsvField(LocalTimeText(r.Start)) << CsvField(LocalTimeText(r.End)) << CsvField(r.Result) << CsvField(r.Reason)
+      << CsvField(r.Fault) << QByteArray::number(r.Mismatches);
     for (const qint64 ms : r.PhaseMs)
         f << QByteArray::number(ms);
     f << CsvField(r.CopyPath);

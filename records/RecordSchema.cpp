@@ -55,8 +55,8 @@ bool Exec(QSqlDatabase& db, const QString& sql, QString* error)
     if (q.exec(sql))
         return true;
     if (error)
-        *error = DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(),
-                          q.lastError().text());
+        *error =
+            DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(), q.lastError().text());
     return false;
 }
 

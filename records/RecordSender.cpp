@@ -149,7 +149,8 @@ bool TRecordPusher::Push(QString* error, qint64* sent)
                 insert.bindValue(i, values[i]);
             ok = insert.exec();
         }
-        const QSqlError failure = ok ? QSqlError() : (insert.lastError().isValid() ? insert.lastError() : server.lastError());
+        const QSqlError failure =
+            ok ? QSqlError() : (insert.lastError().isValid() ? insert.lastError() : server.lastError());
         ok = ok && server.commit();
         if (!ok) {
             if (error)
@@ -209,7 +210,8 @@ TRecordSender::~TRecordSender()
 
 void TRecordSender::Nudge()
 {
-    QMetaObject::invokeMethod(worker_, [this] { Cycle(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { Cycle(); }, Qt::QueuedConnection);
 }
 
 TSendStatus TRecordSender::Status() const

@@ -104,7 +104,8 @@ bool ParseServerParams(const QString& text, TServerParams* params, QString* erro
             p.User = value;
         else {
             QString quoted = value;
-            quoted.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+            quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+                .replace(QLatin1String("'"), QLatin1String("\\'"));
             others << key + QStringLiteral("='") + quoted + QLatin1Char('\'');
         }
     }

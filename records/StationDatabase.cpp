@@ -151,8 +151,9 @@ QVariantList RecordValues(const TFlashRecord& r)
     const QDateTime start = r.Start.isValid() ? r.Start : r.End;
     QVariantList v;
     v << text(r.Id) << text(r.Station) << text(r.Operator) << text(r.Port) << text(r.Connector) << text(r.Serial)
-      << text(r.Program) << text(r.Sha256) << text(r.ToolVersion) << RecordTimeText(start) << RecordTimeText(r.End.isValid() ? r.End : start)
-      << start.offsetFromUtc() << text(r.Result) << text(r.Reason) << text(r.Fault) << r.Mismatches;
+      << text(r.Program) << text(r.Sha256) << text(r.ToolVersion) << RecordTimeText(start)
+      << RecordTimeText(r.End.isValid() ? r.End : start) << start.offsetFromUtc() << text(r.Result) << text(r.Reason)
+      << text(r.Fault) << r.Mismatches;
     for (const qint64 ms : r.PhaseMs)
         v << ms;
     v << text(r.CopyPath) << start.toOffsetFromUtc(start.offsetFromUtc()).date().toString(Qt::ISODate);
@@ -271,10 +272,10 @@ bool TStationRecords::Append(TFlashRecord record, QString* error)
     QMetaObject::invokeMethod(worker_, write, Qt::BlockingQueuedConnection);
     if (!ok) {
         if (error)
-            *error = DicoText("FlashageNonEnregistre",
-                              "Le flashage n'est pas enregistré dans la base des flashages : %1",
-                              DicoText("BaseEcritureImpossible", "%1 ne peut pas être écrite (%2)",
-                                       QDir::toNativeSeparators(path_), why));
+            *error =
+                DicoText("FlashageNonEnregistre", "Le flashage n'est pas enregistré dans la base des flashages : %1",
+                         DicoText("BaseEcritureImpossible", "%1 ne peut pas être écrite (%2)",
+                                  QDir::toNativeSeparators(path_), why));
         return false;
     }
     if (told)

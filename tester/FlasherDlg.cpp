@@ -5,14 +5,14 @@
 #include "ui/Pictures.h"
 
 #include "link/Port.h"
-#include "records/RecordSender.h"
-#include "records/StationDatabase.h"
 #include "link/ProgramImage.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "records/RecordSender.h"
+#include "records/StationDatabase.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <algorithm>
 #include <map>
 
@@ -557,8 +558,8 @@ void TFlasherDlg::pbFlasherClick()
     // said here in the user's language.
     const QString written = DicoText("FlashageTermine", "Flashage terminé ...");
     TLinkSession::Job job = [programme, report, post, bar, written, source = source_, table = codes_,
-                             options = TransferOptions, records = ctx_.Records](TRS232& link, ILinkHost& host,
-                                                                                 TJobResult& r) {
+                             options = TransferOptions,
+                             records = ctx_.Records](TRS232& link, ILinkHost& host, TJobResult& r) {
         const auto status = [post, bar, written](const std::string& text) {
             const QString shown = text.rfind("Flashage", 0) == 0 ? written : FromCp1252(text);
             post->Post([bar, shown] { bar->showMessage(shown); });
@@ -661,7 +662,7 @@ void TFlasherDlg::AddRecordControls()
     edOperateur_->setObjectName(QStringLiteral("edOperateur"));
     edOperateur_->setPlaceholderText(DicoText("FlasherOperateur", "Opérateur"));
     edOperateur_->setToolTip(DicoText("FlasherOperateurBulle", "Le nom de l'opérateur, gardé avec chaque flashage"));
-    edOperateur_->setFixedWidth(90);
+    edOperateur_->setFixedWidth(72);
     edOperateur_->setMaximumHeight(19);
     if (ctx_.Records)
         edOperateur_->setText(ctx_.Records->Operator());
@@ -681,11 +682,15 @@ void TFlasherDlg::AddRecordControls()
         ShowSendStatus(ctx_.Sender->Status());
     }
 
-    pbHistorique_ = new QPushButton(DicoText("FlasherHistorique", "Historique..."), this);
+    // A small button: the status bar's room goes to the flasher's messages.
+    pbHistorique_ = new QPushButton(this);
     pbHistorique_->setObjectName(QStringLiteral("pbHistorique"));
-    pbHistorique_->setToolTip(DicoText("FlasherHistoriqueBulle", "Les flashages enregistrés, leurs filtres et le rendement"));
+    pbHistorique_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    pbHistorique_->setToolTip(
+        DicoText("FlasherHistorique", "Historique...") + QLatin1Char(' ') +
+        DicoText("FlasherHistoriqueBulle", "Les flashages enregistrés, leurs filtres et le rendement"));
     pbHistorique_->setFlat(true);
-    pbHistorique_->setMaximumHeight(19);
+    pbHistorique_->setFixedSize(22, 19);
     sbFlasher_->addPermanentWidget(pbHistorique_);
     connect(pbHistorique_, &QPushButton::clicked, this, [this] {
         if (ctx_.ShowHistory)
@@ -697,24 +702,31 @@ void TFlasherDlg::ShowSendStatus(const TSendStatus& status)
 {
     // Green: the server has every record; yellow: some wait, being sent; red: the server
     // refuses them or cannot be reached, and why.
+    // The count alone, in its colour, so that the flasher's own messages keep their room;
+    // the words in the tooltip.
     QString text;
+    QString why;
     QString colour;
+    const qint64 pending = std::max<qint64>(0, status.Pending);
     switch (status.State) {
     case TSendState::Idle:
-        text = DicoText("ServeurAJour", "Serveur : à jour");
+        text = DicoText("ServeurAJour", "Serveur : %1", pending);
+        why = DicoText("ServeurAJourBulle", "Tous les flashages sont sur le serveur.");
         colour = QStringLiteral("#9be39b");
         break;
     case TSendState::Sending:
-        text = DicoText("ServeurEnvoi", "Serveur : %1 en attente", status.Pending);
+        text = DicoText("ServeurEnvoi", "Serveur : %1", pending);
+        why = DicoText("ServeurEnvoiBulle", "%1 flashage(s) en cours d'envoi au serveur.", pending);
         colour = QStringLiteral("#ffe066");
         break;
     case TSendState::Failed:
-        text = DicoText("ServeurEchec", "Serveur : %1 en attente, refus", status.Pending < 0 ? 0 : status.Pending);
+        text = DicoText("ServeurEchec", "Serveur : %1 !", pending);
+        why = DicoText("ServeurEchecBulle", "%1 flashage(s) en attente : %2", pending, status.Reason);
         colour = QStringLiteral("#ff7b7b");
         break;
     }
     lbServeur_->setText(text);
-    lbServeur_->setToolTip(status.Reason);
+    lbServeur_->setToolTip(why);
     lbServeur_->setStyleSheet(QStringLiteral("background: %1; padding: 0 3px").arg(colour));
 }
 

@@ -105,10 +105,13 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, con
     tvFlashages_->setSelectionMode(QAbstractItemView::SingleSelection);
     tvFlashages_->verticalHeader()->hide();
     tvFlashages_->verticalHeader()->setDefaultSectionSize(20);
-    tvFlashages_->horizontalHeader()->setStretchLastSection(true);
-    tvFlashages_->setColumnWidth(TRecordTableModel::Start, 130);
-    tvFlashages_->setColumnWidth(TRecordTableModel::Port, 120);
-    tvFlashages_->setColumnWidth(TRecordTableModel::Reason, 220);
+    tvFlashages_->horizontalHeader()->setStretchLastSection(true); // the reason
+    // The widths of the columns, kept when the filters read the records again.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        const int widths[] = {140, 75, 80, 100, 85, 105, 90, 55, 45, 70};
+        for (int c = 0; c < static_cast<int>(std::size(widths)); ++c)
+            tvFlashages_->setColumnWidth(c, widths[c]);
+    });
     onglets_->addTab(tvFlashages_, DicoText("HistoOngletFlashages", "Flashages"));
     twRendement_ = Table(this, "twRendement",
                          {DicoText("HistoColJour", "Jour"), DicoText("HistoColProgramme", "Programme"),
@@ -240,9 +243,9 @@ void THistoriqueDlg::ShowYield()
         const TYieldRow& r = rows[i];
         SetRow(twRendement_, i,
                {r.Day, r.Program, QString::number(r.Attempts), QString::number(r.Good),
-                r.Attempts ? QString::number(100.0 * static_cast<double>(r.Good) / static_cast<double>(r.Attempts),
-                                             'f', 1)
-                           : QStringLiteral("-"),
+                r.Attempts
+                    ? QString::number(100.0 * static_cast<double>(r.Good) / static_cast<double>(r.Attempts), 'f', 1)
+                    : QStringLiteral("-"),
                 r.Sha256});
     }
     twRendement_->resizeColumnsToContents();
@@ -276,8 +279,7 @@ void THistoriqueDlg::pbHistoireBlocClick()
         SetRow(twHistoire_, i,
                {r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.Station, r.Operator, r.Program, r.Result,
                 r.Reason});
-        twHistoire_->item(i, 4)->setForeground(r.Result == QLatin1String("ok") ? QColor(0, 128, 0)
-                                                                                : QColor(192, 0, 0));
+        twHistoire_->item(i, 4)->setForeground(r.Result == QLatin1String("ok") ? QColor(0, 128, 0) : QColor(192, 0, 0));
     }
     twHistoire_->resizeColumnsToContents();
     onglets_->setTabText(onglets_->indexOf(twHistoire_),
@@ -310,8 +312,8 @@ void THistoriqueDlg::pbExporterClick()
         ctx_.Prompt->MessageBox(windowTitle(), error, BoxStyle::Error);
         return;
     }
-    lbTotal_->setText(DicoText("HistoExporte", "%1 flashage(s) exporté(s) dans %2", records.size(),
-                               QDir::toNativeSeparators(path)));
+    lbTotal_->setText(
+        DicoText("HistoExporte", "%1 flashage(s) exporté(s) dans %2", records.size(), QDir::toNativeSeparators(path)));
 }
 
 } // namespace ziv

@@ -13,7 +13,7 @@ namespace ziv {
 class TRecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Start, Station, Operator, Port, Serial, Program, Result, Fault, Reason, Mismatches, Seconds, Count };
+    enum Column { Start, Station, Operator, Port, Serial, Program, Result, Fault, Mismatches, Seconds, Reason, Count };
     static constexpr int PageSize = 200;
 
     explicit TRecordTableModel(QObject* parent = nullptr);

@@ -28,7 +28,8 @@ private slots:
         QCOMPARE(all.size(), 4);
         QFile program(s.Path("p.KRV"));
         QVERIFY(program.open(QIODevice::ReadOnly));
-        const QString sha = QString::fromLatin1(QCryptographicHash::hash(program.readAll(), QCryptographicHash::Sha256).toHex());
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(program.readAll(), QCryptographicHash::Sha256).toHex());
         QStringList serials;
         for (const TFlashRecord& r : all) {
             QCOMPARE(r.Station, QStringLiteral("POSTE-1"));
@@ -69,8 +70,10 @@ private slots:
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QByteArray text = settings.readAll();
         settings.close();
-        s.Write("settings.INI", text.replace("BITSDONNEES=7", "BITSDONNEES=8").replace("PARITE=Paire", "PARITE=Aucune"));
-        const Station::Run run = s.Cli({"--port", QString::fromLocal8Bit(pty), "--wait", "1", "flash", s.Path("p.KRV")});
+        s.Write("settings.INI",
+                text.replace("BITSDONNEES=7", "BITSDONNEES=8").replace("PARITE=Paire", "PARITE=Aucune"));
+        const Station::Run run =
+            s.Cli({"--port", QString::fromLocal8Bit(pty), "--wait", "1", "flash", s.Path("p.KRV")});
         block.write("quitter\n");
         block.closeWriteChannel();
         block.waitForFinished(5000);
@@ -93,7 +96,9 @@ private slots:
         QTest::newRow("program not flashed") << QStringList{"--program", "autre.KRV"} << 0 << 0;
         QTest::newRow("result") << QStringList{"--result", "ok"} << 0 << 3;
         QTest::newRow("since today") << QStringList{"--since", QDate::currentDate().toString(Qt::ISODate)} << 0 << 3;
-        QTest::newRow("until yesterday") << QStringList{"--until", QDate::currentDate().addDays(-1).toString(Qt::ISODate)} << 0 << 0;
+        QTest::newRow("until yesterday") << QStringList{"--until",
+                                                        QDate::currentDate().addDays(-1).toString(Qt::ISODate)}
+                                         << 0 << 0;
         QTest::newRow("station") << QStringList{"--station", "AUTRE"} << 0 << 0;
         QTest::newRow("csv: header and lines") << QStringList{"--csv"} << 0 << 4;
         QTest::newRow("json") << QStringList{"--json", "--serial", "10000001"} << 0 << 1;

@@ -51,8 +51,8 @@ public:
         shipped.open(QIODevice::ReadOnly);
         QByteArray s = shipped.readAll();
         // Before the shipped file's own [HISTORIQUE]: the first section of a name is the one read.
-        s.prepend("[HISTORIQUE]\r\nBASE=" + (base.isEmpty() ? Database() : base).toLocal8Bit() + "\r\nPOSTE=" +
-                  name.toLocal8Bit() + "\r\nSERVEUR=" + server.toLocal8Bit() + "\r\n\r\n");
+        s.prepend("[HISTORIQUE]\r\nBASE=" + (base.isEmpty() ? Database() : base).toLocal8Bit() +
+                  "\r\nPOSTE=" + name.toLocal8Bit() + "\r\nSERVEUR=" + server.toLocal8Bit() + "\r\n\r\n");
         Write(QStringLiteral("settings.INI"), s);
         Write(QStringLiteral("p.KRV"), RecordsProgram);
     }

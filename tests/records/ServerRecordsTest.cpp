@@ -90,12 +90,14 @@ private slots:
         Station b(QStringLiteral("POSTE-B"), server_->Connection());
         for (int round = 0; round < 5; ++round) {
             QProcess pa, pb;
-            pa.start(ZIV_BIN_DIR "/ziv8o5", QStringList{"--settings", a.Path("settings.INI"), "--log",
-                                                        a.Path("EnvoiKRV.txt"), "--pauses", "0,0"} +
-                                                a.FlashArgs(1, 10));
-            pb.start(ZIV_BIN_DIR "/ziv8o5", QStringList{"--settings", b.Path("settings.INI"), "--log",
-                                                        b.Path("EnvoiKRV.txt"), "--pauses", "0,0"} +
-                                                b.FlashArgs(1, 10)); // each process has its own in-process blocks
+            pa.start(
+                ZIV_BIN_DIR "/ziv8o5",
+                QStringList{"--settings", a.Path("settings.INI"), "--log", a.Path("EnvoiKRV.txt"), "--pauses", "0,0"} +
+                    a.FlashArgs(1, 10));
+            pb.start(
+                ZIV_BIN_DIR "/ziv8o5",
+                QStringList{"--settings", b.Path("settings.INI"), "--log", b.Path("EnvoiKRV.txt"), "--pauses", "0,0"} +
+                    b.FlashArgs(1, 10)); // each process has its own in-process blocks
             for (QProcess* p : {&pa, &pb}) {
                 QVERIFY(p->waitForFinished(120000));
                 QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());

@@ -3,9 +3,9 @@
 // stopping the tool or changing the file.
 #include "RecordsFixture.h"
 #include "common/TestRegistry.h"
+#include "model/IniFile.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSettings.h"
-#include "model/IniFile.h"
 
 #include <QSqlQuery>
 
@@ -57,8 +57,12 @@ private slots:
         QCOMPARE(got.Start, r.Start);
         QCOMPARE(got.Start.offsetFromUtc(), 7200);
         QCOMPARE(got.End, r.End);
-        for (const auto& [a, b] : {std::pair{got.Port, r.Port}, {got.Connector, r.Connector}, {got.Program, r.Program},
-                                   {got.Sha256, r.Sha256}, {got.Result, r.Result}, {got.CopyPath, r.CopyPath}})
+        for (const auto& [a, b] : {std::pair{got.Port, r.Port},
+                                   {got.Connector, r.Connector},
+                                   {got.Program, r.Program},
+                                   {got.Sha256, r.Sha256},
+                                   {got.Result, r.Result},
+                                   {got.CopyPath, r.CopyPath}})
             QCOMPARE(a, b);
         for (int i = 0; i < PhaseCount; ++i)
             QCOMPARE(got.PhaseMs[i], r.PhaseMs[i]);
@@ -82,14 +86,44 @@ private slots:
         QTest::addColumn<QString>("since");
         QTest::addColumn<QString>("until");
         QTest::addColumn<int>("count");
-        QTest::newRow("all") << "" << "" << "" << "" << "" << 4;
-        QTest::newRow("serial") << "00000002" << "" << "" << "" << "" << 2;
-        QTest::newRow("program by name, folder left out") << "" << "/x/y/AUTRE.KRV" << "" << "" << "" << 1;
-        QTest::newRow("program by digest, any case") << "" << QString(64, 'B') << "" << "" << "" << 1;
-        QTest::newRow("result") << "" << "" << "verification" << "" << "" << 1;
-        QTest::newRow("since, inclusive") << "" << "" << "" << "2026-05-03" << "" << 3;
-        QTest::newRow("until, inclusive") << "" << "" << "" << "" << "2026-05-03" << 2;
-        QTest::newRow("all of them") << "00000002" << "POMPE.KRV" << "verification" << "2026-05-02" << "2026-05-04" << 1;
+        QTest::newRow("all") << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "" << 4;
+        QTest::newRow("serial") << "00000002"
+                                << ""
+                                << ""
+                                << ""
+                                << "" << 2;
+        QTest::newRow("program by name, folder left out") << ""
+                                                          << "/x/y/AUTRE.KRV"
+                                                          << ""
+                                                          << ""
+                                                          << "" << 1;
+        QTest::newRow("program by digest, any case") << "" << QString(64, 'B') << ""
+                                                     << ""
+                                                     << "" << 1;
+        QTest::newRow("result") << ""
+                                << ""
+                                << "verification"
+                                << ""
+                                << "" << 1;
+        QTest::newRow("since, inclusive") << ""
+                                          << ""
+                                          << ""
+                                          << "2026-05-03"
+                                          << "" << 3;
+        QTest::newRow("until, inclusive") << ""
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "2026-05-03" << 2;
+        QTest::newRow("all of them") << "00000002"
+                                     << "POMPE.KRV"
+                                     << "verification"
+                                     << "2026-05-02"
+                                     << "2026-05-04" << 1;
     }
     void filters()
     {
@@ -98,7 +132,8 @@ private slots:
         QVERIFY(records.Open());
         QString error;
         for (int i = 0; i < 4; ++i) {
-            TFlashRecord r = SampleRecord(QStringLiteral("0000000%1").arg(i < 2 ? 1 : 2), i == 2 ? "verification" : "ok");
+            TFlashRecord r =
+                SampleRecord(QStringLiteral("0000000%1").arg(i < 2 ? 1 : 2), i == 2 ? "verification" : "ok");
             r.Start = r.Start.addDays(i); // 2026-05-02 .. 05-05, local days
             r.End = r.Start.addSecs(20);
             if (i == 3) {
@@ -169,12 +204,16 @@ private slots:
         QTest::addColumn<QByteArray>("content"); // "" : made by the test
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a text file") << QByteArray("date;numero_serie\r\n2024;00004711\r\n") << "" << "endommagée";
+        QTest::newRow("a text file") << QByteArray("date;numero_serie\r\n2024;00004711\r\n") << ""
+                                     << "endommagée";
         QTest::newRow("damaged") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x5a') << ""
                                  << "endommagée";
-        QTest::newRow("another tool's database") << QByteArray() << "foreign" << "n'est pas une base des flashages";
-        QTest::newRow("newer version") << QByteArray() << "newer" << "plus récente";
-        QTest::newRow("its folder cannot be made") << QByteArray() << "folder" << "ne peut pas être ouverte";
+        QTest::newRow("another tool's database") << QByteArray() << "foreign"
+                                                 << "n'est pas une base des flashages";
+        QTest::newRow("newer version") << QByteArray() << "newer"
+                                       << "plus récente";
+        QTest::newRow("its folder cannot be made") << QByteArray() << "folder"
+                                                   << "ne peut pas être ouverte";
     }
     void unusableDatabase()
     {
@@ -200,8 +239,9 @@ private slots:
                 if (kind == "foreign")
                     QVERIFY(q.exec("CREATE TABLE clients (nom TEXT)"));
                 else
-                    QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER)") &&
-                            q.exec(QStringLiteral("INSERT INTO schema_version VALUES (%1)").arg(RecordSchemaVersion + 1)));
+                    QVERIFY(
+                        q.exec("CREATE TABLE schema_version (version INTEGER)") &&
+                        q.exec(QStringLiteral("INSERT INTO schema_version VALUES (%1)").arg(RecordSchemaVersion + 1)));
                 q.finish();
                 db.close();
             }

@@ -1,12 +1,12 @@
 // The flasher's records: each attempt in the station's database with the operator typed in
 // the flasher; a record that cannot be kept told without spoiling the flash; the state of
 // the sending to the server in the status bar.
-#include "tester/FlasherDlg.h"
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSender.h"
 #include "records/StationDatabase.h"
+#include "tester/FlasherDlg.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -107,9 +107,16 @@ private slots:
         QTest::addColumn<qint64>("pending");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("green") << int(TSendState::Idle) << qint64(0) << QString::fromUtf8("Serveur : à jour") << "#9be39b";
-        QTest::newRow("yellow") << int(TSendState::Sending) << qint64(12) << "Serveur : 12 en attente" << "#ffe066";
-        QTest::newRow("red") << int(TSendState::Failed) << qint64(3) << "Serveur : 3 en attente, refus" << "#ff7b7b";
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("green") << int(TSendState::Idle) << qint64(0) << "Serveur : 0"
+                               << "#9be39b"
+                               << "Tous les flashages sont sur le serveur.";
+        QTest::newRow("yellow") << int(TSendState::Sending) << qint64(12) << "Serveur : 12"
+                                << "#ffe066"
+                                << "12 flashage(s) en cours d'envoi au serveur.";
+        QTest::newRow("red") << int(TSendState::Failed) << qint64(3) << "Serveur : 3 !"
+                             << "#ff7b7b"
+                             << "3 flashage(s) en attente : pourquoi";
     }
     void sendState()
     {
@@ -126,7 +133,7 @@ private slots:
         QTEST(b.dlg->lbServeur()->text(), "text");
         QFETCH(QString, colour);
         QVERIFY(b.dlg->lbServeur()->styleSheet().contains(colour));
-        QCOMPARE(b.dlg->lbServeur()->toolTip(), QStringLiteral("pourquoi"));
+        QTEST(b.dlg->lbServeur()->toolTip(), "tip");
     }
 
     // A real sender to a server that is not there: red, the records waiting, and why.
@@ -141,8 +148,9 @@ private slots:
         QVERIFY(b.dlg->lbServeur()->isVisible());
         VirtualLink link(b.host, "00004711");
         QVERIFY(b.Flash(link));
-        QTRY_COMPARE_WITH_TIMEOUT(b.dlg->lbServeur()->text(), QStringLiteral("Serveur : 1 en attente, refus"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.dlg->lbServeur()->text(), QStringLiteral("Serveur : 1 !"), 10000);
         QVERIFY2(b.dlg->lbServeur()->toolTip().contains("ne répond pas"), qPrintable(b.dlg->lbServeur()->toolTip()));
+        Screenshot(b.dlg.get(), "flasher-serveur-absent");
         b.records->SetOnAppended({});
         b.dlg.reset();
     }

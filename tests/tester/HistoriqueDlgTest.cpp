@@ -80,7 +80,8 @@ private slots:
         TRecordTableModel* model = b.dlg->Model();
         QCOMPARE(model->rowCount(), TRecordTableModel::PageSize);
         QVERIFY(model->Record(0).Start > model->Record(1).Start);
-        QCOMPARE(model->data(model->index(0, TRecordTableModel::Start)).toString(), QStringLiteral("2026-05-04 19:48:00"));
+        QCOMPARE(model->data(model->index(0, TRecordTableModel::Start)).toString(),
+                 QStringLiteral("2026-05-04 19:48:00"));
         QTableView* view = b.dlg->tvFlashages();
         view->scrollToBottom();
         QTRY_COMPARE(model->rowCount(), 300);
@@ -93,15 +94,31 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("total");
-        QTest::newRow("serial") << "edNoSerie" << "10004742" << "3 flashage(s)";
-        QTest::newRow("program by name") << "edProgramme" << "VANNE.KRV" << "100 flashage(s)";
+        QTest::newRow("serial") << "edNoSerie"
+                                << "10004742"
+                                << "3 flashage(s)";
+        QTest::newRow("program by name") << "edProgramme"
+                                         << "VANNE.KRV"
+                                         << "100 flashage(s)";
         QTest::newRow("program by digest") << "edProgramme" << QString(64, 'a') << "200 flashage(s)";
-        QTest::newRow("station") << "edPoste" << "POSTE-2" << "150 flashage(s)";
-        QTest::newRow("operator") << "edOperateur" << "Marc" << "150 flashage(s)";
-        QTest::newRow("from a day") << "edDu" << "2026-05-04" << "100 flashage(s)";
-        QTest::newRow("to a day") << "edAu" << "2026-05-02" << "80 flashage(s)";
-        QTest::newRow("a date that is none") << "edDu" << "02/05/2026" << QString::fromUtf8("Date invalide : « 02/05/2026 » (AAAA-MM-JJ attendu).");
-        QTest::newRow("a quote is data") << "edNoSerie" << "1000'4742" << "0 flashage(s)";
+        QTest::newRow("station") << "edPoste"
+                                 << "POSTE-2"
+                                 << "150 flashage(s)";
+        QTest::newRow("operator") << "edOperateur"
+                                  << "Marc"
+                                  << "150 flashage(s)";
+        QTest::newRow("from a day") << "edDu"
+                                    << "2026-05-04"
+                                    << "100 flashage(s)";
+        QTest::newRow("to a day") << "edAu"
+                                  << "2026-05-02"
+                                  << "80 flashage(s)";
+        QTest::newRow("a date that is none")
+            << "edDu"
+            << "02/05/2026" << QString::fromUtf8("Date invalide : « 02/05/2026 » (AAAA-MM-JJ attendu).");
+        QTest::newRow("a quote is data") << "edNoSerie"
+                                         << "1000'4742"
+                                         << "0 flashage(s)";
     }
     void filters()
     {
@@ -133,6 +150,7 @@ private slots:
         QCOMPARE(attempts, 300);
         QCOMPARE(good, 240);
         QCOMPARE(yield->item(0, 0)->text(), QStringLiteral("2026-05-04"));
+        Screenshot(b.dlg.get(), "historique-rendement");
 
         b.dlg->Onglets()->setCurrentWidget(b.dlg->tvFlashages());
         b.dlg->tvFlashages()->selectRow(0);
@@ -143,6 +161,7 @@ private slots:
         QCOMPARE(story->rowCount(), 3);
         QVERIFY(story->item(0, 0)->text() < story->item(2, 0)->text()); // oldest first
         QVERIFY(b.dlg->Onglets()->tabText(2).contains(serial));
+        Screenshot(b.dlg.get(), "historique-bloc");
     }
 
     // The export writes every record the filters keep (not only the rows read so far).
