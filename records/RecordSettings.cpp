@@ -125,7 +125,7 @@ QString ServerDisplayName(const TServerParams& params)
     QString where = params.Host.isEmpty() ? QStringLiteral("localhost") : params.Host;
     if (params.Port > 0)
         where += QLatin1Char(':') + QString::number(params.Port);
-    return DicoText("ServeurNom", "%1 sur %2", params.Database.isEmpty() ? params.User : params.Database, where);
+    return DicoText("ServeurNom", "%1 (serveur %2)", params.Database.isEmpty() ? params.User : params.Database, where);
 }
 
 } // namespace ziv
