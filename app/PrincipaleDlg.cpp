@@ -15,9 +15,14 @@
 #include "link/RS232.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
+#include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "records/RecordSender.h"
+#include "records/RecordSettings.h"
+#include "records/StationDatabase.h"
 #include "sim/port/VirtualPort.h"
+#include "tester/HistoriqueDlg.h"
 #include "tester/TesterFrame.h"
 #include "ui/Pictures.h"
 #include "ui/TechnicalFilePrint.h"
@@ -35,6 +40,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -160,6 +166,9 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     // 5. The link, before the frames: a frame created without a link hides its transfer buttons.
     OpenSerialLink();
 
+    // The station's database of flash records: without it the tool works, and says so.
+    OpenRecords();
+
     // 6. The LED pictures; a missing one ends the creation.
     LoadLedPictures();
 
@@ -195,11 +204,44 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     Trace(QStringLiteral("TranslateControls"));
 }
 
+void TPrincipaleDlg::OpenRecords()
+{
+    const TRecordSettings settings = ReadRecordSettings(TIniFile(ctx_.SettingsPath));
+    records_ = std::make_unique<TStationRecords>(settings.DatabasePath, settings.Station);
+    // Without its database each flash says that its record was not kept.
+    ctx_.Records = records_.get();
+    QString error;
+    if (!records_->Open(&error)) {
+        statusBar_->showMessage(error);
+        statusBar_->setToolTip(error);
+    }
+    ctx_.RecordServer = settings.Server;
+    if (!settings.Server.isEmpty()) {
+        sender_ = std::make_unique<TRecordSender>(settings.DatabasePath, settings.Server);
+        ctx_.Sender = sender_.get();
+        records_->SetOnAppended([sender = sender_.get()] { sender->Nudge(); });
+    }
+    ctx_.ShowHistory = [this, path = settings.DatabasePath, server = settings.Server](QWidget* owner) {
+        THistoriqueDlg dialog(ctx_, path, server, owner);
+        dialog.exec();
+    };
+}
+
+void TPrincipaleDlg::pbHistoriqueClick()
+{
+    if (ctx_.ShowHistory)
+        ctx_.ShowHistory(this);
+}
+
 TPrincipaleDlg::~TPrincipaleDlg()
 {
     // The frames hold the context: they go before what it points to.
     delete developperFrame_;
     delete testerFrame_;
+    if (records_)
+        records_->SetOnAppended({});
+    ctx_.Sender = nullptr;
+    ctx_.Records = nullptr;
     ReleaseCurrentDico();
 }
 
@@ -256,6 +298,12 @@ void TPrincipaleDlg::BuildControls()
     pbConfigPort_ = PictureButton("pbConfigPort", pictos::ConfigPort.name, 696, 8);
     pbHelp_ = PictureButton("pbHelp", pictos::Aide.name, 744, 8);
     pbEtalonnageBat_ = PictureButton("pbEtalonnageBat", pictos::EtalonnageBat.name, 744, 120);
+    pbHistorique_ = new QPushButton(this);
+    pbHistorique_->setObjectName(QStringLiteral("pbHistorique"));
+    pbHistorique_->setGeometry(648, 8, 41, 41);
+    pbHistorique_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    pbHistorique_->setIconSize(QSize(28, 28));
+    connect(pbHistorique_, &QPushButton::clicked, this, &TPrincipaleDlg::pbHistoriqueClick);
     connect(pbConfigPort_, &QPushButton::clicked, this, &TPrincipaleDlg::pbConfigPortClick);
     connect(pbHelp_, &QPushButton::clicked, this, &TPrincipaleDlg::pbHelpClick);
     connect(pbEtalonnageBat_, &QPushButton::clicked, this, &TPrincipaleDlg::pbEtalonnageBatClick);
@@ -330,6 +378,7 @@ void TPrincipaleDlg::SetHints()
     pbConfigPort_->setToolTip(DicoText("BulleConfigPort", "Liaison série"));
     pbHelp_->setToolTip(DicoText("BulleAide", "A propos"));
     pbEtalonnageBat_->setToolTip(DicoText("BulleEtalonnageBat", "Etalonnage batterie"));
+    pbHistorique_->setToolTip(DicoText("BulleHistorique", "Historique des flashages"));
 }
 
 void TPrincipaleDlg::SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* etalonBat)

@@ -33,6 +33,8 @@ class TLinkSession;
 class TLineHealthDlg;
 class TPortWatch;
 class TTesterFrame;
+class TStationRecords;
+class TRecordSender;
 
 struct TPrincipaleOptions {
     QString ExePath; // full path of the executable: its files are looked for beside it first
@@ -90,6 +92,7 @@ public:
     void pbEtalonnageBatClick();
     // The panel of the in-process virtual block (shown while the link is that block).
     void pbBlocVirtuelClick();
+    void pbHistoriqueClick();
     void Label2Click();
     void FormClose();
     // Developer mode with a program file open, as "Ouvrir" would open it (the file given
@@ -119,6 +122,7 @@ public:
     QPushButton* pbEtalonnageBat() const { return pbEtalonnageBat_; }
     QPushButton* pbBlocVirtuel() const { return pbBlocVirtuel_; }
     QDialog* BlocVirtuel() const { return blocVirtuel_; }
+    QPushButton* pbHistorique() const { return pbHistorique_; }
     QStatusBar* StatusBar() const { return statusBar_; }
     TDevelopperFrame* DevelopperFrame() const { return developperFrame_; }
     TTesterFrame* TesterFrame() const { return testerFrame_; }
@@ -175,6 +179,10 @@ private:
     TQtTranslations qtTranslations_; // Qt's own texts in the same language
     std::unique_ptr<ILinkHost> linkHost_; // this window, for the link: its captions are the block's
     std::unique_ptr<TLinkSession> link_;
+    // The station's records and their sender to the factory's server (OpenRecords).
+    std::unique_ptr<TStationRecords> records_;
+    std::unique_ptr<TRecordSender> sender_;
+    void OpenRecords();
     QString linkReason_; // the status bar's text saying why there is no link
     QString ownCaption_; // the caption set by the program's side
     bool blockCaption_ = false; // the caption names a block
@@ -201,6 +209,7 @@ private:
     QPushButton* pbEtalonnageBat_ = nullptr;
     QPushButton* pbBlocVirtuel_ = nullptr;
     QPointer<QDialog> blocVirtuel_;
+    QPushButton* pbHistorique_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* healthLight_ = nullptr;
     TLineHealthDlg* healthDlg_ = nullptr;

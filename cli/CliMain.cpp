@@ -19,6 +19,9 @@
 //   ziv8o5 ports [--probe] [--port P ...] [--json]
 //                                lists the serial ports and what each one is; --probe looks
 //                                for the block on them (with --port, on those only)
+//   ziv8o5 history [filters] [--csv | --json]
+//                                prints the flash records (the server's when one is set);
+//                                --push sends to the server what it does not have yet
 //   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
 //                                writes the technical file of the program as a PDF, in the
 //                                language of the settings file (no port, no display)
@@ -58,6 +61,7 @@ enum TNeeds : unsigned {
     JsonOutput = 64, // takes --json
     NoVerdict2 = 128, // as cmp: trouble before any verdict (settings without table) exits 2
     Listing = 256, // takes several --port, --probe and --json
+    Records = 512, // takes the history's filters, --csv, --json and --push
 };
 
 struct TCommand {
@@ -81,6 +85,9 @@ const TCommand Commands[] = {
     {"compare", "UsageCliCompare", "compare FICHIER.KRV [--json]",  1, 1, Addressing | Port | JsonOutput | NoVerdict2, CompareCommand},
     {"why",     "UsageCliWhy",     "why NOM [FICHIER.KRV]",         1, 2, Addressing | Port,  WhyCommand},
     {"ports",   "UsageCliPorts",   "ports [--probe] [--port P ...] [--json]", 0, 0, Listing, PortsCommand},
+    {"history", "UsageCliHistory", "history [--serial S] [--program FICHIER.KRV | --sha HASH] [--since DATE] "
+                                   "[--until DATE] [--result R] [--station S] [--csv | --json] | history --push",
+                                                                    0, 0, Records,            HistoryCommand},
 };
 // clang-format on
 
@@ -118,8 +125,9 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
         (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
-        (!options.Json || (command.Needs & (Slots | JsonOutput | Listing))) &&
-        (!options.Probe || (command.Needs & Listing)) && (options.JUnitPath.isEmpty() || (command.Needs & JUnit));
+        (!options.Json || (command.Needs & (Slots | JsonOutput | Listing | Records))) &&
+        (!options.Probe || (command.Needs & Listing)) && (options.JUnitPath.isEmpty() || (command.Needs & JUnit)) &&
+        (!options.HistoryOptions || (command.Needs & Records));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

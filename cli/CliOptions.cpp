@@ -54,6 +54,27 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
             o.Loop = true;
         } else if (a == "--json") {
             o.Json = true;
+        } else if ((a == "--serial" || a == "--program" || a == "--sha" || a == "--since" || a == "--until" ||
+                    a == "--result" || a == "--station") &&
+                   hasValue) {
+            const QString value = args[++i];
+            QString* field = a == "--serial"         ? &o.Serial
+                : (a == "--program" || a == "--sha") ? &o.Program
+                : a == "--since"                     ? &o.Since
+                : a == "--until"                     ? &o.Until
+                : a == "--result"                    ? &o.Result
+                                                     : &o.Station;
+            // --program and --sha name the same thing: one of them only.
+            if (field == &o.Program && !o.Program.isEmpty())
+                o.WrongUse = true;
+            *field = value;
+            o.HistoryOptions = true;
+        } else if (a == "--csv") {
+            o.Csv = true;
+            o.HistoryOptions = true;
+        } else if (a == "--push") {
+            o.Push = true;
+            o.HistoryOptions = true;
         } else if (a.startsWith("--")) {
             o.WrongUse = true;
         } else {

@@ -22,6 +22,17 @@ struct TCliOptions {
     bool Help = false; // --help or -h
     bool WrongUse = false; // an unknown option or a value that is not valid
     QStringList Words; // the command word and its operands, in order
+    // history: the records a filter keeps (--serial, --program or --sha, --since, --until,
+    // --result, --station), as CSV (--csv) or JSON lines (--json); --push sends instead.
+    QString Serial;
+    QString Program;
+    QString Since;
+    QString Until;
+    QString Result;
+    QString Station;
+    bool Csv = false;
+    bool Push = false;
+    bool HistoryOptions = false; // one of the options above was given
 
     QString Command() const { return Words.value(0); }
     QStringList Operands() const { return Words.mid(1); }

@@ -42,5 +42,6 @@ int WhyCommand(const TCliContext& context);
 // ports [--probe] [--port P ...] [--json]: the machine's ports and what each one is; with
 // --probe, which one holds a block: 0 when one does, 1 when none.
 int PortsCommand(const TCliContext& context);
+int HistoryCommand(const TCliContext& context); // history [filters] [--csv | --json], history --push
 
 } // namespace ziv::cli

@@ -3,6 +3,7 @@
 #include "cli/CliConsole.h"
 #include "cli/CliLink.h"
 #include "cli/CliProgram.h"
+#include "cli/CliRecords.h"
 #include "cli/Commands.h"
 #include "link/Flash.h"
 #include "link/FlashHistory.h"
@@ -30,6 +31,8 @@ int ReportFlash(const TFlashReport& report, TCliLink& link, int waitSeconds)
     // The history line is a record of its own: its failure is told, the outcome stands.
     if (!report.HistoryError.isEmpty())
         Err(report.HistoryError);
+    if (!report.RecordError.isEmpty())
+        Err(report.RecordError);
     switch (report.Outcome) {
     case TFlashOutcome::Ok: Err(DicoText("CopieEnregistree", "Copie enregistrée : %1", report.CopyPath)); return 0;
     case TFlashOutcome::Identification:
@@ -185,6 +188,7 @@ int FlashCommand(const TCliContext& context)
     const std::unique_ptr<TCliLink> link = TCliLink::Open(context.Options, context.DicoPath);
     if (!link)
         return 1;
+    TCliRecords records(context.Options.SettingsPath);
     const TTransferOptions& options = context.Options.Transfer;
     TFlashReport report;
     // Stopped at once (a second Ctrl-C, SIGTERM), the tool still leaves the attempt's line.
@@ -204,9 +208,11 @@ int FlashCommand(const TCliContext& context)
                 else
                     h.SetStatus("Download en cours ...");
             },
-            stopLine);
+            stopLine, records.Records());
     });
-    return ReportFlash(report, *link, context.Options.WaitSeconds);
+    const int status = ReportFlash(report, *link, context.Options.WaitSeconds);
+    records.Finish();
+    return status;
 }
 
 // Reads the block's program and saves it. A read that failed gives a program that is not

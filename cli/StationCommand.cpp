@@ -4,6 +4,7 @@
 #include "cli/CliConsole.h"
 #include "cli/CliLink.h"
 #include "cli/CliProgram.h"
+#include "cli/CliRecords.h"
 #include "cli/Commands.h"
 #include "link/FlashStation.h"
 #include "model/Dictionary.h"
@@ -41,6 +42,7 @@ QByteArray JsonLine(const TSlotEvent& e)
         o["duration"] = QString::number(e.Report.Seconds, 'f', 1).toDouble();
         o["copy"] = ok ? e.Report.CopyPath : QString();
         o["history"] = e.Report.HistoryError;
+        o["record"] = e.Report.RecordError;
         o["retried"] = e.Retried;
         o["good"] = e.Good;
         o["failed"] = e.Failed;
@@ -115,6 +117,8 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
                     FlashHistoryLineTail(*entry));
         return true;
     };
+    TCliRecords records(options.SettingsPath);
+    settings.Records = records.Records();
     TFlashStation station(programme, source, table, settings);
     QStringList ports = options.Ports;
     if (ports.isEmpty())
@@ -140,6 +144,8 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), line));
         if (e.Final && !e.Report.HistoryError.isEmpty())
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), e.Report.HistoryError));
+        if (e.Final && !e.Report.RecordError.isEmpty())
+            Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), e.Report.RecordError));
     });
     CatchInterrupt();
     QTimer interruptWatch;
@@ -157,6 +163,7 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
 
     Err(DicoText("PosteBilan", "%1 bloc(s) flashé(s), %2 échec(s).", station.TotalGood(),
                  station.TotalAttempts() - station.TotalGood()));
+    records.Finish();
     if (Interrupted())
         return 130;
     for (int slot = 0; slot < station.SlotCount(); ++slot)

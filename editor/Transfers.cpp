@@ -2,8 +2,11 @@
 
 #include "document/ProgramDocument.h"
 #include "editor/EditorSupport.h"
+#include "link/FlashHistory.h"
+#include "link/FlashRecording.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
+#include "link/Port.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/OperandList.h"
@@ -12,6 +15,7 @@
 #include "ui/CompareDlg.h"
 
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
@@ -32,6 +36,8 @@ public:
 
 private:
     void Download();
+    void RecordDownload(const TJobResult& r, const TFlashSource& source, const QDateTime& start,
+                        const std::string& port);
     void Upload();
     void Compare();
     bool Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
@@ -123,9 +129,17 @@ void TTransfers::Download()
 {
     if (running_ || !ctx_.Config)
         return;
+    // The attempt goes into the station's records like the flasher's: what was sent (the
+    // program's bytes as its file would hold them), from where, and how it ended.
+    TFlashSource source;
+    source.Path = doc_->FilePath();
+    source.Sha256 = Sha256Hex(doc_->Programme().ToFileBytes());
+    const QDateTime start = QDateTime::currentDateTime();
+    const std::string port = ctx_.Link ? ctx_.Link->Port() : std::string();
     // The job is known by the button's caption (a refusal and a busy link name it).
     Start(pbDownloadProg_->text(), jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer),
-          [this](const TJobResult& r) {
+          [this, source, start, port](const TJobResult& r) {
+              RecordDownload(r, source, start, port);
               if (r.Ok)
                   return;
               if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
@@ -144,6 +158,32 @@ void TTransfers::Download()
                              DicoText("StatutErreurTransfert", "Erreur de transfert !") + QLatin1Char(' ') + r.Detail);
               Warn(ctx_, EditorText(ctx_, "TitreMess3"), EditorText(ctx_, "Mess3"), true);
           });
+}
+
+void TTransfers::RecordDownload(const TJobResult& r, const TFlashSource& source, const QDateTime& start,
+                                const std::string& port)
+{
+    if (!ctx_.Records)
+        return;
+    // The developer's download reads no serial number: the record has none.
+    TFlashReport report;
+    report.Cancelled = r.Cancelled;
+    report.Mismatches = r.Count;
+    if (r.Ok)
+        report.Outcome = TFlashOutcome::Ok;
+    else if (r.Refusal == QLatin1String(jobs::IncompleteRefusal))
+        report.Outcome = TFlashOutcome::Incomplet;
+    else if (!r.Refusal.isEmpty()) {
+        report.Outcome = TFlashOutcome::Transfert;
+        report.Refusal = r.Refusal;
+    } else if (r.Cancelled && r.Detail.isEmpty())
+        report.Outcome = TFlashOutcome::Identification;
+    else
+        report.Outcome = r.Count > 0 ? TFlashOutcome::Verification : TFlashOutcome::Transfert;
+    report.Detail = r.Detail;
+    RecordFlash(*ctx_.Records, report, start, source, port, PhysicalConnector(port));
+    if (!report.RecordError.isEmpty())
+        Warn(ctx_, pbDownloadProg_->text(), report.RecordError, true);
 }
 
 void TTransfers::Upload()

@@ -1,6 +1,8 @@
 #include "link/Flash.h"
 
 #include "link/FlashHistory.h"
+#include "link/FlashRecording.h"
+#include "link/Port.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
@@ -51,6 +53,8 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         report.Outcome = outcome;
         report.Cancelled = link.CancelRequested();
         report.Seconds = static_cast<double>(link.Clock().NowMs() - start) / 1000.0;
+        if (report.PhaseMs[0] < 0) // ended while looking for the block or its number
+            report.PhaseMs[0] = link.Clock().NowMs() - start;
         return report;
     };
     // How the flash would end if it stopped now.
@@ -63,6 +67,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         return done(TFlashOutcome::Identification);
     tell(TFlashOutcome::NumeroSerie);
     report.Serial = link.ReadNoSerie();
+    report.PhaseMs[0] = link.Clock().NowMs() - start;
     // A number refused is kept as the block gave it: the message and the history name it.
     report.SerialGiven = link.SerialGiven();
     if (report.Serial.empty())
@@ -84,9 +89,15 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     TDownloadReport transfer;
     TTransferOptions withSerial = options;
     withSerial.Serial = report.Serial; // the block verified must be this one
+    const qint64 sendingFrom = link.Clock().NowMs();
+    qint64 verifyingFrom = -1;
     withSerial.OnProgress = [&](const TDownloadReport& sofar) {
         if (options.OnProgress)
             options.OnProgress(sofar);
+        if (sofar.RecordsSent && verifyingFrom < 0) {
+            verifyingFrom = link.Clock().NowMs();
+            report.PhaseMs[1] = verifyingFrom - sendingFrom;
+        }
         report.Started = sofar.Started;
         report.RecordsSent = sofar.RecordsSent;
         tell(sofar.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
@@ -94,6 +105,10 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     const bool ok =
         DownloadProg(link, host, programme, adressage, &report.Refusal, withSerial, &report.Detail, &transfer);
     window->Close();
+    if (verifyingFrom < 0)
+        report.PhaseMs[1] = link.Clock().NowMs() - sendingFrom;
+    else
+        report.PhaseMs[2] = link.Clock().NowMs() - verifyingFrom;
     report.Mismatches = transfer.Mismatches;
     report.RecordsSent = transfer.RecordsSent;
     report.Started = transfer.Started;
@@ -108,7 +123,10 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     TProgramme copy(programme);
     const QString target = folder + QString::fromLatin1(report.Serial.c_str());
     report.CopyPath = TProgramme::KrvTarget(target);
-    if (!copy.SaveToFile(target, &report.Detail)) {
+    const qint64 copyFrom = link.Clock().NowMs();
+    const bool saved = copy.SaveToFile(target, &report.Detail);
+    report.PhaseMs[3] = link.Clock().NowMs() - copyFrom;
+    if (!saved) {
         report.Detail += QStringLiteral(" : ") + WhyNotWritten(report.CopyPath, copy.ToFileBytes().size());
         return done(TFlashOutcome::Copie);
     }
@@ -134,7 +152,7 @@ bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error)
 TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
                                 const TAdressage& adressage, const TTransferOptions& options,
                                 const std::function<void(const std::string&)>& statusText,
-                                const TStopLineWatch& stopLine)
+                                const TStopLineWatch& stopLine, TStationRecords* records)
 {
     const QDateTime start = QDateTime::currentDateTime();
     const QString folder = QFileInfo(source.Path).absolutePath() + QLatin1Char('/');
@@ -149,6 +167,8 @@ TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& progr
         return report; // the process is being stopped: its line is written
     AppendFlashHistory(FlashHistoryPath(source.Path), HistoryEntry(report, start, source.Path, source.Sha256),
                        &report.HistoryError);
+    if (records)
+        RecordFlash(*records, report, start, source, link.Port, PhysicalConnector(link.Port));
     return report;
 }
 

@@ -14,6 +14,7 @@ namespace ziv {
 
 class TRS232;
 class ILinkHost;
+class TStationRecords;
 struct TFlashHistoryEntry;
 
 // How a flash ended; the names are those of the flash history.
@@ -34,6 +35,12 @@ struct TFlashReport {
     bool LineDead = false; // the block stopped answering (TRS232::DeadLineText)
     double Seconds = 0; // duration of the whole flash, on the link's clock
     QString HistoryError; // why the flash history could not be completed ("" when it was)
+    // How long each phase took on the link's clock, in ms (TFlashPhase: identification and
+    // serial number, sending, verification, copy); -1 for a phase not reached.
+    qint64 PhaseMs[4] = {-1, -1, -1, -1};
+    // Why the attempt is not in the station's database of records ("" when it is, or when
+    // the flash was made without one).
+    QString RecordError;
 };
 
 // A serial number that can name a copy: exactly 8 decimal digits, not all zeros.
@@ -74,9 +81,11 @@ using TStopLineWatch = std::function<bool(const TFlashHistoryEntry* entry)>;
 // FlashProgramme with the copy beside the program file, then one line for the attempt in
 // the flash history of that folder (link/FlashHistory.h), whatever its outcome. A history
 // that cannot be completed is told in HistoryError and does not change the outcome.
+// With records, the attempt also goes into the station's database (link/FlashRecording.h);
+// a record not kept is told in RecordError and does not change the outcome either.
 TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
                                 const TAdressage& adressage, const TTransferOptions& options,
                                 const std::function<void(const std::string&)>& statusText = {},
-                                const TStopLineWatch& stopLine = {});
+                                const TStopLineWatch& stopLine = {}, TStationRecords* records = nullptr);
 
 } // namespace ziv

@@ -4,6 +4,7 @@
 
 #include "link/Clock.h"
 #include "link/ProgramImage.h"
+#include "link/FlashRecording.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
@@ -239,6 +240,8 @@ const char* FaultSideName(TFaultSide side)
     }
     return "";
 }
+
+QString FlashFailureReason(const TFlashReport& report, const std::string& port) { return ReasonOf(report, port); }
 
 const char* SlotPhaseName(TSlotPhase phase)
 {
@@ -808,6 +811,9 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             entry.Port = s->Port;
             entry.Connector = s->Connector;
             history_.Append(FlashHistoryPath(source_.Path), entry, &report.HistoryError);
+            if (options_.Records)
+                RecordFlash(*options_.Records, report, start, source_, s->Port, s->Connector,
+                            ReasonOf(report, s->Port));
             event.Serial = report.Serial;
             if (!retried && RetryableLineFault(report) && !link.CancelRequested()) {
                 event.Retried = true;

@@ -31,6 +31,7 @@ class ILinkClock;
 class TIniFile;
 class IPortEnumerator;
 class TPortWatch;
+class TStationRecords;
 
 // The ports a station's slots were on, as the settings file keeps them for the next start,
 // in a section of their own: [POSTE_FLASHAGE] NOMBRE=n, then PORT1..PORTn and, for each,
@@ -52,6 +53,8 @@ bool WriteStationPorts(const QString& settingsPath, const std::vector<std::strin
 enum class TFaultSide { None, Block, Station };
 TFaultSide FaultSide(const TFlashReport& report);
 const char* FaultSideName(TFaultSide side); // "", "bloc", "poste"
+// Why a failed attempt failed, in French, as a slot's tile says it ("" on success).
+QString FlashFailureReason(const TFlashReport& report, const std::string& port);
 
 // What a slot is doing, as its tile shows it.
 enum class TSlotPhase {
@@ -110,6 +113,8 @@ struct TStationOptions {
     // history line of the slot's attempt if it ended now, each time that changes, on the
     // slot's thread; then null before the slot writes that line itself (false: it must not).
     std::function<bool(int slot, const TFlashHistoryEntry* entry)> StopLine;
+    // The station's database of records, when it keeps one: every attempt goes into it.
+    TStationRecords* Records = nullptr;
 };
 
 class TFlashStation : public QObject {

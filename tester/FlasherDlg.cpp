@@ -11,6 +11,8 @@
 #include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "records/RecordSender.h"
+#include "records/StationDatabase.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -21,10 +23,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <algorithm>
 #include <map>
 
@@ -112,6 +116,7 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     progressTimer_->setSingleShot(true);
     progressTimer_->setInterval(100);
     connect(progressTimer_, &QTimer::timeout, this, &TFlasherDlg::ShowPendingProgress);
+    AddRecordControls();
 
     qRegisterMetaType<TSlotEvent>();
     if (!ctx_.SettingsPath.isEmpty()) {
@@ -307,6 +312,7 @@ void TFlasherDlg::StartStation()
     options.Transfer = TransferOptions;
     options.Loop = true;
     options.ByPathFolder = ByPathFolder;
+    options.Records = ctx_.Records;
     if (const TDico* dico = ctx_.Dico)
         options.Lookup = [dico](const std::string& key) { return dico->LookupText(key); };
     station_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
@@ -593,12 +599,13 @@ void TFlasherDlg::pbFlasherClick()
     // said here in the user's language.
     const QString written = DicoText("FlashageTermine", "Flashage terminé ...");
     TLinkSession::Job job = [programme, report, post, bar, written, source = source_, table = codes_,
-                             options = TransferOptions](TRS232& link, ILinkHost& host, TJobResult& r) {
+                             options = TransferOptions,
+                             records = ctx_.Records](TRS232& link, ILinkHost& host, TJobResult& r) {
         const auto status = [post, bar, written](const std::string& text) {
             const QString shown = text.rfind("Flashage", 0) == 0 ? written : FromCp1252(text);
             post->Post([bar, shown] { bar->showMessage(shown); });
         };
-        *report = FlashProgrammeFile(link, host, *programme, source, table, options, status);
+        *report = FlashProgrammeFile(link, host, *programme, source, table, options, status, {}, records);
         r.Ok = report->Outcome == TFlashOutcome::Ok;
     };
     QString refusal;
@@ -683,9 +690,85 @@ void TFlasherDlg::FlashFinished(const TFlashReport& r)
     }
     if (!r.HistoryError.isEmpty() && ctx_.Prompt)
         ctx_.Prompt->MessageBox(windowTitle(), r.HistoryError, BoxStyle::Error);
+    if (!r.RecordError.isEmpty() && ctx_.Prompt)
+        ctx_.Prompt->MessageBox(windowTitle(), r.RecordError, BoxStyle::Error);
     ShowCounts();
     SetButtons(true);
     emit FlashEnded();
+}
+
+void TFlasherDlg::AddRecordControls()
+{
+    edOperateur_ = new QLineEdit(this);
+    edOperateur_->setObjectName(QStringLiteral("edOperateur"));
+    edOperateur_->setPlaceholderText(DicoText("FlasherOperateur", "Opérateur"));
+    edOperateur_->setToolTip(DicoText("FlasherOperateurBulle", "Le nom de l'opérateur, gardé avec chaque flashage"));
+    edOperateur_->setFixedWidth(72);
+    edOperateur_->setMaximumHeight(19);
+    if (ctx_.Records)
+        edOperateur_->setText(ctx_.Records->Operator());
+    connect(edOperateur_, &QLineEdit::textChanged, this, [this](const QString& name) {
+        if (ctx_.Records)
+            ctx_.Records->SetOperator(name);
+    });
+    sbFlasher_->addPermanentWidget(edOperateur_);
+
+    lbServeur_ = new QLabel(this);
+    lbServeur_->setObjectName(QStringLiteral("lbServeur"));
+    lbServeur_->setMargin(1);
+    sbFlasher_->addPermanentWidget(lbServeur_);
+    lbServeur_->setVisible(ctx_.Sender != nullptr);
+    if (ctx_.Sender) {
+        connect(ctx_.Sender, &TRecordSender::StatusChanged, this, &TFlasherDlg::ShowSendStatus, Qt::QueuedConnection);
+        ShowSendStatus(ctx_.Sender->Status());
+    }
+
+    // A small button: the status bar's room goes to the flasher's messages.
+    pbHistorique_ = new QPushButton(this);
+    pbHistorique_->setObjectName(QStringLiteral("pbHistorique"));
+    pbHistorique_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    pbHistorique_->setToolTip(
+        DicoText("FlasherHistorique", "Historique...") + QLatin1Char(' ') +
+        DicoText("FlasherHistoriqueBulle", "Les flashages enregistrés, leurs filtres et le rendement"));
+    pbHistorique_->setFlat(true);
+    pbHistorique_->setFixedSize(22, 19);
+    sbFlasher_->addPermanentWidget(pbHistorique_);
+    connect(pbHistorique_, &QPushButton::clicked, this, [this] {
+        if (ctx_.ShowHistory)
+            ctx_.ShowHistory(this);
+    });
+}
+
+void TFlasherDlg::ShowSendStatus(const TSendStatus& status)
+{
+    // Green: the server has every record; yellow: some wait, being sent; red: the server
+    // refuses them or cannot be reached, and why.
+    // The count alone, in its colour, so that the flasher's own messages keep their room;
+    // the words in the tooltip.
+    QString text;
+    QString why;
+    QString colour;
+    const qint64 pending = std::max<qint64>(0, status.Pending);
+    switch (status.State) {
+    case TSendState::Idle:
+        text = DicoText("ServeurAJour", "Serveur : %1", pending);
+        why = DicoText("ServeurAJourBulle", "Tous les flashages sont sur le serveur.");
+        colour = QStringLiteral("#9be39b");
+        break;
+    case TSendState::Sending:
+        text = DicoText("ServeurEnvoi", "Serveur : %1", pending);
+        why = DicoText("ServeurEnvoiBulle", "%1 flashage(s) en cours d'envoi au serveur.", pending);
+        colour = QStringLiteral("#ffe066");
+        break;
+    case TSendState::Failed:
+        text = DicoText("ServeurEchec", "Serveur : %1 !", pending);
+        why = DicoText("ServeurEchecBulle", "%1 flashage(s) en attente : %2", pending, status.Reason);
+        colour = QStringLiteral("#ff7b7b");
+        break;
+    }
+    lbServeur_->setText(text);
+    lbServeur_->setToolTip(why);
+    lbServeur_->setStyleSheet(QStringLiteral("background: %1; padding: 0 3px").arg(colour));
 }
 
 void TFlasherDlg::pbImprimerClick()

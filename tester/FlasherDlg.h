@@ -24,12 +24,14 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStatusBar;
 
 namespace ziv {
 
 class TUiPost;
+struct TSendStatus;
 class TSlotTile;
 
 class TFlasherDlg : public QDialog {
@@ -76,6 +78,13 @@ public:
     // Where the slots' connectors are looked for (tests give a folder of their own).
     QString ByPathFolder = QStringLiteral("/dev/serial/by-path");
 
+    // The records: the operator's name (typed once, kept in every record), the state of the
+    // sending to the factory's server (hidden without one), the history window.
+    QLineEdit* edOperateur() const { return edOperateur_; }
+    QLabel* lbServeur() const { return lbServeur_; }
+    QPushButton* pbHistorique() const { return pbHistorique_; }
+    void ShowSendStatus(const TSendStatus& status);
+
 signals:
     // A flash has ended, its boxes shown (LastReport tells how).
     void FlashEnded();
@@ -89,6 +98,7 @@ protected:
 
 private:
     void FlashFinished(const TFlashReport& r);
+    void AddRecordControls();
     void LayOut();
     void StartStation();
     void StopStation();
@@ -130,6 +140,9 @@ private:
     // second, however fast the blocks answer.
     std::map<int, TSlotEvent> pendingProgress_;
     QTimer* progressTimer_ = nullptr;
+    QLineEdit* edOperateur_ = nullptr;
+    QLabel* lbServeur_ = nullptr;
+    QPushButton* pbHistorique_ = nullptr;
     int stationGood_ = 0;
     int stationFailed_ = 0;
 };

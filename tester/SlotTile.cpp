@@ -196,8 +196,10 @@ void TSlotTile::Show(const TSlotEvent& e)
     }
     if (!e.Report.HistoryError.isEmpty())
         why << DicoText("PosteHistoriqueManquant", "La ligne de l'historique manque : %1", e.Report.HistoryError);
+    if (!e.Report.RecordError.isEmpty())
+        why << e.Report.RecordError;
     reason_ = why.join(QLatin1Char(' '));
-    ShowReason(!resultGood_ || !e.Report.HistoryError.isEmpty());
+    ShowReason(!resultGood_ || !e.Report.HistoryError.isEmpty() || !e.Report.RecordError.isEmpty());
     lbCompte_->setText(DicoText("PosteCompteTuile", "Bons : %1, échecs : %2", good_, failed_));
 }
 

@@ -20,6 +20,8 @@ class TConfigSysteme;
 class TLinkSession;
 class TDico;
 class IPortEnumerator;
+class TStationRecords;
+class TRecordSender;
 
 // Gives a window's controls their texts from the dictionary.
 class ITranslator {
@@ -53,6 +55,13 @@ struct TAppContext {
     std::function<QStringList()> StationPortChoices;
     // The machine's port list, watched for adapters unplugged and plugged back (null: none).
     IPortEnumerator* Ports = nullptr;
+    // The station's database of flash records (null: none could be opened, the tool works
+    // without), and the sender of its records to the factory's server (null: no server).
+    TStationRecords* Records = nullptr;
+    TRecordSender* Sender = nullptr;
+    QString RecordServer; // the server's connection text, "" : none
+    // Shows the history window of the records, modally, over owner.
+    std::function<void(QWidget* owner)> ShowHistory;
 };
 
 } // namespace ziv

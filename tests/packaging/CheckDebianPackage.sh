@@ -83,6 +83,9 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
 done
 grep -Eq "(^|, )qt6-translations-l10n(,|$| )" <<<"$depends" && pass "depends on Qt's translations" ||
   fail "no qt6-translations-l10n in Depends: $depends"
+for driver in libqt6sql6-sqlite libqt6sql6-psql; do
+  grep -Eq "(^|, )$driver(,|$| )" <<<"$depends" && pass "depends on $driver" || fail "no $driver in Depends: $depends"
+done
 [ "$(dpkg-deb -f "$deb" Package)" = paramziv8o5 ] && pass "package name" || fail "Package=$(dpkg-deb -f "$deb" Package)"
 
 # 6. The unpacked tool at work, started from its binary folder with an empty home.

@@ -1,0 +1,43 @@
+#pragma once
+// One flash attempt as the station's database and the factory's server keep it. The record
+// is made on the station, with an identifier of its own (a UUID), so that sending it twice
+// to the server is harmless.
+#include <QDateTime>
+#include <QString>
+
+namespace ziv {
+
+// The phases of an attempt whose times a record keeps, in milliseconds (-1: not reached).
+enum TFlashPhase { PhaseIdentification, PhaseSending, PhaseVerification, PhaseCopy, PhaseCount };
+
+struct TFlashRecord {
+    QString Id; // UUID, without braces
+    QString Station; // the station's name
+    QString Operator; // "" when none was typed
+    QString Port;
+    QString Connector;
+    QString Serial; // as the block gave it, "" when none was read
+    QString Program; // the program file's name, without its folder
+    QString Sha256; // lower-case hexadecimal digest of the file as flashed
+    QString ToolVersion;
+    QDateTime Start; // kept in UTC, with the local offset of the start
+    QDateTime End;
+    QString Result; // ok, verification, transfert, identification, numero-serie, incomplet, copie
+    QString Reason; // why it failed, in French; "" on success
+    QString Fault; // "bloc", "poste" or ""
+    int Mismatches = 0;
+    qint64 PhaseMs[PhaseCount] = {-1, -1, -1, -1};
+    QString CopyPath;
+};
+
+// A new identifier for a record.
+QString NewRecordId();
+// The version of the tool that writes the records.
+QString RecordToolVersion();
+
+// How a time is kept: UTC to the millisecond, "2026-12-13T10:35:57.123Z", so that the text
+// sorts as the time does; the local offset is kept beside it in seconds.
+QString RecordTimeText(const QDateTime& time);
+QDateTime RecordTimeFromText(const QString& text, int offsetSeconds);
+
+} // namespace ziv

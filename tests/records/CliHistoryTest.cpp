@@ -1,0 +1,140 @@
+// Every flash of the command line into the station's database, and ziv8o5 history.
+#include "RecordsFixture.h"
+#include "common/TestRegistry.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+using namespace ziv;
+using namespace ziv::test;
+
+class CliHistoryTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Station> shared_;
+
+private slots:
+    void cleanupTestCase() { shared_.reset(); }
+
+    // One flash and a station of three slots: one record each, with what the flash knew.
+    void flashesAreRecorded()
+    {
+        Station s(QStringLiteral("POSTE-1"));
+        Station::Run run = s.Cli({"--port", "BLOC-VIRTUEL-1", "flash", s.Path("p.KRV")});
+        QVERIFY2(run.Code == 0, run.Err.constData());
+        run = s.Cli(s.FlashArgs(2, 3));
+        QVERIFY2(run.Code == 0, run.Err.constData());
+        const QVector<TFlashRecord> all = s.Records();
+        QCOMPARE(all.size(), 4);
+        QFile program(s.Path("p.KRV"));
+        QVERIFY(program.open(QIODevice::ReadOnly));
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(program.readAll(), QCryptographicHash::Sha256).toHex());
+        QStringList serials;
+        for (const TFlashRecord& r : all) {
+            QCOMPARE(r.Station, QStringLiteral("POSTE-1"));
+            QCOMPARE(r.Result, QStringLiteral("ok"));
+            QCOMPARE(r.Program, QStringLiteral("p.KRV"));
+            QCOMPARE(r.Sha256, sha);
+            QVERIFY(r.Port.startsWith("BLOC-VIRTUEL-"));
+            QVERIFY(r.Start.isValid() && r.End >= r.Start);
+            QVERIFY(r.PhaseMs[PhaseIdentification] >= 0 && r.PhaseMs[PhaseSending] >= 0 &&
+                    r.PhaseMs[PhaseVerification] >= 0 && r.PhaseMs[PhaseCopy] >= 0);
+            QCOMPARE(r.CopyPath, s.Path(r.Serial + ".KRV"));
+            serials << r.Serial;
+        }
+        serials.sort();
+        QCOMPARE(serials, (QStringList{"10000001", "10000002", "10000003", "10000004"}));
+    }
+
+    // The database cannot be opened: the flash still succeeds and says the record was not
+    // kept; a failed flash is recorded with its reason and whose fault.
+    void recordNotKept()
+    {
+        Station s(QStringLiteral("P"), {}, QStringLiteral("/proc/ziv8o5/poste.sqlite"));
+        const Station::Run run = s.Cli({"--port", "BLOC-VIRTUEL-1", "flash", s.Path("p.KRV")});
+        QCOMPARE(run.Code, 0);
+        QVERIFY2(run.Err.contains("ne peut pas être ouverte") && run.Err.contains("n'est pas enregistré"),
+                 run.Err.constData());
+        QVERIFY2(run.Err.contains("Copie enregistrée"), run.Err.constData());
+    }
+    void failureRecorded()
+    {
+        // A block that says nothing, on a pseudo-terminal (8 data bits, no parity there).
+        QProcess block;
+        block.start(ZIV_BIN_DIR "/ziv_virtual_block", {"--silent"});
+        QVERIFY(block.waitForReadyRead(10000));
+        const QByteArray pty = block.readLine().trimmed();
+        Station s(QStringLiteral("P"));
+        QFile settings(s.Path("settings.INI"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QByteArray text = settings.readAll();
+        settings.close();
+        s.Write("settings.INI",
+                text.replace("BITSDONNEES=7", "BITSDONNEES=8").replace("PARITE=Paire", "PARITE=Aucune"));
+        const Station::Run run =
+            s.Cli({"--port", QString::fromLocal8Bit(pty), "--wait", "1", "flash", s.Path("p.KRV")});
+        block.write("quitter\n");
+        block.closeWriteChannel();
+        block.waitForFinished(5000);
+        QCOMPARE(run.Code, 1);
+        const QVector<TFlashRecord> all = s.Records();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0].Result, QStringLiteral("identification"));
+        QVERIFY(all[0].PhaseMs[PhaseIdentification] >= 0);
+        QCOMPARE(all[0].PhaseMs[PhaseSending], -1);
+    }
+
+    void history_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("lines"); // of standard output
+        QTest::newRow("all") << QStringList{} << 0 << 3;
+        QTest::newRow("serial") << QStringList{"--serial", "10000002"} << 0 << 1;
+        QTest::newRow("program by file") << QStringList{"--program", "/ailleurs/p.KRV"} << 0 << 3;
+        QTest::newRow("program not flashed") << QStringList{"--program", "autre.KRV"} << 0 << 0;
+        QTest::newRow("result") << QStringList{"--result", "ok"} << 0 << 3;
+        QTest::newRow("since today") << QStringList{"--since", QDate::currentDate().toString(Qt::ISODate)} << 0 << 3;
+        QTest::newRow("until yesterday") << QStringList{"--until",
+                                                        QDate::currentDate().addDays(-1).toString(Qt::ISODate)}
+                                         << 0 << 0;
+        QTest::newRow("station") << QStringList{"--station", "AUTRE"} << 0 << 0;
+        QTest::newRow("csv: header and lines") << QStringList{"--csv"} << 0 << 4;
+        QTest::newRow("json") << QStringList{"--json", "--serial", "10000001"} << 0 << 1;
+        QTest::newRow("bad date") << QStringList{"--since", "02/05/2026"} << 2 << 0;
+        QTest::newRow("csv and json") << QStringList{"--csv", "--json"} << 2 << 0;
+        QTest::newRow("program and sha") << QStringList{"--program", "p.KRV", "--sha", QString(64, 'a')} << 2 << 0;
+        QTest::newRow("push with a filter") << QStringList{"--push", "--serial", "1"} << 2 << 0;
+        QTest::newRow("push without a server") << QStringList{"--push"} << 1 << 0;
+        QTest::newRow("filters on another command") << QStringList{"voltage", "--serial", "1"} << 2 << 0;
+    }
+    void history()
+    {
+        if (!shared_) { // one station's records for every row
+            shared_ = std::make_unique<Station>(QStringLiteral("POSTE-1"));
+            const Station::Run run = shared_->Cli(shared_->FlashArgs(1, 3));
+            QVERIFY2(run.Code == 0, run.Err.constData());
+        }
+        const Station* s = shared_.get();
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(int, lines);
+        const QStringList words = args.contains("voltage") ? args : QStringList{"history"} + args;
+        const Station::Run run = s->Cli(words);
+        QVERIFY2(run.Code == code, run.Err.constData());
+        QCOMPARE(static_cast<int>(run.Out.count('\n')), lines);
+        if (args.contains("--json") && code == 0) {
+            const QJsonObject o = QJsonDocument::fromJson(run.Out.trimmed()).object();
+            QCOMPARE(o["serial"].toString(), QStringLiteral("10000001"));
+            QCOMPARE(o["station"].toString(), QStringLiteral("POSTE-1"));
+            QCOMPARE(o["result"].toString(), QStringLiteral("ok"));
+            QVERIFY(o["phases_ms"].toObject().contains("verification"));
+        }
+        if (args.contains("--csv") && code == 0)
+            QVERIFY(run.Out.startsWith("id;poste;operateur;"));
+    }
+};
+
+ZIV_TEST(CliHistoryTest)
+#include "CliHistoryTest.moc"
