@@ -42,6 +42,11 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--pauses" && hasValue) {
             if (!ParsePauses(args[++i], &o.Transfer))
                 o.WrongUse = true;
+        } else if (a == "--man" && hasValue) {
+            bool ok = false;
+            o.ManLanguage = args[++i].toInt(&ok);
+            if (!ok || o.ManLanguage < 0)
+                o.WrongUse = true;
         } else if (a == "--watch") {
             o.Watch = true;
         } else if (a == "--loop") {

@@ -17,6 +17,7 @@ struct TCliOptions {
     TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)
     bool Watch = false; // --watch
     bool Help = false; // --help or -h
+    int ManLanguage = -1; // --man LANGUE (hidden, for the build): the manual page in that language
     bool WrongUse = false; // an unknown option or a value that is not valid
     QStringList Words; // the command word and its operands, in order
 
