@@ -114,14 +114,15 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the
-// offscreen platform, so that no display is needed.
+// offscreen platform, so that no display is needed. Its help draws nothing.
 std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    const TCommand* command = FindCommand(ParseOptions(args, {}).Command());
-    if (!command || !(command->Needs & Fonts))
+    const TCliOptions options = ParseOptions(args, {});
+    const TCommand* command = FindCommand(options.Command());
+    if (!command || !(command->Needs & Fonts) || options.Help || options.ManLanguage >= 0)
         return std::make_unique<QCoreApplication>(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QGuiApplication>(argc, argv);
