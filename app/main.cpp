@@ -25,8 +25,7 @@ int AnswerManual(int argc, char** argv)
     if (man == -1 && !args.contains(QStringLiteral("--help")) && !args.contains(QStringLiteral("-h")))
         return -1;
     const QCoreApplication core(argc, argv);
-    const ziv::TInstallPaths installed =
-        ziv::FindInstallPaths(ziv::PlacesOf(QCoreApplication::applicationFilePath()));
+    const ziv::TInstallPaths installed = ziv::FindInstallPaths(ziv::PlacesOf(QCoreApplication::applicationFilePath()));
     if (man >= 0)
         return ziv::manual::PrintRoffPage(ziv::ToolManual(), installed.DicoPath, man);
     ziv::LoadCurrentDico(ziv::SettingsFileToRead(installed), installed.DicoPath);

@@ -14,13 +14,17 @@ using manual::TPage;
 namespace {
 
 // The exit statuses that every command shares.
-const TExit WrongUse{2, {"ManCliSortie2", "mauvais usage : commande, opérande ou option inconnus ou en trop, valeur "
-                                          "invalide ; l'usage court est écrit sur la sortie d'erreur"}};
+const TExit WrongUse{2,
+                     {"ManCliSortie2",
+                      "mauvais usage : commande, opérande ou option inconnus ou en trop, valeur "
+                      "invalide ; l'usage court est écrit sur la sortie d'erreur"}};
 const TExit Interrupted{130, {"ManCliSortie130", "interrompu par Ctrl-C"}};
 const TExit Stopped{143, {"ManCliSortie143", "arrêté net par SIGTERM pendant qu'il parle au bloc"}};
 const TExit Hangup{129, {"ManCliSortie129", "arrêté net par SIGHUP pendant qu'il parle au bloc"}};
-const TExit NoBlock{1, {"ManCliSortieBloc", "échec : fichier refusé, port qui ne s'ouvre pas, bloc qui ne répond pas "
-                                            "ou réponse fausse ; le message dit pourquoi"}};
+const TExit NoBlock{1,
+                    {"ManCliSortieBloc",
+                     "échec : fichier refusé, port qui ne s'ouvre pas, bloc qui ne répond pas "
+                     "ou réponse fausse ; le message dit pourquoi"}};
 
 } // namespace
 

@@ -64,8 +64,8 @@ QString SynopsisLines(const TPage& page)
     const QString usage = DicoText("ManUsage", "usage : %1", QString::fromLatin1(page.Program));
     QString out;
     for (const TText& line : page.Synopsis)
-        out += (out.isEmpty() ? usage : QString(usage.size(), ' ')) + QLatin1Char(' ') + line.Text() +
-            QLatin1Char('\n');
+        out +=
+            (out.isEmpty() ? usage : QString(usage.size(), ' ')) + QLatin1Char(' ') + line.Text() + QLatin1Char('\n');
     return out;
 }
 
@@ -237,8 +237,9 @@ QString RoffEscape(const QString& text)
             option = option || QStringLiteral(" [|(,/=\"\u00A0").contains(QChar(before));
             out += option ? QStringLiteral("\\-") : QStringLiteral("-");
             continue;
-        } else if (c == 0xA0 || (c == ' ' && i + 1 < points.size() && QStringLiteral(";:!?\u00BB").contains(QChar(points[i + 1])) &&
-                                 (i + 2 == points.size() || points[i + 2] == ' ')) ||
+        } else if (c == 0xA0 ||
+                   (c == ' ' && i + 1 < points.size() && QStringLiteral(";:!?\u00BB").contains(QChar(points[i + 1])) &&
+                    (i + 2 == points.size() || points[i + 2] == ' ')) ||
                    (c == ' ' && before == 0xAB)) {
             out += QStringLiteral("\\ "); // no line break there: French punctuation stays with its word
         } else {
@@ -265,8 +266,7 @@ QString HelpText(const TPage& page)
             items.append({QString::fromLatin1(command.Word), command.Summary.Text()});
         out += TermList(items);
         out += Wrap(DicoText("ManAideCommande",
-                             "« %1 COMMANDE --help » ou « %1 help COMMANDE » décrit une commande en entier.",
-                             program),
+                             "« %1 COMMANDE --help » ou « %1 help COMMANDE » décrit une commande en entier.", program),
                     0, 0) +
             QLatin1Char('\n');
     }

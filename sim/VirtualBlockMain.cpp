@@ -32,10 +32,7 @@ using namespace ziv::sim;
 namespace {
 
 // The short usage, on the error output, in the language of the tool's settings file.
-void Usage()
-{
-    std::fprintf(stderr, "%s\n", ziv::manual::UsageText(VirtualBlockManual()).toLocal8Bit().constData());
-}
+void Usage() { std::fprintf(stderr, "%s\n", ziv::manual::UsageText(VirtualBlockManual()).toLocal8Bit().constData()); }
 
 void WriteAll(int fd, const char* data, size_t n)
 {
@@ -163,8 +160,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Its texts are the tool's: the dictionary and the settings file where the tool finds them.
-    const ziv::TInstallPaths installed =
-        ziv::FindInstallPaths(ziv::PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
+    const ziv::TInstallPaths installed = ziv::FindInstallPaths(
+        ziv::PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
     if (const int langue = ziv::manual::ManLanguage(app.arguments().mid(1)); langue >= 0)
         return ziv::manual::PrintRoffPage(VirtualBlockManual(), installed.DicoPath, langue);
     ziv::LoadCurrentDico(ziv::SettingsFileToRead(installed), installed.DicoPath);

@@ -1,9 +1,9 @@
 // The manual: how its texts are laid out for the terminal and for roff, and the three
 // programs' --help and manual pages as the build makes them, in French and English.
+#include "manual/Manual.h"
 #include "app/ToolManual.h"
 #include "cli/CliManual.h"
 #include "common/TestRegistry.h"
-#include "manual/Manual.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
@@ -179,6 +179,7 @@ private slots:
 
     void wrap_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("expected");
@@ -189,6 +190,7 @@ private slots:
         QTest::newRow("French ; never starts a line") << "aaaa bbbb ; cccc" << 13 << "    aaaa\n  bbbb ; cccc";
         QTest::newRow("guillemets keep their word") << "aaaa « bb » c" << 12 << "    aaaa\n  « bb » c";
         QTest::newRow("paragraphs") << "un\ndeux trois" << 40 << "    un\n  deux trois";
+        // clang-format on
     }
     void wrap()
     {
@@ -200,6 +202,7 @@ private slots:
 
     void roffEscape_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         QTest::newRow("leading dot") << ".cache" << "\\&.cache";
@@ -211,6 +214,7 @@ private slots:
         QTest::newRow("French punctuation") << "a ; b : « c » !" << "a\\ ; b\\ : «\\ c\\ »\\ !";
         QTest::newRow("no-break space") << QString::fromUtf8("12\u00A0V") << "12\\ V";
         QTest::newRow("accents stay UTF-8") << QString::fromUtf8("été") << QString::fromUtf8("été");
+        // clang-format on
     }
     void roffEscape()
     {
@@ -239,7 +243,8 @@ private slots:
         QVERIFY2(ecrire.contains("  2  mauvais usage\n"), qPrintable(ecrire));
 
         const QString usage = UsageText(Fixture());
-        QVERIFY2(usage.contains("commandes : lire FICHIER [--vite] | ecrire\noptions : --port NOM\n"), qPrintable(usage));
+        QVERIFY2(usage.contains("commandes : lire FICHIER [--vite] | ecrire\noptions : --port NOM\n"),
+                 qPrintable(usage));
     }
 
     // What roff shows is the text as written: no line taken for a request, no backslash
@@ -250,11 +255,10 @@ private slots:
         QCOMPARE(shown.err, QString());
         QCOMPARE(shown.code, 0);
         const QString text = shown.out.simplified();
-        for (const char* expected :
-             {"outil - un outil d'essai", "Premier paragraphe.", "Second paragraphe.",
-              ".cache est lu, 'a' aussi ; C:\\temp\\x et -n aussi.", "Un pseudo-terminal « marche ».",
-              "outil [options] lire FICHIER [--vite]", "Lit un fichier.", "--vite sans attendre", "--port NOM le port",
-              "autre(1)"})
+        for (const char* expected : {"outil - un outil d'essai", "Premier paragraphe.", "Second paragraphe.",
+                                     ".cache est lu, 'a' aussi ; C:\\temp\\x et -n aussi.",
+                                     "Un pseudo-terminal « marche ».", "outil [options] lire FICHIER [--vite]",
+                                     "Lit un fichier.", "--vite sans attendre", "--port NOM le port", "autre(1)"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(expected + QStringLiteral("\n") + text));
         const QStringList subsections = QString::fromUtf8(RoffPage(Fixture()))
                                             .split('\n')
@@ -267,10 +271,12 @@ private slots:
     // dictionary, and the French one is the code's: no English reader gets French.
     void everyTextInBothLanguages_data()
     {
+        // clang-format off
         QTest::addColumn<int>("which");
         QTest::newRow("ziv8o5") << 0;
         QTest::newRow("ParamZIV8O5") << 1;
         QTest::newRow("ziv_virtual_block") << 2;
+        // clang-format on
     }
     void everyTextInBothLanguages()
     {
@@ -301,6 +307,7 @@ private slots:
     // short usage on the error output with status 2.
     void cliHelp_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("langue");
         QTest::addColumn<int>("code");
@@ -323,6 +330,7 @@ private slots:
         QTest::newRow("two commands") << QStringList{"help", "flash", "bits"} << 0 << 2 << "" << "usage : ziv8o5";
         QTest::newRow("unknown option") << QStringList{"--help", "--nothing"} << 0 << 2 << "" << "usage : ziv8o5";
         QTest::newRow("wrong use, English") << QStringList{"records"} << 1 << 2 << "" << "commands: records FILE.KRV";
+        // clang-format on
     }
     void cliHelp()
     {
@@ -348,11 +356,13 @@ private slots:
     // subsections of the manual page are the same, in both languages.
     void cliCommandsEverywhere_data()
     {
+        // clang-format off
         QTest::addColumn<int>("langue");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("page");
         QTest::newRow("French") << 0 << "Commandes :" << "man1/ziv8o5.1";
         QTest::newRow("English") << 1 << "Commands:" << "en/man1/ziv8o5.1";
+        // clang-format on
     }
     void cliCommandsEverywhere()
     {
@@ -381,11 +391,13 @@ private slots:
     // and the English ones hold no French text of the manual.
     void pagesRender_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("name");
         for (const char* program : {"ziv8o5", "ParamZIV8O5", "ziv_virtual_block"}) {
             QTest::addRow("%s, French", program) << QStringLiteral("man1/%1.1").arg(program) << "NOM";
             QTest::addRow("%s, English", program) << QStringLiteral("en/man1/%1.1").arg(program) << "NAME";
+            // clang-format on
         }
     }
     void pagesRender()
@@ -397,7 +409,8 @@ private slots:
         const Ran shown = RunProgram(QStringLiteral("man"), {"--warnings", "-l", path}, {}, env);
         QCOMPARE(shown.err, QString());
         QCOMPARE(shown.code, 0);
-        QVERIFY2(shown.out.contains(QRegularExpression(QStringLiteral("\n%1\n +%2 +- +\\S").arg(name, QFileInfo(page).baseName()))),
+        QVERIFY2(shown.out.contains(
+                     QRegularExpression(QStringLiteral("\n%1\n +%2 +- +\\S").arg(name, QFileInfo(page).baseName()))),
                  qPrintable(shown.out));
         QVERIFY(QFileInfo::exists(path + QStringLiteral(".gz")));
         if (name == QLatin1String("NAME"))
@@ -408,6 +421,7 @@ private slots:
     // The other two programs: --help on the standard output, wrong use on the error output.
     void otherPrograms_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
@@ -423,6 +437,7 @@ private slots:
                                                      << "usage : ziv_virtual_block [OPTIONS]";
         QTest::newRow("ziv_virtual_block bad value") << "ziv_virtual_block" << QStringList{"--count", "99"} << 2 << ""
                                                      << "ziv_virtual_block --help";
+        // clang-format on
     }
     void otherPrograms()
     {
