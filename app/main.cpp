@@ -1,7 +1,9 @@
 // Paramétrage des ZIV8O5: start-up of the tool.
 #include "app/Application.h"
+#include "app/ToolManual.h"
 #include "app/WidgetPrompt.h"
 #include "model/Dictionary.h"
+#include "paths/InstallPaths.h"
 #include "sim/port/VirtualPort.h"
 #include "ui/Pictures.h"
 
@@ -10,10 +12,39 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// --help, and the manual page that the build makes (--man LANGUE): answered before any
+// window exists, so that no display is needed. -1 when the arguments ask for neither.
+int AnswerManual(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const int man = ziv::manual::ManLanguage(args);
+    if (man == -1 && !args.contains(QStringLiteral("--help")) && !args.contains(QStringLiteral("-h")))
+        return -1;
+    const QCoreApplication core(argc, argv);
+    const ziv::TInstallPaths installed = ziv::FindInstallPaths(ziv::PlacesOf(QCoreApplication::applicationFilePath()));
+    if (man >= 0)
+        return ziv::manual::PrintRoffPage(ziv::ToolManual(), installed.DicoPath, man);
+    ziv::LoadCurrentDico(ziv::SettingsFileToRead(installed), installed.DicoPath);
+    if (man == -2) {
+        std::fprintf(stderr, "%s\n", ziv::manual::UsageText(ziv::ToolManual()).toLocal8Bit().constData());
+        return 2;
+    }
+    std::fputs(ziv::manual::HelpText(ziv::ToolManual()).toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QElapsedTimer started;
     started.start();
+    if (const int manual = AnswerManual(argc, argv); manual >= 0)
+        return manual;
 
     ziv::TApplication app(argc, argv);
     // The menu entry that starts the tool (its icon and name in the desktop's task list).

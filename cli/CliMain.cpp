@@ -1,38 +1,10 @@
 // ziv8o5: the block's programs from the command line, on the same link code as the tool.
-//
-//   ziv8o5 records FICHIER.KRV   prints the record list as the download log holds it
-//   ziv8o5 flash FICHIER.KRV     identifies the block, reads its serial number, checks,
-//                                writes and verifies the program, and keeps the copy
-//                                <serial>.KRV beside the file
-//   ziv8o5 read SORTIE.KRV       reads the block's program and saves it
-//   ziv8o5 voltage               prints the battery voltage
-//   ziv8o5 bits [FICHIER.KRV]    prints the working bits that are on, by name (the program's
-//                                own names when a file is given); --watch: every 250 ms,
-//                                the changes with a time stamp, until Ctrl-C
-//   ziv8o5 test FICHIER.KRV [TESTS.recette]
-//                                runs the program's acceptance test (NOM.recette beside it
-//                                by default) on a virtual block, or at the block of --port
-//                                with the person at the terminal doing the physical steps
-//   ziv8o5 compare FICHIER.KRV   does the block hold the file's program? A verdict, then each
-//                                difference (0 identical, 1 different, 2 no verdict)
-//   ziv8o5 why NOM [FICHIER.KRV] why the block's bit NOM is on or off, from one scan
-//   ziv8o5 ports [--probe] [--port P ...] [--json]
-//                                lists the serial ports and what each one is; --probe looks
-//                                for the block on them (with --port, on those only)
-//   ziv8o5 history [filters] [--csv | --json]
-//                                prints the flash records (the server's when one is set);
-//                                --push sends to the server what it does not have yet
-//   ziv8o5 pdf FICHIER.KRV SORTIE.pdf
-//                                writes the technical file of the program as a PDF, in the
-//                                language of the settings file (no port, no display)
-//
-// Options: --port NOM, --settings FICHIER.INI (default: the tool's settings file in use),
-// --wait SECONDES (identification, default 10), --log FICHIER (the record list, default
-// the user's data folder), --pauses RAZ,ECRITURE (the download's fixed pauses in ms,
-// default 2000,4000; shorter only for the virtual block).
-// Progress goes to standard error; the exit status is 0 only on success (1 failure,
-// 2 wrong use, 130 interrupted).
+// What each command does, its options and its exit statuses are in its manual row
+// (cli/CliManual.cpp), which `ziv8o5 --help`, `ziv8o5 COMMANDE --help` and the manual
+// page print. Progress goes to standard error; the exit status is 0 only on success (1
+// failure, 2 wrong use, 130 interrupted).
 #include "cli/CliConsole.h"
+#include "cli/CliManual.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "model/Dictionary.h"
@@ -64,10 +36,10 @@ enum TNeeds : unsigned {
     Records = 512, // takes the history's filters, --csv, --json and --push
 };
 
+// A command: its word, how many operands it takes, what it needs and what runs it. Its
+// synopsis and description are its row of the manual (cli/CliManual.cpp).
 struct TCommand {
     const char* Word;
-    const char* UsageKey; // its usage line in the dictionary...
-    const char* Usage; // ...and in French
     int MinOperands, MaxOperands;
     unsigned Needs;
     int (*Run)(const TCliContext&);
@@ -75,19 +47,17 @@ struct TCommand {
 
 // clang-format off
 const TCommand Commands[] = {
-    {"records", "UsageCliRecords", "records FICHIER.KRV",           1, 1, Addressing,         RecordsCommand},
-    {"flash",   "UsageCliFlash",   "flash FICHIER.KRV [--loop] [--json]", 1, 1, Addressing | Port | Slots, FlashCommand},
-    {"read",    "UsageCliRead",    "read SORTIE.KRV",               1, 1, Addressing | Port,  ReadCommand},
-    {"voltage", "UsageCliVoltage", "voltage",                       0, 0, Port,               VoltageCommand},
-    {"bits",    "UsageCliBits",    "bits [FICHIER.KRV] [--watch]",  0, 1, Port | Watch,       BitsCommand},
-    {"pdf",     "UsageCliPdf",     "pdf FICHIER.KRV SORTIE.pdf",    2, 2, Fonts,              PdfCommand},
-    {"test",    "UsageCliTest",    "test FICHIER.KRV [TESTS.recette] [--port P] [--junit SORTIE.xml]", 1, 2, Addressing | JUnit, TestCommand},
-    {"compare", "UsageCliCompare", "compare FICHIER.KRV [--json]",  1, 1, Addressing | Port | JsonOutput | NoVerdict2, CompareCommand},
-    {"why",     "UsageCliWhy",     "why NOM [FICHIER.KRV]",         1, 2, Addressing | Port,  WhyCommand},
-    {"ports",   "UsageCliPorts",   "ports [--probe] [--port P ...] [--json]", 0, 0, Listing, PortsCommand},
-    {"history", "UsageCliHistory", "history [--serial S] [--program FICHIER.KRV | --sha HASH] [--since DATE] "
-                                   "[--until DATE] [--result R] [--station S] [--csv | --json] | history --push",
-                                                                    0, 0, Records,            HistoryCommand},
+    {"records", 1, 1, Addressing,                RecordsCommand},
+    {"flash",   1, 1, Addressing | Port | Slots, FlashCommand},
+    {"read",    1, 1, Addressing | Port,         ReadCommand},
+    {"voltage", 0, 0, Port,                      VoltageCommand},
+    {"bits",    0, 1, Port | Watch,              BitsCommand},
+    {"pdf",     2, 2, Fonts,                     PdfCommand},
+    {"test",    1, 2, Addressing | JUnit,        TestCommand},
+    {"compare", 1, 1, Addressing | Port | JsonOutput | NoVerdict2, CompareCommand},
+    {"why",     1, 2, Addressing | Port,         WhyCommand},
+    {"ports",   0, 0, Listing,                   PortsCommand},
+    {"history", 0, 0, Records,                   HistoryCommand},
 };
 // clang-format on
 
@@ -99,24 +69,50 @@ const TCommand* FindCommand(const QString& word)
     return nullptr;
 }
 
-QString UsageText()
-{
-    QStringList lines;
-    for (const TCommand& command : Commands)
-        lines << DicoText(command.UsageKey, command.Usage);
-    return DicoText("UsageCli1", "usage : ziv8o5 [options] COMMANDE") + QLatin1Char('\n') +
-        DicoText("UsageCli2", "commandes :") + QLatin1Char(' ') + lines.join(QStringLiteral(" | ")) +
-        QLatin1Char('\n') +
-        DicoText("UsageCli3",
-                 "options : --port NOM  --settings FICHIER.INI  --wait SECONDES  --log FICHIER  "
-                 "--pauses RAZ,ECRITURE  --verbose");
-}
-
 // A command line that cannot be run: the usage on the error output, exit 2.
 int Usage()
 {
-    Err(UsageText());
+    Err(manual::UsageText(CliManual()));
     return 2;
+}
+
+// The command table and the manual's rows name the same commands in the same order; false
+// after a message naming the first difference.
+bool ManualMatchesCommands()
+{
+    const std::vector<manual::TCommand>& rows = CliManual().Commands;
+    const size_t count = std::size(Commands);
+    for (size_t i = 0; i < std::max(count, rows.size()); ++i) {
+        const char* word = i < count ? Commands[i].Word : nullptr;
+        const char* row = i < rows.size() ? rows[i].Word : nullptr;
+        if (!word || !row || qstrcmp(word, row) != 0) {
+            Err(QStringLiteral("ziv8o5: the command %1 has no row in the manual (cli/CliManual.cpp), in order")
+                    .arg(QString::fromLatin1(word ? word : row)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// --help, "COMMANDE --help" or "help COMMANDE": on the standard output, exit 0; a command
+// that does not exist is wrong use.
+int Help(const TCliOptions& options)
+{
+    QStringList words = options.Words;
+    if (words.value(0) == QLatin1String("help")) {
+        words.removeFirst();
+        if (words.size() > 1)
+            return Usage();
+    }
+    if (words.isEmpty()) {
+        Out(manual::HelpText(CliManual()).toLocal8Bit());
+        return 0;
+    }
+    const manual::TCommand* command = manual::FindCommand(CliManual(), words[0]);
+    if (!command)
+        return Usage();
+    Out(manual::CommandHelp(CliManual(), *command).toLocal8Bit());
+    return 0;
 }
 
 // The command's operands and options fit its row.
@@ -131,14 +127,15 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the
-// offscreen platform, so that no display is needed.
+// offscreen platform, so that no display is needed. Its help draws nothing.
 std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    const TCommand* command = FindCommand(ParseOptions(args, {}).Command());
-    if (!command || !(command->Needs & Fonts))
+    const TCliOptions options = ParseOptions(args, {});
+    const TCommand* command = FindCommand(options.Command());
+    if (!command || !(command->Needs & Fonts) || options.Help || options.ManLanguage >= 0)
         return std::make_unique<QCoreApplication>(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::make_unique<QGuiApplication>(argc, argv);
@@ -186,10 +183,11 @@ int main(int argc, char** argv)
                               "sûr (Ctrl-C encore pour arrêter net).")
                          .toLocal8Bit() +
                      '\n');
-    if (options.Help && !options.WrongUse) { // asked for: on the standard output, exit 0
-        Out((UsageText() + QLatin1Char('\n')).toLocal8Bit());
-        return 0;
-    }
+    if (options.ManLanguage >= 0) // the manual page, made by the build
+        return ManualMatchesCommands() ? manual::PrintRoffPage(CliManual(), installed.DicoPath, options.ManLanguage)
+                                       : 1;
+    if (!options.WrongUse && (options.Help || options.Command() == QLatin1String("help")))
+        return Help(options);
     const TCommand* command = FindCommand(options.Command());
     if (options.WrongUse || !command || !FitsCommand(options, *command))
         return Usage();

@@ -44,6 +44,11 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
                 o.WrongUse = true;
         } else if (a == "--junit" && hasValue) {
             o.JUnitPath = args[++i];
+        } else if (a == "--man" && hasValue) {
+            bool ok = false;
+            o.ManLanguage = args[++i].toInt(&ok);
+            if (!ok || o.ManLanguage < 0)
+                o.WrongUse = true;
         } else if (a == "--watch") {
             o.Watch = true;
         } else if (a == "--probe") {

@@ -20,6 +20,7 @@ struct TCliOptions {
     bool Probe = false; // --probe: ports looks for the block on the ports
     bool Verbose = false; // --verbose: the line's figures at the end of the command
     bool Help = false; // --help or -h
+    int ManLanguage = -1; // --man LANGUE (hidden, for the build): the manual page in that language
     bool WrongUse = false; // an unknown option or a value that is not valid
     QStringList Words; // the command word and its operands, in order
     // history: the records a filter keeps (--serial, --program or --sha, --since, --until,

@@ -3,8 +3,8 @@
 #include "link/RS232.h"
 
 #include "link/Clock.h"
-#include "link/ProgramImage.h"
 #include "link/FlashRecording.h"
+#include "link/ProgramImage.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"

@@ -12,7 +12,7 @@ set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
           libgl1-mesa-dev xvfb xauth fonts-dejavu-core qt6-translations-l10n
           fonts-liberation2 poppler-utils libqt6sql6-sqlite libqt6sql6-psql postgresql
-          dpkg-dev desktop-file-utils shared-mime-info) # the Debian package and its checks
+          dpkg-dev desktop-file-utils shared-mime-info man-db lintian) # the Debian package and its checks
 # Clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports.
 sanitize_packages=(clang libclang-rt-dev llvm)
 if [ "${1:-}" = sanitize ]; then

@@ -1,38 +1,15 @@
 // The virtual block behind a pseudo-terminal: opens one, prints the path of its serial
-// side on the first line of standard output, and answers there as the block does.
+// side on the first line of standard output, and answers there as the block does. Its
+// options and the commands it reads on standard input are described in its manual
+// (VirtualBlockManual.cpp: `ziv_virtual_block --help`, man ziv_virtual_block).
 //
-//   ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]
-//                     [--stop-bits N] [--busy-ms N] [--serial TEXT] [--voltage N]
-//                     [--serial-after-restart TEXT] [--link PATH] [--silent]
-//                     [--silent-after N] [--noisy] [--busy-forever]
-//                     [--corrupt ADDR] [--fault KIND[:COUNT[:AFTER[:N]]][=PREFIX]]
-//                     [--count N]
-//
-// --count N (1 to 16) serves N blocks, each on its own pseudo-terminal and thread, for a
-// production line's slots: their paths are printed one a line, in order, and their serial
-// numbers are --serial's for the first and the following numbers for the others (a
-// --serial that is no number: 10000001, 10000002...). Every other option applies to all.
-// --baud and the three settings after it emulate the time of the bytes on such a line
-// (the pseudo-terminal itself carries 8 data bits without parity); --link also makes
-// PATH a symbolic link to the terminal. A faulty block, to test the tool against:
-//   --serial TEXT      the serial number, sent as given whatever it holds
-//   --serial-after-restart TEXT
-//                      another block answers after "CO": the serial number becomes TEXT
-//   --silent           never answers; --silent-after N: answers N frames, then nothing
-//   --noisy            answers noise; --busy-forever: the status bit 0x40 never clears
-//   --corrupt ADDR     the byte written at ADDR (hexadecimal, as the records address it:
-//                      0..FF program, 1AF..1C0 parameters) is stored with its low bit
-//                      flipped; repeat it, or give several addresses separated by commas
-//   --fault RULE       a fault rule (sim/VirtualBlock.h, ParseFaultRule); repeat it
-// On standard input, one command a line:
-//   entree NOM 0|1    sets an input (ent1p, signal_bp3...)
-//   touche N [0|1]    front panel key N (1..8): a short press, or held down / let go
-//   bit NOM           prints 0 or 1
-//   remplacer MS SERIE  the block is taken away: it answers nothing for MS ms, then
-//                     another block answers in its place, with serial number SERIE
-//   bloc N COMMANDE   the command for block N (1 to --count); without it, block 1
-//   quitter           ends
+// --count N serves N blocks, each on its own pseudo-terminal and thread, for a production
+// line's slots; --baud and the three settings after it emulate the time of the bytes on
+// such a line (the pseudo-terminal itself carries 8 data bits without parity).
+#include "model/Dictionary.h"
+#include "paths/InstallPaths.h"
 #include "sim/VirtualBlock.h"
+#include "sim/VirtualBlockManual.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -54,17 +31,8 @@ using namespace ziv::sim;
 
 namespace {
 
-void Usage()
-{
-    std::fprintf(stderr,
-                 "usage : ziv_virtual_block [--baud N] [--data-bits N] [--parity aucune|paire|impaire]\n"
-                 "                          [--stop-bits N] [--busy-ms N] [--serial TEXTE] [--voltage N]\n"
-                 "                          [--serial-after-restart TEXTE] [--link CHEMIN] [--silent]\n"
-                 "                          [--silent-after N] [--noisy]\n"
-                 "                          [--busy-forever] [--corrupt ADRESSE[,ADRESSE...]]\n"
-                 "                          [--fault TYPE[:NOMBRE[:APRES[:N]]][=PREFIXE]] [--count N]\n"
-                 "TYPE : drop, noise, wrong-echo, wrong-value, late, deferred, damaged, ignored, lost, bad-sum\n");
-}
+// The short usage, on the error output, in the language of the tool's settings file.
+void Usage() { std::fprintf(stderr, "%s\n", ziv::manual::UsageText(VirtualBlockManual()).toLocal8Bit().constData()); }
 
 void WriteAll(int fd, const char* data, size_t n)
 {
@@ -191,6 +159,12 @@ void Serve(TVirtualBlock& block, int master, const std::atomic<bool>& quit)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Its texts are the tool's: the dictionary and the settings file where the tool finds them.
+    const ziv::TInstallPaths installed = ziv::FindInstallPaths(
+        ziv::PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
+    if (const int langue = ziv::manual::ManLanguage(app.arguments().mid(1)); langue >= 0)
+        return ziv::manual::PrintRoffPage(VirtualBlockManual(), installed.DicoPath, langue);
+    ziv::LoadCurrentDico(ziv::SettingsFileToRead(installed), installed.DicoPath);
     TVirtualBlock block;
     std::string linkPath;
     int count = 1;
@@ -240,6 +214,9 @@ int main(int argc, char** argv)
                 block.Faults.push_back(rule);
             else
                 std::fprintf(stderr, "%s\n", why.c_str());
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(ziv::manual::HelpText(VirtualBlockManual()).toLocal8Bit().constData(), stdout);
+            return 0;
         } else if (a == "--silent" || a == "--noisy" || a == "--busy-forever") {
             (a == "--silent" ? block.Silent : a == "--noisy" ? block.Noisy : block.BusyForever) = true;
             i -= 1; // no value: the step below moves one argument only

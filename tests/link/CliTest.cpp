@@ -173,7 +173,7 @@ void CliTest::refusalsInEnglish_data()
     QTest::addColumn<int>("code");
     QTest::newRow("records of a missing file") << "records" << QByteArray() << "This file does not exist!" << 1;
     QTest::newRow("usage") << "--no-such-option" << QByteArray()
-                           << "usage: ziv8o5 [options] COMMAND\ncommands: records FILE.KRV" << 2;
+                           << "usage: ziv8o5 [options] COMMAND [OPERANDS]\n" << 2;
     QTest::newRow("flash of an incomplete program")
         << "flash" << Program + "[EQUATION2]\r\nType=9\r\nBit1=ent1p\r\nBit2=\r\n"
         << "The program is incomplete: an equation has an empty operand. Nothing is sent." << 1;

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The Debian package, built by CPack from the build folder's programs into a temporary
-# folder: its files, its menu entry and file type, its dependencies, and the installed
-# layout at work (unpacked in a temporary folder, away from /usr: the tool must find its
-# data relative to itself and make the user's settings copy).
-#   CheckDebianPackage.sh BUILD_DIR SOURCE_DIR [CPACK]
+# folder: its files, its menu entry and file type, its dependencies, its manual pages and
+# changelog, what lintian says of it, and the installed layout at work (unpacked in a
+# temporary folder, away from /usr: the tool must find its data relative to itself and make
+# the user's settings copy).
+#   CheckDebianPackage.sh BUILD_DIR SOURCE_DIR [CPACK [lintian]]
+# With "lintian", lintian must report no error or warning but the missing copyright file
+# (the maker's to state); without it (the sanitizer build's package) lintian is not run.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 cpack=${3:-cpack}
+run_lintian=${4:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -28,6 +32,8 @@ pass "built $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
 
 # 2. Its files.
 dpkg-deb -c "$deb" >"$tmp/contents"
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
 share=./usr/share
 for f in ./usr/bin/ParamZIV8O5 ./usr/bin/ziv8o5 ./usr/bin/ziv_virtual_block; do
   grep -Eq "^-rwxr-xr-x .* $f\$" "$tmp/contents" && pass "$f, executable" || fail "$f missing or not executable"
@@ -42,11 +48,29 @@ built=$(cd "$build/bin" && find Pictos -type f | wc -l)
 packed=$(grep -c " $share/paramziv8o5/Pictos/.*[^/]\$" "$tmp/contents" || true)
 [ "$built" -eq "$packed" ] && pass "all $built pictures" || fail "$packed pictures packed, $built built"
 
-root=$tmp/root
-dpkg-deb -x "$deb" "$root"
 for f in ParamZIV8O5.INI Dico.ini; do
   cmp -s "$source/data/$f" "$root/usr/share/paramziv8o5/$f" && pass "$f as shipped" || fail "$f differs from data/$f"
 done
+
+# 2b. The manual pages (French, the tool's language, and English), the changelog, the
+# description.
+programs=(ParamZIV8O5 ziv8o5 ziv_virtual_block)
+for p in "${programs[@]}"; do
+  for f in $share/man/man1/$p.1.gz $share/man/en/man1/$p.1.gz; do
+    grep -Eq "^-rw-r--r-- .* $f\$" "$tmp/contents" && pass "$f" || fail "$f missing or not rw-r--r--"
+  done
+done
+changelog=$root/usr/share/doc/paramziv8o5/changelog.Debian.gz
+version=$(dpkg-deb -f "$deb" Version)
+if [ -f "$changelog" ]; then
+  logged=$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version 2>&1) || true
+  [ "$logged" = "$version" ] && pass "changelog's first entry is $version" \
+    || fail "changelog's first entry is '$logged', the package is $version (packaging/changelog)"
+else
+  fail "no changelog.Debian.gz"
+fi
+long=$(dpkg-deb -f "$deb" Description | awk 'length > 79')
+[ -z "$long" ] && pass "description lines under 80 characters" || fail "description lines too long: $long"
 
 # 3. The menu entry: valid, opening .KRV files with the tool, with its icon.
 desktop=$root/usr/share/applications/paramziv8o5.desktop
@@ -108,6 +132,45 @@ else
 fi
 copy=$home/.config/ParamZIV8O5/ParamZIV8O5.INI
 cmp -s "$copy" "$source/data/ParamZIV8O5.INI" && pass "user's settings copy made" || fail "no user's copy $copy"
+
+# 7. The manual from the unpacked package: each page renders without a warning; "man
+# ziv8o5" finds the French page, "man -L en ziv8o5" the English one; the page's commands
+# are those the program describes with "COMMANDE --help".
+for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/en/man1/*.1.gz; do
+  name=${page#"$root"/usr/share/man/}
+  if warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) && [ -z "$warnings" ]; then
+    pass "man -l $name, no warning"
+  else
+    fail "man -l $name: $warnings"
+  fi
+  whatis=$(lexgrog "$page" 2>&1) && pass "whatis: ${whatis#*: }" || fail "lexgrog $name: $whatis"
+done
+manual() { env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANWIDTH=80 MANPATH="$root/usr/share/man" man "$@" 2>&1; }
+if out=$(manual ziv8o5) && grep -q "^NOM" <<<"$out" && grep -q "^COMMANDES" <<<"$out"; then
+  pass "man ziv8o5: the French page"
+else
+  fail "man ziv8o5: $(head -5 <<<"$out")"
+fi
+if out=$(manual -L en ziv8o5) && grep -q "^NAME" <<<"$out" && grep -q "^EXIT STATUS" <<<"$out"; then
+  pass "man -L en ziv8o5: the English page"
+else
+  fail "man -L en ziv8o5: $(head -5 <<<"$out")"
+fi
+mapfile -t paged < <(zcat "$root/usr/share/man/man1/ziv8o5.1.gz" | sed -n 's/^\.SS //p')
+listed=$(run "$root/usr/bin/ziv8o5" --help | sed -n '/^Commandes :$/,/^$/p' | awk '/^  [^ ]/ {print $1}')
+[ "${paged[*]}" = "$(echo $listed)" ] && pass "the page's commands: ${paged[*]}" \
+  || fail "commands of the page (${paged[*]}) differ from ziv8o5 --help's ($(echo $listed))"
+for c in "${paged[@]}"; do
+  run "$root/usr/bin/ziv8o5" "$c" --help >/dev/null 2>&1 || fail "ziv8o5 $c --help"
+done
+
+# 8. What lintian says: nothing but the missing copyright file.
+if [ "$run_lintian" = lintian ]; then
+  lintian "$deb" >"$tmp/lintian.txt" 2>&1 || true
+  others=$(grep -E '^[EW]: ' "$tmp/lintian.txt" | grep -Ev '^E: paramziv8o5: no-copyright-file$' || true)
+  [ -z "$others" ] && pass "lintian: $(grep -Ec '^[EW]: ' "$tmp/lintian.txt") error(s)/warning(s), the copyright file only" \
+    || fail "lintian: $others"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
