@@ -7,6 +7,7 @@
 #include "model/AcceptanceTest.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
+#include "model/Explanation.h"
 #include "model/Text.h"
 #include "ui/AppContext.h"
 #include "ui/RecetteDlg.h"
@@ -124,15 +125,26 @@ void TProgramTests::ShowBitsAt(const TAcceptanceStep& step, const TStepResult& r
     const TProgramme programme = document_->Programme();
     const TAcceptanceNames names(ctx_.Config ? ctx_.Config->Adressage : sim::TVirtualBlock::ShippedAddressing(),
                                  programme);
-    QStringList on;
-    for (int code = 0; code < 128; ++code)
-        if (result.Bits.Read(code))
-            on << FromCp1252(names.NameOf(code));
-    ctx_.Prompt->MessageBox(DicoText("TitreRecette", "Recette"),
-                            DicoText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", step.Line, step.Text,
-                                     SecondsText(result.BitsAtMs),
-                                     on.isEmpty() ? QStringLiteral("-") : on.join(QStringLiteral(", "))),
-                            BoxStyle::Information);
+    QString text;
+    if (step.Code >= 0) {
+        // Why the step's bit had the value it had, from the working bits read when it failed.
+        const TAdressage& generic = ctx_.Config ? ctx_.Config->Adressage : sim::TVirtualBlock::ShippedAddressing();
+        const TExplanation why = ExplainBit(
+            step.Code & 0x7F, StoredEquations(programme, names.Table()), result.Bits,
+            [&names](int c) { return names.NameOf(c); },
+            [&generic](int c) { return RoleOfGenericName(generic.NameOfValue(Hex2(c))); });
+        text = DicoText("RecettePourquoiA", "Ligne %1 : %2\nÀ %3 :\n%4", step.Line, step.Text,
+                        SecondsText(result.BitsAtMs), why.Text().join(QLatin1Char('\n')));
+    } else {
+        QStringList on;
+        for (int code = 0; code < 128; ++code)
+            if (result.Bits.Read(code))
+                on << FromCp1252(names.NameOf(code));
+        text =
+            DicoText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", step.Line, step.Text,
+                     SecondsText(result.BitsAtMs), on.isEmpty() ? QStringLiteral("-") : on.join(QStringLiteral(", ")));
+    }
+    ctx_.Prompt->MessageBox(DicoText("TitreRecette", "Recette"), text, BoxStyle::Information);
 }
 
 } // namespace ziv

@@ -1,6 +1,6 @@
 // "Tester le programme" of the developer mode: the test file beside the program run on a
-// virtual block, the table of steps turning green or red, the failed step's bits on a
-// double-click, and what keeps a test from running.
+// virtual block, the table of steps turning green or red, why the failed step's bit had its
+// value on a double-click, and what keeps a test from running.
 #include "editor/ProgramTests.h"
 #include "EditorFixture.h"
 #include "common/Programs.h"
@@ -57,7 +57,7 @@ class ProgramTestsTest : public QObject {
     Q_OBJECT
 private slots:
     void tableTurnsGreenOrRed();
-    void failedStepShowsItsBits();
+    void failedStepExplainsItsBit();
     void whatKeepsATestFromRunning();
 };
 
@@ -94,7 +94,7 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
     QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 3 étape(s)."));
 }
 
-void ProgramTestsTest::failedStepShowsItsBits()
+void ProgramTestsTest::failedStepExplainsItsBit()
 {
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
@@ -110,13 +110,11 @@ void ProgramTestsTest::failedStepShowsItsBits()
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, failed.center(), 700);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, failed.center());
     QCOMPARE(e.prompt.Boxes.size(), size_t(1));
-    const QString text = e.prompt.Boxes[0].Text;
-    QVERIFY2(text.startsWith(QStringLiteral("Ligne 2 : vérifier que Pompe2 = 0 pendant 2 s\nBits à 1 à 1,020 s :")),
-             qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Flotteur-")) && text.contains(QStringLiteral("Pompe2")) &&
-                 text.contains(QStringLiteral("fin_tempo1")),
-             qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("Pompe1")), qPrintable(text));
+    // Why the step's bit was 1 when it failed: the equation that wrote it, and its closed path.
+    QCOMPARE(e.prompt.Boxes[0].Text,
+             QStringLiteral("Ligne 2 : vérifier que Pompe2 = 0 pendant 2 s\nÀ 1,020 s :\n"
+                            "Pompe2 est à 1 : écrit par l'équation n° 3.\n"
+                            "  Pompe2 est à 1 : le chemin fin_tempo1 est fermé."));
 }
 
 void ProgramTestsTest::whatKeepsATestFromRunning()
