@@ -2,6 +2,7 @@
 // What the link benchmarks share: a host that shows nothing, a port that counts the bytes
 // crossing the line (read from the benchmark's thread while the link's thread works), and
 // the cost of the emulated line's own waits on this machine.
+#include "link/Clock.h"
 #include "link/Host.h"
 #include "link/Port.h"
 #include "sim/VirtualBlock.h"
@@ -9,10 +10,23 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace ziv::bench {
+
+// The steady clock, counting the fixed pauses that the link waits on it.
+class TPauseCountingClock final : public ILinkClock {
+public:
+    qint64 NowMs() override { return SteadyClock().NowMs(); }
+    void Wait(int ms, const std::function<bool()>& stop) override
+    {
+        pausedMs += ms;
+        SteadyClock().Wait(ms, stop);
+    }
+    std::atomic<long> pausedMs{0};
+};
 
 class TBenchHost final : public ILinkHost {
 public:

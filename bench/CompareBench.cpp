@@ -30,17 +30,6 @@ using namespace ziv::bench;
 
 namespace {
 
-class TBenchClock final : public ILinkClock {
-public:
-    qint64 NowMs() override { return SteadyClock().NowMs(); }
-    void Wait(int ms, const std::function<bool()>& stop) override
-    {
-        pausedMs += ms;
-        SteadyClock().Wait(ms, stop);
-    }
-    std::atomic<long> pausedMs{0};
-};
-
 struct TFigures {
     double totalMs = 0, lineMs = 0, pausesMs = 0;
     bool ok = false;
@@ -50,7 +39,7 @@ struct TFigures {
 TFigures Time(const std::shared_ptr<sim::TVirtualBlock>& block, double byteMs, const TLinkSession::Job& job)
 {
     TBenchHost host;
-    TBenchClock clock;
+    TPauseCountingClock clock;
     TCountingPort* counter = nullptr;
     auto session = std::make_unique<TLinkSession>(host, "bench", [&](QString*) -> std::unique_ptr<ISerialPort> {
         auto counting = std::make_unique<TCountingPort>(std::make_unique<TVirtualBlockPort>(block));

@@ -28,18 +28,6 @@ using namespace ziv::bench;
 
 namespace {
 
-// The steady clock, counting the fixed pauses.
-class TBenchClock final : public ILinkClock {
-public:
-    qint64 NowMs() override { return SteadyClock().NowMs(); }
-    void Wait(int ms, const std::function<bool()>& stop) override
-    {
-        pausedMs += ms;
-        SteadyClock().Wait(ms, stop);
-    }
-    std::atomic<long> pausedMs{0};
-};
-
 struct TBlockProcess {
     QProcess process;
     QString path;
@@ -104,7 +92,7 @@ struct TFlashFigures {
 TFlashFigures Flash(std::function<std::unique_ptr<ISerialPort>()> openPort, double byteMs)
 {
     TBenchHost host;
-    TBenchClock clock;
+    TPauseCountingClock clock;
     TCountingPort* counter = nullptr;
     // The port is opened on the session's thread, where it is used.
     auto session = std::make_unique<TLinkSession>(host, "bench", [&](QString*) -> std::unique_ptr<ISerialPort> {
