@@ -12,15 +12,18 @@ namespace ziv {
 
 QString PhysicalInstruction(const TAcceptanceStep& step)
 {
-    const QString name = FromCp1252(step.Name);
+    // The key or the input as the person sees it: by its name on the front panel or the
+    // connector, whatever name the test gave it.
+    const QString name = FromCp1252(step.Shown.empty() ? step.Name : step.Shown);
     const bool on = step.Value != (step.Code >= 0x80); // an inverse name: the bit takes the other value
     if (step.Kind == TStepKind::Press)
         return DicoText("RecetteAppuyezTouche", "Appuyez sur la touche %1 puis relâchez-la", name);
     if (step.Key)
         return on ? DicoText("RecetteMaintenezTouche", "Appuyez sur la touche %1 et maintenez-la enfoncée", name)
                   : DicoText("RecetteRelachezTouche", "Relâchez la touche %1", name);
-    const QString input =
-        EqualsNoCase1252(step.Name, step.Input) ? name : QStringLiteral("%1 (%2)").arg(name, FromCp1252(step.Input));
+    const QString input = EqualsNoCase1252(ToCp1252(name), step.Input)
+        ? name
+        : QStringLiteral("%1 (%2)").arg(name, FromCp1252(step.Input));
     return on ? DicoText("RecetteFermezEntree", "Fermez l'entrée %1", input)
               : DicoText("RecetteOuvrezEntree", "Ouvrez l'entrée %1", input);
 }

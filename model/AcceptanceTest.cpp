@@ -176,9 +176,13 @@ private:
     std::optional<TAcceptanceStep> ReadSet()
     {
         step_.Kind = TStepKind::Set;
-        if (words_.size() < 3)
+        // "mettre ent1p à 1", "set ent1p to 1", "mettre ent1p = 1": the word before the value
+        // joins the two.
+        const qsizetype last = words_.size() - 1;
+        const qsizetype end = last > 2 && IsJoin(words_[last - 1]) ? last - 1 : last;
+        if (words_.size() < 3 || end < 2)
             return Form("RecetteFormeMettre", "forme attendue : « mettre NOM 0|1 » ou « set NAME 0|1 »");
-        if (!ReadName(1, words_.size() - 1) || !ReadValue(words_.back()) || !ReadPhysical(false))
+        if (!ReadName(1, end) || !ReadValue(words_.back()) || !ReadPhysical(false))
             return std::nullopt;
         return step_;
     }
@@ -199,6 +203,7 @@ private:
     {
         step_.Key = names_.KeyOf(step_.Code);
         step_.Input = keyOnly ? std::string() : names_.InputOf(step_.Code);
+        step_.Shown = names_.ShownNameOf(step_.Code);
         if (step_.Key || !step_.Input.empty())
             return true;
         const QString name = FromCp1252(step_.Name);
@@ -217,21 +222,35 @@ private:
         return step_;
     }
 
-    // NAME = 0|1 (en|within|pendant|for) T, from word at.
+    // The words between a name and its value: "=", "est", "à", "est à", "is", "to".
+    static bool IsJoin(const QString& word) { return word == QLatin1String("=") || Is(word, {"est", "a", "is", "to"}); }
+
+    // NAME = 0|1 (en|within|pendant|for) T, from word at; a check may leave out its time
+    // ("vérifier que pow1 est à 1": once, now).
     std::optional<TAcceptanceStep> ReadExpectation(TStepKind kind, int at)
     {
         step_.Kind = kind;
-        const qsizetype eq = words_.indexOf(QStringLiteral("="), at);
+        qsizetype join = at + 1;
+        while (join < words_.size() && !IsJoin(words_[join]))
+            ++join;
+        qsizetype value = join;
+        while (value < words_.size() && IsJoin(words_[value]))
+            ++value;
         const bool until = kind == TStepKind::WaitUntil;
-        if (eq <= at || eq + 2 >= words_.size() ||
-            !(until ? Is(words_[eq + 2], {"en", "within", "in"}) : Is(words_[eq + 2], {"pendant", "for"}))) {
+        const bool timed = value + 1 < words_.size();
+        if (join >= words_.size() || value >= words_.size() || (until && !timed) ||
+            (timed &&
+             !(until ? Is(words_[value + 1], {"en", "within", "in"}) : Is(words_[value + 1], {"pendant", "for"})))) {
             return until
                 ? Form("RecetteFormeAttendreQue",
                        "forme attendue : « attendre que NOM = 0|1 en T » ou « wait until NAME = 0|1 within T »")
                 : Form("RecetteFormeVerifier",
                        "forme attendue : « vérifier que NOM = 0|1 pendant T » ou « check NAME = 0|1 for T »");
         }
-        if (!ReadName(at, eq) || !ReadValue(words_[eq + 1]) || !ReadDuration(Join(eq + 3, words_.size())))
+        if (!ReadName(at, join) || !ReadValue(words_[value]))
+            return std::nullopt;
+        step_.Ms = 0;
+        if (timed && !ReadDuration(Join(value + 2, words_.size())))
             return std::nullopt;
         return step_;
     }
@@ -267,17 +286,74 @@ private:
 
 } // namespace
 
+namespace {
+
+// A name the program gives a key or an input: not empty and not one that leaves it unused.
+bool Named(const std::string& name)
+{
+    return !name.empty() && name != "NA" && name != "NC" && name != "NC-" && name != "NC+";
+}
+
+} // namespace
+
 TAcceptanceNames::TAcceptanceNames(const TAdressage& generic, const TProgramme& programme)
     : generic_(generic)
 {
     list_.Refresh(generic.Entries(), programme, table_);
+    const auto add = [this](const std::string& name, const std::string& genericName, const std::string& shown) {
+        const int code = CodeValue(generic_.Value(genericName));
+        if (code < 0)
+            return;
+        if (CodeOf(name) < 0)
+            shown_.emplace_back(name, code);
+        shownOf_.emplace_back(code & 0x7F, shown);
+    };
+    // The front panel names a key as the developer typed it (the equations say "signal_"
+    // before it); the virtual block's panel shows the same name.
+    for (int n = 1; n <= 8; ++n) {
+        const std::string& key = programme.Facade[size_t(FacadeBP(n))];
+        if (Named(key))
+            add(key, "signal_bp" + std::to_string(n), key);
+    }
+    // A connector names an input by the pin's name alone (the equations add "-" or "+");
+    // the virtual block's panel adds the side it is wired to: "Flotteur (0V)", "Flotteur
+    // (+bat)". The pin's name alone is the input only when one side bears it.
+    for (int n = 1; n <= 4; ++n) {
+        const std::string& m = programme.Mic[size_t(MicENTM(n))];
+        const std::string& p = programme.Mic[size_t(MicENTP(n))];
+        const std::string number = std::to_string(n);
+        if (Named(m)) {
+            add(m + " (0V)", "ent" + number + "m", m);
+            if (!(Named(p) && EqualsNoCase1252(m, p)))
+                add(m, "ent" + number + "m", m);
+        }
+        if (Named(p)) {
+            add(p + " (+bat)", "ent" + number + "p", p);
+            if (!(Named(m) && EqualsNoCase1252(m, p)))
+                add(p, "ent" + number + "p", p);
+        }
+    }
 }
 
 int TAcceptanceNames::CodeOf(const std::string& name) const
 {
     if (name.empty())
         return -1;
-    return CodeValue(table_.Value(name));
+    const int code = CodeValue(table_.Value(name));
+    if (code >= 0)
+        return code;
+    for (const auto& [shown, shownCode] : shown_)
+        if (EqualsNoCase1252(shown, name))
+            return shownCode;
+    return -1;
+}
+
+std::string TAcceptanceNames::ShownNameOf(int code) const
+{
+    for (const auto& [bit, name] : shownOf_)
+        if (code >= 0 && bit == (code & 0x7F))
+            return name;
+    return {};
 }
 
 int TAcceptanceNames::KeyOf(int code) const
@@ -311,8 +387,13 @@ QStringList TAcceptanceNames::Closest(const std::string& name, int count) const
         const QString c = FromCp1252(candidate);
         if (candidate.empty() || !seen.insert(c.toLower()).second)
             return;
-        ranked.emplace_back(Distance(wanted, c.toLower()), c);
+        // A name the candidate begins with ("Niveau" for "Niveau (0V)") is as close as a typo.
+        const QString lower = c.toLower();
+        const int distance = Distance(wanted, lower);
+        ranked.emplace_back(!wanted.isEmpty() && lower.startsWith(wanted) ? std::min(distance, 1) : distance, c);
     };
+    for (const auto& [shown, code] : shown_)
+        consider(shown);
     for (const std::string& entry : list_.Entries())
         consider(entry);
     for (const IniLine& line : generic_.Entries())

@@ -3,15 +3,19 @@
 // written by a person beside the program (NOM.KRV -> NOM.recette) in UTF-8 text, one step
 // a line. Blank lines and what follows "#" are ignored, words in any letter case, French
 // and English words both accepted:
-//   mettre NOM 0|1                         set NAME 0|1
+//   mettre NOM [à] 0|1                     set NAME [to] 0|1
 //   appuyer [sur] NOM                      press NAME
 //   attendre T                             wait T
 //   attendre que NOM = 0|1 en T            wait until NAME = 0|1 within T
-//   vérifier que NOM = 0|1 pendant T       check NAME = 0|1 for T
+//   vérifier que NOM = 0|1 [pendant T]     check NAME = 0|1 [for T]
 //   vérifier tension entre X et Y          check voltage between X and Y
+// "=" may also be written "est", "est à", "à" ("is", "to"); a check without a time looks once.
 // T is a number followed by ms or s ("1,5 s", "200ms"); X and Y are volts, with a decimal
-// point or comma and an optional "V". NOM is a name of the program (a key, an input...) or a
-// generic name of the settings file; "mettre" takes an input or a key, "appuyer" a key.
+// point or comma and an optional "V". NOM is a name of the program's equations
+// (signal_Marche, Flotteur-), a generic name of the settings file (signal_bp1, ent2m), or a
+// name as the windows show it: a key by its name on the front panel (Marche), an input by
+// its name on the connector (Flotteur, "Flotteur (0V)", "Flotteur (+bat)"). "mettre" takes
+// an input or a key, "appuyer" a key.
 #include "model/ConfigSysteme.h"
 #include "model/OperandList.h"
 
@@ -32,6 +36,9 @@ struct TAcceptanceStep {
     QString Text; // the line as written, without its comment
     TStepKind Kind = TStepKind::Wait;
     std::string Name; // as written (Windows-1252), for the steps that name a bit
+    // Set and Press: the key as its front panel names it, the input as its connector does
+    // (Windows-1252); "" when the program gives it no name.
+    std::string Shown;
     int Code = -1; // its code (0x80 added: the inverse of a bit)
     bool Value = false; // the value set or expected
     qint64 Ms = 0; // the time of Wait, WaitUntil and Check
@@ -52,6 +59,10 @@ public:
     int KeyOf(int code) const;
     // The generic name of the input whose bit is code (either form), else "".
     std::string InputOf(int code) const;
+    // The name the windows show for a key or an input whose bit is code (either form): the
+    // key's on the front panel, the input's on the connector; "" for another bit or one
+    // the program does not name.
+    std::string ShownNameOf(int code) const;
     // Up to count names closest to name, closest first.
     QStringList Closest(const std::string& name, int count = 3) const;
     // The name shown for a code: the program's, else the settings file's.
@@ -64,6 +75,10 @@ private:
     TAdressage table_;
     TOperandList list_;
     TAdressage generic_;
+    // The names the windows show (front panel, connectors) with the codes they stand for,
+    // and, per bit (without its inverse flag), the name shown for it.
+    std::vector<std::pair<std::string, int>> shown_;
+    std::vector<std::pair<int, std::string>> shownOf_;
 };
 
 struct TAcceptanceTest {

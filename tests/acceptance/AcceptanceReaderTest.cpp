@@ -1,8 +1,10 @@
 // The acceptance test files as a person writes them: every step in French and English,
 // names of the program or generic, and each line that cannot be read refused with its number.
+#include "acceptance/AcceptanceTargets.h"
 #include "common/Programs.h"
 #include "common/TestRegistry.h"
 #include "model/AcceptanceTest.h"
+#include "model/Text.h"
 #include "sim/VirtualBlock.h"
 
 using namespace ziv;
@@ -18,6 +20,23 @@ const TAcceptanceNames& Names()
     return names;
 }
 
+// A program named as the windows show it: key 1 "Touche_1" on the front panel, input 1
+// "Entrée_1" on its 0V pin, input 3 "Niveau" on both pins, output 1 "Sortie_1".
+const TAcceptanceNames& ShownNames()
+{
+    static const TProgramme programme = [] {
+        TProgramme p = test::PumpProgram();
+        p.Facade[size_t(FacadeBP(1))] = "Touche_1";
+        p.Mic[size_t(MicENTM(1))] = ToCp1252(QStringLiteral("Entrée_1"));
+        p.Mic[size_t(MicENTM(3))] = "Niveau";
+        p.Mic[size_t(MicENTP(3))] = "Niveau";
+        p.Mic[size_t(MicPOW(1))] = "Sortie_1";
+        return p;
+    }();
+    static const TAcceptanceNames names(sim::TVirtualBlock::ShippedAddressing(), programme);
+    return names;
+}
+
 } // namespace
 
 class AcceptanceReaderTest : public QObject {
@@ -29,6 +48,9 @@ private slots:
     void refusals();
     void commentsAndBlankLines();
     void unknownNameGivesClosestNames();
+    void namesTheWindowsShow_data();
+    void namesTheWindowsShow();
+    void shownNamesAreOffered();
 };
 
 void AcceptanceReaderTest::steps_data()
@@ -161,6 +183,69 @@ void AcceptanceReaderTest::unknownNameGivesClosestNames()
     // A name like nothing the program has: no list of unrelated names.
     const TAcceptanceTest far = ReadAcceptanceTest("mettre zzzzzzzzzzzz 1", Names());
     QCOMPARE(far.Errors, QStringList{QStringLiteral("ligne 1 : le programme n'a pas de bit « zzzzzzzzzzzz »")});
+}
+
+// A test written from what the windows show: a key by its front-panel name, an input by its
+// connector's name (alone, or with the side the virtual panel shows), and the sentences
+// people write ("mettre ent1p à 1"). The person at a block is asked for the key by its name
+// on the panel, whatever name the line gave it.
+void AcceptanceReaderTest::namesTheWindowsShow_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("value");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("instruction"); // to the person at a block; "" for an expectation
+    // Codes of the shipped table: ent1m 10, ent1p 14, ent3p 16, signal_bp1 18, pow1 00.
+    // clang-format off
+    QTest::newRow("key, panel name")      << "appuyer Touche_1"                   << 0x18 << false << qint64(0)    << "Appuyez sur la touche Touche_1 puis relâchez-la";
+    QTest::newRow("key, equation name")   << "appuyer signal_Touche_1"            << 0x18 << false << qint64(0)    << "Appuyez sur la touche Touche_1 puis relâchez-la";
+    QTest::newRow("key, generic name")    << "press signal_bp1"                   << 0x18 << false << qint64(0)    << "Appuyez sur la touche Touche_1 puis relâchez-la";
+    QTest::newRow("key held")             << "mettre touche_1 1"                  << 0x18 << true  << qint64(0)    << "Appuyez sur la touche Touche_1 et maintenez-la enfoncée";
+    QTest::newRow("input, connector")     << "mettre Entrée_1 1"                  << 0x10 << true  << qint64(0)    << "Fermez l'entrée Entrée_1 (ent1m)";
+    QTest::newRow("input, panel side")    << "mettre Entrée_1 (0V) 0"             << 0x10 << false << qint64(0)    << "Ouvrez l'entrée Entrée_1 (ent1m)";
+    QTest::newRow("input, equation name") << "mettre Entrée_1- 1"                 << 0x10 << true  << qint64(0)    << "Fermez l'entrée Entrée_1 (ent1m)";
+    QTest::newRow("both pins, +bat side") << "set Niveau (+bat) 1"                << 0x16 << true  << qint64(0)    << "Fermez l'entrée Niveau (ent3p)";
+    QTest::newRow("mettre à")             << "mettre ent1p à 1"                   << 0x14 << true  << qint64(0)    << "Fermez l'entrée ent1p";
+    QTest::newRow("set to")               << "set ent1p to 1"                     << 0x14 << true  << qint64(0)    << "Fermez l'entrée ent1p";
+    QTest::newRow("mettre =")             << "mettre Entrée_1 = 1"                << 0x10 << true  << qint64(0)    << "Fermez l'entrée Entrée_1 (ent1m)";
+    QTest::newRow("vérifier est à")       << "vérifier que pow1 est à 1"          << 0x00 << true  << qint64(0)    << "";
+    QTest::newRow("check is")             << "check that Sortie_1 is 0"           << 0x00 << false << qint64(0)    << "";
+    QTest::newRow("vérifier est pendant") << "vérifier que Sortie_1 est 1 pendant 2 s" << 0x00 << true << qint64(2000) << "";
+    QTest::newRow("attendre que est à")   << "attendre que pow1 est à 1 en 1 s"   << 0x00 << true  << qint64(1000) << "";
+    // clang-format on
+}
+
+void AcceptanceReaderTest::namesTheWindowsShow()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, instruction);
+    const TAcceptanceTest test = ReadAcceptanceTest(line.toUtf8(), ShownNames());
+    QVERIFY2(test.Errors.isEmpty(), qPrintable(test.Errors.join(QLatin1Char('\n'))));
+    QCOMPARE(test.Steps.size(), size_t(1));
+    const TAcceptanceStep& step = test.Steps[0];
+    QTEST(step.Code, "code");
+    QTEST(step.Value, "value");
+    QTEST(step.Ms, "ms");
+    if (!instruction.isEmpty())
+        QCOMPARE(PhysicalInstruction(step), instruction);
+}
+
+// A name that is not quite right is answered with the names the windows show.
+void AcceptanceReaderTest::shownNamesAreOffered()
+{
+    const auto errorOf = [](const char* line) {
+        const TAcceptanceTest test = ReadAcceptanceTest(line, ShownNames());
+        return test.Errors.value(0);
+    };
+    const QString key = errorOf("appuyer Touche_2");
+    QVERIFY2(
+        key.startsWith(QStringLiteral("ligne 1 : le programme n'a pas de bit « Touche_2 » (noms proches : Touche_1")),
+        qPrintable(key));
+    // Both pins of input 3 bear "Niveau": the name alone does not say which.
+    const QString both = errorOf("mettre Niveau 1");
+    QVERIFY2(both.contains(QStringLiteral("Niveau (0V)")) && both.contains(QStringLiteral("Niveau (+bat)")),
+             qPrintable(both));
 }
 
 ZIV_TEST(AcceptanceReaderTest)
