@@ -85,7 +85,10 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
 
     eTensionBat_ = new QLineEdit(QStringLiteral("0"), gbTensionBat_);
     eTensionBat_->setObjectName(QStringLiteral("eTensionBat"));
-    eTensionBat_->setReadOnly(true);
+    // The value is typed (Enter calibrates) or moved by a tenth with the arrows.
+    eTensionBat_->setToolTip(DicoText("BulleTensionEtalon",
+                                      "Tapez la tension mesurée (par exemple 12,6) ou réglez-la avec les flèches, puis "
+                                      "« Etalonner »."));
     eTensionBat_->setGeometry(10, 24, 82, 33);
     eTensionBat_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont vf = eTensionBat_->font();
@@ -108,6 +111,8 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     pbEtalonner_->setObjectName(QStringLiteral("pbEtalonner"));
     pbEtalonner_->setGeometry(142, 24, 96, 33);
     connect(pbEtalonner_, &QPushButton::clicked, this, &TEtalonBatDlg::pbEtalonnerClick);
+    connect(eTensionBat_, &QLineEdit::textEdited, this, &TEtalonBatDlg::eTensionBatEdited);
+    connect(eTensionBat_, &QLineEdit::returnPressed, this, &TEtalonBatDlg::pbEtalonnerClick);
 
     pbGetTensionBat_ = new QPushButton(QStringLiteral("Lire"), gbTensionBat_);
     pbGetTensionBat_->setObjectName(QStringLiteral("pbGetTensionBat"));
@@ -288,6 +293,14 @@ void TEtalonBatDlg::udTensionClick()
     ShowAdjusting(true);
 }
 
+void TEtalonBatDlg::eTensionBatEdited(const QString& text)
+{
+    reglage_ = true;
+    ShowAdjusting(true);
+    if (const std::optional<int> tenths = ParseTenths(text))
+        udTension_->SetPosition(*tenths);
+}
+
 void TEtalonBatDlg::ShowAdjusting(bool adjusting)
 {
     // Yellow while the user adjusts, with a dark text that stays readable on it.
@@ -297,6 +310,24 @@ void TEtalonBatDlg::ShowAdjusting(bool adjusting)
 
 void TEtalonBatDlg::pbEtalonnerClick()
 {
+    // While adjusting, the edit holds the value: the arrows write it there, or it was typed.
+    if (reglage_) {
+        const std::optional<int> typed = ParseTenths(eTensionBat_->text());
+        if (!typed || *typed > udTension_->Maximum()) {
+            if (ctx_.Prompt)
+                ctx_.Prompt->MessageBox(windowTitle(),
+                                        DicoText("EtalonTensionIllisible",
+                                                 "« %1 » n'est pas une tension que le bloc peut prendre : tapez un "
+                                                 "nombre de volts de 0 à %2 (par exemple %3).",
+                                                 eTensionBat_->text(), FormatTenths(udTension_->Maximum()),
+                                                 FormatTenths(126)),
+                                        BoxStyle::Warning);
+            eTensionBat_->setFocus();
+            eTensionBat_->selectAll();
+            return;
+        }
+        udTension_->SetPosition(*typed);
+    }
     const int value = udTension_->Position();
     // 0 makes the block read 0 V from then on: asked first, and on No nothing is sent and the
     // adjusting goes on.

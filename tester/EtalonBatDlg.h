@@ -34,6 +34,7 @@ class TUpDown : public QWidget {
 public:
     TUpDown(int min, int max, QWidget* parent = nullptr);
     int Position() const { return position_; }
+    int Maximum() const { return max_; }
     void SetPosition(int position);
 
 signals:
@@ -82,6 +83,8 @@ public:
     void pbGetTensionBatClick(const std::string& value);
     void udTensionChangingEx(int newPosition);
     void udTensionClick();
+    // The value typed in the edit: adjusting, as with the arrows.
+    void eTensionBatEdited(const QString& text);
     void pbEtalonnerClick();
 
 signals:

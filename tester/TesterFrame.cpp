@@ -13,6 +13,7 @@
 
 #include "link/Jobs.h"
 #include "link/RS232.h"
+#include "model/Comparison.h"
 #include "model/Dictionary.h"
 #include "model/EquationShapes.h"
 #include "model/OperandList.h"
@@ -42,6 +43,7 @@ const char* const StartJob = "testeur-demarrage";
 const char* const StopJob = "testeur-arret";
 const char* const ScanJob = "testeur-scrutation";
 const char* const UploadJob = "testeur-lecture";
+const char* const CheckJob = "testeur-programme-du-bloc";
 // The run waiting for a block that has stopped answering.
 const char* const WaitJob = "testeur-attente";
 
@@ -125,9 +127,12 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     tcEquation_ = new TEquationTabBar(this);
     tcEquation_->setObjectName(QStringLiteral("tcEquation"));
     tcEquation_->setGeometry(3, 34, 787, 23);
+    // The captions of the other tabs are white: on a dark strip, not on the frame's light blue.
     QPalette tabPal = tcEquation_->palette();
     tabPal.setColor(QPalette::WindowText, clBlue);
+    tabPal.setColor(QPalette::Window, clTeal);
     tcEquation_->setPalette(tabPal);
+    tcEquation_->setAutoFillBackground(true);
     connect(tcEquation_, &QTabBar::currentChanged, this, &TTesterFrame::tcEquationChange);
 
     // The developer's sheet, read-only: nothing to select, no pick list.
@@ -163,11 +168,26 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
     unit->setFont(vf);
     unit->setGeometry(144, 32, 33, 37);
 
+    // Said once the run has compared the block's program with the one shown.
+    lbAutreProgramme_ = new QLabel(pBas_);
+    lbAutreProgramme_->setObjectName(QStringLiteral("lbAutreProgramme"));
+    lbAutreProgramme_->setGeometry(220, 8, 556, 97);
+    lbAutreProgramme_->setWordWrap(true);
+    lbAutreProgramme_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont warn = lbAutreProgramme_->font();
+    warn.setBold(true);
+    lbAutreProgramme_->setFont(warn);
+    SetColour(lbAutreProgramme_, QPalette::WindowText, clRed);
+    lbAutreProgramme_->hide();
+
     ScruteEtatBit_ = new QTimer(this);
     ScruteEtatBit_->setObjectName(QStringLiteral("ScruteEtatBit"));
     ScruteEtatBit_->setInterval(250);
     ScruteEtatBit_->setSingleShot(true);
     connect(ScruteEtatBit_, &QTimer::timeout, this, &TTesterFrame::ScruteEtatBitTimer);
+    lineWatch_ = new QTimer(this);
+    lineWatch_->setInterval(50);
+    connect(lineWatch_, &QTimer::timeout, this, &TTesterFrame::WatchLine);
 
     if (ctx_.Translator)
         ctx_.Translator->TranslateControls(this);
@@ -217,6 +237,8 @@ void TTesterFrame::RebuildTabs()
     codes_ = TAdressage();
     if (ctx_.Config && Prog())
         TOperandList().Refresh(ctx_.Config->Adressage.Entries(), *Prog(), codes_);
+    // Another program shown: what the run found of the block's is for the run to say again.
+    ShowOtherProgram(false);
     UpdateRunButton();
     RefreshSheet();
 }
@@ -244,7 +266,7 @@ QPen TTesterFrame::SymbolPen(int column, int row) const
         int last = ShapeColumns - 2;
         while (last >= 0 && grid[0][last] == Wire)
             --last;
-        return column > last && RungConducts() ? QPen(clRed, 2) : plain;
+        return column > last && RungConducts() ? LitPen() : plain;
     }
     if (symbol != Contact && symbol != Coil)
         return plain;
@@ -253,9 +275,11 @@ QPen TTesterFrame::SymbolPen(int column, int row) const
     if (code.empty())
         return plain;
     if (EtatBit_[static_cast<size_t>(HexToInt(code) & 0xFF)] != 0)
-        return QPen(clRed, 2);
+        return LitPen();
     return plain;
 }
+
+QPen TTesterFrame::LitPen() const { return QPen(stale_ ? QColor(150, 150, 150) : clRed, 2); }
 
 bool TTesterFrame::RungConducts() const
 {
@@ -376,6 +400,40 @@ void TTesterFrame::ClearEtatBit()
 {
     EtatBit_.fill(0);
     lastScan_.reset();
+    SetStale(false);
+    RefreshSheet();
+}
+
+void TTesterFrame::WatchLine()
+{
+    if (!running_ || !ctx_.Link) {
+        lineWatch_->stop();
+        return;
+    }
+    const int silent = ctx_.Link->Health().Silent;
+    if (silent > silentAttemptsSeen_)
+        SetStale(true);
+    silentAttemptsSeen_ = silent;
+}
+
+void TTesterFrame::SetStale(bool stale)
+{
+    if (stale_ == stale)
+        return;
+    stale_ = stale;
+    // The voltage keeps its value, greyed, until the block answers again or is said lost.
+    if (!eTensionBat_->text().isEmpty()) {
+        QPalette vp = eTensionBat_->palette();
+        if (stale)
+            vp.setColor(QPalette::Text, QColor(150, 150, 150));
+        else
+            vp.setColor(QPalette::Text, vp.color(QPalette::Base) == clRed ? clBlack : clLime);
+        eTensionBat_->setPalette(vp);
+    }
+    eTensionBat_->setToolTip(
+        stale ? DicoText("ValeursAnciennes", "Valeurs anciennes : le bloc n'a pas répondu à la dernière demande.")
+              : QString());
+    dgEquation_->setToolTip(eTensionBat_->toolTip());
     RefreshSheet();
 }
 
@@ -390,7 +448,7 @@ void TTesterFrame::ClearVoltage()
 
 bool TTesterFrame::IsRunJob(const QString& name) const
 {
-    return name == StartJob || name == StopJob || name == ScanJob || name == WaitJob;
+    return name == StartJob || name == StopJob || name == ScanJob || name == WaitJob || name == CheckJob;
 }
 
 void TTesterFrame::ShowRunEnded()
@@ -452,12 +510,14 @@ void TTesterFrame::pbRunClick()
                     return;
                 running_ = true;
                 silent_ = false;
+                silentAttemptsSeen_ = ctx_.Link ? ctx_.Link->Health().Silent : 0;
+                lineWatch_->start();
                 SetRunColour(clRed);
                 pbRun_->setToolTip(RunToolTip(true));
                 // No voltage of an earlier run stands before this run's first reading.
                 ClearVoltage();
                 UpdateRunButton();
-                ScruteEtatBit_->start();
+                CheckBlockProgram(run);
             });
     } else if (silent_ || !running_) {
         // A block that does not answer is not asked again: the run ends here.
@@ -476,6 +536,42 @@ void TTesterFrame::pbRunClick()
         });
     }
     UpdateRunButton();
+}
+
+void TTesterFrame::CheckBlockProgram(int run)
+{
+    ShowOtherProgram(false);
+    if (!HasProgram() || !ctx_.Config) {
+        ScruteEtatBit_->start();
+        return;
+    }
+    Enqueue(CheckJob, jobs::ReadBlockImage(codes_, false), [this, run](const TJobResult& r) {
+        if (run != run_ || !running_)
+            return;
+        // A read that did not come whole gives no verdict: the run goes on without one.
+        if (r.Ok && r.Image && r.Image->Complete && Prog()) {
+            const TComparison c = CompareWithBlock(*Prog(), codes_, *r.Image);
+            ShowOtherProgram(!c.Identical(), c.Differences());
+        }
+        if (pbRun_->isChecked())
+            ScruteEtatBit_->start();
+    });
+}
+
+void TTesterFrame::ShowOtherProgram(bool other, int differences)
+{
+    otherProgram_ = other;
+    lbAutreProgramme_->setVisible(other);
+    if (!other)
+        return;
+    const QString text =
+        DicoText("TesteurAutreProgramme",
+                 "Le bloc contient un autre programme que celui affiché (%1 différence(s)) : les bits allumés sont "
+                 "ceux de son programme, pas de ce schéma. « Comparer au bloc » montre les différences.",
+                 differences);
+    lbAutreProgramme_->setText(text);
+    if (ctx_.Host)
+        ctx_.Host->SetStatus(ToCp1252(text));
 }
 
 void TTesterFrame::ScruteEtatBitTimer()
@@ -526,6 +622,7 @@ void TTesterFrame::ScanDone(const TJobResult& r)
             snapshot.Bytes[size_t(i)] = uint8_t(HexToInt(r.Values[size_t(i)]));
         lastScan_ = snapshot;
         lastScanClock_.start();
+        SetStale(false);
     }
     // The next scan starts 250 ms after this one ended, while the button is down.
     if (pbRun_->isChecked())
@@ -552,6 +649,8 @@ void TTesterFrame::BlockLost()
             return;
         }
         silent_ = false;
+        if (ctx_.Link)
+            silentAttemptsSeen_ = ctx_.Link->Health().Silent;
         if (running_ && pbRun_->isChecked())
             ScruteEtatBit_->start();
     });
@@ -581,10 +680,14 @@ void TTesterFrame::GetTensionBat(const std::string& value)
     }
     const int v = HexToInt(value);
     eTensionBat_->setText(FormatTenths(v));
-    bool low = false;
+    // Low below the lowest of the program's thresholds that are set (K0D to K0F): a higher
+    // threshold is one the program switches on, not a battery that runs down.
+    int lowest = 0;
     if (const TProgramme* programme = Prog())
         for (int k = 0x0D; k <= 0x0F; ++k)
-            low = low || v < HexToInt(programme->Parametres[static_cast<size_t>(k)]);
+            if (const int threshold = HexToInt(programme->Parametres[static_cast<size_t>(k)]); threshold > 0)
+                lowest = lowest == 0 ? threshold : std::min(lowest, threshold);
+    const bool low = v < lowest;
     QPalette vp = eTensionBat_->palette();
     vp.setColor(QPalette::Base, low ? clRed : clBlack);
     vp.setColor(QPalette::Text, low ? clBlack : clLime);
@@ -669,7 +772,13 @@ void TTesterFrame::ShowWhy(int column, int row)
         why_->setModal(false);
     }
     const QString name = OperandLabel(operand);
-    if (code < 0)
+    if (otherProgram_)
+        why_->ShowMessage(name,
+                          DicoText("PourquoiAutreProgramme",
+                                   "Le bloc contient un autre programme que celui affiché : ses bits ne "
+                                   "s'expliquent pas par ce schéma. Lisez le bloc (« Lire le bloc ») ou "
+                                   "chargez-y ce programme."));
+    else if (code < 0)
         why_->ShowMessage(name, DicoText("PourquoiSansCodeBit", "Cet opérande n'a pas de code : aucun bit du bloc."));
     else if (!lastScan_)
         why_->ShowMessage(

@@ -83,6 +83,13 @@ public:
     bool Running() const { return running_; }
     // True while the run waits for a block that has stopped answering.
     bool WaitingForBlock() const { return silent_; }
+    // True from the first exchange of the run that goes unanswered until the next whole
+    // scan: the bits and voltage shown are old (drawn grey), not the block's now.
+    bool ShowsOldValues() const { return stale_; }
+    // The block holds another program than the one shown (found when the run started):
+    // its bits do not belong to this sheet.
+    bool BlockHoldsAnotherProgram() const { return otherProgram_; }
+    QLabel* lbAutreProgramme() const { return lbAutreProgramme_; }
     // True while a job of the frame runs or waits for its turn.
     bool LinkWorkPending() const { return !runningJob_.isEmpty() || !queue_.empty(); }
 
@@ -141,6 +148,16 @@ private:
     void SetRunColour(const QColor& colour);
     void UpdateRunButton();
     void ClearEtatBit();
+    // The line's unanswered attempts, looked at while the run goes on: the first one marks
+    // what the sheet and the voltage show as old, before the attempts of the exchange end.
+    void WatchLine();
+    void SetStale(bool stale);
+    // At the start of a run: reads what the block holds and compares it with the program
+    // shown, then lets the scans begin.
+    void CheckBlockProgram(int run);
+    void ShowOtherProgram(bool other, int differences = 0);
+    // The pen of a lit symbol: red, grey once the values shown are old.
+    QPen LitPen() const;
     // The voltage field emptied: the value shown is no longer the block's.
     void ClearVoltage();
     // Ends the run at once, whatever it was doing: its job on the link is cancelled, its
@@ -185,6 +202,11 @@ private:
     TAdressage codes_;
     bool running_ = false;
     bool silent_ = false;
+    bool stale_ = false;
+    QTimer* lineWatch_ = nullptr;
+    bool otherProgram_ = false;
+    QLabel* lbAutreProgramme_ = nullptr;
+    int silentAttemptsSeen_ = 0;
     // Counts the runs ended by EndRun: a job's result that belongs to an earlier run is dropped.
     int run_ = 0;
     bool uploading_ = false;

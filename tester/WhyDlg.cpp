@@ -3,10 +3,9 @@
 #include "model/Dictionary.h"
 
 #include <QBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTextBrowser>
 
 namespace ziv {
 
@@ -27,15 +26,13 @@ TWhyDlg::TWhyDlg(QWidget* parent)
     lAge_ = new QLabel(this);
     lAge_->setObjectName(QStringLiteral("lAge"));
     layout->addWidget(lAge_);
-    tvExplication_ = new QTreeWidget(this);
+    // A text rather than a tree: a long line (a path through the rung, its operands) wraps
+    // whole instead of being cut at the window's edge.
+    tvExplication_ = new QTextBrowser(this);
     tvExplication_->setObjectName(QStringLiteral("tvExplication"));
-    tvExplication_->setHeaderHidden(true);
-    tvExplication_->setColumnCount(1);
-    tvExplication_->setWordWrap(true);
-    tvExplication_->setUniformRowHeights(false);
-    tvExplication_->setTextElideMode(Qt::ElideNone);
-    tvExplication_->header()->setStretchLastSection(true);
+    tvExplication_->setLineWrapMode(QTextEdit::WidgetWidth);
     tvExplication_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tvExplication_->setOpenLinks(false);
     layout->addWidget(tvExplication_, 1);
     auto* close = new QPushButton(DicoText("CompareFermer", "Fermer"), this);
     close->setObjectName(QStringLiteral("pbFermerPourquoi"));
@@ -52,37 +49,37 @@ void TWhyDlg::ShowExplanation(const QString& name, const TExplanation& explanati
     lTitre_->setText(DicoText("PourquoiTitreBit", "Pourquoi %1 est à %2 ?", name,
                               explanation.On ? QStringLiteral("1") : QStringLiteral("0")));
     lAge_->setText(DicoText("PourquoiLecture", "Lecture de la mémoire de travail il y a %1 ms.", int(ageMs)));
-    tvExplication_->clear();
-    std::vector<QTreeWidgetItem*> parents;
-    for (const TWhyLine& line : explanation.Lines) {
-        parents.resize(size_t(line.Depth));
-        QTreeWidgetItem* item = parents.empty() || !parents.back() ? new QTreeWidgetItem(tvExplication_)
-                                                                   : new QTreeWidgetItem(parents.back());
-        item->setText(0, line.Text);
-        item->setToolTip(0, line.Text);
-        parents.push_back(item);
-    }
-    tvExplication_->expandAll();
+    lines_.clear();
+    for (const TWhyLine& line : explanation.Lines)
+        lines_.emplace_back(line.Depth, line.Text);
+    ShowLines();
 }
 
 void TWhyDlg::ShowMessage(const QString& name, const QString& text)
 {
     lTitre_->setText(DicoText("PourquoiTitreNom", "Pourquoi %1 ?", name));
     lAge_->clear();
-    tvExplication_->clear();
-    new QTreeWidgetItem(tvExplication_, QStringList{text});
+    lines_.assign(1, {0, text});
+    ShowLines();
+}
+
+void TWhyDlg::ShowLines()
+{
+    // One paragraph per line, indented by its depth; a line that does not fit wraps under
+    // itself.
+    QString html;
+    for (const auto& [depth, text] : lines_)
+        html += QStringLiteral("<p style=\"margin-top:2px; margin-bottom:2px; margin-left:%1px;\">%2</p>")
+                    .arg(18 * depth)
+                    .arg(text.toHtmlEscaped());
+    tvExplication_->setHtml(html);
 }
 
 QStringList TWhyDlg::Lines() const
 {
     QStringList out;
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
-        out << QString(2 * depth, QLatin1Char(' ')) + item->text(0);
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i), depth + 1);
-    };
-    for (int i = 0; i < tvExplication_->topLevelItemCount(); ++i)
-        walk(tvExplication_->topLevelItem(i), 0);
+    for (const auto& [depth, text] : lines_)
+        out << QString(2 * depth, QLatin1Char(' ')) + text;
     return out;
 }
 

@@ -5,9 +5,11 @@
 #include "model/Explanation.h"
 
 #include <QDialog>
+#include <utility>
+#include <vector>
 
 class QLabel;
-class QTreeWidget;
+class QTextBrowser;
 
 namespace ziv {
 
@@ -23,14 +25,18 @@ public:
 
     QLabel* lTitre() const { return lTitre_; }
     QLabel* lAge() const { return lAge_; }
-    QTreeWidget* tvExplication() const { return tvExplication_; }
+    // The explanation, each line wrapped whole at the window's width, indented under the
+    // line it explains.
+    QTextBrowser* tvExplication() const { return tvExplication_; }
     // The lines shown, indented by two spaces per level.
     QStringList Lines() const;
 
 private:
     QLabel* lTitre_ = nullptr;
     QLabel* lAge_ = nullptr;
-    QTreeWidget* tvExplication_ = nullptr;
+    void ShowLines();
+    QTextBrowser* tvExplication_ = nullptr;
+    std::vector<std::pair<int, QString>> lines_; // depth, text
 };
 
 } // namespace ziv

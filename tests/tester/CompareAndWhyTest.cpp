@@ -3,6 +3,7 @@
 // the explanation of a clicked coil from the last whole scan.
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
+#include "model/Text.h"
 #include "tester/TesterFrame.h"
 #include "tester/WhyDlg.h"
 #include "ui/CompareDlg.h"
@@ -13,8 +14,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QToolButton>
 
 using namespace ziv;
@@ -172,7 +175,7 @@ private slots:
         QVERIFY(b.frame->WhyWindow());
         QVERIFY(b.frame->WhyWindow()->Lines().join(QLatin1Char('\n')).contains(QStringLiteral("lancez la scrutation")));
         b.frame->pbRun()->click();
-        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
         QVERIFY(b.Scan());
         b.ClickSheet(SlotCell(9, 2));
         QCOMPARE(b.frame->WhyWindow()->Lines(),
@@ -192,7 +195,49 @@ private slots:
         QVERIFY2(lines.contains(QStringLiteral("  led_b2 est à 0 : ent2m (inversé) est à 1 (chemin 2 : V · ent2m "
                                                "(inversé))")),
                  qPrintable(lines.join(QLatin1Char('\n'))));
+        // A narrow window wraps the long lines whole: nothing cut, nothing to scroll sideways.
+        b.frame->WhyWindow()->resize(300, 380);
+        QTest::qWait(20);
+        QTextBrowser* text = b.frame->WhyWindow()->tvExplication();
+        QVERIFY(text->toPlainText().contains(
+            QStringLiteral("led_b2 est à 0 : ent2m (inversé) est à 1 (chemin 2 : V · ent2m (inversé))")));
+        QCOMPARE(text->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(text->document()->size().width() <= text->viewport()->width());
+        b.frame->WhyWindow()->resize(760, 380);
         Screenshot(b.frame->WhyWindow(), "why");
+        b.frame->pbRun()->click();
+    }
+
+    // The run compares the block's program with the one shown when it starts: another one is
+    // said at once, under the sheet and on the status bar; the same one says nothing.
+    void runSaysTheBlockHoldsAnotherProgram()
+    {
+        {
+            Bench same;
+            same.frame->pbRun()->click();
+            QVERIFY(
+                QTest::qWaitFor([&same] { return same.frame->Running() && !same.frame->LinkWorkPending(); }, 10000));
+            QVERIFY(!same.frame->BlockHoldsAnotherProgram());
+            QVERIFY(!same.frame->lbAutreProgramme()->isVisible());
+            same.frame->pbRun()->click();
+        }
+        Bench b(Edited());
+        b.frame->pbRun()->click();
+        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
+        QVERIFY(b.frame->BlockHoldsAnotherProgram());
+        const QString said = QStringLiteral(
+            "Le bloc contient un autre programme que celui affiché (2 différence(s)) : les bits allumés sont ceux de "
+            "son programme, pas de ce schéma. « Comparer au bloc » montre les différences.");
+        QVERIFY(b.frame->lbAutreProgramme()->isVisible());
+        QCOMPARE(b.frame->lbAutreProgramme()->text(), said);
+        QCOMPARE(FromCp1252(b.host.statuses.back()), said);
+        QVERIFY(b.Scan());
+        b.frame->tcEquation()->setCurrentIndex(1);
+        b.ClickSheet(SlotCell(17, 5));
+        QVERIFY(b.frame->WhyWindow()->Lines().value(0).startsWith(
+            QStringLiteral("Le bloc contient un autre programme que celui affiché : ses bits ne s'expliquent pas")));
+        Screenshot(b.frame.get(), "testeur-autre-programme");
+        Screenshot(b.frame->WhyWindow(), "why-autre-programme");
         b.frame->pbRun()->click();
     }
 
@@ -211,17 +256,23 @@ private slots:
         Screenshot(d, "compare-differences-en");
         d->close();
         b.frame->pbRun()->click();
-        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
         b.link.block->SetInput("ent2m", true);
         QVERIFY(b.Scan());
         b.frame->tcEquation()->setCurrentIndex(1);
         b.ClickSheet(SlotCell(17, 5));
-        // The window shows the file's program, which the block does not run: said.
-        QVERIFY2(b.frame->WhyWindow()->Lines().contains(
-                     QStringLiteral("  led_b2 would be 1: the path V · ent3m (inverted) is closed.")) &&
-                     b.frame->WhyWindow()->Lines().value(1).startsWith(QStringLiteral("  Warning: on this read")),
-                 qPrintable(b.frame->WhyWindow()->Lines().join(QLatin1Char('\n'))));
-        QCOMPARE(b.frame->WhyWindow()->lTitre()->text(), QStringLiteral("Why is led_b2 at 0?"));
+        // The window shows the file's program, which the block does not run: the run found it
+        // when it started, and says so rather than blame an input that changed.
+        QVERIFY(b.frame->BlockHoldsAnotherProgram());
+        QVERIFY(b.frame->lbAutreProgramme()->isVisible());
+        QVERIFY(b.frame->lbAutreProgramme()->text().startsWith(
+            QStringLiteral("The block holds another program than the one shown (2 difference(s))")));
+        QCOMPARE(b.frame->WhyWindow()->Lines(),
+                 QStringList{QStringLiteral("The block holds another program than the one shown: its bits cannot be "
+                                            "explained by this sheet. Read the block (\"Read block\") or load this "
+                                            "program into it.")});
+        QCOMPARE(b.frame->WhyWindow()->lTitre()->text(), QStringLiteral("Why led_b2?"));
+        Screenshot(b.frame.get(), "testeur-autre-programme-en");
         Screenshot(b.frame->WhyWindow(), "why-en");
         b.frame->pbRun()->click();
         SetCurrentDico(nullptr);

@@ -67,6 +67,8 @@ private slots:
     void readsAndPlots();
     void adjustAndCalibrate_data();
     void adjustAndCalibrate();
+    void typedValue_data();
+    void typedValue();
     void zeroShowsErrorGroup();
     void calibrationToZero_data();
     void calibrationToZero();
@@ -161,6 +163,61 @@ void EtalonBatDlgTest::adjustAndCalibrate()
     // The next reading shows the value the block took (it measures up to 255).
     QVERIFY(b.Tick());
     QCOMPARE(b.dlg->Tension(), std::min(target, 255));
+}
+
+// The value is typed rather than clicked a tenth at a time (126 clicks from 0 to 12,6 V).
+void EtalonBatDlgTest::typedValue_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter"); // Enter instead of "Etalonner"
+    QTest::addColumn<QString>("command"); // "" refused: nothing sent, still adjusting
+    // clang-format off
+    QTest::newRow("comma")          << "12,6"   << false << "O0007E";
+    QTest::newRow("point and unit") << "12.6 V" << true  << "O0007E";
+    QTest::newRow("whole volts")    << "13"     << false << "O00082";
+    QTest::newRow("a word")         << "douze"  << false << "";
+    QTest::newRow("too high")       << "30"     << true  << "";
+    // clang-format on
+}
+
+void EtalonBatDlgTest::typedValue()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(QString, command);
+    Bench b;
+    b.link.block->TrueVoltage = 0;
+    b.dlg->show();
+    QVERIFY(b.Tick());
+    QVERIFY(!b.dlg->eTensionBat()->isReadOnly());
+    b.dlg->eTensionBat()->selectAll();
+    QTest::keyClicks(b.dlg->eTensionBat(), typed);
+    QVERIFY(b.dlg->Reglage());
+    QCOMPARE(b.EditBackground(), QColor(255, 255, 0));
+    if (QTest::currentDataTag() == QByteArray("comma"))
+        Screenshot(b.dlg.get(), "etalonnage-saisie");
+    QVERIFY(b.link.session->WaitIdle(3000));
+    const size_t mark = b.link.block->Received.size();
+    QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
+    if (enter)
+        QTest::keyClick(b.dlg->eTensionBat(), Qt::Key_Return);
+    else
+        QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    if (command.isEmpty()) {
+        QCOMPARE(b.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(b.prompt.Boxes[0].Text,
+                 QStringLiteral("« %1 » n'est pas une tension que le bloc peut prendre : tapez un nombre de volts de 0 "
+                                "à 25,6 (par exemple 12,6).")
+                     .arg(typed));
+        QVERIFY(b.dlg->Reglage());
+        QVERIFY(b.link.session->WaitIdle(3000));
+        QCOMPARE(b.link.Since(mark).size(), size_t(0));
+        return;
+    }
+    QVERIFY(b.prompt.Boxes.empty());
+    QVERIFY(sent.count() > 0 || sent.wait(3000));
+    QCOMPARE(b.link.Since(mark).front(), command.toStdString());
+    QVERIFY(!b.dlg->Reglage());
 }
 
 void EtalonBatDlgTest::zeroShowsErrorGroup()

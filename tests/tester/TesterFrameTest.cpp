@@ -52,7 +52,8 @@ struct Bench : TesterContext {
     bool Start()
     {
         frame->pbRun()->click();
-        return QTest::qWaitFor([this] { return frame->Running(); }, 10000);
+        // The run compares the block's program with the one shown before its first scan.
+        return QTest::qWaitFor([this] { return frame->Running() && !frame->LinkWorkPending(); }, 10000);
     }
     // The armed timer fires: one scan, until it has ended.
     bool Scan()
@@ -117,6 +118,7 @@ private slots:
     void startAbandonedPutsButtonUp();
     void silentBlock_data();
     void silentBlock();
+    void oldValuesGreyAtTheFirstSilence();
     void scanCancelledEndsRun();
     void englishTexts();
     void linkWithdrawnDuringRun();
@@ -278,8 +280,11 @@ void TesterFrameTest::voltageThresholds_data()
     QTest::addColumn<QStringList>("thresholds"); // K0D, K0E, K0F
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("low");
-    QTest::newRow("12.6 below the third") << "7E" << QStringList{"6E", "78", "82"} << FormatTenths(126) << true;
-    QTest::newRow("12.6 below the first") << "7E" << QStringList{"82", "00", "00"} << FormatTenths(126) << true;
+    // Red below the lowest threshold set: a battery running down, not a threshold above it
+    // that the program switches on.
+    QTest::newRow("12.6 between the thresholds") << "7E" << QStringList{"6E", "78", "82"} << FormatTenths(126) << false;
+    QTest::newRow("10.5 below them all") << "69" << QStringList{"6E", "78", "82"} << FormatTenths(105) << true;
+    QTest::newRow("12.6 below the one set") << "7E" << QStringList{"82", "00", "00"} << FormatTenths(126) << true;
     QTest::newRow("13 above all") << "82" << QStringList{"6E", "78", "82"} << FormatTenths(130) << false;
     // A voltage the block did not give is not shown as 0 V.
     QTest::newRow("unread") << "" << QStringList{"6E", "00", "00"} << QString() << false;
@@ -445,6 +450,56 @@ void TesterFrameTest::silentBlock()
     }
     QVERIFY(b.frame->isHidden());
     QCOMPARE(closed.size(), 1);
+}
+
+// The block stops answering: what the sheet and the voltage show is marked old as soon as
+// the first attempt goes unanswered, not after the exchange's ten attempts (5 s).
+void TesterFrameTest::oldValuesGreyAtTheFirstSilence()
+{
+    Bench b;
+    b.link.block->SetInput("ent1p", true);
+    QVERIFY(b.Start());
+    QVERIFY(b.Scan());
+    QVERIFY(!b.frame->ShowsOldValues());
+    QTest::qWait(20);
+    QVERIFY(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)) > 0);
+
+    b.link.block->Silent = true;
+    b.link.clock.Hold();
+    const int silentBefore = b.link.session->Health().Silent;
+    b.frame->ScruteEtatBitTimer();
+    // The link's clock moves one wait at a time until the first attempt has gone unanswered.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (b.link.session->Health().Silent > silentBefore)
+                return true;
+            if (b.link.clock.WaitHeld(0))
+                b.link.clock.Step();
+            return false;
+        },
+        10000));
+    QVERIFY(b.link.clock.NowMs() < 1500);
+    QVERIFY(QTest::qWaitFor([&] { return b.frame->ShowsOldValues(); }, 5000));
+    QVERIFY(!b.frame->WaitingForBlock());
+    // The values stay, grey: no red contact, no lime voltage.
+    QCOMPARE(b.frame->EtatBit(0x14), 1);
+    QTest::qWait(20);
+    QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
+    QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
+    QCOMPARE(b.frame->eTensionBat()->palette().color(QPalette::Text), QColor(150, 150, 150));
+    QVERIFY(!b.frame->eTensionBat()->toolTip().isEmpty());
+    Screenshot(b.frame.get(), "testeur-valeurs-anciennes");
+
+    // It answers again: the next whole scan is the block's.
+    b.link.block->Silent = false;
+    b.link.clock.Release();
+    QVERIFY(QTest::qWaitFor([&] { return !b.link.session->Busy() && !b.frame->LinkWorkPending(); }, 10000));
+    if (b.frame->ScruteEtatBit()->isActive())
+        QVERIFY(b.Scan());
+    QVERIFY(QTest::qWaitFor([&] { return !b.frame->ShowsOldValues(); }, 5000));
+    QCOMPARE(b.frame->eTensionBat()->palette().color(QPalette::Text), QColor(0, 255, 0));
+    b.frame->pbRun()->click();
+    QVERIFY(b.Idle());
 }
 
 void TesterFrameTest::scanCancelledEndsRun()
