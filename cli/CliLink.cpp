@@ -84,6 +84,8 @@ TCliHost::TCliHost(const QString& settingsPath, const QString& dicoPath, int wai
 
 void TCliHost::SetStatus(const std::string& text)
 {
+    if (quiet_)
+        return;
     const QString s = FromCp1252(text);
     // The byte-by-byte texts overwrite each other on a terminal.
     const bool transient = s.startsWith("Relecture") || s.startsWith("Ecriture");

@@ -25,6 +25,9 @@ class TCliHost final : public ILinkHost {
 public:
     TCliHost(const QString& settingsPath, const QString& dicoPath, int waitSeconds);
     void SetStatus(const std::string& text) override;
+    // Quiet: the link's progress texts ("Lire No de Serie", "A = 7E") are not printed, for a
+    // command whose own lines say what happens (the steps of an acceptance test).
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
     void SetCaption(const std::string& text) override { SetStatus(text); }
     std::string LookupText(const std::string& key) override { return Lookup(dico_, key); }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override;
@@ -35,6 +38,7 @@ private:
     static std::string Lookup(const TDico& dico, const std::string& key);
     int wait_;
     bool tty_ = false;
+    bool quiet_ = false;
     TDico dico_;
 };
 

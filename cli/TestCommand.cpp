@@ -33,7 +33,8 @@ void PrintStep(const TAcceptanceStep& step, const TStepResult& r)
     QString line = QStringLiteral("%1  %2 : %3").arg(step.Line, 3).arg(step.Text, OutcomeText(r.Outcome));
     if (!r.Expected.isEmpty())
         line += QLatin1Char(' ') +
-            DicoText("RecetteAttenduVu", "attendu %1, vu %2 à %3", r.Expected, r.Seen, SecondsText(r.EndMs));
+            DicoText("RecetteAttenduVu", "attendu %1, vu %2 à %3", WithDecimalMark(r.Expected), WithDecimalMark(r.Seen),
+                     SecondsText(r.EndMs));
     else if (r.EndMs >= 0)
         line += QLatin1Char(' ') + DicoText("RecetteFinA", "(fin à %1)", SecondsText(r.EndMs));
     if (r.AnswerMs >= 0)
@@ -75,12 +76,6 @@ IAcceptanceTarget::TAct AskAtTerminal(const QString& instruction, TRS232& link)
                                                                    : IAcceptanceTarget::TAct::Done;
 }
 
-QString OperatorName()
-{
-    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-    return user;
-}
-
 } // namespace
 
 int TestCommand(const TCliContext& context)
@@ -118,6 +113,8 @@ int TestCommand(const TCliContext& context)
         if (!link)
             return 2;
         const int wait = context.Options.WaitSeconds;
+        // The steps' lines say what happens: the link's progress texts would come between them.
+        link->Host().SetQuiet(true);
         bool found = false;
         link->Session().Run("recette", [&](TRS232& l, ILinkHost& h, TJobResult&) {
             if (!FindBlock(l, wait))
@@ -136,7 +133,7 @@ int TestCommand(const TCliContext& context)
     report.Program = QFileInfo(path).fileName();
     report.ProgramKey = ProgramDigest(programme);
     report.Date = QDateTime::currentDateTime();
-    report.Operator = OperatorName();
+    report.Operator = LoginName();
 
     int status = 0;
     switch (report.Outcome) {
@@ -159,7 +156,12 @@ int TestCommand(const TCliContext& context)
         status = Interrupted() ? 130 : 2;
         break;
     }
-    if (atBlock) {
+    if (atBlock && OnVirtualBlock(report)) {
+        Err(DicoText("RecetteVirtuelleNonGardee",
+                     "Recette faite sur le bloc virtuel : son résultat n'est pas gardé dans %1, qui ne garde que "
+                     "celui d'un bloc.",
+                     QFileInfo(AcceptanceResultPath(path)).fileName()));
+    } else if (atBlock) {
         QString error;
         if (SaveAcceptanceResult(report, AcceptanceResultPath(path), &error))
             Err(DicoText("RecetteResultatGarde", "Résultat gardé dans %1.", AcceptanceResultPath(path)));

@@ -18,6 +18,19 @@
 
 namespace ziv {
 
+namespace {
+
+// A text of the dictionary laid out on several lines: the file writes a line break "\n".
+template <typename... Args>
+QString LinesText(const char* key, const char* french, const Args&... args)
+{
+    QString form = DicoText(key, french);
+    form.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return QStringView(form).arg(args...);
+}
+
+} // namespace
+
 TProgramTests::TProgramTests(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QWidget* parent)
     : QObject(parent)
     , ctx_(ctx)
@@ -51,11 +64,14 @@ void TProgramTests::TesterProgrammeClick()
         return;
     }
     if (!window_) {
+        chosenTest_.clear(); // a new window runs NOM.recette
         window_ = new TRecetteDlg(DicoText("TitreTesterProgramme", "Tester le programme sur un bloc virtuel"), parent_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         connect(window_, &TRecetteDlg::RunRequested, this, &TProgramTests::Run);
         connect(window_, &TRecetteDlg::StopRequested, this, [this] { stop_->store(true); });
         connect(window_, &TRecetteDlg::FailedStepOpened, this, &TProgramTests::ShowBitsAt);
+        connect(window_, &TRecetteDlg::ChooseTestRequested, this, &TProgramTests::ChooseTest);
+        window_->OfferOtherTest(true);
     }
     window_->show();
     window_->raise();
@@ -69,7 +85,7 @@ void TProgramTests::Run()
     const TProgramme programme = document_->Programme();
     const TAdressage generic = ctx_.Config ? ctx_.Config->Adressage : sim::TVirtualBlock::ShippedAddressing();
     const auto names = std::make_shared<TAcceptanceNames>(generic, programme);
-    const QString path = AcceptanceTestPath(document_->FilePath());
+    const QString path = TestPath();
     const TAcceptanceTest test = ReadAcceptanceTestFile(path, *names);
     window_->SetTest(path, test);
     window_->SetNote(QString());
@@ -109,6 +125,26 @@ void TProgramTests::Run()
     worker_->start();
 }
 
+QString TProgramTests::TestPath() const
+{
+    const QString program = document_->FilePath();
+    return !chosenTest_.isEmpty() && chosenFor_ == program ? chosenTest_ : AcceptanceTestPath(program);
+}
+
+void TProgramTests::ChooseTest()
+{
+    if (worker_ || !ctx_.Prompt)
+        return;
+    const QString path =
+        ctx_.Prompt->OpenFileName(DicoText("RecetteAutreTitre", "Autre recette"), QFileInfo(TestPath()).absolutePath(),
+                                  DicoText("FiltreRecette", "Recette (*.recette *.txt);;Tous (*)"));
+    if (path.isEmpty())
+        return;
+    chosenTest_ = path;
+    chosenFor_ = document_->FilePath();
+    Run();
+}
+
 void TProgramTests::RunEnded()
 {
     if (!worker_)
@@ -133,16 +169,16 @@ void TProgramTests::ShowBitsAt(const TAcceptanceStep& step, const TStepResult& r
             step.Code & 0x7F, StoredEquations(programme, names.Table()), result.Bits,
             [&names](int c) { return names.NameOf(c); },
             [&generic](int c) { return RoleOfGenericName(generic.NameOfValue(Hex2(c))); });
-        text = DicoText("RecettePourquoiA", "Ligne %1 : %2\nÀ %3 :\n%4", step.Line, step.Text,
-                        SecondsText(result.BitsAtMs), why.Text().join(QLatin1Char('\n')));
+        text = LinesText("RecettePourquoiA", "Ligne %1 : %2\nÀ %3 :\n%4", QString::number(step.Line), step.Text,
+                         SecondsText(result.BitsAtMs), why.Text().join(QLatin1Char('\n')));
     } else {
         QStringList on;
         for (int code = 0; code < 128; ++code)
             if (result.Bits.Read(code))
                 on << FromCp1252(names.NameOf(code));
         text =
-            DicoText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", step.Line, step.Text,
-                     SecondsText(result.BitsAtMs), on.isEmpty() ? QStringLiteral("-") : on.join(QStringLiteral(", ")));
+            LinesText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", QString::number(step.Line), step.Text,
+                      SecondsText(result.BitsAtMs), on.isEmpty() ? QStringLiteral("-") : on.join(QStringLiteral(", ")));
     }
     ctx_.Prompt->MessageBox(DicoText("TitreRecette", "Recette"), text, BoxStyle::Information);
 }

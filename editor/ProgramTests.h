@@ -40,6 +40,10 @@ private:
     void Run();
     void RunEnded();
     void ShowBitsAt(const TAcceptanceStep& step, const TStepResult& result);
+    // "Autre recette...": a test file chosen by the user, run at once and at each "Lancer"
+    // until another program file is tested.
+    void ChooseTest();
+    QString TestPath() const;
 
     TAppContext& ctx_;
     TProgramDocument* document_;
@@ -47,6 +51,8 @@ private:
     QToolButton* button_ = nullptr;
     QPointer<TRecetteDlg> window_;
     QThread* worker_ = nullptr;
+    QString chosenTest_; // the test file chosen in the window for chosenFor_, "" for NOM.recette
+    QString chosenFor_;
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 

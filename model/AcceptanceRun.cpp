@@ -13,6 +13,10 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace ziv {
 
@@ -22,9 +26,30 @@ int TAcceptanceReport::Count(TStepOutcome outcome) const
                                           [outcome](const TStepResult& r) { return r.Outcome == outcome; }));
 }
 
+QChar DecimalMark()
+{
+    const QString mark = DicoText("MarqueDecimale", ",");
+    return mark == QLatin1String(".") ? QLatin1Char('.') : QLatin1Char(',');
+}
+
 QString SecondsText(qint64 ms)
 {
-    return QStringLiteral("%1,%2 s").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2%3 s").arg(ms / 1000).arg(DecimalMark()).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString VoltsText(double volts)
+{
+    return QString::number(volts, 'f', 1).replace(QLatin1Char('.'), DecimalMark()) + QStringLiteral(" V");
+}
+
+QString WithDecimalMark(const QString& text)
+{
+    const QChar mark = DecimalMark();
+    QString out = text;
+    for (qsizetype i = 1; i + 1 < out.size(); ++i)
+        if ((out[i] == QLatin1Char(',') || out[i] == QLatin1Char('.')) && out[i - 1].isDigit() && out[i + 1].isDigit())
+            out[i] = mark;
+    return out;
 }
 
 QString OutcomeText(TStepOutcome outcome)
@@ -40,11 +65,6 @@ QString OutcomeText(TStepOutcome outcome)
 }
 
 namespace {
-
-QString VoltsText(double volts)
-{
-    return QString::number(volts, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" V");
-}
 
 // Runs one step; its outcome stays NotRun only when the run must stop without a verdict.
 class TStepRunner {
@@ -190,8 +210,8 @@ QByteArray JUnitXml(const TAcceptanceReport& report)
         xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("recette.") + suite);
         const qint64 ms = r.EndMs >= 0 && r.StartMs >= 0 ? r.EndMs - r.StartMs : 0;
         xml.writeAttribute(QStringLiteral("time"), QString::number(ms / 1000.0, 'f', 3));
-        const QString seen = DicoText("RecetteAttenduVu", "attendu %1, vu %2 à %3", r.Expected, r.Seen,
-                                      SecondsText(std::max<qint64>(r.EndMs, 0)));
+        const QString seen = DicoText("RecetteAttenduVu", "attendu %1, vu %2 à %3", WithDecimalMark(r.Expected),
+                                      WithDecimalMark(r.Seen), SecondsText(std::max<qint64>(r.EndMs, 0)));
         switch (r.Outcome) {
         case TStepOutcome::Failed:
             xml.writeStartElement(QStringLiteral("failure"));
@@ -244,6 +264,26 @@ bool ResultAppliesTo(const TAcceptanceReport& result, const TProgramme& programm
     const bool namesBlock = serial.size() == 8 &&
         std::all_of(serial.begin(), serial.end(), [](char c) { return c >= '0' && c <= '9'; }) && serial != "00000000";
     return !namesBlock || serial == result.Serial;
+}
+
+bool IsVirtualBlockPort(const QString& port)
+{
+    // The names under which the link reaches the virtual block of the process.
+    static const QLatin1String virtualPort("BLOC-VIRTUEL");
+    return port.isEmpty() || port.compare(virtualPort, Qt::CaseInsensitive) == 0 ||
+        port.startsWith(virtualPort + QLatin1Char('-'), Qt::CaseInsensitive);
+}
+
+bool OnVirtualBlock(const TAcceptanceReport& report) { return IsVirtualBlockPort(report.Target); }
+
+QString LoginName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_name && *account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name);
+#endif
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
 }
 
 QString AcceptanceResultPath(const QString& programPath)

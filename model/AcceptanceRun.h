@@ -82,8 +82,16 @@ TAcceptanceReport RunAcceptanceTest(const std::vector<TAcceptanceStep>& steps, I
 
 // The outcome as one word of the interface ("réussie", "échouée"...).
 QString OutcomeText(TStepOutcome outcome);
-// Milliseconds as "1,250 s".
+// The decimal mark of the interface's language: "," in French, "." in English.
+QChar DecimalMark();
+// Milliseconds as "1,250 s" ("1.250 s" in English).
 QString SecondsText(qint64 ms);
+// Volts as "12,6 V" ("12.6 V" in English).
+QString VoltsText(double volts);
+// A text with numbers (an expected or seen value, kept in a file in the language of the
+// run) with the decimal mark of the interface's language: "12,0 V .. 13,5 V" in English
+// reads "12.0 V .. 13.5 V".
+QString WithDecimalMark(const QString& text);
 
 // JUnit XML: one test suite (the program), one test case per step, a failure for the step
 // that failed, an error for trouble, skipped for the steps not run.
@@ -96,6 +104,17 @@ QString ProgramDigest(const TProgramme& programme);
 // The kept result applies to the program: same digest, and a program that names a block
 // (its serial number) names the block the run was made at.
 bool ResultAppliesTo(const TAcceptanceReport& result, const TProgramme& programme);
+
+// The run was made on a virtual block: the one of this process (no port, or the port names
+// "BLOC-VIRTUEL" and "BLOC-VIRTUEL-n" that reach it). Such a run says nothing of a block:
+// it never takes the place of a block's kept result, and a result kept that way by an
+// earlier version is printed under a title that says where it ran.
+bool OnVirtualBlock(const TAcceptanceReport& report);
+bool IsVirtualBlockPort(const QString& port);
+
+// Who runs the test: the login name of the account (its user name in the system's list of
+// users, else the environment's USER or USERNAME); "" only when none of them says.
+QString LoginName();
 
 // The kept result of the last run at a real block, beside the program file.
 QString AcceptanceResultPath(const QString& programPath);

@@ -436,7 +436,8 @@ TReportPage TPrintMic::FillPage(int n) const
         heading = Text("PageParametres", "Paramètres");
     } else if (acceptance_ && n == PageCount()) {
         FillAcceptancePage(page);
-        heading = Text("PageRecette", "Recette");
+        heading = OnVirtualBlock(*acceptance_) ? Text("PageRecetteVirtuelle", "Recette sur le bloc virtuel")
+                                               : Text("PageRecette", "Recette");
     } else {
         return page;
     }
@@ -673,7 +674,8 @@ void TPrintMic::FillAcceptancePage(TReportPage& page) const
     };
     line("RecetteBloc", "Bloc n° :", FromCp1252(r.Serial.empty() ? std::string("?") : r.Serial));
     line("RecetteDate", "Date :", r.Date.isValid() ? FormatDate(r.Date) : QStringLiteral("?"));
-    line("RecetteOperateur", "Faite par :", r.Operator.isEmpty() ? QStringLiteral("?") : r.Operator);
+    line("RecetteOperateur",
+         "Faite par :", r.Operator.isEmpty() ? Text("RecetteOperateurInconnu", "(nom non noté)") : r.Operator);
     line("RecetteProgramme", "Programme :", r.Program);
     QString verdict = OutcomeText(r.Outcome);
     if (r.Outcome == TStepOutcome::Trouble && !r.Trouble.isEmpty())
@@ -708,8 +710,8 @@ void TPrintMic::FillAcceptancePage(TReportPage& page) const
         const QString values[] = {QString::number(r.Steps[i].Line),
                                   r.Steps[i].Text,
                                   OutcomeText(s.Outcome),
-                                  s.Expected,
-                                  s.Detail.isEmpty() ? s.Seen : s.Detail,
+                                  WithDecimalMark(s.Expected),
+                                  s.Detail.isEmpty() ? WithDecimalMark(s.Seen) : s.Detail,
                                   s.EndMs >= 0 ? SecondsText(s.EndMs) : QString()};
         for (size_t c = 0; c < std::size(columns); ++c) {
             TReportText t = LineText(row + QLatin1Char('.') + QString::number(c), {columns[c].left, y}, values[c], 9,

@@ -148,9 +148,18 @@ void TBlockAcceptance::Run()
             report->ProgramKey = key;
             report->Target = port;
             report->Date = QDateTime::currentDateTime();
-            report->Operator = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-            QString error;
+            report->Operator = LoginName();
             const QString kept = AcceptanceResultPath(programPath);
+            if (OnVirtualBlock(*report)) {
+                // Only a block's run is kept for the technical file: the virtual block's
+                // says nothing of a block, and must not take the place of one that does.
+                window_->SetNote(DicoText("RecetteVirtuelleNonGardee",
+                                          "Recette faite sur le bloc virtuel : son résultat n'est pas gardé dans %1, "
+                                          "qui ne garde que celui d'un bloc.",
+                                          QFileInfo(kept).fileName()));
+                return;
+            }
+            QString error;
             window_->SetNote(SaveAcceptanceResult(*report, kept, &error)
                                  ? DicoText("RecetteResultatGarde", "Résultat gardé dans %1.", kept)
                                  : error);

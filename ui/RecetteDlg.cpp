@@ -110,14 +110,25 @@ TRecetteDlg::TRecetteDlg(const QString& title, QWidget* parent)
     pbArreter_->setObjectName(QStringLiteral("pbArreter"));
     pbFermer_ = new QPushButton(DicoText("BulleFermer", "Fermer"), this);
     pbFermer_->setObjectName(QStringLiteral("pbFermer"));
+    pbAutreRecette_ = new QPushButton(DicoText("RecetteAutre", "Autre recette..."), this);
+    pbAutreRecette_->setObjectName(QStringLiteral("pbAutreRecette"));
+    pbAutreRecette_->setToolTip(
+        DicoText("BulleRecetteAutre", "Choisir un autre fichier de recette que NOM.recette et le lancer"));
+    pbAutreRecette_->hide();
     buttons->addWidget(pbLancer_);
     buttons->addWidget(pbArreter_);
+    buttons->addWidget(pbAutreRecette_);
     buttons->addStretch();
     buttons->addWidget(pbFermer_);
     layout->addLayout(buttons);
     connect(pbLancer_, &QPushButton::clicked, this, [this] {
-        if (runnable_ && !running_)
+        // A refused file is read again: it may have been put right meanwhile.
+        if (!running_)
             emit RunRequested();
+    });
+    connect(pbAutreRecette_, &QPushButton::clicked, this, [this] {
+        if (!running_)
+            emit ChooseTestRequested();
     });
     connect(pbArreter_, &QPushButton::clicked, this, &TRecetteDlg::StopRequested);
     connect(pbFermer_, &QPushButton::clicked, this, &QDialog::close);
@@ -165,8 +176,8 @@ void TRecetteDlg::ShowResult(size_t index, const TStepResult& r)
     results_[index] = r;
     const int row = int(index);
     dgEtapes_->item(row, ColOutcome)->setText(OutcomeText(r.Outcome));
-    dgEtapes_->item(row, ColExpected)->setText(r.Expected);
-    dgEtapes_->item(row, ColSeen)->setText(r.Detail.isEmpty() ? r.Seen : r.Detail);
+    dgEtapes_->item(row, ColExpected)->setText(WithDecimalMark(r.Expected));
+    dgEtapes_->item(row, ColSeen)->setText(r.Detail.isEmpty() ? WithDecimalMark(r.Seen) : r.Detail);
     dgEtapes_->item(row, ColTime)->setText(r.EndMs >= 0 ? SecondsText(r.EndMs) : QString());
     const QColor colour = r.Outcome == TStepOutcome::Passed ? PassedColour
         : r.Outcome == TStepOutcome::NotRun                 ? QColor(Qt::white)
@@ -210,7 +221,8 @@ void TRecetteDlg::ShowReport(const TAcceptanceReport& report)
 void TRecetteDlg::SetRunning(bool running)
 {
     running_ = running;
-    pbLancer_->setEnabled(!running && runnable_);
+    pbLancer_->setEnabled(!running);
+    pbAutreRecette_->setEnabled(!running);
     pbArreter_->setEnabled(running);
     pbFermer_->setEnabled(!running);
     if (running) {
@@ -229,6 +241,8 @@ void TRecetteDlg::SetRunning(bool running)
 }
 
 void TRecetteDlg::SetNote(const QString& text) { lbNote_->setText(text); }
+
+void TRecetteDlg::OfferOtherTest(bool offer) { pbAutreRecette_->setVisible(offer); }
 
 void TRecetteDlg::AskPerson(const QString& instruction)
 {

@@ -49,7 +49,7 @@ public:
     TRecetteDlg(const QString& title, QWidget* parent);
 
     // The steps of the test to run, or the errors that keep it from running (the table then
-    // lists them, and the run button is off).
+    // lists them; "Lancer" reads the file again, once it has been put right).
     void SetTest(const QString& testPath, const TAcceptanceTest& test);
     // A step's result, as soon as it is known.
     void ShowResult(size_t index, const TStepResult& result);
@@ -70,12 +70,16 @@ public:
     QPushButton* pbLancer() const { return pbLancer_; }
     QPushButton* pbArreter() const { return pbArreter_; }
     QPushButton* pbFermer() const { return pbFermer_; }
+    // "Autre recette...": shown when the caller can run another test file (ChooseTestRequested).
+    QPushButton* pbAutreRecette() const { return pbAutreRecette_; }
+    void OfferOtherTest(bool offer);
     QLabel* lbResultat() const { return lbResultat_; }
     // The result shown on a row, null before it ran.
     const TStepResult* ResultOf(int row) const;
 
 signals:
     void RunRequested();
+    void ChooseTestRequested();
     void StopRequested();
     void PersonAnswered(bool goOn);
     // A failed step's row was double-clicked: its result keeps the working memory as read
@@ -93,6 +97,7 @@ private:
     QPushButton* pbLancer_ = nullptr;
     QPushButton* pbArreter_ = nullptr;
     QPushButton* pbFermer_ = nullptr;
+    QPushButton* pbAutreRecette_ = nullptr;
     TConsigneDlg* question_ = nullptr;
     std::vector<TAcceptanceStep> steps_;
     std::vector<TStepResult> results_;

@@ -5,10 +5,12 @@
 #include "EditorFixture.h"
 #include "common/Programs.h"
 #include "common/TestRegistry.h"
+#include "model/Dictionary.h"
 #include "sim/VirtualBlock.h"
 #include "ui/RecetteDlg.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -96,6 +98,11 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
 
 void ProgramTestsTest::failedStepExplainsItsBit()
 {
+    // The texts of the dictionary the tool ships, whose lines are broken by "\n" in the file.
+    auto french = std::make_shared<TDico>();
+    french->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 0);
+    SetCurrentDico(french);
+    const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
     e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
@@ -126,17 +133,33 @@ void ProgramTestsTest::whatKeepsATestFromRunning()
     QVERIFY(e.prompt.Boxes[0].Text.startsWith(QStringLiteral("Enregistrez d'abord le programme")));
     QVERIFY(!e.Window());
 
-    // A line that cannot be read: the table lists why, "Lancer" is off.
+    // A line that cannot be read: the table lists why; "Lancer" reads the file again once it
+    // has been put right, without the window being closed.
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
     e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
     QVERIFY(e.RunTests());
     QCOMPARE(e.Window()->dgEtapes()->rowCount(), 1);
     QVERIFY2(e.Cell(0, 1).startsWith(QStringLiteral("ligne 2 : le programme n'a pas de bit « Pompe3 »")),
              qPrintable(e.Cell(0, 1)));
-    QVERIFY(!e.Window()->pbLancer()->isEnabled());
     QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("La recette n'est pas lancée."));
+    QVERIFY(e.Window()->pbLancer()->isEnabled());
+    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Flotteur- 1\n");
+    e.Window()->pbLancer()->click();
+    QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
+    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 2 étape(s)."));
 
-    // No test file at all.
+    // Another test file than NOM.recette, chosen in the window, runs at once and at "Lancer".
+    e.Write(e.File("essai.recette"), "attendre 2 s\n");
+    e.prompt.FileName = e.File("essai.recette");
+    QVERIFY(e.Window()->pbAutreRecette()->isVisible());
+    e.Window()->pbAutreRecette()->click();
+    QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
+    QCOMPARE(e.Window()->findChild<QLabel*>(QStringLiteral("lbFichier"))->text(),
+             QStringLiteral("Recette : essai.recette"));
+    QCOMPARE(e.Cell(0, 1), QStringLiteral("attendre 2 s"));
+    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 1 étape(s)."));
+
+    // No test file at all (a window opened again runs NOM.recette).
     QFile::remove(e.File("pompes.recette"));
     e.Window()->pbFermer()->click();
     QVERIFY(e.RunTests());

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <csignal>
@@ -31,7 +32,7 @@ const QByteArray Failing = "mettre Flotteur- 1\n"
 // A folder with the pump program, its tests and a settings file whose port is given.
 struct TBench {
     QTemporaryDir dir;
-    explicit TBench(const QString& port = QStringLiteral("BLOC-VIRTUEL"))
+    explicit TBench(const QString& port = QStringLiteral("BLOC-VIRTUEL"), int langue = 0)
     {
         QFile shipped(ZIV_BIN_DIR "/ParamZIV8O5.INI");
         shipped.open(QIODevice::ReadOnly);
@@ -39,6 +40,7 @@ struct TBench {
         s.replace("PORT=BLOC-VIRTUEL", "PORT=" + port.toLocal8Bit());
         s.replace("BITSDONNEES=7", "BITSDONNEES=8");
         s.replace("PARITE=Paire", "PARITE=Aucune");
+        s.replace("PAYS=0", "PAYS=" + QByteArray::number(langue));
         Write("settings.INI", s);
         Write("pompes.KRV", PumpProgram().ToFileBytes());
     }
@@ -132,7 +134,9 @@ private slots:
     void onTheVirtualBlock_data();
     void onTheVirtualBlock();
     void failingStepInJUnit();
+    void englishNumbers();
     void atABlockWithATechnician();
+    void runAtTheVirtualPortIsNotKept();
     void blockGoneSilentIsTrouble();
     void personWaitedOnEndsAtCtrlCOrAbandon_data();
     void personWaitedOnEndsAtCtrlCOrAbandon();
@@ -193,6 +197,24 @@ void CliAcceptanceTest::failingStepInJUnit()
     QVERIFY2(r.err.contains("Impossible d'écrire le rapport JUnit"), r.err.constData());
 }
 
+// In English, numbers take a decimal point: "12.6 V", "1.020 s".
+void CliAcceptanceTest::englishNumbers()
+{
+    TBench bench(QStringLiteral("BLOC-VIRTUEL"), 1);
+    bench.Write("pompes.recette", Passing + Failing);
+    QProcess p;
+    bench.Start(p, {"test", bench.Path("pompes.KRV")});
+    const TRun r = Finish(p);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains("vérifier tension entre 12 et 13,5 : passed expected 12.0 V .. 13.5 V, seen 12.6 V at "),
+             r.out.constData());
+    QVERIFY2(r.out.contains("check Pompe2 = 0 for 5 s : failed expected 0, seen 1 at "), r.out.constData());
+    QVERIFY2(!QRegularExpression(QStringLiteral("\\d,\\d"))
+                  .match(QString::fromUtf8(r.out).remove(QStringLiteral("13,5")))
+                  .hasMatch(),
+             r.out.constData());
+}
+
 void CliAcceptanceTest::atABlockWithATechnician()
 {
     TBlockProcess block;
@@ -207,17 +229,20 @@ void CliAcceptanceTest::atABlockWithATechnician()
     bench.Start(p, {"test", bench.Path("pompes.KRV"), "--port", block.Path(), "--junit", bench.Path("r.xml")});
     QByteArray err;
     // The technician does each physical step on the block, then presses Enter.
-    QVERIFY2(WaitForError(p, err, "Appuyez sur la touche signal_Marche puis relâchez-la"), err.constData());
+    // The key as the front panel names it, whatever name the test gives it.
+    QVERIFY2(WaitForError(p, err, "Appuyez sur la touche Marche puis relâchez-la"), err.constData());
     block.Tell(QStringLiteral("touche 1"));
     QTest::qWait(400);
     p.write("\n");
-    QVERIFY2(WaitForError(p, err, "Fermez l'entrée Flotteur- (ent2m)"), err.constData());
+    QVERIFY2(WaitForError(p, err, "Fermez l'entrée Flotteur (ent2m)"), err.constData());
     block.Tell(QStringLiteral("entree ent2m 1"));
     p.write("\n");
     const TRun r = Finish(p, err);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(r.out.contains("  2  appuyer signal_Marche : réussie (fin à "), r.out.constData());
     QVERIFY2(r.out.contains("(réponse en "), r.out.constData());
+    // Only the steps and what the person is asked: not the link's progress texts.
+    QVERIFY2(!r.err.contains("Lire No de Serie") && !r.err.contains("A = "), r.err.constData());
     QVERIFY2(r.out.contains("  5  attendre que Pompe2 = 1 en 3 s : réussie attendu 1, vu 1"), r.out.constData());
     CheckJUnit(bench.Read("r.xml"), 5, 0, 0, 0);
 
@@ -241,7 +266,7 @@ void CliAcceptanceTest::blockGoneSilentIsTrouble()
     QProcess p;
     bench.Start(p, {"test", bench.Path("pompes.KRV"), "--port", block.Path(), "--junit", bench.Path("r.xml")});
     QByteArray err;
-    QVERIFY2(WaitForError(p, err, "Appuyez sur la touche signal_Marche"), err.constData());
+    QVERIFY2(WaitForError(p, err, "Appuyez sur la touche Marche"), err.constData());
     block.Kill(); // the cable pulled while the technician is at the block
     p.write("\n");
     const TRun r = Finish(p, err);
@@ -285,6 +310,22 @@ void CliAcceptanceTest::personWaitedOnEndsAtCtrlCOrAbandon()
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(r.out.contains("  1  mettre Flotteur- 1 : abandonnée"), r.out.constData());
     QVERIFY2(r.err.contains("Recette abandonnée : 0 étape(s)"), r.err.constData());
+}
+
+// --port naming the in-process virtual block: the run is the virtual block's, and the result
+// kept for the block stays as it was.
+void CliAcceptanceTest::runAtTheVirtualPortIsNotKept()
+{
+    TBench bench;
+    bench.Write("pompes.recette", "vérifier tension entre 12 et 13\n");
+    bench.Write("pompes.recette-resultat", "{\"port\": \"/dev/ttyUSB0\", \"numero_serie\": \"00012345\"}\n");
+    QProcess p;
+    bench.Start(p, {"test", bench.Path("pompes.KRV"), "--port", "BLOC-VIRTUEL"});
+    const TRun r = Finish(p);
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains("Recette faite sur le bloc virtuel : son résultat n'est pas gardé"), r.err.constData());
+    QCOMPARE(bench.Read("pompes.recette-resultat"),
+             QByteArray("{\"port\": \"/dev/ttyUSB0\", \"numero_serie\": \"00012345\"}\n"));
 }
 
 ZIV_TEST(CliAcceptanceTest)

@@ -14,15 +14,15 @@ using namespace ziv::test;
 
 namespace {
 
-TAcceptanceReport KeptRun(const TProgramme& programme)
+TAcceptanceReport KeptRun(const TProgramme& programme, const QString& port, const QString& who)
 {
     TAcceptanceReport r;
     r.Program = QStringLiteral("POMPES.KRV");
     r.ProgramKey = ProgramDigest(programme);
-    r.Target = QStringLiteral("/dev/ttyUSB0");
+    r.Target = port;
     r.Serial = "00012345";
     r.Date = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5));
-    r.Operator = QStringLiteral("jeanne");
+    r.Operator = who;
     r.Outcome = TStepOutcome::Failed;
     const QString texts[] = {QStringLiteral("appuyer signal_Marche"), QStringLiteral("attendre que Pompe1 = 1 en 1 s"),
                              QStringLiteral("attendre que Pompe2 = 1 en 2 s"), QStringLiteral("attendre 1 s")};
@@ -59,18 +59,26 @@ void AcceptancePageTest::pageWhenTheRunApplies_data()
     QTest::addColumn<int>("langue");
     QTest::addColumn<QString>("programSerial"); // the serial number the program file holds
     QTest::addColumn<bool>("otherProgram"); // the run was made with other equations
+    QTest::addColumn<QString>("port"); // where the run was made
+    QTest::addColumn<QString>("who"); // who ran it, as kept
     QTest::addColumn<QStringList>("page"); // texts of the last page; empty: no such page
     // clang-format off
-    QTest::newRow("same block") << 0 << "00012345" << false << QStringList{
+    QTest::newRow("same block") << 0 << "00012345" << false << "/dev/ttyUSB0" << "jeanne" << QStringList{
         "Recette", "Bloc n° : 00012345", "Date : 13/12/26, 09:30:05", "Faite par : jeanne", "Résultat : échouée",
         "Ligne Étape Résultat Attendu Vu Temps", "2 appuyer signal_Marche réussie",
         "4 attendre que Pompe2 = 1 en 2 s échouée 1 0 3,020 s", "5 attendre 1 s non faite"};
-    QTest::newRow("never flashed") << 0 << "xxxxxxxx" << false << QStringList{"Recette", "Bloc n° : 00012345"};
-    QTest::newRow("English") << 1 << "00012345" << false << QStringList{
+    QTest::newRow("never flashed") << 0 << "xxxxxxxx" << false << "/dev/ttyUSB0" << "jeanne"
+                                   << QStringList{"Recette", "Bloc n° : 00012345"};
+    QTest::newRow("English") << 1 << "00012345" << false << "/dev/ttyUSB0" << "jeanne" << QStringList{
         "Acceptance test", "Block S/N: 00012345", "Run by: jeanne", "Result: failed",
         "Line Step Result Expected Seen Time", "4 attendre que Pompe2 = 1 en 2 s failed 1 0 3,020 s"};
-    QTest::newRow("another block") << 0 << "00099999" << false << QStringList{};
-    QTest::newRow("other equations") << 0 << "00012345" << true << QStringList{};
+    QTest::newRow("another block") << 0 << "00099999" << false << "/dev/ttyUSB0" << "jeanne" << QStringList{};
+    QTest::newRow("other equations") << 0 << "00012345" << true << "/dev/ttyUSB0" << "jeanne" << QStringList{};
+    // Kept by an earlier version, which kept the virtual block's runs and no login name.
+    QTest::newRow("virtual block") << 0 << "xxxxxxxx" << false << "BLOC-VIRTUEL" << "" << QStringList{
+        "Recette sur le bloc virtuel", "Faite par : (nom non noté)"};
+    QTest::newRow("virtual block, English") << 1 << "xxxxxxxx" << false << "BLOC-VIRTUEL-3" << "" << QStringList{
+        "Acceptance test on the virtual block", "Run by: (not recorded)"};
     // clang-format on
 }
 
@@ -79,13 +87,15 @@ void AcceptancePageTest::pageWhenTheRunApplies()
     QFETCH(int, langue);
     QFETCH(QString, programSerial);
     QFETCH(bool, otherProgram);
+    QFETCH(QString, port);
+    QFETCH(QString, who);
     QFETCH(QStringList, page);
     QTemporaryDir dir;
     TProgramme programme = PumpProgram();
     TProgramme ran = PumpProgram();
     if (otherProgram)
         ran.GetEquation(1)->SetBit(1, "ent1m");
-    QVERIFY(SaveAcceptanceResult(KeptRun(ran), dir.filePath("POMPES.recette-resultat")));
+    QVERIFY(SaveAcceptanceResult(KeptRun(ran, port, who), dir.filePath("POMPES.recette-resultat")));
     programme.NoSerie = programSerial.toStdString();
     QFile program(dir.filePath("POMPES.KRV"));
     QVERIFY(program.open(QIODevice::WriteOnly));

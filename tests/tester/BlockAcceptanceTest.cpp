@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -20,11 +21,13 @@ using namespace ziv::test;
 
 namespace {
 
+// A block on a serial line, played by a virtual block behind the port name given.
 struct Bench : TesterContext {
-    VirtualLink link{host};
+    VirtualLink link;
     std::unique_ptr<TTesterFrame> frame;
 
-    Bench()
+    explicit Bench(const std::string& port = "/dev/ttyUSB0")
+        : link(host, "00001234", port)
     {
         TProgramme pump = PumpProgram();
         if (!pump.SaveToFile(Path("pompes.KRV")))
@@ -75,10 +78,15 @@ private slots:
     void personDoesThePhysicalSteps();
     void abandonEndsTheRunAtOnce();
     void refusedWhileTheBlockIsWatched();
+    void aVirtualRunKeepsTheBlocksResult();
 };
 
 void BlockAcceptanceTest::personDoesThePhysicalSteps()
 {
+    // Who ran it is the account's login name, even where the environment does not say it.
+    const QByteArray user = qgetenv("USER");
+    qunsetenv("USER");
+    const auto restore = qScopeGuard([user] { qputenv("USER", user); });
     Bench b;
     b.Write("mettre Flotteur- 1\nattendre que Pompe2 = 1 en 3 s\nvérifier que Pompe2 = 1 pendant 0 s\n"
             "vérifier tension entre 12 et 13\nvérifier que Pompe1 = 1 pendant 1 s\n");
@@ -106,6 +114,9 @@ void BlockAcceptanceTest::personDoesThePhysicalSteps()
     QCOMPARE(kept.Outcome, TStepOutcome::Failed);
     QCOMPARE(kept.Results.size(), size_t(5));
     QVERIFY(ResultAppliesTo(kept, b.Programme()));
+    QCOMPARE(kept.Target, QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(!kept.Operator.isEmpty());
+    QCOMPARE(kept.Operator, LoginName());
     QVERIFY(
         b.Window()->findChild<QLabel*>(QStringLiteral("lbNote"))->text().startsWith(QStringLiteral("Résultat gardé")));
 }
@@ -147,6 +158,38 @@ void BlockAcceptanceTest::refusedWhileTheBlockIsWatched()
     QVERIFY(!b.Window());
     b.frame->pbRun()->click();
     QVERIFY(QTest::qWaitFor([&b] { return !b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
+}
+
+// "Recette du bloc" at the in-process virtual block: shown in the window, never kept in
+// place of a block's result (the technical file would print it as that block's).
+void BlockAcceptanceTest::aVirtualRunKeepsTheBlocksResult()
+{
+    Bench b(VirtualPortName);
+    b.Write("vérifier tension entre 12 et 13\n");
+    const QString kept = b.Path("pompes.recette-resultat");
+    b.Acceptance().pbRecetteBloc()->click();
+    QVERIFY(b.Ended());
+    QCOMPARE(b.Window()->dgEtapes()->item(0, 2)->text(), QStringLiteral("réussie"));
+    QVERIFY(!QFile::exists(kept));
+
+    TAcceptanceReport block;
+    block.Program = QStringLiteral("pompes.KRV");
+    block.ProgramKey = ProgramDigest(b.Programme());
+    block.Target = QStringLiteral("/dev/ttyUSB0");
+    block.Serial = "00012345";
+    block.Outcome = TStepOutcome::Passed;
+    QVERIFY(SaveAcceptanceResult(block, kept));
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    b.Window()->pbLancer()->click();
+    QVERIFY(b.Ended());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(b.Window()->findChild<QLabel*>(QStringLiteral("lbNote"))->text(),
+             QStringLiteral("Recette faite sur le bloc virtuel : son résultat n'est pas gardé dans "
+                            "pompes.recette-resultat, qui ne garde que celui d'un bloc."));
 }
 
 ZIV_TEST(BlockAcceptanceTest)

@@ -29,12 +29,14 @@ struct VirtualLink {
     TTestClock clock;
     std::unique_ptr<TLinkSession> session;
 
-    explicit VirtualLink(ILinkHost& host, const std::string& serial = "00001234")
+    // portName: the name the session gives its port; another than VirtualPortName makes the
+    // block stand for a block on a serial line.
+    explicit VirtualLink(ILinkHost& host, const std::string& serial = "00001234",
+                         const std::string& portName = VirtualPortName)
     {
         block->BusyMs = 0;
         block->NoSerie = serial;
-        session =
-            std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+        session = std::make_unique<TLinkSession>(host, portName, std::make_unique<TVirtualBlockPort>(block, &clock));
         session->SetClock(clock);
         session->SetLookup([](const std::string& key) { return "<" + key + ">"; });
     }
