@@ -100,10 +100,12 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     else
         tbEquation_->hide();
 
-    // Two equations that write one coil: only the last one counts, a frequent mistake.
+    // Two equations that write one coil: only the last one counts, a frequent mistake. Said
+    // in the free band between the toolbars and the sheet, in full sight: the main window's
+    // status bar covers the frame below its lower panel.
     lMemeBobine_ = new QLabel(this);
     lMemeBobine_->setObjectName(QStringLiteral("lMemeBobine"));
-    lMemeBobine_->setGeometry(8, 548, 784, 48);
+    lMemeBobine_->setGeometry(8, 59, 784, 38);
     lMemeBobine_->setWordWrap(true);
     lMemeBobine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont warningFont = lMemeBobine_->font();

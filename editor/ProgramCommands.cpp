@@ -183,6 +183,16 @@ void TProgramCommands::BuildPanel()
     leNbOctet_ = CounterEdit(counters, "leNbOctet", QStringLiteral("Nbre d'octets (256 max)"), 208, 57);
 }
 
+namespace {
+
+// The caption of the document, with " *" while it holds changes not saved.
+QString MarkedCaption(const TProgramDocument& document)
+{
+    return document.IsModified() ? document.Caption() + QStringLiteral(" *") : document.Caption();
+}
+
+} // namespace
+
 // ---- The document ----
 
 void TProgramCommands::SetDocument(TProgramDocument& document)
@@ -190,7 +200,8 @@ void TProgramCommands::SetDocument(TProgramDocument& document)
     disconnect(doc_, nullptr, this, nullptr);
     doc_ = &document;
     connect(doc_, &TProgramDocument::Changed, this, &TProgramCommands::Sync);
-    connect(doc_, &TProgramDocument::CaptionChanged, this, [this](const QString& c) { ShowCaption(ctx_, c); });
+    connect(doc_, &TProgramDocument::CaptionChanged, this, [this] { ShowCaption(ctx_, MarkedCaption(*doc_)); });
+    connect(doc_, &TProgramDocument::ModifiedChanged, this, [this] { ShowCaption(ctx_, MarkedCaption(*doc_)); });
     Redraw();
 }
 
@@ -289,7 +300,7 @@ void TProgramCommands::NewProgram()
         return;
     fresh.NbTouches = six ? 6 : 8;
     doc_->NewProgramme(fresh, EditorText(ctx_, "Texte3"));
-    ShowCaption(ctx_, EditorText(ctx_, "Texte3"));
+    ShowCaption(ctx_, MarkedCaption(*doc_));
     deleteOffered_ = true;
     StartEditing();
     UpdateStates();
@@ -341,7 +352,7 @@ bool TProgramCommands::OpenProgramFile(const QString& path)
     QStringList problems;
     const bool opened = doc_->Open(path, caption, &problems);
     if (opened) {
-        ShowCaption(ctx_, caption);
+        ShowCaption(ctx_, MarkedCaption(*doc_));
         ShowStatus(ctx_, DicoText("ProgrammeOuvert", "Programme %1 ouvert", QFileInfo(path).fileName()));
         StartEditing();
     }
@@ -361,15 +372,8 @@ void TProgramCommands::SaveProgram()
 {
     if (locked_ || !ctx_.Prompt)
         return;
-    // Every save passes through the parameters (they also count the equations).
-    TProgramme edited(doc_->Programme());
-    {
-        TParametreBasDlg parametres(edited, *ctx_.Prompt, this, ctx_.ExeDir);
-        if (parametres.exec() != QDialog::Accepted)
-            return;
-    }
-    doc_->ChangeParametres(edited);
-
+    // Where first, as every save asks; then the parameters, which every save passes through
+    // (they also count the equations).
     const QString chosen = ctx_.Prompt->SaveFileName(DicoText("TitreEnregistrerProgramme", "Enregistrer le programme"),
                                                      StartDir(), ProgramFilter());
     if (chosen.isEmpty())
@@ -382,6 +386,14 @@ void TProgramCommands::SaveProgram()
         !AskYes(ctx_, EditorText(ctx_, "TitreMess6"),
                 DicoText("LeFichier", "Le fichier %1", QDir::toNativeSeparators(chosen)) + EditorText(ctx_, "Mess5")))
         return;
+    TProgramme edited(doc_->Programme());
+    {
+        TParametreBasDlg parametres(edited, *ctx_.Prompt, this, ctx_.ExeDir);
+        if (parametres.exec() != QDialog::Accepted)
+            return;
+    }
+    doc_->ChangeParametres(edited);
+
     const QString caption = EditorText(ctx_, "Texte5") + QDir::toNativeSeparators(target);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
@@ -392,7 +404,7 @@ void TProgramCommands::SaveProgram()
         Warn(ctx_, DicoText("TitreEnregistrer", "Enregistrer"), error, true);
         return;
     }
-    ShowCaption(ctx_, caption);
+    ShowCaption(ctx_, MarkedCaption(*doc_));
     ShowStatus(ctx_, DicoText("ProgrammeEnregistre", "Programme enregistré dans %1", QDir::toNativeSeparators(target)));
 }
 

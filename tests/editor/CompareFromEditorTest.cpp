@@ -76,6 +76,10 @@ private slots:
         QCOMPARE(frame.lMemeBobine()->text(),
                  QStringLiteral("Attention : pow1 est écrit par les équations n° 1, n° 2 ; seule la dernière (n° 2) "
                                 "compte."));
+        // Whole in the part of the frame the main window shows above its status bar (553
+        // pixels high), clear of the sheet.
+        QVERIFY(QRect(0, 0, 792, 553).contains(frame.lMemeBobine()->geometry()));
+        QVERIFY(!frame.lMemeBobine()->geometry().intersects(QRect(3, 98, 787, 330)));
         c.Load(Program(false), QStringLiteral("autre.KRV"));
         QVERIFY(!frame.lMemeBobine()->isVisible());
     }

@@ -170,7 +170,11 @@ private slots:
         Commands c;
         c.Load(ProgrammeOf({{9, "A"}}));
         ModalScript script;
-        // The parameters not validated: no file dialog, nothing written.
+        // Where to first: the file dialog cancelled, no parameters dialog, nothing written.
+        c.prompt.FileName = QString();
+        c.Click("pbEnregistrerProg");
+        QVERIFY(script.Seen.isEmpty());
+        // The parameters not validated: nothing written.
         script.Add(Validate(kParametresCancel));
         c.prompt.FileName = c.File("nouveau");
         c.Click("pbEnregistrerProg");
@@ -189,9 +193,13 @@ private slots:
 
         // Onto an existing file: the question; No leaves the file as it was.
         c.doc.SetOperand(0, 1, "pow2");
+        // An edit not saved yet: the caption says so, and stops saying it once undone.
+        QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("nouveau.KRV")) + " *");
+        c.doc.UndoStack()->undo();
+        QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("nouveau.KRV")));
+        c.doc.UndoStack()->redo();
         const QByteArray old = EditorContext::Read(c.File("nouveau.KRV"));
-        c.prompt.Answers = {BoxAnswer::No};
-        script.Add(Validate(kParametresOk));
+        c.prompt.Answers = {BoxAnswer::No}; // asked before the parameters: none are shown
         c.prompt.FileName = c.File("nouveau.KRV");
         c.Click("pbEnregistrerProg");
         QCOMPARE(c.prompt.Boxes.back().Title, QString("Attention"));
@@ -204,8 +212,8 @@ private slots:
         QVERIFY(EditorContext::Read(c.File("nouveau.KRV")).contains("Bit1=pow2"));
 
         // A file that cannot be written: an error box naming it, the caption unchanged.
-        const QString caption = c.Caption();
         c.doc.SetOperand(0, 1, "pow3");
+        const QString caption = c.Caption(); // with its mark of changes not saved
         c.prompt.Boxes.clear();
         script.Add(Validate(kParametresOk));
         c.prompt.FileName = c.File("absent/prog.KRV");
