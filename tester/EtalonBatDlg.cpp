@@ -175,6 +175,11 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     pbFermer_->setObjectName(QStringLiteral("pbFermer"));
     pbFermer_->setGeometry(8, 252, 248, 33);
     connect(pbFermer_, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the edit calibrates, and only that: no button of the dialog takes it too.
+    for (QPushButton* b : {pbEtalonner_, pbGetTensionBat_, pbFermer_}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

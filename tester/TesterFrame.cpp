@@ -774,7 +774,7 @@ void TTesterFrame::ShowWhy(int column, int row)
     const QString name = OperandLabel(operand);
     if (otherProgram_)
         why_->ShowMessage(name,
-                          DicoText("PourquoiAutreProgramme",
+                          DicoText("PourquoiTesteurAutreProgramme",
                                    "Le bloc contient un autre programme que celui affiché : ses bits ne "
                                    "s'expliquent pas par ce schéma. Lisez le bloc (« Lire le bloc ») ou "
                                    "chargez-y ce programme."));

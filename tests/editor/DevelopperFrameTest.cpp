@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(table.Value("Bsignal_Marche"), table.Value("Bsignal_bp1"));
         QCOMPARE(table.Value("BNiveau+"), table.Value("Bent2p"));
         QCOMPARE(ed.doc.Programme().NbTouches, eightKeys ? 8 : 6);
-        QCOMPARE(ed.Caption(), QString("Nouveau programme"));
+        QCOMPARE(ed.Caption(), QString("Nouveau programme *")); // never saved
         QVERIFY(ed.Tabs().isEmpty());
         for (const char* name :
              {"pbEnregistrerProg", "pbDownloadProg", "pbNewEquation", "pbSuppEquation", "pbConfigDescriptif",

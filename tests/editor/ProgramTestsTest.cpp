@@ -162,6 +162,7 @@ void ProgramTestsTest::whatKeepsATestFromRunning()
     // No test file at all (a window opened again runs NOM.recette).
     QFile::remove(e.File("pompes.recette"));
     e.Window()->pbFermer()->click();
+    QTRY_VERIFY(!e.Window()); // the closed window is gone before the button is pressed again
     QVERIFY(e.RunTests());
     QVERIFY(e.Cell(0, 1).startsWith(QStringLiteral("Impossible de lire le fichier de recette")));
 }

@@ -71,7 +71,7 @@ void AcceptancePageTest::pageWhenTheRunApplies_data()
                                    << QStringList{"Recette", "Bloc n° : 00012345"};
     QTest::newRow("English") << 1 << "00012345" << false << "/dev/ttyUSB0" << "jeanne" << QStringList{
         "Acceptance test", "Block S/N: 00012345", "Run by: jeanne", "Result: failed",
-        "Line Step Result Expected Seen Time", "4 attendre que Pompe2 = 1 en 2 s failed 1 0 3,020 s"};
+        "Line Step Result Expected Seen Time", "4 attendre que Pompe2 = 1 en 2 s failed 1 0 3.020 s"};
     QTest::newRow("another block") << 0 << "00099999" << false << "/dev/ttyUSB0" << "jeanne" << QStringList{};
     QTest::newRow("other equations") << 0 << "00012345" << true << "/dev/ttyUSB0" << "jeanne" << QStringList{};
     // Kept by an earlier version, which kept the virtual block's runs and no login name.

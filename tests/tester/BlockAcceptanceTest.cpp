@@ -93,7 +93,7 @@ void BlockAcceptanceTest::personDoesThePhysicalSteps()
     b.Acceptance().pbRecetteBloc()->click();
     TConsigneDlg* question = b.Question();
     QVERIFY(question);
-    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Fermez l'entrée Flotteur- (ent2m)"));
+    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Fermez l'entrée Flotteur (ent2m)"));
     QVERIFY(b.link.session->Busy()); // the link's thread waits for the person, the window does not
     QVERIFY(!b.Window()->pbFermer()->isEnabled());
     b.link.block->SetInput("ent2m", true); // the person closes the input...
@@ -128,7 +128,7 @@ void BlockAcceptanceTest::abandonEndsTheRunAtOnce()
     b.Acceptance().pbRecetteBloc()->click();
     TConsigneDlg* question = b.Question();
     QVERIFY(question);
-    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Appuyez sur la touche signal_Marche puis relâchez-la"));
+    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Appuyez sur la touche Marche puis relâchez-la"));
     question->pbAbandonner()->click();
     QVERIFY(b.Ended());
     QCOMPARE(b.Window()->dgEtapes()->item(0, 2)->text(), QStringLiteral("réussie"));

@@ -241,11 +241,13 @@ void TesterFrameTest::stopMidScan()
     for (int i = 0; i < 256; ++i)
         QCOMPARE(b.frame->EtatBit(i), 0);
 
-    // The start, then the scan ended after the byte being read (a24), the voltage was read
-    // after an identification, and the stop identified the block; no scan after it.
-    const std::vector<std::string> expected = {"M", "N", "a20", "a21", "a22", "a23", "a24", "M", "A", "M"};
+    // The start (and the read of the block's program it compares), then the scan ended after
+    // the byte being read (a24), the voltage was read after an identification, and the stop
+    // identified the block; no scan after it.
+    const std::vector<std::string> expected = {"a20", "a21", "a22", "a23", "a24", "M", "A", "M"};
     const std::vector<std::string> all = b.link.Since(0);
     QCOMPARE(std::vector<std::string>(all.end() - std::ptrdiff_t(expected.size()), all.end()), expected);
+    QVERIFY(std::find(all.begin(), all.end(), std::string("N")) < all.end() - std::ptrdiff_t(expected.size()));
 }
 
 void TesterFrameTest::stopBetweenScans()
