@@ -13,6 +13,7 @@
 #include "ui/AppContext.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
+#include "ui/WindowStyle.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -187,6 +188,11 @@ TEquationSheet::TEquationSheet(TAppContext& ctx, TProgramDocument& document, QBo
     tcEquation_ = new TEquationTabBar(this);
     tcEquation_->setObjectName(QStringLiteral("tcEquation"));
     tcEquation_->setGeometry(0, 0, 787, 23);
+    // The other tabs' white captions on a dark strip, as in the tester, not on light blue.
+    QPalette tabPal = tcEquation_->palette();
+    tabPal.setColor(QPalette::Window, clTeal);
+    tcEquation_->setPalette(tabPal);
+    tcEquation_->setAutoFillBackground(true);
     connect(tcEquation_, &QTabBar::currentChanged, this, &TEquationSheet::TabChanged);
 
     dgEquation_ = CreateLadderSheet(this, QRect(0, 22, 786, 307));

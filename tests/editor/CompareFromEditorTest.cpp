@@ -80,6 +80,19 @@ private slots:
         // pixels high), clear of the sheet.
         QVERIFY(QRect(0, 0, 792, 553).contains(frame.lMemeBobine()->geometry()));
         QVERIFY(!frame.lMemeBobine()->geometry().intersects(QRect(3, 98, 787, 330)));
+        if (const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            frame.setGeometry(0, 0, 792, 553);
+            frame.show();
+            QTest::qWait(100);
+            frame.grab().save(dir + QStringLiteral("/developpeur-meme-bobine.png"));
+            auto english = std::make_shared<TDico>();
+            english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+            SetCurrentDico(english);
+            c.Load(Program(true), QStringLiteral("en.KRV"));
+            QTest::qWait(100);
+            frame.grab().save(dir + QStringLiteral("/developpeur-meme-bobine-en.png"));
+            SetCurrentDico(nullptr);
+        }
         c.Load(Program(false), QStringLiteral("autre.KRV"));
         QVERIFY(!frame.lMemeBobine()->isVisible());
     }

@@ -61,6 +61,7 @@ private slots:
     void tableTurnsGreenOrRed();
     void failedStepExplainsItsBit();
     void whatKeepsATestFromRunning();
+    void englishNumbers();
 };
 
 void ProgramTestsTest::tableTurnsGreenOrRed()
@@ -165,6 +166,24 @@ void ProgramTestsTest::whatKeepsATestFromRunning()
     QTRY_VERIFY(!e.Window()); // the closed window is gone before the button is pressed again
     QVERIFY(e.RunTests());
     QVERIFY(e.Cell(0, 1).startsWith(QStringLiteral("Impossible de lire le fichier de recette")));
+}
+
+// In English the table's times and volts take a decimal point.
+void ProgramTestsTest::englishNumbers()
+{
+    auto english = std::make_shared<TDico>();
+    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+    SetCurrentDico(english);
+    const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
+    PumpEditor e;
+    e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
+    e.Write(e.File("pompes.recette"),
+            "vérifier tension entre 11,5 et 13\nmettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    QVERIFY(e.RunTests());
+    QCOMPARE(e.Cell(0, 3), QStringLiteral("11.5 V .. 13.0 V"));
+    QCOMPARE(e.Cell(0, 4), QStringLiteral("12.6 V"));
+    QCOMPARE(e.Cell(2, 5), QStringLiteral("1.020 s"));
+    Screenshot(e.Window(), "developpeur-recette-en");
 }
 
 ZIV_TEST(ProgramTestsTest)

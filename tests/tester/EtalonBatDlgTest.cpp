@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -69,6 +70,7 @@ private slots:
     void adjustAndCalibrate();
     void typedValue_data();
     void typedValue();
+    void typedValueInEnglish();
     void zeroShowsErrorGroup();
     void calibrationToZero_data();
     void calibrationToZero();
@@ -218,6 +220,29 @@ void EtalonBatDlgTest::typedValue()
     QVERIFY(sent.count() > 0 || sent.wait(3000));
     QCOMPARE(b.link.Since(mark).front(), command.toStdString());
     QVERIFY(!b.dlg->Reglage());
+}
+
+// In English the value reads and is typed with a decimal point.
+void EtalonBatDlgTest::typedValueInEnglish()
+{
+    auto english = std::make_shared<TDico>();
+    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+    SetCurrentDico(english);
+    const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
+    Bench b;
+    b.link.block->TrueVoltage = 126;
+    b.dlg->show();
+    QVERIFY(b.Tick());
+    QCOMPARE(b.dlg->eTensionBat()->text(), QStringLiteral("12.6"));
+    b.dlg->eTensionBat()->selectAll();
+    QTest::keyClicks(b.dlg->eTensionBat(), QStringLiteral("12.4"));
+    Screenshot(b.dlg.get(), "etalonnage-saisie-en");
+    QVERIFY(b.link.session->WaitIdle(3000));
+    const size_t mark = b.link.block->Received.size();
+    QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
+    QTest::keyClick(b.dlg->eTensionBat(), Qt::Key_Return);
+    QVERIFY(sent.count() > 0 || sent.wait(3000));
+    QCOMPARE(b.link.Since(mark).front(), std::string("O0007C"));
 }
 
 void EtalonBatDlgTest::zeroShowsErrorGroup()

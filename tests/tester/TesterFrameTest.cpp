@@ -545,7 +545,10 @@ void TesterFrameTest::englishTexts()
     QVERIFY(b.Start());
     QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Stop watching"));
     QVERIFY(b.Scan());
-    QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("Battery voltage: %1 V").arg(FormatTenths(126)));
+    // Numbers with the English decimal point.
+    QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("Battery voltage: 12.6 V"));
+    QCOMPARE(b.frame->eTensionBat()->text(), QStringLiteral("12.6"));
+    Screenshot(b.frame.get(), "testeur-en");
     b.link.block->Silent = true;
     QVERIFY(b.Scan());
     QVERIFY(b.Idle());
