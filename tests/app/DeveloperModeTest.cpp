@@ -134,7 +134,7 @@ private slots:
                              }});
         t.Click("pbNouveauProg");
         QCOMPARE(answers.Seen, QStringList({"DescriptifDlg", "FacadeDlg", "AffectMicDlg"}));
-        QCOMPARE(t.main->windowTitle(), QString("Nouveau programme"));
+        QCOMPARE(t.main->windowTitle(), QString("Nouveau programme *")); // never saved
         auto* pickList = Child<QComboBox>(t.frame, "cbBit");
         for (const char* name : {"signal_Marche", "Pompe", "Niveau+", "Niveau-"})
             QVERIFY2(pickList->findText(name) >= 0, name);

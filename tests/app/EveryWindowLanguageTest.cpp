@@ -274,6 +274,7 @@ private slots:
                 a->trigger();
         prompt.FileName = inst.dir.filePath(QStringLiteral("existant.KRV"));
         Installation::Write(prompt.FileName, "[BLOC]\r\n");
+        prompt.Answers = {BoxAnswer::Yes}; // the question comes before the parameters
         script.Add([](QDialog* d) { Press(d, "pbValider"); });
         Click(Child<QWidget>(dev, "pbEnregistrerProg"));
         Click(Child<QWidget>(dev, "pbFermer1"));
