@@ -194,12 +194,16 @@ void TSlotTile::Show(const TSlotEvent& e)
         else if (e.Side == TFaultSide::Station)
             why << QStringLiteral("(%1)").arg(DicoText("PosteFauteLigne", "défaut du poste ou de la ligne"));
     }
+    const QString unchecked = ChecksumsWarning(e.Report);
+    if (!unchecked.isEmpty())
+        why << unchecked;
     if (!e.Report.HistoryError.isEmpty())
         why << DicoText("PosteHistoriqueManquant", "La ligne de l'historique manque : %1", e.Report.HistoryError);
     if (!e.Report.RecordError.isEmpty())
         why << e.Report.RecordError;
     reason_ = why.join(QLatin1Char(' '));
-    ShowReason(!resultGood_ || !e.Report.HistoryError.isEmpty() || !e.Report.RecordError.isEmpty());
+    ShowReason(!resultGood_ || !unchecked.isEmpty() || !e.Report.HistoryError.isEmpty() ||
+               !e.Report.RecordError.isEmpty());
     lbCompte_->setText(DicoText("PosteCompteTuile", "Bons : %1, échecs : %2", good_, failed_));
 }
 
