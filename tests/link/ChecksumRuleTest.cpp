@@ -4,11 +4,11 @@
 // must end the same way: never a success for a block whose read-back could be damaged
 // unseen, a success said to be without checksums for a block that computes none, and a
 // value that never came back readable told as such, the line's fault.
-#include "link/Flash.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
+#include "link/Flash.h"
 #include "link/FlashRecording.h"
 #include "link/FlashStation.h"
 #include "model/Text.h"
