@@ -184,6 +184,10 @@ void TSlotTile::Show(const TSlotEvent& e)
     lbResultat_->setStyleSheet(resultGood_ ? QStringLiteral("color: white; background: #1a8f1a")
                                            : QStringLiteral("color: white; background: #c01010"));
     QStringList why;
+    // Flashed without checksums: said first, before the success it qualifies.
+    const QString unchecked = ChecksumsWarning(e.Report);
+    if (!unchecked.isEmpty())
+        why << unchecked;
     if (resultGood_) {
         why << DicoText("PosteBlocFlashe", "Bloc %1 flashé et vérifié.", serial);
     } else {
@@ -194,9 +198,6 @@ void TSlotTile::Show(const TSlotEvent& e)
         else if (e.Side == TFaultSide::Station)
             why << QStringLiteral("(%1)").arg(DicoText("PosteFauteLigne", "défaut du poste ou de la ligne"));
     }
-    const QString unchecked = ChecksumsWarning(e.Report);
-    if (!unchecked.isEmpty())
-        why << unchecked;
     if (!e.Report.HistoryError.isEmpty())
         why << DicoText("PosteHistoriqueManquant", "La ligne de l'historique manque : %1", e.Report.HistoryError);
     if (!e.Report.RecordError.isEmpty())
