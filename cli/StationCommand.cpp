@@ -44,6 +44,9 @@ QByteArray JsonLine(const TSlotEvent& e)
         o["history"] = e.Report.HistoryError;
         o["record"] = e.Report.RecordError;
         o["retried"] = e.Retried;
+        o["checksums_checked"] = !e.Report.ChecksumsUnchecked;
+        if (e.Report.ChecksumsUnchecked)
+            o["warning"] = ChecksumsWarning(e.Report);
         o["good"] = e.Good;
         o["failed"] = e.Failed;
     }
@@ -144,6 +147,8 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), line));
         if (e.Final && !e.Report.HistoryError.isEmpty())
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), e.Report.HistoryError));
+        if (e.Final && e.Report.ChecksumsUnchecked)
+            Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), ChecksumsWarning(e.Report)));
         if (e.Final && !e.Report.RecordError.isEmpty())
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), e.Report.RecordError));
     });

@@ -290,7 +290,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         port.closedOnDeadLine = false;
         const qint64 start = clock.now;
         const int kind = in.ConsumeIntegralInRange<int>(0, 10);
-        const bool checked = link.Checksums() != TRS232::TChecksums::NotChecked; // checked until decided otherwise
+        // Checked until decided otherwise, by the replies of the exchange itself as well: a
+        // value taken while the check is on came with the tool's checksum.
+        const auto checked = [&link] { return link.Checksums() != TRS232::TChecksums::NotChecked; };
         switch (kind) {
         case 0: (void)link.Identify(in.ConsumeBool()); break;
         case 1: {
@@ -309,21 +311,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 in.ConsumeBool() ? std::string(in.PickValueInArray(commands)) : in.ConsumeRandomLengthString(5);
             const std::string v = link.ReadValue(command);
             Check(v.empty() || IsHexByte(v), "a value that is not two hexadecimal digits");
-            Check(v.empty() || !checked || ReplyChecksumMatches(port.handed, 5), "a value from a damaged reply");
+            Check(v.empty() || !checked() || ReplyChecksumMatches(port.handed, 5), "a value from a damaged reply");
             Check(clock.now - start <= exchangeBound, "a value read past its attempts");
             break;
         }
         case 4: {
             const std::string s = link.ReadNoSerie();
             Check(s.empty() || s.size() == 8, "a serial number that is not 8 characters");
-            Check(s.empty() || !checked || ReplyChecksumMatches(port.handed, 9), "a serial from a damaged reply");
+            Check(s.empty() || !checked() || ReplyChecksumMatches(port.handed, 9), "a serial from a damaged reply");
             Check(clock.now - start <= exchangeBound, "a serial number read past its attempts");
             break;
         }
         case 5: {
             const std::string v = link.ReadTensionBat();
             Check(v.empty() || IsHexByte(v), "a voltage that is not two hexadecimal digits");
-            Check(v.empty() || !checked || ReplyChecksumMatches(port.handed, 5), "a voltage from a damaged reply");
+            Check(v.empty() || !checked() || ReplyChecksumMatches(port.handed, 5), "a voltage from a damaged reply");
             Check(clock.now - start <= exchangeBound, "a voltage read past its attempts");
             break;
         }

@@ -29,6 +29,11 @@ const char* FlashOutcomeName(TFlashOutcome outcome)
     return "";
 }
 
+QString ChecksumsWarning(const TFlashReport& report)
+{
+    return report.ChecksumsUnchecked ? FromCp1252(TRS232::UncheckedChecksumsText()) : QString();
+}
+
 bool IsValidSerialNumber(const std::string& serial)
 {
     if (serial.size() != 8)
@@ -52,6 +57,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     const auto done = [&](TFlashOutcome outcome) {
         report.Outcome = outcome;
         report.Cancelled = link.CancelRequested();
+        report.ChecksumsUnchecked = link.Checksums() == TRS232::TChecksums::NotChecked;
         report.Seconds = static_cast<double>(link.Clock().NowMs() - start) / 1000.0;
         if (report.PhaseMs[0] < 0) // ended while looking for the block or its number
             report.PhaseMs[0] = link.Clock().NowMs() - start;
@@ -63,10 +69,22 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
             progress(done(ifStopped));
     };
     tell(TFlashOutcome::Identification);
-    if (!link.Identify())
+    if (!link.Identify()) {
+        if (link.MarkersDamaged())
+            report.Detail = TRS232::MarkersDamagedText();
         return done(TFlashOutcome::Identification);
+    }
+    // Markers taken without the tool's checksum may yet be damaged ones: when a later reply
+    // shows that the block computes it, it is identified again, under the check.
+    const bool identifiedUnchecked = link.Checksums() == TRS232::TChecksums::NotChecked;
     tell(TFlashOutcome::NumeroSerie);
     report.Serial = link.ReadNoSerie();
+    if (identifiedUnchecked && link.Checksums() == TRS232::TChecksums::Checked && !link.CancelRequested() &&
+        !link.Identify(true)) {
+        if (link.MarkersDamaged())
+            report.Detail = TRS232::MarkersDamagedText();
+        return done(TFlashOutcome::Identification);
+    }
     report.PhaseMs[0] = link.Clock().NowMs() - start;
     // A number refused is kept as the block gave it: the message and the history name it.
     report.SerialGiven = link.SerialGiven();
@@ -113,6 +131,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     report.RecordsSent = transfer.RecordsSent;
     report.Started = transfer.Started;
     report.LineDead = transfer.LineDead;
+    report.NotReadBack = transfer.NotReadBack;
     if (!ok && transfer.OtherBlock)
         return done(TFlashOutcome::Identification);
     if (!ok)

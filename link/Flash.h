@@ -33,6 +33,11 @@ struct TFlashReport {
     bool Started = false; // the block was reset: it no longer holds its old program
     bool RecordsSent = false; // the block acknowledged every record
     bool LineDead = false; // the block stopped answering (TRS232::DeadLineText)
+    // The check could not read the block back (TDownloadReport::NotReadBack): the line's fault.
+    bool NotReadBack = false;
+    // The block computes no checksum (TRS232::TChecksums::NotChecked): its replies were
+    // taken without one, and a damaged reply could not be told; ChecksumsWarning says so.
+    bool ChecksumsUnchecked = false;
     double Seconds = 0; // duration of the whole flash, on the link's clock
     QString HistoryError; // why the flash history could not be completed ("" when it was)
     // How long each phase took on the link's clock, in ms (TFlashPhase: identification and
@@ -43,11 +48,18 @@ struct TFlashReport {
     QString RecordError;
 };
 
+// What a flash whose replies were taken without checksums says, beside its result ("" when
+// they were checked).
+QString ChecksumsWarning(const TFlashReport& report);
+
 // A serial number that can name a copy: exactly 8 decimal digits, not all zeros.
 bool IsValidSerialNumber(const std::string& serial);
 
 // Identifies the block, reads its serial number (refused unless IsValidSerialNumber:
-// nothing is sent, outcome NumeroSerie, the "TitreMess6" / "Mess6" message), checks that every operand is given, then
+// nothing is sent, outcome NumeroSerie, the "TitreMess6" / "Mess6" message; a block
+// identified without checksums whose serial number carries the tool's is identified again
+// under the check: a marker that cannot be believed ends it as Identification, Detail
+// TRS232::MarkersDamagedText, nothing sent), checks that every operand is given, then
 // shows the information window with "Texte2" (no "ABANDONNER"), downloads the program, reads the serial number again
 // after the restart (another one: outcome Identification, Detail names both, nothing verified), verifies the program,
 // and saves the copy <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of

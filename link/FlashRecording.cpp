@@ -21,6 +21,9 @@ TFlashRecord FlashRecordOf(const TFlashReport& report, const QDateTime& start, c
     r.End = QDateTime::currentDateTime();
     r.Result = QString::fromLatin1(FlashOutcomeName(report.Outcome));
     r.Reason = reason.isEmpty() ? FlashFailureReason(report, port) : reason;
+    // A success without checksums is not quite one: the record says so.
+    if (const QString warning = ChecksumsWarning(report); !warning.isEmpty())
+        r.Reason += (r.Reason.isEmpty() ? QString() : QStringLiteral(" ")) + warning;
     r.Fault = QString::fromLatin1(FaultSideName(FaultSide(report)));
     r.Mismatches = report.Mismatches;
     for (int i = 0; i < PhaseCount; ++i)

@@ -219,9 +219,10 @@ TFaultSide FaultSide(const TFlashReport& report)
     switch (report.Outcome) {
     case TFlashOutcome::Ok: return TFaultSide::None;
     case TFlashOutcome::Verification:
-        // A block that went silent during the check is the line's; a byte read back wrong,
-        // the block's.
-        return report.LineDead && report.Mismatches == 0 ? TFaultSide::Station : TFaultSide::Block;
+        // A block that went silent during the check, or a value that never came back
+        // readable, is the line's; a byte read back wrong, the block's.
+        return (report.LineDead && report.Mismatches == 0) || report.NotReadBack ? TFaultSide::Station
+                                                                                 : TFaultSide::Block;
     case TFlashOutcome::NumeroSerie: return report.SerialGiven ? TFaultSide::Block : TFaultSide::Station;
     case TFlashOutcome::Incomplet: return TFaultSide::Block;
     case TFlashOutcome::Transfert: // a record not acknowledged, a log not written
@@ -731,6 +732,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                 if (!waitGone())
                     return;
                 ReleaseSerials(s->Index);
+                link.ForgetChecksums(); // the next block shows its own
                 tell(TSlotPhase::Waiting);
             }
             if (!waitPresent(-1))

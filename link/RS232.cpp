@@ -65,14 +65,31 @@ std::string TRS232::ReadRawReply(int p, QByteArray* received)
     return ReplyPayload(*received, p);
 }
 
+bool TRS232::ChecksumTaken(const QByteArray& received, int p)
+{
+    if (ReplyChecksumMatches(received, p)) {
+        // The block computes the tool's checksum: from now on one that differs is damage.
+        SetChecksums(TChecksums::Checked);
+        return true;
+    }
+    if (checksums_ == TChecksums::NotChecked)
+        return true;
+    // One damaged reply (a noisy byte) proves nothing: only several, and none with the
+    // tool's checksum, show a block that computes none.
+    if (checksums_ == TChecksums::Unknown && ++wrongSums_ >= DeadLineExchanges) {
+        SetChecksums(TChecksums::NotChecked);
+        return true;
+    }
+    return false;
+}
+
 std::string TRS232::ReadReply(int p)
 {
     QByteArray received;
     const std::string payload = ReadRawReply(p, &received);
     lastReadGotBytes_ = !received.isEmpty();
-    // A damaged reply is no reply: the exchange tries again. Until an identification has
-    // shown that the block does not compute the checksum, every reply is checked.
-    if (checksums_ != TChecksums::NotChecked && !payload.empty() && !ReplyChecksumMatches(received, p))
+    // A damaged reply is no reply: the exchange tries again.
+    if (!payload.empty() && !ChecksumTaken(received, p))
         return {};
     return payload;
 }
@@ -88,8 +105,21 @@ bool TRS232::Pause(int ms)
 std::string TRS232::UncheckedChecksumsText()
 {
     return ToCp1252(DicoText("SommesNonVerifiees",
-                             "Sommes de contrôle du bloc non vérifiées : sa réponse à "
-                             "l'identification ne porte pas celle qu'attend l'outil."));
+                             "Sommes de contrôle du bloc non vérifiées : aucune de ses réponses "
+                             "ne porte celle qu'attend l'outil."));
+}
+
+QString TRS232::MarkersDamagedText()
+{
+    return DicoText("IdentificationAbimee",
+                    "Le bloc répond à l'identification, mais sans la somme de contrôle attendue, alors que "
+                    "d'autres réponses sur ce port la portaient : ses réponses sont tenues pour abîmées.");
+}
+
+void TRS232::ForgetChecksums()
+{
+    checksums_ = TChecksums::Unknown;
+    wrongSums_ = 0;
 }
 
 QString TRS232::DeadLineText() { return DicoText("BlocNeRepondPlus", "Le bloc ne répond plus."); }
@@ -156,7 +186,8 @@ bool TRS232::Identify(bool giveUpOnDeadLine)
 {
     std::unique_ptr<IWaitWindow> window = host_->CreateWaitWindow();
     bool found = false;
-    int wrongSums = 0;
+    markersDamaged_ = false;
+    int damagedMarkers = 0; // in a row, while the checksums are checked
     // Unanswered attempts in a row; Attempts of them weigh as one unanswered exchange, so
     // that a block that restarts after "CO" has as long to come back as an exchange has.
     int silent = 0;
@@ -170,6 +201,7 @@ bool TRS232::Identify(bool giveUpOnDeadLine)
         const std::string r = ReadRawReply(6, &received);
         lastReadGotBytes_ = !received.isEmpty();
         const bool marker = r.find("ROZI8Z") != std::string::npos;
+        const bool rightSum = marker && ReplyChecksumMatches(received, 6);
         if (lastReadGotBytes_) {
             silent = 0;
             silentExchanges_ = 0;
@@ -181,23 +213,21 @@ bool TRS232::Identify(bool giveUpOnDeadLine)
                 window->SetMessage(host_->LookupText("Texte1"));
                 window->Show();
             }
-        } else if (r.find("ROZI8Z") != std::string::npos) {
-            if (ReplyChecksumMatches(received, 6)) {
-                SetChecksums(TChecksums::Checked);
-                found = true;
-            } else if (checksums_ == TChecksums::NotChecked || ++wrongSums >= DeadLineExchanges) {
-                // One damaged reply (a noisy byte) proves nothing: only several in a row
-                // show a block that computes no checksum, or another one.
-                SetChecksums(TChecksums::NotChecked);
-                found = true;
-            }
+        } else if (marker) {
+            found = ChecksumTaken(received, 6);
+            damagedMarkers = found ? 0 : damagedMarkers + 1;
         }
         // A marker whose checksum is wrong is a damaged reply, even when it is taken.
         if (found || !CancelRequested())
-            CountAttempt(found && (!marker || ReplyChecksumMatches(received, 6)), lastReadGotBytes_,
-                         clock_->NowMs() - sent);
+            CountAttempt(found && rightSum, lastReadGotBytes_, clock_->NowMs() - sent);
         if (!port_ && !found)
             Pause(ReadTimeoutMs); // no port: nothing blocks, do not spin
+        // The block answers, and only with markers that cannot be believed: waiting longer
+        // would not find it.
+        if (!found && checksums_ == TChecksums::Checked && damagedMarkers >= std::max(1, Attempts)) {
+            markersDamaged_ = true;
+            break;
+        }
     }
     if (found || !CancelRequested())
         CountExchange(attempts, found);

@@ -67,8 +67,8 @@ public:
     void SendFrame(const std::string& command);
     // The payload of one reply of payload length p, or "": the read ends when p + 5 bytes
     // have come, when a reply begun with ACK STX has shown its ETX and checksum, or after
-    // ReadTimeoutMs; what came is then purged. Unless an identification has found that the
-    // block computes no checksum (NotChecked), a reply whose checksum differs gives "" too.
+    // ReadTimeoutMs; what came is then purged. Unless the block has been found to compute no
+    // checksum (NotChecked, see Checksums), a reply whose checksum differs gives "" too.
     std::string ReadReply(int p);
     // Sends "M" until the reply holds "ROZI8Z" (true), or until the waiting window's
     // "ABANDONNER" is down or a cancel is asked (false). The window, with the "Texte1"
@@ -76,13 +76,10 @@ public:
     // looked for again in the middle of a procedure), it also gives up once the line is
     // dead (LineDead), Attempts unanswered attempts in a row counting as one exchange.
     //
-    // The reply also decides whether the link checks the checksums of the replies that
-    // follow: as soon as one carries the XOR of its payload, as the tool computes it, they
-    // are checked and a reply whose checksum differs is a failed attempt. A marker reply
-    // with a wrong checksum is tried again (one noisy byte proves nothing); only
-    // DeadLineExchanges of them in a row (a block that computes none, or another block on
-    // the line) turn the check off, and the status bar says so once. Once off, a marker
-    // reply is taken whatever its checksum.
+    // A marker reply whose checksum is wrong is damaged, as any reply is (see Checksums),
+    // and tried again; once the link knows that the block computes the tool's checksum,
+    // Attempts such replies in a row end the identification (false): the block answers, but
+    // not with a marker that can be believed (MarkersDamaged).
     bool Identify(bool giveUpOnDeadLine = false);
     // Up to Attempts tries each; see the command set.
     bool WriteLine(const std::string& command); // reply holds "]"
@@ -104,12 +101,23 @@ public:
     bool SerialGiven() const { return serialGiven_; }
     const std::string& SerialText() const { return serialText_; }
 
-    // Whether the replies' checksums are checked (decided by the identifications;
-    // Unknown before any, and checked then as well).
+    // Whether the replies' checksums are checked. A block computes none only if none of its
+    // replies carries the tool's checksum (the XOR of its payload): until one does
+    // (Unknown), a reply whose checksum differs is no reply, and only DeadLineExchanges of
+    // them (a block that computes none) turn the check off (NotChecked, said once on the
+    // status bar); from then on every reply is taken whatever its checksum. The first reply
+    // that carries the tool's checksum turns the check on for good (Checked): a reply whose
+    // checksum then differs is damaged, whatever the command, the identification's too.
     enum class TChecksums { Unknown, Checked, NotChecked };
     TChecksums Checksums() const { return checksums_; }
-    // The text the status bar shows, once, when they are not.
+    // The text the status bar shows, once, when they are not checked.
     static std::string UncheckedChecksumsText();
+    // For a new block on the same link: what the last one showed of its checksums is forgotten.
+    void ForgetChecksums();
+    // The last Identify gave up because every marker reply, Attempts in a row, carried a
+    // wrong checksum after other replies on the link had carried the tool's.
+    bool MarkersDamaged() const { return markersDamaged_; }
+    static QString MarkersDamagedText();
 
     // A dead line: that many exchanges in a row (identification attempts included) got
     // no byte at all. The download, its check and the upload stop there.
@@ -172,6 +180,9 @@ private:
     // One read as ReadReply does it, without the checksum check; received gets the bytes.
     std::string ReadRawReply(int p, QByteArray* received);
     void SetChecksums(TChecksums mode);
+    // Whether a reply whose payload came is to be taken, as the checksum rule says; it
+    // also moves the rule on (a reply with the tool's checksum turns checking on).
+    bool ChecksumTaken(const QByteArray& received, int p);
     // One attempt of an exchange ended: answered (roundTripMs), or not, with or without bytes.
     void CountAttempt(bool answered, bool gotBytes, qint64 roundTripMs);
     void CountExchange(int attempts, bool answered);
@@ -184,6 +195,8 @@ private:
     mutable std::mutex healthMutex_;
     TLineHealth health_;
     TChecksums checksums_ = TChecksums::Unknown;
+    int wrongSums_ = 0; // replies without the tool's checksum while Unknown
+    bool markersDamaged_ = false;
     bool lastReadGotBytes_ = false;
     bool lastAnswered_ = false;
     int lastAttempts_ = 0;

@@ -202,8 +202,12 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
     if (!link.Identify(true)) {
         if (stopped())
             return false;
+        if (link.MarkersDamaged() && progress)
+            progress->NotReadBack = true;
         if (detail)
-            *detail = DicoText("BlocPerduApresEcriture", "Le bloc n'a pas été retrouvé après l'écriture.");
+            *detail = link.MarkersDamaged()
+                ? TRS232::MarkersDamagedText()
+                : DicoText("BlocPerduApresEcriture", "Le bloc n'a pas été retrouvé après l'écriture.");
         return false;
     }
     // The block that answers after the restart may be another one (blocks swapped at the
@@ -228,13 +232,17 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
             return false;
         }
     }
-    int mismatches = 0;
+    int mismatches = 0; // values read back that differed
+    int failures = 0; // reads that did not give the value expected: those, and reads that gave nothing
     if (mismatchCount)
         *mismatchCount = 0;
-    // Reads command until it gives expected, counting every difference; false (detail
-    // set) at the tenth, or when the check is stopped.
+    // Reads command until it gives expected; false (detail set) at the tenth failure in
+    // all, or when the check is stopped. A read that gives nothing (every attempt silent
+    // or damaged) says nothing of what the block holds: when the value never came back,
+    // the failure says that it could not be read back, not that the block wrote another.
     const auto check = [&](const std::string& command, const std::string& expected, const QString& where,
                            const std::string& status) {
+        std::string differed; // the last other value the block gave for it
         for (;;) {
             if (stopped())
                 return false;
@@ -250,13 +258,27 @@ bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& l
             }
             if (stopped())
                 return false;
-            ++mismatches;
-            if (mismatchCount)
-                *mismatchCount = mismatches;
-            if (mismatches >= 10) {
-                if (detail)
+            ++failures;
+            if (!got.empty()) {
+                differed = got;
+                ++mismatches;
+                if (mismatchCount)
+                    *mismatchCount = mismatches;
+            }
+            if (failures >= 10) {
+                if (differed.empty()) {
+                    if (progress)
+                        progress->NotReadBack = true;
+                    if (detail)
+                        *detail = DicoText("ValeurNonRelue",
+                                           "%1 Valeur attendu : %2 Valeur non relue : aucune réponse lisible du "
+                                           "bloc (réponses abîmées ou absentes). Rien ne dit que le bloc contienne "
+                                           "une autre valeur : vérifiez la ligne et flashez-le de nouveau.",
+                                           where, QString::fromLatin1(expected.c_str()));
+                } else if (detail) {
                     *detail = DicoText("ValeurRelueDifferente", "%1 Valeur attendu : %2 Valeur ecrite : %3", where,
-                                       QString::fromLatin1(expected.c_str()), QString::fromLatin1(got.c_str()));
+                                       QString::fromLatin1(expected.c_str()), QString::fromLatin1(differed.c_str()));
+                }
                 return false;
             }
             host.SetStatus(status + got);

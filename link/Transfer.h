@@ -63,6 +63,10 @@ struct TDownloadReport {
     int ValuesChecked = 0; // values read back as they were sent
     int Values = 0; // values the check reads back: every equation byte, then the 18 parameters
     int Mismatches = 0; // read-back values (program bytes and parameters) that differed
+    // The check failed on what it could not read, not on a value the block gave: every read
+    // back of a value came damaged or not at all, or the block found again after its restart
+    // answered only with damaged identifications. Nothing says the block holds another value.
+    bool NotReadBack = false;
     bool LineDead = false; // stopped because the block no longer answered
     // After the restart the block did not give the serial number of TTransferOptions
     // (another block answers, or none is given): nothing was read back.
@@ -75,12 +79,15 @@ bool DownloadProg(TRS232& link, ILinkHost& host, const TProgramme& programme, co
 
 // Waits for the block to end its write (status byte 0x7A, bit 6), identifies it again
 // and reads back every equation byte of the record list, then the 18 parameters K00 to
-// K11, comparing each with its record; a value that differs is read again. Ten
-// mismatches in all, a status bit that stays set past StatusPollLimitMs, a block not
-// found again, or a dead line (TRS232::LineDead) fail it; detail then says which. With
+// K11, comparing each with its record; a value that differs, or that does not come back
+// (every attempt of its read silent or damaged), is read again. Ten such failures in all,
+// a status bit that stays set past StatusPollLimitMs, a block not found again, or a dead
+// line (TRS232::LineDead) fail it; detail then says which: the value the block gave
+// instead, or that the value could not be read back (progress->NotReadBack). With
 // options.Serial, the block found again must give that serial number first (otherBlock
 // is set when it does not). With progress, its Values is set and its ValuesChecked
 // counted, and options.OnProgress is called with it after each value read back right.
+// mismatches counts the values read back that differed, not those that did not come.
 bool VerifyProg(TRS232& link, ILinkHost& host, const std::vector<std::string>& lines,
                 const TTransferOptions& options = {}, QString* detail = nullptr, int* mismatches = nullptr,
                 bool* otherBlock = nullptr, TDownloadReport* progress = nullptr);

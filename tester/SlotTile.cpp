@@ -184,6 +184,10 @@ void TSlotTile::Show(const TSlotEvent& e)
     lbResultat_->setStyleSheet(resultGood_ ? QStringLiteral("color: white; background: #1a8f1a")
                                            : QStringLiteral("color: white; background: #c01010"));
     QStringList why;
+    // Flashed without checksums: said first, before the success it qualifies.
+    const QString unchecked = ChecksumsWarning(e.Report);
+    if (!unchecked.isEmpty())
+        why << unchecked;
     if (resultGood_) {
         why << DicoText("PosteBlocFlashe", "Bloc %1 flashé et vérifié.", serial);
     } else {
@@ -199,7 +203,8 @@ void TSlotTile::Show(const TSlotEvent& e)
     if (!e.Report.RecordError.isEmpty())
         why << e.Report.RecordError;
     reason_ = why.join(QLatin1Char(' '));
-    ShowReason(!resultGood_ || !e.Report.HistoryError.isEmpty() || !e.Report.RecordError.isEmpty());
+    ShowReason(!resultGood_ || !unchecked.isEmpty() || !e.Report.HistoryError.isEmpty() ||
+               !e.Report.RecordError.isEmpty());
     lbCompte_->setText(DicoText("PosteCompteTuile", "Bons : %1, échecs : %2", good_, failed_));
 }
 

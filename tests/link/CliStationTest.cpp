@@ -50,6 +50,7 @@ private slots:
     void stoppedAtOnceLeavesEverySlotsLine();
     void incompleteProgramRefusedOnce();
     void loopWithSwaps();
+    void checksumsOneRule();
 };
 
 void CliStationTest::slotsAtOnceInJson()
@@ -269,6 +270,40 @@ void CliStationTest::loopWithSwaps()
     for (const QJsonObject& e : Events(r.out))
         results += e.contains("result") && e["result"].toString() == "ok";
     QCOMPARE(results, 4);
+}
+
+// The checksum rule of the one-port flash holds on every slot: a block whose identification
+// alone lacks the tool's checksum is never flashed ok; one that computes none is, and its
+// event, its line and the history say that nothing was checked.
+void CliStationTest::checksumsOneRule()
+{
+    TBlockProcess markers({"--busy-ms", "50", "--serial", "00007011", "--fault", "bad-sum=M", "--corrupt", "1B0",
+                           "--fault", "damaged=K01"});
+    TBlockProcess none({"--busy-ms", "50", "--serial", "00007012", "--fault", "bad-sum"});
+    CliBench b(markers.Path());
+    b.Write("p.KRV", Program);
+    const CliRun r = b.Cli({"flash", b.Path("p.KRV"), "--json", "--port", markers.Path(), "--port", none.Path()});
+    QCOMPARE(r.code, 1);
+    const QMap<int, QJsonObject> last = Last(Events(r.out));
+    QCOMPARE(last[1]["result"].toString(), QString("identification"));
+    QCOMPARE(last[1]["fault"].toString(), QString("poste"));
+    QVERIFY2(last[1]["reason"].toString().contains("sans la somme de contrôle attendue"),
+             qPrintable(last[1]["reason"].toString()));
+    QVERIFY(!QFile::exists(b.Path("00007011.KRV")));
+    QCOMPARE(last[1]["checksums_checked"].toBool(), true);
+    QCOMPARE(last[2]["result"].toString(), QString("ok"));
+    QVERIFY(QFile::exists(b.Path("00007012.KRV")));
+    QCOMPARE(last[2]["checksums_checked"].toBool(), false);
+    QVERIFY(last[2]["warning"].toString().startsWith("Sommes de contrôle du bloc non vérifiées"));
+    QVERIFY2(r.err.contains("[2 " + none.Path().toUtf8() + "] Sommes de contr"), r.err);
+    QVERIFY2(!r.err.contains("[1 " + markers.Path().toUtf8() + "] Sommes de contr"), r.err);
+    int lines = 0;
+    for (const QByteArray& line : b.Read("ZIV8O5-historique.csv").split('\n'))
+        if (line.trimmed().contains(";" + markers.Path().toUtf8() + ";")) {
+            ++lines;
+            QVERIFY2(line.contains(";identification;"), line);
+        }
+    QCOMPARE(lines, 1);
 }
 
 ZIV_TEST(CliStationTest)

@@ -290,6 +290,15 @@ void CliTest::flashFaultyBlock_data()
     QTest::newRow("damaged replies")
         << QStringList{"--serial", "00004711", "--fault", "damaged:1=N", "--fault", "damaged:3=\\"} << 0
         << "Download terminer correctement !";
+    // Identification replies without the tool's checksum, every other reply with it; K01
+    // stored wrong (03 for 02) and read back damaged to 02 under the checksum of 03: the
+    // identification cannot be believed, nothing is sent.
+    QTest::newRow("wrong sum on the identification only")
+        << QStringList{"--fault", "bad-sum=M", "--corrupt", "1B0", "--fault", "damaged=K01"} << 1
+        << "sans la somme de contrôle attendue";
+    // A block that computes no checksum: flashed, and said to be without checksums.
+    QTest::newRow("wrong sum on every reply") << QStringList{"--serial", "00004711", "--fault", "bad-sum"} << 0
+                                              << "Sommes de contrôle du bloc non vérifiées";
     // A cable pulled in the read-back: CliSilentBlockTest.
     // clang-format on
 }
@@ -307,7 +316,12 @@ void CliTest::flashFaultyBlock()
     const Run r = b.Cli({"flash", b.Path("p.KRV")});
     QVERIFY2(r.code == code, r.err);
     QVERIFY2(QString::fromUtf8(r.err).contains(mention), r.err);
-    QVERIFY2(!r.err.contains("non v"), r.err); // the virtual block's checksums are checked
+    // The virtual block's checksums are checked, unless it computes none (or, for a while,
+    // seems to: its identification replies alone lack the tool's checksum).
+    if (mention.contains("non v"))
+        QVERIFY2(r.err.contains("non v"), r.err);
+    else if (!block.contains("bad-sum=M"))
+        QVERIFY2(!r.err.contains("non v"), r.err);
     QVERIFY2(r.ms < 3 * 10 * 500 + 5000, qPrintable(QString::number(r.ms)));
     const QStringList copies = QDir(b.dir.path()).entryList({"0*.KRV"});
     if (code == 0) {

@@ -271,19 +271,58 @@ void RS232Test::checksums()
         QCOMPARE(f.link->ReadValue("K02"), std::string("AB"));
         QVERIFY(std::find(f.host.statuses.begin(), f.host.statuses.end(), unchecked) == f.host.statuses.end());
 
-        // A damaged marker reply is tried again; three in a row are another block, whose
-        // checksums are then no longer checked, and that is said once.
+        // A damaged marker reply is tried again. Once the block has shown that it computes
+        // the checksum, markers without it never turn the check off: Attempts of them in a
+        // row end the identification, said to be damaged, not silent.
         f.port->Script({WithSum("ROZI8Z", "00")});
         f.port->Script({ReplyBytes("ROZI8Z")});
         QVERIFY(f.link->Identify());
         QCOMPARE(f.link->Checksums(), Sums::Checked);
-        for (int i = 0; i < 3; ++i)
+        QVERIFY(!f.link->MarkersDamaged());
+        for (int i = 0; i < 12; ++i)
             f.port->Script({WithSum("ROZI8Z", "00")});
         const int before = f.FramesSent();
+        QVERIFY(!f.link->Identify());
+        QCOMPARE(f.FramesSent() - before, f.link->Attempts);
+        QVERIFY(f.link->MarkersDamaged());
+        QCOMPARE(f.link->Checksums(), Sums::Checked);
+        f.port->Script({WithSum("K0013", "00")});
+        QCOMPARE(f.link->ReadValue("K00"), std::string(""));
+        QVERIFY(std::find(f.host.statuses.begin(), f.host.statuses.end(), unchecked) == f.host.statuses.end());
+    }
+    {
+        // Markers without the tool's checksum turn the check off only until a reply carries
+        // it: from then on, a reply whose checksum differs is damage, a value read back too.
+        Fixture f;
+        for (int i = 0; i < 3; ++i)
+            f.port->Script({WithSum("ROZI8Z", "00")});
         QVERIFY(f.link->Identify());
-        QCOMPARE(f.FramesSent() - before, 3);
         QCOMPARE(f.link->Checksums(), Sums::NotChecked);
-        QCOMPARE(f.host.statuses.back(), unchecked);
+        f.port->Script({ReplyBytes("N20000001")});
+        QCOMPARE(f.link->ReadNoSerie(), std::string("20000001"));
+        QCOMPARE(f.link->Checksums(), Sums::Checked);
+        f.port->Script({WithSum("K0020", SumOf("K0021"))}); // stored 21, one digit damaged back to 20
+        f.port->Script({ReplyBytes("K0021")});
+        QCOMPARE(f.link->ReadValue("K00"), std::string("21"));
+        for (int i = 0; i < 12; ++i)
+            f.port->Script({WithSum("ROZI8Z", "00")});
+        QVERIFY(!f.link->Identify());
+        QVERIFY(f.link->MarkersDamaged());
+    }
+    {
+        // The rule holds whatever the command: a block that looks answered first by its
+        // serial number, with a wrong checksum each time, is one that computes none after
+        // three such replies, as it would be after three identifications.
+        Fixture f;
+        f.link->Attempts = 1;
+        for (int i = 0; i < 3; ++i)
+            f.port->Script({WithSum("N20000001", "00")});
+        QCOMPARE(f.link->ReadNoSerie(), std::string());
+        QCOMPARE(f.link->ReadNoSerie(), std::string());
+        QCOMPARE(f.link->Checksums(), Sums::Unknown);
+        QCOMPARE(f.link->ReadNoSerie(), std::string("20000001"));
+        QCOMPARE(f.link->Checksums(), Sums::NotChecked);
+        QCOMPARE(std::count(f.host.statuses.begin(), f.host.statuses.end(), unchecked), 1);
     }
     {
         // One noisy byte in the first identification reply proves nothing: it is tried

@@ -249,6 +249,12 @@ void TransferTest::faults_data()
     // attempt's; the next record is lost on the line: it is sent again, not taken as
     // acknowledged by the late reply.
     QTest::newRow("late acknowledgement, next record lost") << 18 << true << "" << 51;
+    // Every read-back of K09 damaged: ten reads of ten attempts, and nothing says what the
+    // block holds. A byte read back wrong once, then never readable: the block's value.
+    QTest::newRow("a value never read back") << 19 << false
+        << "Paramètre: K09 Valeur attendu : 0A Valeur non relue" << 49 - 18 + 9 + 100;
+    QTest::newRow("read back wrong, then never readable") << 20 << false
+        << "Ligne: 3 Valeur attendu : 18 Valeur ecrite : 19" << 12 + 4 + 1 + 9 * 10;
     // clang-format on
 }
 
@@ -314,6 +320,11 @@ void TransferTest::faults()
         b.block->Faults.push_back({"]:0201BF", FaultKind::Late, 1, 0, b.link->ReadTimeoutMs + 100});
         b.block->Faults.push_back({"]:030000", FaultKind::Lost, 1});
         break;
+    case 19: b.block->Faults.push_back({"K09", FaultKind::Damaged}); break;
+    case 20:
+        b.block->CorruptAddresses = {0x04};
+        b.block->Faults.push_back({"\\04", FaultKind::Damaged, -1, 1});
+        break;
     }
     const TProgramme p = Sample();
     QString refusal, why;
@@ -338,6 +349,11 @@ void TransferTest::faults()
         QVERIFY(b.Count("a7A") > 1);
     if (fault == 16)
         QCOMPARE(b.block->Received.size(), size_t(12 + 5 + 3 * 10));
+    // Only a value the block gave otherwise is a mismatch; one never read back is the line's.
+    if (fault == 19 || fault == 20) {
+        QCOMPARE(report.NotReadBack, fault == 19);
+        QCOMPARE(report.Mismatches, fault == 19 ? 0 : 1);
+    }
     if (fault == 17) { // every damaged reply was read again, none taken for a wrong byte
         QCOMPARE(b.Count("\\"), 19 + 12);
         QCOMPARE(report.Mismatches, 0);
