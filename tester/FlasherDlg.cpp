@@ -1,5 +1,6 @@
 #include "tester/FlasherDlg.h"
 #include "document/ProgramDocument.h"
+#include "link/PortName.h"
 #include "tester/SlotTile.h"
 #include "tester/UiPost.h"
 #include "ui/Pictures.h"
@@ -266,7 +267,8 @@ void TFlasherDlg::pbPostesClick()
         if (!choices.contains(FromCp1252(port)))
             choices << FromCp1252(port);
     for (const QString& port : choices) {
-        auto* item = new QListWidgetItem(port, list);
+        auto* item = new QListWidgetItem(ShownPortName(port), list);
+        item->setData(Qt::UserRole, port);
         const bool on = std::find(current.begin(), current.end(), ToCp1252(port)) != current.end();
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
@@ -282,7 +284,7 @@ void TFlasherDlg::pbPostesClick()
         std::vector<std::string> chosen;
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->checkState() == Qt::Checked)
-                chosen.push_back(ToCp1252(list->item(i)->text()));
+                chosen.push_back(ToCp1252(list->item(i)->data(Qt::UserRole).toString()));
         QString refusal;
         if (SetStationPorts(chosen, &refusal))
             chooser.accept();

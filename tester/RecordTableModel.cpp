@@ -1,5 +1,6 @@
 #include "tester/RecordTableModel.h"
 
+#include "link/PortName.h"
 #include "model/Dictionary.h"
 #include "records/RecordSchema.h"
 
@@ -111,7 +112,9 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
     case Start: return r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case Station: return r.Station;
     case Operator: return r.Operator;
-    case Port: return r.Connector.isEmpty() ? r.Port : r.Port + QStringLiteral(" (") + r.Connector + QLatin1Char(')');
+    case Port:
+        return r.Connector.isEmpty() ? ShownPortName(r.Port)
+                                     : ShownPortName(r.Port) + QStringLiteral(" (") + r.Connector + QLatin1Char(')');
     case Serial: return r.Serial;
     case Program: return r.Program;
     case Result: return r.Result;
