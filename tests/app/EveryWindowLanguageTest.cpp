@@ -112,9 +112,16 @@ QString NameOf(const QObject* o)
     return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
 }
 
+// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), each window collected is saved there
+// as a picture, named after its label and this suffix (the language).
+QString gShotSuffix;
+
 // Every text that window shows, each with the control that shows it.
 void Collect(QWidget* window, const QString& label, QList<Shown>& out)
 {
+    if (const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR"); !dir.isEmpty() && window->isWindow())
+        window->grab().save(
+            QStringLiteral("%1/%2-%3.png").arg(dir, QString(label).replace(QLatin1Char(' '), '-'), gShotSuffix));
     auto add = [&](const QObject* o, const char* what, const QString& text) {
         if (!text.trimmed().isEmpty())
             out.append({QStringLiteral("%1 > %2 (%3)").arg(label, NameOf(o), QLatin1String(what)), text});
@@ -215,6 +222,7 @@ private slots:
     void everyWindowInOneLanguage()
     {
         QFETCH(int, langue);
+        gShotSuffix = langue == 0 ? QStringLiteral("fr") : QStringLiteral("en");
         RecordingPrompt prompt;
         Installation inst;
         inst.WriteDico(Installation::Read(kShippedDico));

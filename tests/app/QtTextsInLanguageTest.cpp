@@ -28,8 +28,8 @@ private slots:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("nameHeader");
         QTest::addColumn<QString>("volts");
-        QTest::newRow("French")  << 0 << "Dossier" << "Fichier KRV" << "05/03/2026 14:07" << "1,5 Kio" << "Nom"  << "12,6";
-        QTest::newRow("English") << 1 << "Folder"  << "KRV File"    << "05/03/2026 14:07" << "1.5 KiB" << "Name" << "12.6";
+        QTest::newRow("French")  << 0 << "Dossier" << "Fichier KRV" << "05/03/2026 14:07" << "1,50 Kio" << "Nom"  << "12,6";
+        QTest::newRow("English") << 1 << "Folder"  << "KRV File"    << "05/03/2026 14:07" << "1.50 KiB" << "Name" << "12.6";
         // clang-format on
     }
     void fileListAndNumbers()
@@ -55,8 +55,8 @@ private slots:
             ScriptedPrompt prompt;
             Installation inst;
             inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
-            inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) + "\r\n[RS232]\r\nPORT=" +
-                               VirtualBlockPortName().toLatin1() + "\r\n");
+            inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) +
+                               "\r\n[RS232]\r\nPORT=" + VirtualBlockPortName().toLatin1() + "\r\n");
             TPrincipaleDlg w(inst.Options(&prompt));
 
             QFileDialog dialog(nullptr, QStringLiteral("p"), files.path());
@@ -77,6 +77,12 @@ private slots:
             QCOMPARE(shown(krv, 2), program);
             QCOMPARE(shown(krv, 3), date);
             QCOMPARE(shown(krv, 1), size);
+            if (const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+                dialog.resize(700, 400);
+                dialog.show();
+                QTest::qWait(200);
+                dialog.grab().save(QStringLiteral("%1/file-dialog-%2.png").arg(dir, langue == 0 ? "fr" : "en"));
+            }
             // The headers are Qt's, from its translation of the language.
             QCOMPARE(list->headerData(0, Qt::Horizontal).toString(), nameHeader);
 

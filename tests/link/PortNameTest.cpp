@@ -1,7 +1,7 @@
 // The port names that a person reads: the virtual blocks in the tool's language, every other
 // port as the system names it, and the way back to the name the settings keep.
-#include "common/TestRegistry.h"
 #include "link/PortName.h"
+#include "common/TestRegistry.h"
 #include "model/Dictionary.h"
 
 using namespace ziv;
