@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <QDir>
@@ -442,7 +443,7 @@ void TFlasherDlg::ShowCounts()
                      "Depuis l'ouverture : %1\u00A0bon(s) sur %2\u00A0essai(s), "
                      "%3\u00A0échec(s), rendement %4\u00A0%",
                      stationGood_, attempts, stationFailed_,
-                     attempts ? QString::number(100.0 * stationGood_ / attempts, 'f', 1) : QStringLiteral("-")));
+                     attempts ? QLocale().toString(100.0 * stationGood_ / attempts, 'f', 1) : QStringLiteral("-")));
         return;
     }
     // Flashes are counted, not blocks: the same block flashed twice counts two flashes of one block.

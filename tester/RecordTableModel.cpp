@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -123,7 +124,7 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
     case Mismatches: return r.Mismatches;
     case Seconds:
         return r.Start.isValid() && r.End.isValid()
-            ? QString::number(static_cast<double>(r.Start.msecsTo(r.End)) / 1000.0, 'f', 1)
+            ? QLocale().toString(static_cast<double>(r.Start.msecsTo(r.End)) / 1000.0, 'f', 1)
             : QString();
     default: return {};
     }

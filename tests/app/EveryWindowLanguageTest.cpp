@@ -471,7 +471,7 @@ private slots:
         QVERIFY(std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return s.Text.startsWith("A = "); }));
 
         // The other language's texts, found whole in a shown text; in English, guillemets and
-        // decimal commas too ("12,6 V"; "1, 2" is a list).
+        // decimal commas too ("12,6 V"; "1, 2" is a list), in French decimal points.
         const QStringList foreign = langue == 0 ? OnlyIn("LANGUE1", "LANGUE0") : OnlyIn("LANGUE0", "LANGUE1");
         QList<std::pair<QString, QRegularExpression>> checks;
         for (const QString& piece : foreign)
@@ -480,6 +480,11 @@ private slots:
             checks.append({QStringLiteral("a guillemet"), QRegularExpression(QStringLiteral("[«»]"))});
             checks.append({QStringLiteral("a decimal comma"), QRegularExpression(QStringLiteral("\\d,\\d"))});
             checks.append({QStringLiteral("n°"), QRegularExpression(QStringLiteral("n°"))});
+        } else {
+            // A measure with a decimal point ("66.7 %", "12.6 V"); "x 0.1V" is the caption the
+            // parameters have always had, and "1.5" the stop bits' setting.
+            checks.append({QStringLiteral("a decimal point"),
+                           QRegularExpression(QStringLiteral("\\d\\.\\d+ (%|V|s|ms)(?!\\p{L})"))});
         }
         if (qEnvironmentVariableIsSet("ZIV_DUMP_SHOWN"))
             for (const Shown& s : shown)
