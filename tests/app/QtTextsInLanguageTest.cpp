@@ -2,15 +2,19 @@
 // of each entry, its size and date), the numbers and dates that the windows format with the
 // default locale; and they go back to what they were with the window.
 #include "Fixture.h"
+#include "app/ConfigRSDlg.h"
 #include "app/Dico.h"
 #include "app/LinkFactory.h"
 #include "app/WidgetPrompt.h"
 #include "common/TestRegistry.h"
+#include "model/IniFile.h"
 #include "tester/Tenths.h"
 
 #include <QAbstractProxyModel>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QPushButton>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -92,6 +96,32 @@ private slots:
         }
         // They go with the window.
         QCOMPARE(QLocale(), before);
+    }
+
+    // In English the serial settings show the virtual blocks in English and keep their port
+    // names: "Virtual block" confirmed as it stands, "Virtual block 3" typed.
+    void virtualBlockShownInEnglishKeptInFrench()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
+        inst.WriteSettings("[LANGUE]\r\nPAYS=1\r\n[RS232]\r\nPORT=BLOC-VIRTUEL\r\nVITESSE=9600\r\nBITSDONNEES=8\r\n"
+                           "PARITE=Aucune\r\nBITSARRET=1\r\n");
+        TPrincipaleDlg w(inst.Options(&prompt));
+        const auto port = [&inst] { return TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""); };
+        {
+            TConfigRSDlg d(inst.SettingsPath(), &prompt);
+            QCOMPARE(d.cbPort()->currentText(), QStringLiteral("Virtual block"));
+            QVERIFY(d.cbPort()->findText(QStringLiteral("BLOC-VIRTUEL")) < 0);
+            d.pbOk()->click();
+        }
+        QCOMPARE(port(), std::string("BLOC-VIRTUEL"));
+        {
+            TConfigRSDlg d(inst.SettingsPath(), &prompt);
+            d.cbPort()->setEditText(QStringLiteral("Virtual block 3"));
+            d.pbOk()->click();
+        }
+        QCOMPARE(port(), std::string("BLOC-VIRTUEL-3"));
     }
 };
 
