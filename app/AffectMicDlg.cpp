@@ -171,7 +171,8 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     eJ3B2 = Field(gbJ3, Side::B, 2, "eJ3B2", true);
     PinLabel(gbJ3, Side::B, 3, DicoText("BrocheMoins", "%1 - moins %2 :", "B3", "POW7"), Pin::Output);
     eJ3B3 = Field(gbJ3, Side::B, 3, "eJ3B3", true);
-    PinLabel(gbJ3, Side::B, 4, DicoText("BrocheSortie", "%1 - Sortie %2 :", "B4", "POW9 (C0)"), Pin::Output);
+    PinLabel(gbJ3, Side::B, 4,
+             DicoText("BrocheSortie", "%1 - Sortie %2 :", "B4", DicoText("BrocheB4Pow9", "POW9 (C0)")), Pin::Output);
     eJ3B4 = Field(gbJ3, Side::B, 4, "eJ3B4");
     PinLabel(gbJ3, Side::B, 5, DicoText("BrocheMoins", "%1 - moins %2 :", "B5", "POW8"), Pin::Output);
     eJ3B5 = Field(gbJ3, Side::B, 5, "eJ3B5", true);

@@ -1,4 +1,5 @@
 #include "app/ConfigRSDlg.h"
+#include "link/PortName.h"
 #include "ui/WindowStyle.h"
 
 #include "app/LinkFactory.h"
@@ -79,7 +80,7 @@ QString TConfigRSDlg::StoredValue(const QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i)
         if (combo->itemText(i) == shown)
             return combo->itemData(i).toString();
-    return shown;
+    return PortOfShownName(shown); // "Virtual block 3" typed is BLOC-VIRTUEL-3; other texts as typed
 }
 
 TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget* parent,
@@ -115,7 +116,11 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
             choices.append({v, v});
         return choices;
     };
-    cbPort_ = AddField("cbPort", DicoText("ConfigRSPort", "Port :"), 0, same(PortChoices(options_.Enumerator)), port);
+    // The virtual block shown in the window's language, kept under its port name.
+    QList<std::pair<QString, QString>> portChoices;
+    for (const QString& p : PortChoices(options_.Enumerator))
+        portChoices.append({p, ShownPortName(p)});
+    cbPort_ = AddField("cbPort", DicoText("ConfigRSPort", "Port :"), 0, portChoices, port);
     // Each port says what it is in its tooltip, and the current one under the fields. (A
     // change of the current item's data puts its text in the field: the value read stays.)
     const QString portShown = cbPort_->currentText();
@@ -123,7 +128,7 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
         const std::string name = ToCp1252(cbPort_->itemData(i).toString());
         if (const TPortInfo* info = FindPort(ports_, name))
             cbPort_->setItemData(i, DescribePortInFull(*info, ports_), Qt::ToolTipRole);
-        else if (cbPort_->itemText(i) == VirtualBlockPortName())
+        else if (cbPort_->itemData(i).toString() == VirtualBlockPortName())
             cbPort_->setItemData(i, DicoText("PortBlocVirtuel", "bloc virtuel, dans l'outil"), Qt::ToolTipRole);
     }
     cbPort_->setEditText(portShown);
@@ -221,7 +226,7 @@ void TConfigRSDlg::ShowPortInfo(const QString& shown)
     const std::string name = ToCp1252(shown);
     if (const TPortInfo* info = FindPort(ports_, name))
         lPortInfo_->setText(DescribePortInFull(*info, ports_));
-    else if (shown == VirtualBlockPortName())
+    else if (PortOfShownName(shown) == VirtualBlockPortName())
         lPortInfo_->setText(DicoText("PortBlocVirtuel", "bloc virtuel, dans l'outil"));
     else
         lPortInfo_->setText(shown.isEmpty() ? QString()
@@ -278,7 +283,7 @@ void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results, qint64 m
     int blocks = 0;
     for (const TProbeResult& r : sorted) {
         auto* item =
-            new QListWidgetItem(DicoText("SondeLigne", "%1 : %2", FromCp1252(r.Port), ProbeResultText(r)), lbBlocs_);
+            new QListWidgetItem(DicoText("SondeLigne", "%1 : %2", ShownPortName(r.Port), ProbeResultText(r)), lbBlocs_);
         item->setData(Qt::UserRole, FromCp1252(r.Port));
         if (r.Verdict == TProbeVerdict::Block) {
             ++blocks;
@@ -307,7 +312,7 @@ void TConfigRSDlg::lbBlocsClick(QListWidgetItem* item)
 {
     if (!item || !(item->flags() & Qt::ItemIsSelectable) || item->data(Qt::UserRole).toString().isEmpty())
         return;
-    cbPort_->setEditText(item->data(Qt::UserRole).toString());
+    cbPort_->setEditText(ShownPortName(item->data(Qt::UserRole).toString()));
     cbPort_->lineEdit()->setCursorPosition(0);
 }
 

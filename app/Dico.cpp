@@ -86,6 +86,8 @@ QString TQtTranslations::LocaleOf(int langue)
 bool TQtTranslations::Install(int langue, const QString& folder, QString* why)
 {
     Remove();
+    localeBefore_ = QLocale();
+    SetLocaleOfLanguage(langue);
     const QString locale = LocaleOf(langue);
     if (locale.isEmpty())
         return true;
@@ -111,6 +113,9 @@ void TQtTranslations::Remove()
     for (const auto& translator : installed_)
         QCoreApplication::removeTranslator(translator.get());
     installed_.clear();
+    if (localeBefore_)
+        QLocale::setDefault(*localeBefore_);
+    localeBefore_.reset();
 }
 
 } // namespace ziv

@@ -3,8 +3,10 @@
 #include "model/Dictionary.h"
 #include "ui/AppContext.h"
 
+#include <QLocale>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTranslator;
@@ -32,8 +34,9 @@ private:
 };
 
 // Qt's own texts (the buttons of its boxes, its file dialogs) in the tool's language, from
-// Qt's translations of the system (Debian: qt6-translations-l10n). Installed in the
-// application while the object lives.
+// Qt's translations of the system (Debian: qt6-translations-l10n), and the locale of that
+// language as the process's default (numbers and dates, SetLocaleOfLanguage). Installed in
+// the application while the object lives; the default locale before is put back after.
 class TQtTranslations {
 public:
     TQtTranslations();
@@ -54,6 +57,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<QTranslator>> installed_;
+    std::optional<QLocale> localeBefore_; // set while this object's locale is the default
 };
 
 } // namespace ziv

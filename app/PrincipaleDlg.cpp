@@ -1,4 +1,5 @@
 #include "app/PrincipaleDlg.h"
+#include "link/PortName.h"
 #include "ui/WindowStyle.h"
 
 #include "app/AboutBox.h"
@@ -153,7 +154,8 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     translator_.SetDico(dico_.get());
     ctx_.Dico = dico_.get();
     Trace(QStringLiteral("Dico"));
-    // Qt's boxes, buttons and file dialogs in the same language.
+    // Qt's boxes, buttons and file dialogs in the same language, and the numbers and dates
+    // of every window.
     QString missingTranslation;
     if (!qtTranslations_.Install(langue_, QString(), &missingTranslation))
         qWarning("Qt translation not found: %s", qPrintable(missingTranslation));
@@ -474,7 +476,7 @@ void TPrincipaleDlg::OpenSerialLink(const std::string& port, bool quiet)
 
     // Say why in plain words (the reason names the port).
     linkReason_ = reason.isEmpty()
-        ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", FromCp1252(settings.Port))
+        ? DicoText("PasDeLiaisonSur", "Pas de liaison avec le bloc sur %1", ShownPortName(settings.Port))
         : DicoText("PasDeLiaison", "Pas de liaison avec le bloc : %1", reason);
     statusBar_->showMessage(linkReason_);
 }
@@ -521,7 +523,7 @@ void TPrincipaleDlg::LinkAdapterBack(const std::string& name)
     OpenSerialLink(name, true);
     if (link_)
         statusBar_->showMessage(
-            DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.", FromCp1252(name)));
+            DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.", ShownPortName(name)));
     else
         adapterLost_ = true; // it did not open: the next look tries again
 }
@@ -535,7 +537,7 @@ void TPrincipaleDlg::UpdateHealthLight()
     const QColor colour = LineHealthColour(health);
     healthLight_->setStyleSheet(
         QStringLiteral("background-color: %1; border: 1px solid #606060; border-radius: 7px;").arg(colour.name()));
-    healthLight_->setToolTip(health ? DicoText("SanteTitre", "Santé de la ligne %1 :", FromCp1252(link_->Port())) +
+    healthLight_->setToolTip(health ? DicoText("SanteTitre", "Santé de la ligne %1 :", ShownPortName(link_->Port())) +
                                      QLatin1Char('\n') + DescribeLineHealth(*health)
                                     : DicoText("SantePasDeLiaison", "Pas de liaison"));
 }

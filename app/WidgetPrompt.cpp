@@ -5,15 +5,50 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
 
 namespace ziv {
+
+namespace {
+
+// The file list of Qt's file dialog with the kind, size and date of each entry in the
+// tool's language. Columns of QFileSystemModel: name, size, kind, date modified.
+class TFileListInLanguage : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case 1: return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+        case 2: {
+            if (files->isDir(source))
+                return DicoText("FichierGenreDossier", "Dossier");
+            const QString suffix = files->fileInfo(source).suffix();
+            return suffix.isEmpty() ? DicoText("FichierGenreFichier", "Fichier")
+                                    : DicoText("FichierGenreSuffixe", "Fichier %1", suffix.toUpper());
+        }
+        default: return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+    }
+};
+
+} // namespace
+
+void ListFilesInToolLanguage(QFileDialog& dialog) { dialog.setProxyModel(new TFileListInLanguage(&dialog)); }
 
 BoxAnswer TWidgetPrompt::MessageBox(const QString& title, const QString& text, BoxStyle style)
 {
@@ -50,12 +85,21 @@ BoxAnswer TWidgetPrompt::MessageBox(const QString& title, const QString& text, B
 
 QString TWidgetPrompt::OpenFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(owner_, caption, dir, filter);
+    QFileDialog dialog(owner_, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ListFilesInToolLanguage(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString TWidgetPrompt::SaveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(owner_, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(owner_, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    ListFilesInToolLanguage(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString TWidgetPrompt::InputText(const QString& title, const QString& label, const QString& def, bool* ok)

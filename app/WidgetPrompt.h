@@ -2,9 +2,17 @@
 // Message boxes, file dialogs, the input box and the web browser, with Qt's own windows.
 #include "ui/Prompt.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace ziv {
+
+// Makes Qt's file dialog list its files in the tool's language: the kind of each entry
+// ("Dossier", "Fichier KRV") from the dictionary, the sizes and the dates of modification
+// in the default locale (SetLocaleOfLanguage), where Qt would write them in the system's
+// locale and leave "Folder" in English. Only Qt's own dialog shows it; a desktop's native
+// dialog speaks the desktop's language.
+void ListFilesInToolLanguage(QFileDialog& dialog);
 
 class TWidgetPrompt : public IPrompt {
 public:

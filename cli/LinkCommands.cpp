@@ -106,7 +106,7 @@ TLinkSession::Job ReadJob(const TAdressage& table, int waitSeconds, bool* found)
         if (!FindBlock(link, waitSeconds))
             return;
         *found = true;
-        h.SetStatus("Lecture du bloc ...");
+        h.SetStatus(ToCp1252(DicoText("StatutLectureBloc", "Lecture du bloc ...")));
         auto read = std::make_shared<TProgramme>();
         read->Reset();
         result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
@@ -203,10 +203,10 @@ int FlashCommand(const TCliContext& context)
         report = FlashProgrammeFile(
             l, h, programme, source, table, options,
             [&h](const std::string& text) {
-                if (text.rfind("Flashage", 0) == 0)
-                    h.SetStatus(text);
-                else
-                    h.SetStatus("Download en cours ...");
+                // The flasher's "writing the program" is the status bar's "Download en cours ...".
+                h.SetStatus(text == h.LookupText("Texte2")
+                                ? ToCp1252(DicoText("StatutDownloadEnCours", "Download en cours ..."))
+                                : text);
             },
             stopLine, records.Records());
     });

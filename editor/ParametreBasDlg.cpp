@@ -107,14 +107,15 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     QGroupBox* gbTempo =
         Group(this, DicoText("ParamTemporisations", "Temporisations :"), QRect(8, 262, 200, 154), clCream);
     gbTempo->setObjectName("gbTemporisations");
-    const char* tempoUnits[] = {"x 100ms", "x 100ms", "x 1s", "x 1m"};
+    const QString tempoUnits[] = {QStringLiteral("x 100ms"), QStringLiteral("x 100ms"), QStringLiteral("x 1s"),
+                                  DicoText("ParamUniteMinuteTemp4", "x 1m")};
     QLineEdit** tempos[] = {&eTemp1, &eTemp2, &eTemp3, &eTemp4};
     for (int i = 0; i < 4; ++i) {
         const int y = 26 + i * 31;
         const QByteArray name = "Temp" + QByteArray::number(i + 1);
         Label(gbTempo, DicoText("ParamTemp", "Temp%1", i + 1), 14, y, 50);
         *tempos[i] = AddEdit(gbTempo, ("e" + name).constData(), 68, y);
-        Label(gbTempo, QString::fromUtf8(tempoUnits[i]), 124, y, 70);
+        Label(gbTempo, tempoUnits[i], 124, y, 70);
     }
 
     QGroupBox* gbSignaux = Group(this, DicoText("ParamSignaux", "Signaux :"), QRect(216, 262, 410, 154), clCream);
@@ -169,7 +170,7 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
           DicoText("ParamTpsAvCoupure", "Temps avant\nCoupure").replace(QStringLiteral("\\n"), QStringLiteral("\n")),
           12, 54, 80, 30);
     eTpsAvCoupure = AddEdit(gbAutres, "eTpsAvCoupure", 96, 58);
-    Label(gbAutres, QStringLiteral("x 1mn"), 152, 58, 60);
+    Label(gbAutres, DicoText("ParamUniteMinute", "x 1mn"), 152, 58, 60);
     Label(gbAutres, DicoText("ParamK11", "K11\n(Libre)").replace(QStringLiteral("\\n"), QStringLiteral("\n")), 12, 88,
           80, 30);
     eK11 = AddEdit(gbAutres, "eK11", 96, 92);

@@ -1,5 +1,6 @@
 #include "link/ProgramImage.h"
 
+#include "model/Dictionary.h"
 #include "model/EquationShapes.h"
 #include "model/Text.h"
 
@@ -19,7 +20,7 @@ bool IsUpperHexByte(const std::string& text)
 
 QString EquationLabel(const TEquation& e, int index)
 {
-    return QString::fromUtf8("L'équation n° %1 « %2 »").arg(index + 1).arg(FromCp1252(e.GetNom()));
+    return DicoText("ImageEquation", "L'équation n° %1 « %2 »", index + 1, FromCp1252(e.GetNom()));
 }
 
 } // namespace
@@ -45,34 +46,36 @@ QString DownloadRefusal(const TProgramme& programme, const TAdressage& adressage
     for (int i = 0; i < NbParametres; ++i) {
         const std::string& text = programme.Parametres[static_cast<size_t>(i)];
         if (ParameterByte(text).empty())
-            return QString::fromUtf8("Le paramètre %1 vaut « %2 » : il faut une valeur hexadécimale de 00 à FF.")
-                .arg(QString::fromLatin1(ParametreKeys[static_cast<size_t>(i)]), FromCp1252(text));
+            return DicoText("ImageParametreInvalide",
+                            "Le paramètre %1 vaut « %2 » : il faut une valeur hexadécimale de 00 à FF.",
+                            ParametreKeys[static_cast<size_t>(i)], FromCp1252(text));
     }
     for (int i = 0; i < programme.GetNbEquation(); ++i) {
         const TEquation& e = *programme.Equations[static_cast<size_t>(i)];
         if (!IsValidEquationType(e.GetType()) || !e.HasShape())
-            return QString::fromUtf8("%1 est d'un type inconnu (%2) : le bloc ne connaît que les types 0 à 22.")
-                .arg(EquationLabel(e, i))
-                .arg(e.GetType());
+            return DicoText("ImageTypeInconnu",
+                            "%1 est d'un type inconnu (%2) : le bloc ne connaît que les types 0 à 22.",
+                            EquationLabel(e, i), e.GetType());
         for (int k = 1; k <= e.GetNbBits(); ++k) {
             const std::string operand = e.GetBit(k);
             if (operand.empty())
-                return QString::fromUtf8("%1 n'a pas d'opérande à la position %2.").arg(EquationLabel(e, i)).arg(k);
+                return DicoText("ImageOperandeVide", "%1 n'a pas d'opérande à la position %2.", EquationLabel(e, i), k);
             const std::string code = adressage.Value(operand);
             if (code.empty())
-                return QString::fromUtf8("%1 utilise l'opérande « %2 », qui n'a pas de code dans la table "
-                                         "d'adressage [ADRESSAGE].")
-                    .arg(EquationLabel(e, i), FromCp1252(operand));
+                return DicoText("ImageOperandeSansCode",
+                                "%1 utilise l'opérande « %2 », qui n'a pas de code dans la table "
+                                "d'adressage [ADRESSAGE].",
+                                EquationLabel(e, i), FromCp1252(operand));
             if (!IsUpperHexByte(code))
-                return QString::fromUtf8("%1 utilise l'opérande « %2 », dont le code « %3 » dans la table "
-                                         "d'adressage n'est pas un octet hexadécimal (00 à FF).")
-                    .arg(EquationLabel(e, i), FromCp1252(operand), FromCp1252(code));
+                return DicoText("ImageCodeInvalide",
+                                "%1 utilise l'opérande « %2 », dont le code « %3 » dans la table "
+                                "d'adressage n'est pas un octet hexadécimal (00 à FF).",
+                                EquationLabel(e, i), FromCp1252(operand), FromCp1252(code));
         }
     }
     if (programme.GetNbOctet() > MemoireProgramme)
-        return QString::fromUtf8("Le programme occupe %1 octets : la mémoire du bloc n'en contient que %2.")
-            .arg(programme.GetNbOctet())
-            .arg(MemoireProgramme);
+        return DicoText("ImageTropGrand", "Le programme occupe %1 octets : la mémoire du bloc n'en contient que %2.",
+                        programme.GetNbOctet(), MemoireProgramme);
     return {};
 }
 

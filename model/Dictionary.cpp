@@ -2,6 +2,7 @@
 
 #include "model/Text.h"
 
+#include <QLocale>
 #include <mutex>
 
 namespace ziv {
@@ -53,11 +54,25 @@ std::shared_ptr<const TDico> CurrentDico()
     return Current();
 }
 
+void SetLocaleOfLanguage(int langue)
+{
+    QLocale locale;
+    switch (langue) {
+    case 0: locale = QLocale(QLocale::French, QLocale::France); break;
+    case 1: locale = QLocale(QLocale::English, QLocale::UnitedKingdom); break;
+    default: return;
+    }
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(locale);
+}
+
 std::shared_ptr<const TDico> LoadCurrentDico(const QString& settingsPath, const QString& dicoPath)
 {
     auto dico = std::make_shared<TDico>();
-    dico->LoadDico(dicoPath, ReadLangue(TIniFile(settingsPath)));
+    const int langue = ReadLangue(TIniFile(settingsPath));
+    dico->LoadDico(dicoPath, langue);
     SetCurrentDico(dico);
+    SetLocaleOfLanguage(langue);
     return dico;
 }
 

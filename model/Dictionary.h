@@ -27,6 +27,12 @@ namespace ziv {
 // written 0x...; a missing key or anything that is not a whole number gives 0.
 int ReadLangue(const TIniFile& settings);
 
+// Makes the locale of language langue (0 French, 1 English) the default of the process, so
+// that the numbers and dates the tool writes (QLocale()) read in that language whatever the
+// system's: "12,6" and "13/12/2026" in French, "12.6" and "13/12/2026" in English (day first). Thousands
+// are not grouped, as the tool has always written them. Another number leaves the default.
+void SetLocaleOfLanguage(int langue);
+
 class TDico {
 public:
     // Replaces the entries by the key=value lines of section [LANGUE<langue>] of the file,
@@ -53,7 +59,8 @@ private:
 void SetCurrentDico(std::shared_ptr<const TDico> dico);
 std::shared_ptr<const TDico> CurrentDico();
 // Loads the section of the language of the settings file at settingsPath from the
-// dictionary file at dicoPath, makes it current and gives it.
+// dictionary file at dicoPath, makes it current, with that language's locale
+// (SetLocaleOfLanguage), and gives it.
 std::shared_ptr<const TDico> LoadCurrentDico(const QString& settingsPath, const QString& dicoPath);
 
 // The text of key in the current dictionary (an empty text counts as absent), else french,

@@ -58,7 +58,7 @@ struct TExplainer {
         } else {
             QStringList numbers;
             for (int i : w)
-                numbers << QStringLiteral("n° %1").arg(i + 1);
+                numbers << DicoText("NumeroEquation", "n° %1", i + 1);
             lines.push_back(
                 {depth,
                  DicoText("PourquoiEcrivains",
@@ -299,7 +299,7 @@ QString SharedCoilsWarning(const std::vector<TSharedCoil>& shared)
     for (const TSharedCoil& c : shared) {
         QStringList numbers;
         for (int i : c.Equations)
-            numbers << QStringLiteral("n° %1").arg(i + 1);
+            numbers << DicoText("NumeroEquation", "n° %1", i + 1);
         lines << DicoText("BobinePartagee",
                           "Attention : %1 est écrit par les équations %2 ; seule la dernière (n° %3) compte.",
                           FromCp1252(c.Name), numbers.join(QStringLiteral(", ")), c.Equations.back() + 1);

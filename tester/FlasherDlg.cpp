@@ -1,5 +1,6 @@
 #include "tester/FlasherDlg.h"
 #include "document/ProgramDocument.h"
+#include "link/PortName.h"
 #include "tester/SlotTile.h"
 #include "tester/UiPost.h"
 #include "ui/Pictures.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <QDir>
@@ -266,7 +268,8 @@ void TFlasherDlg::pbPostesClick()
         if (!choices.contains(FromCp1252(port)))
             choices << FromCp1252(port);
     for (const QString& port : choices) {
-        auto* item = new QListWidgetItem(port, list);
+        auto* item = new QListWidgetItem(ShownPortName(port), list);
+        item->setData(Qt::UserRole, port);
         const bool on = std::find(current.begin(), current.end(), ToCp1252(port)) != current.end();
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
@@ -282,7 +285,7 @@ void TFlasherDlg::pbPostesClick()
         std::vector<std::string> chosen;
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->checkState() == Qt::Checked)
-                chosen.push_back(ToCp1252(list->item(i)->text()));
+                chosen.push_back(ToCp1252(list->item(i)->data(Qt::UserRole).toString()));
         QString refusal;
         if (SetStationPorts(chosen, &refusal))
             chooser.accept();
@@ -440,7 +443,7 @@ void TFlasherDlg::ShowCounts()
                      "Depuis l'ouverture : %1\u00A0bon(s) sur %2\u00A0essai(s), "
                      "%3\u00A0échec(s), rendement %4\u00A0%",
                      stationGood_, attempts, stationFailed_,
-                     attempts ? QString::number(100.0 * stationGood_ / attempts, 'f', 1) : QStringLiteral("-")));
+                     attempts ? QLocale().toString(100.0 * stationGood_ / attempts, 'f', 1) : QStringLiteral("-")));
         return;
     }
     // Flashes are counted, not blocks: the same block flashed twice counts two flashes of one block.

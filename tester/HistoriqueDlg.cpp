@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -244,7 +245,7 @@ void THistoriqueDlg::ShowYield()
         SetRow(twRendement_, i,
                {r.Day, r.Program, QString::number(r.Attempts), QString::number(r.Good),
                 r.Attempts
-                    ? QString::number(100.0 * static_cast<double>(r.Good) / static_cast<double>(r.Attempts), 'f', 1)
+                    ? QLocale().toString(100.0 * static_cast<double>(r.Good) / static_cast<double>(r.Attempts), 'f', 1)
                     : QStringLiteral("-"),
                 r.Sha256});
     }

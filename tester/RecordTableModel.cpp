@@ -1,10 +1,12 @@
 #include "tester/RecordTableModel.h"
 
+#include "link/PortName.h"
 #include "model/Dictionary.h"
 #include "records/RecordSchema.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -111,7 +113,9 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
     case Start: return r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case Station: return r.Station;
     case Operator: return r.Operator;
-    case Port: return r.Connector.isEmpty() ? r.Port : r.Port + QStringLiteral(" (") + r.Connector + QLatin1Char(')');
+    case Port:
+        return r.Connector.isEmpty() ? ShownPortName(r.Port)
+                                     : ShownPortName(r.Port) + QStringLiteral(" (") + r.Connector + QLatin1Char(')');
     case Serial: return r.Serial;
     case Program: return r.Program;
     case Result: return r.Result;
@@ -120,7 +124,7 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
     case Mismatches: return r.Mismatches;
     case Seconds:
         return r.Start.isValid() && r.End.isValid()
-            ? QString::number(static_cast<double>(r.Start.msecsTo(r.End)) / 1000.0, 'f', 1)
+            ? QLocale().toString(static_cast<double>(r.Start.msecsTo(r.End)) / 1000.0, 'f', 1)
             : QString();
     default: return {};
     }

@@ -1,5 +1,6 @@
 #include "tester/SlotTile.h"
 
+#include "link/PortName.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
 
@@ -23,7 +24,7 @@ TSlotTile::TSlotTile(int slot, const std::string& port, const std::string& conne
 
     QFont bold = font();
     bold.setBold(true);
-    QString name = QStringLiteral("%1. %2").arg(slot + 1).arg(FromCp1252(port));
+    QString name = QStringLiteral("%1. %2").arg(slot + 1).arg(ShownPortName(port));
     if (!connector.empty())
         name += QStringLiteral(" (%1)").arg(FromCp1252(connector));
     lbPort_ = new QLabel(name, this);

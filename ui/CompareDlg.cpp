@@ -32,9 +32,9 @@ int SlotOfCell(int type, int column, int row)
 
 QString RowText(const TEquationRow& row, const TProgramme& file)
 {
-    const QString left = row.FileIndex >= 0
-        ? QStringLiteral("%1 « %2 »").arg(row.FileIndex + 1).arg(FromCp1252(file.GetEquation(row.FileIndex)->GetNom()))
-        : QStringLiteral("—");
+    const QString left = row.FileIndex >= 0 ? DicoText("CompareEquationNom", "%1 « %2 »", row.FileIndex + 1,
+                                                       FromCp1252(file.GetEquation(row.FileIndex)->GetNom()))
+                                            : QStringLiteral("—");
     const QString right = row.BlockIndex >= 0 ? QString::number(row.BlockIndex + 1) : QStringLiteral("—");
     QString what;
     switch (row.Kind) {

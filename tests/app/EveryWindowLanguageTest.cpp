@@ -1,26 +1,43 @@
 // One language in every window: the tool started with the shipped dictionary, every window
-// opened the way a user opens it, and every text it shows (captions, labels, buttons,
-// group boxes, tooltips, list items, headers, menus, status bar messages, the boxes and
-// input boxes it asks through the prompt) compared with the texts of the French section.
-// In English no text holds a French text that the English section does not share; the
-// French row shows that the check sees French.
+// opened the way a user opens it (the shell's dialogs and the port search, the flasher and a
+// flashing station of three slots, the history, the line's health, the virtual block's
+// panel, developer mode with its dialogs and its acceptance test, tester mode with the
+// comparison and "Pourquoi ?"), and every text it shows (captions, labels, buttons, group
+// boxes, tooltips, list items, table cells, headers, menus, status bar messages, the boxes
+// and input boxes it asks through the prompt) compared with the texts of the other
+// language's section. In English no text holds a French text that the English section does
+// not share, a guillemet or a decimal comma; in French no text holds an English text that
+// the French section does not share.
 #include "Fixture.h"
 #include "app/Application.h"
+#include "app/ConfigRSDlg.h"
+#include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
 #include "common/ModalScript.h"
 #include "common/Programs.h"
+#include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "editor/DevelopperFrame.h"
+#include "editor/ProgramTests.h"
+#include "link/FlashStation.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
+#include "model/EquationShapes.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
 #include "sim/VirtualBlock.h"
 #include "sim/port/VirtualPort.h"
 #include "tester/FlasherDlg.h"
+#include "tester/SlotTile.h"
 #include "tester/TesterFrame.h"
+#include "tester/WhyDlg.h"
+#include "ui/CompareDlg.h"
+#include "ui/LadderSheet.h"
+#include "ui/RecetteDlg.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -29,6 +46,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
@@ -62,15 +80,31 @@ QSet<QString> Pieces(const char* section)
     return pieces;
 }
 
-// The French pieces that English does not share.
-QStringList FrenchOnly()
+// A text found whole in a shown text, not as part of a longer word ("Non" is not found in
+// "None").
+QRegularExpression Whole(const QString& piece)
 {
-    const QSet<QString> english = Pieces("LANGUE1");
-    QStringList french;
-    for (const QString& p : Pieces("LANGUE0"))
-        if (!english.contains(p))
-            french << p;
-    return french;
+    return QRegularExpression(QStringLiteral("(?<!\\p{L})%1(?!\\p{L})").arg(QRegularExpression::escape(piece)));
+}
+
+// The pieces of one language that the other does not share: in French, those that no French
+// piece holds either ("Type" of an English text is French too when a French text holds it).
+QStringList OnlyIn(const char* section, const char* other)
+{
+    const QSet<QString> others = Pieces(other);
+    const bool english = QByteArray(section) == "LANGUE1";
+    QStringList only;
+    for (const QString& p : Pieces(section)) {
+        if (others.contains(p))
+            continue;
+        if (english) {
+            const QRegularExpression whole = Whole(p);
+            if (std::any_of(others.begin(), others.end(), [&](const QString& o) { return o.contains(whole); }))
+                continue;
+        }
+        only << p;
+    }
+    return only;
 }
 
 QString NameOf(const QObject* o)
@@ -78,9 +112,16 @@ QString NameOf(const QObject* o)
     return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
 }
 
+// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), each window collected is saved there
+// as a picture, named after its label and this suffix (the language).
+QString gShotSuffix;
+
 // Every text that window shows, each with the control that shows it.
 void Collect(QWidget* window, const QString& label, QList<Shown>& out)
 {
+    if (const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR"); !dir.isEmpty() && window->isWindow())
+        window->grab().save(
+            QStringLiteral("%1/%2-%3.png").arg(dir, QString(label).replace(QLatin1Char(' '), '-'), gShotSuffix));
     auto add = [&](const QObject* o, const char* what, const QString& text) {
         if (!text.trimmed().isEmpty())
             out.append({QStringLiteral("%1 > %2 (%3)").arg(label, NameOf(o), QLatin1String(what)), text});
@@ -117,6 +158,18 @@ void Collect(QWidget* window, const QString& label, QList<Shown>& out)
         if (auto* h = qobject_cast<QHeaderView*>(w); h && h->model())
             for (int i = 0; i < h->count(); ++i)
                 add(w, "header", h->model()->headerData(i, h->orientation()).toString());
+        else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            // Every cell of a list or table, with its tooltip.
+            const QAbstractItemModel* m = v->model();
+            for (int r = 0; r < std::min(m->rowCount(v->rootIndex()), 200); ++r)
+                for (int c = 0; c < m->columnCount(v->rootIndex()); ++c) {
+                    const QModelIndex cell = m->index(r, c, v->rootIndex());
+                    add(w, "cell", cell.data().toString());
+                    add(w, "cell tooltip", cell.data(Qt::ToolTipRole).toString());
+                }
+        }
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            add(w, "text", spin->text());
     }
     // The context menus' entries, shown or not.
     for (const QAction* a : window->findChildren<QAction*>())
@@ -144,12 +197,13 @@ public:
     QStringList Asked;
 };
 
+// The shipped settings (its whole addressing table, the virtual block as the port) in that
+// language.
 QByteArray Settings(int langue)
 {
-    return "[LANGUE]\r\nPAYS=" + QByteArray::number(langue) +
-        "\r\n[ADRESSAGE]\r\npow1=00\r\nBpow1=80\r\nsignal_bp1=04\r\nBsignal_bp1=84\r\n"
-        "[RS232]\r\nPORT=" +
-        VirtualBlockPortName().toLatin1() + "\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\nBITSARRET=1\r\n";
+    QByteArray s = Installation::Read(QStringLiteral(ZIV_BIN_DIR "/ParamZIV8O5.INI"));
+    s.replace("[LANGUE]\r\nPAYS=0", "[LANGUE]\r\nPAYS=" + QByteArray::number(langue));
+    return s;
 }
 
 } // namespace
@@ -168,10 +222,18 @@ private slots:
     void everyWindowInOneLanguage()
     {
         QFETCH(int, langue);
+        gShotSuffix = langue == 0 ? QStringLiteral("fr") : QStringLiteral("en");
         RecordingPrompt prompt;
         Installation inst;
         inst.WriteDico(Installation::Read(kShippedDico));
-        inst.WriteSettings(Settings(langue));
+        // The station's records in the test's folder.
+        QByteArray settings = Settings(langue);
+        QVERIFY(settings.contains("PAYS=" + QByteArray::number(langue)) && settings.contains("PORT=BLOC-VIRTUEL"));
+        QVERIFY(settings.contains("[HISTORIQUE]\r\nBASE=\r\n"));
+        settings.replace("[HISTORIQUE]\r\nBASE=\r\n",
+                         "[HISTORIQUE]\r\nBASE=" + inst.dir.filePath(QStringLiteral("flashages.sqlite")).toUtf8() +
+                             "\r\n");
+        inst.WriteSettings(settings);
         inst.WritePicture(QStringLiteral("Boitier6t.bmp"));
         inst.WritePicture(QStringLiteral("Boitier8t.bmp"));
         TApplicationWindows windows = CreateApplicationWindows(inst.Options(&prompt));
@@ -214,23 +276,90 @@ private slots:
         QVERIFY(link->Run(QStringLiteral("voltage"), jobs::ReadVoltage()).Ok);
         QVERIFY(link->Run(QStringLiteral("serial"), jobs::ReadSerial()).Ok);
 
-        // The shell's dialogs from the home screen.
-        script.Add(collectThen(QStringLiteral("serial settings"), reject));
+        // The line's health, and the virtual block's panel.
+        TLineHealthDlg* health = main->ShowLineHealth();
+        health->Refresh();
+        Collect(health, QStringLiteral("line health"), shown);
+        health->close();
+        main->pbBlocVirtuelClick();
+        QVERIFY(main->BlocVirtuel());
+        Collect(main->BlocVirtuel(), QStringLiteral("virtual block panel"), shown);
+        main->BlocVirtuel()->close();
+
+        // The shell's dialogs from the home screen; the serial settings search the ports.
+        script.Add([&shown](QDialog* d) {
+            Collect(d, QStringLiteral("serial settings"), shown);
+            auto* settings = qobject_cast<TConfigRSDlg*>(d);
+            QVERIFY(settings);
+            Click(settings->pbChercherBloc());
+            QVERIFY(QTest::qWaitFor([settings] { return !settings->Probing(); }, 20000));
+            Collect(d, QStringLiteral("port search"), shown);
+            d->reject();
+        });
         Click(main->pbConfigPort());
         script.Add(collectThen(QStringLiteral("about box"), reject));
         Click(main->pbHelp());
-        script.Add(collectThen(QStringLiteral("flasher"), [&shown](QDialog* d) {
-            // Then as a station of two slots: its tiles, totals and buttons.
+        // The program that the station flashes, developer mode opens and tester mode shows.
+        const QString program = inst.dir.filePath(QStringLiteral("deux.KRV"));
+        QVERIFY(TwoEquations().SaveToFile(program));
+        // The station's blocks, each on a clock of its own; the third stores a wrong byte.
+        std::vector<std::shared_ptr<sim::TVirtualBlock>> blocks;
+        std::vector<std::unique_ptr<TTestClock>> clocks;
+        std::vector<std::string> stationPorts;
+        for (int i = 1; i <= 3; ++i) {
+            blocks.push_back(std::make_shared<sim::TVirtualBlock>());
+            blocks.back()->NoSerie = "3000000" + std::to_string(i);
+            blocks.back()->Line = {9600, 7, true, 1};
+            clocks.push_back(std::make_unique<TTestClock>());
+            stationPorts.push_back(LineVirtualPortName(i));
+        }
+        blocks[2]->CorruptAddresses = {0x01};
+        script.Add(collectThen(QStringLiteral("flasher"), [&](QDialog* d) {
+            // Then as a station of three slots that flashes its blocks: tiles, results,
+            // counts, totals and yield.
             auto* flasher = qobject_cast<TFlasherDlg*>(d);
             QVERIFY(flasher);
-            QVERIFY(flasher->SetStationPorts({LineVirtualPortName(1), LineVirtualPortName(2)}));
-            Collect(d, QStringLiteral("flasher with two slots"), shown);
+            flasher->TransferOptions.ResetPauseMs = flasher->TransferOptions.WritePauseMs = 0;
+            flasher->TransferOptions.LogPath = inst.dir.filePath(QStringLiteral("EnvoiKRV.txt"));
+            flasher->AddStationSlot = [&](TFlashStation& station, const std::string& port, QString* refusal) {
+                const size_t i = static_cast<size_t>(std::find(stationPorts.begin(), stationPorts.end(), port) -
+                                                     stationPorts.begin());
+                if (i >= stationPorts.size())
+                    return station.AddSlot(port, refusal);
+                auto block = blocks[i];
+                TTestClock* clock = clocks[i].get();
+                return station.AddSlot(
+                    port, refusal,
+                    [block, clock](QString*) { return std::make_unique<TVirtualBlockPort>(block, clock); }, clock);
+            };
+            QVERIFY(flasher->SetStationPorts(stationPorts));
+            Collect(d, QStringLiteral("flasher with three slots"), shown);
+            prompt.FileName = program;
+            Click(flasher->pbChoisirProg());
+            Click(flasher->pbFlasher());
+            QVERIFY(flasher->Station());
+            QVERIFY(QTest::qWaitFor(
+                [flasher] {
+                    for (int i = 0; i < 3; ++i)
+                        if (!flasher->Tile(i)->ResultShown())
+                            return false;
+                    return true;
+                },
+                60000));
+            Collect(d, QStringLiteral("station after its flashes"), shown);
+            Click(flasher->pbArreterTout());
+            QVERIFY(QTest::qWaitFor([flasher] { return !flasher->Station()->Running(); }, 60000));
+            QCoreApplication::processEvents();
+            Collect(d, QStringLiteral("station stopped"), shown);
             QVERIFY(flasher->SetStationPorts({ToCp1252(VirtualBlockPortName())}));
             d->reject();
         }));
         Click(main->pbFlasher());
         script.Add(collectThen(QStringLiteral("calibration"), reject));
         Click(main->pbEtalonnageBat());
+        // The history, with the station's records.
+        script.Add(collectThen(QStringLiteral("history"), reject));
+        main->pbHistoriqueClick();
         {
             auto wait = main->CreateWaitWindow();
             wait->SetMessage(main->LookupText("Texte1"));
@@ -255,7 +384,10 @@ private slots:
             Press(d, "pbOk");
         });
         script.Add(collectThen(QStringLiteral("connectors"), [](QDialog* d) { Press(d, "pbValider"); }));
+        // (The flasher's program is the document's: it is replaced.)
+        prompt.Answers = {BoxAnswer::Yes};
         Click(Child<QWidget>(dev, "pbNouveauProg"));
+        prompt.Answers.clear();
         // An equation: the type chooser, then the status bar says it was added.
         script.Add(collectThen(QStringLiteral("type chooser"), [](QDialog* d) { d->accept(); }));
         Click(Child<QWidget>(dev, "pbNewEquation"));
@@ -279,14 +411,55 @@ private slots:
         Click(Child<QWidget>(dev, "pbEnregistrerProg"));
         Click(Child<QWidget>(dev, "pbFermer1"));
 
-        // Tester mode.
+        // The program of two equations in developer mode, and its acceptance test on the
+        // virtual block: a voltage measured, a wait, a bit checked, a step that fails.
+        prompt.Answers = {BoxAnswer::Yes}; // the program not saved is left
+        main->OpenInDeveloperMode(program);
+        prompt.Answers.clear();
+        dev = main->DevelopperFrame();
+        Installation::Write(inst.dir.filePath(QStringLiteral("deux.recette")),
+                            "vérifier tension entre 12 et 13\nattendre 100 ms\nmettre ent2m 1\n"
+                            "vérifier que led_b2 = 1 pendant 0 s\n");
+        dev->ProgramTests()->TesterProgrammeClick();
+        QVERIFY(dev->ProgramTests()->Window());
+        QVERIFY(QTest::qWaitFor([dev] { return !dev->ProgramTests()->Running(); }, 20000));
+        Collect(dev->ProgramTests()->Window(), QStringLiteral("acceptance test"), shown);
+        dev->ProgramTests()->Window()->close();
+        Click(Child<QWidget>(dev, "pbFermer1"));
+
+        // Tester mode: the comparison with the block, then "Pourquoi ?" of a coil after a scan.
         main->pbTesterClick();
+        TTesterFrame* tester = main->TesterFrame();
         Collect(main, QStringLiteral("tester mode"), shown);
-        Click(Child<QWidget>(main->TesterFrame(), "pbFermer1"));
+        tester->pbCompareBloc()->click();
+        auto* compare = main->findChild<TCompareDlg*>();
+        QVERIFY(compare);
+        QVERIFY(QTest::qWaitFor([compare] { return !compare->Reading(); }, 20000));
+        Collect(compare, QStringLiteral("compare"), shown);
+        compare->close();
+        tester->ScruteEtatBit()->setInterval(std::chrono::hours(1));
+        tester->pbRun()->click();
+        QVERIFY(QTest::qWaitFor([tester] { return tester->Running(); }, 20000));
+        {
+            QSignalSpy ended(tester, &TTesterFrame::ScanEnded);
+            tester->ScruteEtatBitTimer();
+            QVERIFY(!ended.isEmpty() || ended.wait(20000));
+        }
+        tester->tcEquation()->setCurrentIndex(1);
+        for (int j = 0; j < ShapeRows; ++j)
+            for (int i = 0; i < ShapeColumns; ++i)
+                if (EquationShapes[17].Slot[j][i] == 5)
+                    tester->ShowWhy(i, j);
+        QVERIFY(tester->WhyWindow());
+        Collect(tester->WhyWindow(), QStringLiteral("why"), shown);
+        tester->WhyWindow()->close();
+        tester->pbRun()->click();
+        QVERIFY(QTest::qWaitFor([tester] { return !tester->Running() && !tester->LinkWorkPending(); }, 20000));
+        Click(Child<QWidget>(tester, "pbFermer1"));
 
         // Every dialog was reached, each once.
         QVERIFY2(script.Done(), qPrintable(script.Seen.join(QLatin1Char(' '))));
-        QVERIFY2(script.Seen.size() == 10, qPrintable(script.Seen.join(QLatin1Char(' '))));
+        QVERIFY2(script.Seen.size() == 11, qPrintable(script.Seen.join(QLatin1Char(' '))));
 
         for (const ShownBox& box : prompt.Boxes) {
             shown.append({QStringLiteral("message box (title)"), box.Title});
@@ -298,28 +471,44 @@ private slots:
         // The link's progress was seen: the voltage read ends with its value.
         QVERIFY(std::any_of(shown.begin(), shown.end(), [](const Shown& s) { return s.Text.startsWith("A = "); }));
 
-        // A French text found whole in a shown text, not as part of a longer word ("Non"
-        // is not found in "None").
-        QList<std::pair<QString, QRegularExpression>> french;
-        for (const QString& piece : FrenchOnly())
-            french.append(
-                {piece,
-                 QRegularExpression(QStringLiteral("(?<!\\p{L})%1(?!\\p{L})").arg(QRegularExpression::escape(piece)))});
+        // The other language's texts, found whole in a shown text; in English, guillemets and
+        // decimal commas too ("12,6 V"; "1, 2" is a list), in French decimal points.
+        const QStringList foreign = langue == 0 ? OnlyIn("LANGUE1", "LANGUE0") : OnlyIn("LANGUE0", "LANGUE1");
+        QList<std::pair<QString, QRegularExpression>> checks;
+        for (const QString& piece : foreign)
+            checks.append({piece, Whole(piece)});
+        if (langue == 1) {
+            checks.append({QStringLiteral("a guillemet"), QRegularExpression(QStringLiteral("[«»]"))});
+            checks.append({QStringLiteral("a decimal comma"), QRegularExpression(QStringLiteral("\\d,\\d"))});
+            checks.append({QStringLiteral("n°"), QRegularExpression(QStringLiteral("n°"))});
+        } else {
+            // A measure with a decimal point ("66.7 %", "12.6 V"); "x 0.1V" is the caption the
+            // parameters have always had, and "1.5" the stop bits' setting.
+            checks.append({QStringLiteral("a decimal point"),
+                           QRegularExpression(QStringLiteral("\\d\\.\\d+ (%|V|s|ms)(?!\\p{L})"))});
+        }
+        if (qEnvironmentVariableIsSet("ZIV_DUMP_SHOWN"))
+            for (const Shown& s : shown)
+                qInfo("%s: %s", qPrintable(s.Where), qPrintable(s.Text));
         QStringList found;
         for (const Shown& s : shown)
-            for (const auto& [piece, whole] : french)
+            for (const auto& [piece, whole] : checks)
                 if (s.Text.contains(whole)) {
                     found << QStringLiteral("%1: \"%2\" holds \"%3\"").arg(s.Where, s.Text, piece);
                     break;
                 }
-        // Each finding on a line of its own: the window, the control, the text, the French in it.
-        if (langue == 0) {
-            QVERIFY2(found.size() > 20, qPrintable(found.join(QLatin1Char('\n'))));
-        } else {
-            for (const QString& f : found)
-                qWarning("%s", qPrintable(f));
-            QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 French text(s) shown").arg(found.size())));
-        }
+        // Each finding on a line of its own: the window, the control, the text, what is wrong.
+        for (const QString& f : found)
+            qWarning("%s", qPrintable(f));
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 text(s) in the other language").arg(found.size())));
+
+        // The check sees each language: the same texts read with the other language's pieces
+        // find many.
+        const QStringList own = langue == 0 ? OnlyIn("LANGUE0", "LANGUE1") : OnlyIn("LANGUE1", "LANGUE0");
+        int seen = 0;
+        for (const Shown& s : shown)
+            seen += std::any_of(own.begin(), own.end(), [&](const QString& p) { return s.Text.contains(Whole(p)); });
+        QVERIFY2(seen > 20, qPrintable(QString::number(seen)));
     }
 };
 

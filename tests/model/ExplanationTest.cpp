@@ -146,6 +146,18 @@ private slots:
         QCOMPARE(actual, expected.trimmed());
     }
 
+    // In English the equations' numbers read "no. 5", never "n° 5".
+    void sharedCoilInEnglish()
+    {
+        auto english = std::make_shared<TDico>();
+        english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+        SetCurrentDico(english);
+        const QString text = ExplainBit(Code("pow2"), Program(), Snapshot("ent1m"), Name).Text().join('\n');
+        SetCurrentDico(nullptr);
+        QVERIFY2(text.contains(QStringLiteral("(no. 4, no. 5)")) && !text.contains(QStringLiteral("n°")),
+                 qPrintable(text));
+    }
+
     // A snapshot the program cannot give (the block runs another program, or an input
     // changed during the read) is said, not explained away.
     void snapshotThatDisagrees()

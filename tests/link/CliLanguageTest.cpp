@@ -1,0 +1,63 @@
+// The command line's progress lines in the settings file's language: a flash and a read in
+// English say nothing in French, and the same commands in French keep the texts of the
+// status bar ("Download en cours ...").
+#include "CliSupport.h"
+#include "PtySupport.h"
+#include "common/TestRegistry.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace ziv;
+using namespace ziv::test;
+
+class CliLanguageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void progressInTheLanguage_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("notSaid");
+        QTest::newRow("English")
+            << 1
+            << QStringList{"Download in progress ...", "Reading the block ..."}
+            << QStringList{"Download en cours", "Lecture du bloc", "Ecriture", "Relecture", "terminer", "n°", "«"};
+        QTest::newRow("French")
+            << 0
+            << QStringList{"Download en cours ...", "Download terminer correctement !", "Lecture du bloc ..."}
+            << QStringList{"in progress", "Reading the block"};
+        // clang-format on
+    }
+    void progressInTheLanguage()
+    {
+        QFETCH(int, langue);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, notSaid);
+        TBlockProcess block({"--serial", "00004321"});
+        CliBench b(block.Path());
+        QFile shipped(b.Path("settings.INI"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QByteArray s = shipped.readAll();
+        shipped.close();
+        QVERIFY(s.contains("[LANGUE]\r\nPAYS=0"));
+        s.replace("[LANGUE]\r\nPAYS=0", "[LANGUE]\r\nPAYS=" + QByteArray::number(langue));
+        b.Write("settings.INI", s);
+        b.Write("p.KRV", Program);
+        const CliRun flash = b.Cli({"flash", b.Path("p.KRV")});
+        QVERIFY2(flash.code == 0, flash.err);
+        const CliRun read = b.Cli({"read", b.Path("back.KRV")});
+        QVERIFY2(read.code == 0, read.err);
+        const QString err = QString::fromUtf8(flash.err + read.err);
+        for (const QString& text : said)
+            QVERIFY2(err.contains(text), qPrintable(QStringLiteral("\"%1\" missing from:\n%2").arg(text, err)));
+        for (const QString& text : notSaid)
+            QVERIFY2(!err.contains(text), qPrintable(QStringLiteral("\"%1\" in:\n%2").arg(text, err)));
+        if (langue == 1) // English numbers: no decimal comma
+            QVERIFY2(!err.contains(QRegularExpression(QStringLiteral("\\d,\\d"))), qPrintable(err));
+    }
+};
+
+ZIV_TEST(CliLanguageTest)
+#include "CliLanguageTest.moc"
