@@ -230,7 +230,9 @@ void FlasherDlgTest::missingFileKeepsProgram()
     QCOMPARE(b.dlg->sbFlasher()->currentMessage(), QStringLiteral("Ce fichier n'existe pas!"));
     QVERIFY(!b.dlg->pbFlasher()->isEnabled());
     QVERIFY(!b.dlg->pbImprimer()->isEnabled());
-    QCOMPARE(b.dlg->windowTitle(), title);
+    // No program is chosen to flash any more: the title names none.
+    QVERIFY(title.contains("ligne.KRV"));
+    QCOMPARE(b.dlg->windowTitle(), DicoText("TitreFlasher", "Flasher"));
     QCOMPARE(b.Programme().GetNbEquation(), 2);
 }
 
@@ -263,11 +265,15 @@ void FlasherDlgTest::notAProgramIsRefused()
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
     QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Error);
     QVERIFY2(b.prompt.Boxes[0].Text.contains("n'est pas un programme ZIV8O5"), qPrintable(b.prompt.Boxes[0].Text));
+    // The box is titled with the file refused, not with the one chosen before.
+    QCOMPARE(b.prompt.Boxes[0].Title, b.dico.Text("Texte8") + QDir::toNativeSeparators(other.fileName()));
     QVERIFY(!b.dlg->pbFlasher()->isEnabled());
-    // The program shown before, its file and the caption that names it are kept.
+    // The program shown before and its file are kept; the flasher has no program to flash,
+    // and its title names none.
     QCOMPARE(b.Programme().GetNbEquation(), 2);
     QCOMPARE(b.document.FilePath(), b.file);
-    QCOMPARE(b.dlg->windowTitle(), title);
+    QVERIFY(title.contains("ligne.KRV"));
+    QCOMPARE(b.dlg->windowTitle(), DicoText("TitreFlasher", "Flasher"));
 
     // Nothing reaches the block, by the button or otherwise; the good copy and the history stay.
     QVERIFY(link.session->WaitIdle(5000));
