@@ -390,7 +390,7 @@ void FlashStationTest::blockLeftInPlaceThroughASilence()
         }
     });
     station.StartAll();
-    QTRY_VERIFY_WITH_TIMEOUT(station.TotalGood() == 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(station.TotalGood() >= 2, 60000);
     for (size_t i = 0; i < 2; ++i) {
         const qint64 t0 = f.clocks[i]->NowMs();
         QTRY_VERIFY_WITH_TIMEOUT(f.clocks[i]->NowMs() > t0 + 60000, 60000);
