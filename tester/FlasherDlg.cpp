@@ -96,6 +96,9 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     sbFlasher_->setObjectName(QStringLiteral("sbFlasher"));
     sbFlasher_->setSizeGripEnabled(false);
     sbFlasher_->setGeometry(0, 314, 502, 21);
+    // A message the bar has to cut is whole in its tooltip.
+    connect(sbFlasher_, &QStatusBar::messageChanged, sbFlasher_,
+            [this](const QString& text) { sbFlasher_->setToolTip(text); });
 
     pbPostes_ = new QPushButton(DicoText("PostesBouton", "Postes..."), this);
     pbPostes_->setObjectName(QStringLiteral("pbPostes"));
@@ -161,13 +164,16 @@ void TFlasherDlg::LayOut()
     tiles_.clear();
     if (!StationMode()) {
         pbArreterTout_->hide();
-        setFixedSize(502, 335);
-        pbChoisirProg_->setGeometry(8, 8, 486, 49);
-        pbFlasher_->setGeometry(8, 72, 402, 113);
-        pbImprimer_->setGeometry(418, 72, 76, 113);
-        lbCompteur_->setGeometry(8, 196, 486, 49);
-        pbFermer_->setGeometry(8, 256, 486, 49);
-        sbFlasher_->setGeometry(0, 314, 502, 21);
+        // Wide enough for the end of a flash ("Flashage terminé : bloc n° …, copie ….KRV")
+        // beside the status bar's own controls.
+        const int w = 600;
+        setFixedSize(w, 335);
+        pbChoisirProg_->setGeometry(8, 8, w - 16, 49);
+        pbFlasher_->setGeometry(8, 72, w - 16 - 84, 113);
+        pbImprimer_->setGeometry(w - 8 - 76, 72, 76, 113);
+        lbCompteur_->setGeometry(8, 196, w - 16, 49);
+        pbFermer_->setGeometry(8, 256, w - 16, 49);
+        sbFlasher_->setGeometry(0, 314, w, 21);
         ShowCounts();
         return;
     }

@@ -235,7 +235,7 @@ void TSlotTile::Show(const TSlotEvent& e)
         // The block the slot has flashed and verified is in place: its result, and that it
         // is not flashed again unless asked.
         lbEtat_->setText(DicoText("PosteEnAttente", "En attente d'un bloc ..."));
-        progress_->setValue(0);
+        progress_->setValue(100);
         // What was wrong with its records is still so.
         const QString errors = lastSerial_ == serial ? lastErrors_ : QString();
         ShowResult(true, serial);
