@@ -96,7 +96,12 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     sbFlasher_->setObjectName(QStringLiteral("sbFlasher"));
     sbFlasher_->setSizeGripEnabled(false);
     sbFlasher_->setGeometry(0, 314, 502, 21);
-    // A message the bar has to cut is whole in its tooltip.
+    // The end of a flash ("Flashage terminé : bloc n° …, copie ….KRV") whole beside the
+    // bar's own controls: a smaller type; and a message the bar still has to cut is whole
+    // in its tooltip.
+    QFont barFont = sbFlasher_->font();
+    barFont.setPixelSize(11);
+    sbFlasher_->setFont(barFont);
     connect(sbFlasher_, &QStatusBar::messageChanged, sbFlasher_,
             [this](const QString& text) { sbFlasher_->setToolTip(text); });
 
@@ -104,6 +109,8 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     pbPostes_->setObjectName(QStringLiteral("pbPostes"));
     pbPostes_->setToolTip(DicoText("PostesBulle", "Choisir les ports du poste de flashage (1 à 16 blocs à la fois)"));
     pbPostes_->setFlat(true);
+    pbPostes_->setFont(sbFlasher_->font());
+    pbPostes_->setStyleSheet(QStringLiteral("padding: 0 2px")); // the bar's room goes to its messages
     pbPostes_->setMaximumHeight(19);
     sbFlasher_->addPermanentWidget(pbPostes_);
     connect(pbPostes_, &QPushButton::clicked, this, &TFlasherDlg::pbPostesClick);
@@ -164,16 +171,13 @@ void TFlasherDlg::LayOut()
     tiles_.clear();
     if (!StationMode()) {
         pbArreterTout_->hide();
-        // Wide enough for the end of a flash ("Flashage terminé : bloc n° …, copie ….KRV")
-        // beside the status bar's own controls.
-        const int w = 600;
-        setFixedSize(w, 335);
-        pbChoisirProg_->setGeometry(8, 8, w - 16, 49);
-        pbFlasher_->setGeometry(8, 72, w - 16 - 84, 113);
-        pbImprimer_->setGeometry(w - 8 - 76, 72, 76, 113);
-        lbCompteur_->setGeometry(8, 196, w - 16, 49);
-        pbFermer_->setGeometry(8, 256, w - 16, 49);
-        sbFlasher_->setGeometry(0, 314, w, 21);
+        setFixedSize(502, 335);
+        pbChoisirProg_->setGeometry(8, 8, 486, 49);
+        pbFlasher_->setGeometry(8, 72, 402, 113);
+        pbImprimer_->setGeometry(418, 72, 76, 113);
+        lbCompteur_->setGeometry(8, 196, 486, 49);
+        pbFermer_->setGeometry(8, 256, 486, 49);
+        sbFlasher_->setGeometry(0, 314, 502, 21);
         ShowCounts();
         return;
     }
