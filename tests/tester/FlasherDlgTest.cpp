@@ -4,6 +4,7 @@
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
 #include "link/FlashHistory.h"
+#include "model/Dictionary.h"
 
 #include <QFile>
 #include <QLabel>
@@ -67,6 +68,7 @@ private slots:
     void changedSinceChosen_data();
     void changedSinceChosen();
     void closedWhileFlashing();
+    void englishCounts();
 };
 
 void FlasherDlgTest::flashesTwoBlocksInARow()
@@ -346,6 +348,25 @@ void FlasherDlgTest::closedWhileFlashing()
     QVERIFY(b.prompt.Boxes.empty());
     QVERIFY(b.History().value(1).contains(";ok;0;"));
     QVERIFY(link.session->Run("tension", jobs::ReadVoltage()).Ok);
+}
+
+void FlasherDlgTest::englishCounts()
+{
+    // The counts begin with the same words as the station's totals: "Since opening:".
+    const std::shared_ptr<const TDico> before = CurrentDico();
+    auto english = std::make_shared<TDico>();
+    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+    SetCurrentDico(english);
+    struct Restore {
+        std::shared_ptr<const TDico> dico;
+        ~Restore() { SetCurrentDico(dico); }
+    } restore{before};
+    Bench b;
+    b.Choose(b.file);
+    VirtualLink link(b.host, "00001234");
+    QVERIFY(b.Flash(link));
+    QVERIFY2(b.dlg->lbCompteur()->text().startsWith("Since opening: 1"), qPrintable(b.dlg->lbCompteur()->text()));
+    Screenshot(b.dlg.get(), "flasher-anglais");
 }
 
 ZIV_TEST(FlasherDlgTest)
