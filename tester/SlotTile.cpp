@@ -125,7 +125,7 @@ TSlotTile::TSlotTile(int slot, const std::string& port, const std::string& conne
     connect(pbDemarrer_, &QPushButton::clicked, this, [this] { emit StartAsked(slot_); });
     connect(pbArreter_, &QPushButton::clicked, this, [this] { emit StopAsked(slot_); });
     connect(pbReflasher_, &QPushButton::clicked, this, [this] {
-        pbReflasher_->hide();
+        ShowAgain(false);
         emit AgainAsked(slot_);
     });
 
@@ -143,6 +143,13 @@ QString TSlotTile::ReasonText() const { return lbRaison_->toolTip(); }
 QString TSlotTile::CountsText() const { return lbCompte_ ? lbCompte_->text() : QString(); }
 QString TSlotTile::TimeText() const { return lbTemps_->text(); }
 int TSlotTile::ProgressValue() const { return progress_->value(); }
+
+void TSlotTile::ShowAgain(bool shown)
+{
+    // In the place of "Démarrer", which a running slot does not offer.
+    pbReflasher_->setVisible(shown);
+    pbDemarrer_->setVisible(!shown);
+}
 
 void TSlotTile::ShowTime()
 {
@@ -191,7 +198,7 @@ void TSlotTile::ShowPhase(const QString& banner)
     }
     lbResultat_->setText(banner);
     lbResultat_->setStyleSheet(QStringLiteral("color: #303030; background: #dcdcdc"));
-    pbReflasher_->hide();
+    ShowAgain(false);
     if (lastShown_) {
         const QString result = lastGood_ ? DicoText("PosteBon", "BON") : DicoText("PosteEchec", "ÉCHEC");
         reason_ = lastSerial_.isEmpty()
@@ -244,14 +251,14 @@ void TSlotTile::Show(const TSlotEvent& e)
             reason_ += QLatin1Char(' ') + errors;
         lastErrors_ = errors;
         ShowReason(!errors.isEmpty());
-        pbReflasher_->show();
+        ShowAgain(true);
         return;
     }
     switch (e.Phase) {
     case TSlotPhase::Stopped:
         lbEtat_->setText(DicoText("PosteArrete", "Arrêté."));
         tick_.stop();
-        pbReflasher_->hide();
+        ShowAgain(false);
         // A result stays with its block; a phase that was under way is over.
         if (!resultShown_)
             ShowPhase(DicoText("PosteBanniereArrete", "ARRÊTÉ"));

@@ -59,6 +59,7 @@ private:
     void ShowTime();
     void ShowReason(bool alarm);
     void ShowPhase(const QString& banner);
+    void ShowAgain(bool shown);
     void ShowResult(bool good, const QString& serial);
 
     int slot_;
