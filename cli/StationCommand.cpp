@@ -33,6 +33,8 @@ QByteArray JsonLine(const TSlotEvent& e)
     o["percent"] = e.Percent;
     if (!e.Note.isEmpty())
         o["note"] = e.Note;
+    if (e.SameBlock)
+        o["same_block"] = true;
     if (e.Final) {
         const bool ok = e.Report.Outcome == TFlashOutcome::Ok && e.Reason.isEmpty();
         o["result"] = QString::fromLatin1(FlashOutcomeName(e.Report.Outcome));
@@ -47,8 +49,13 @@ QByteArray JsonLine(const TSlotEvent& e)
         o["checksums_checked"] = !e.Report.ChecksumsUnchecked;
         if (e.Report.ChecksumsUnchecked)
             o["warning"] = ChecksumsWarning(e.Report);
+        o["tried_again"] = e.TriedAgain;
+        o["stopped"] = e.OperatorStop;
         o["good"] = e.Good;
         o["failed"] = e.Failed;
+        o["stopped_count"] = e.Stopped;
+        o["good_blocks"] = e.GoodBlocks;
+        o["blocks"] = e.Blocks;
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -65,11 +72,18 @@ QString HumanLine(const TSlotEvent& e, int* lastQuarter)
         *lastQuarter = quarter;
         return true;
     };
+    if (e.SameBlock)
+        return DicoText("PosteMemeBloc", "Bloc %1 déjà flashé et vérifié : il n'est pas flashé de nouveau.",
+                        FromCp1252(e.Serial));
     if (!e.Note.isEmpty())
         return e.Note;
     if (e.Final) {
         if (e.Report.Outcome == TFlashOutcome::Ok && e.Reason.isEmpty())
             return DicoText("CopieEnregistree", "Copie enregistrée : %1", e.Report.CopyPath);
+        if (e.TriedAgain)
+            return QStringLiteral("%1 : %2 %3")
+                .arg(QString::fromLatin1(FlashOutcomeName(e.Report.Outcome)), e.Reason,
+                     DicoText("PosteNouvelEssai", "Nouvel essai ..."));
         const QString side = e.Side == TFaultSide::Block ? DicoText("PosteFauteBloc", "défaut du bloc")
             : e.Side == TFaultSide::Station ? DicoText("PosteFauteLigne", "défaut du poste ou de la ligne")
                                             : QString();
@@ -85,6 +99,8 @@ QString HumanLine(const TSlotEvent& e, int* lastQuarter)
         if (!newQuarter(0))
             return {};
         return DicoText("PosteEnvoi", "Bloc %1 : envoi %2 %", FromCp1252(e.Serial), e.Percent);
+    case TSlotPhase::Restarting:
+        return DicoText("PosteRedemarrage", "Bloc %1 : redémarrage du bloc ...", FromCp1252(e.Serial));
     case TSlotPhase::Verifying:
         if (!newQuarter(10))
             return {};
@@ -166,13 +182,25 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
     }
     station.WaitAllEnded();
 
-    Err(DicoText("PosteBilan", "%1 bloc(s) flashé(s), %2 échec(s).", station.TotalGood(),
-                 station.TotalAttempts() - station.TotalGood()));
+    // By block and by attempt: a block flashed twice is one block; a stop is no failure.
+    Err(DicoText("PosteBilanBlocs", "%1 bloc(s) flashé(s) sur %2 ; %3 essai(s) : %4 bon(s), %5 échec(s), %6 arrêté(s).",
+                 station.TotalGoodBlocks(), station.TotalBlocks(), station.TotalAttempts(), station.TotalGood(),
+                 station.TotalFailed(), station.TotalStopped()));
     records.Finish();
     if (Interrupted())
         return 130;
-    for (int slot = 0; slot < station.SlotCount(); ++slot)
-        if (station.Failed(slot) > 0 || station.Good(slot) == 0)
+    // Every slot flashed its blocks: an attempt tried again at once is not a failure of its own.
+    std::vector<bool> good(static_cast<size_t>(station.SlotCount()), false);
+    for (const TSlotEvent& e : station.Results()) {
+        if (e.TriedAgain)
+            continue;
+        if (e.Good > 0 && e.Report.Outcome == TFlashOutcome::Ok && e.Reason.isEmpty() && !e.OperatorStop)
+            good[static_cast<size_t>(e.Slot)] = true;
+        else
+            return 1;
+    }
+    for (bool slotGood : good)
+        if (!slotGood)
             return 1;
     return 0;
 }

@@ -252,6 +252,7 @@ const char* SlotPhaseName(TSlotPhase phase)
     case TSlotPhase::Identifying: return "identification";
     case TSlotPhase::Serial: return "numero-serie";
     case TSlotPhase::Sending: return "envoi";
+    case TSlotPhase::Restarting: return "redemarrage";
     case TSlotPhase::Verifying: return "verification";
     case TSlotPhase::Copy: return "copie";
     case TSlotPhase::Done: return "fin";
@@ -313,8 +314,15 @@ struct TFlashStation::TSlot {
     ILinkClock* Clock = nullptr;
     bool Running = false; // on the station's thread
     bool Stopping = false;
+    std::atomic<bool> Again{false}; // the operator asks for the block in place to be flashed
+    // Under the station's countsMutex_:
     int Good = 0;
     int Failed = 0;
+    int Stopped = 0;
+    std::set<std::string> GoodBlocks;
+    std::set<std::string> Blocks;
+    std::string LastGood; // the serial number of the block last flashed and verified here
+    std::string LastSerial; // the serial number the last attempt's block gave ("" : none)
     // The attempt's last event, made on the slot's thread, read once its job has ended.
     TSlotEvent Last;
     bool Attempted = false;
@@ -398,8 +406,7 @@ void TFlashStation::SlotPortLost(int index)
         event.Connector = slot.Connector;
         event.Phase = TSlotPhase::Stopped;
         event.Note = TLinkSession::PortLostText(slot.Port);
-        event.Good = slot.Good;
-        event.Failed = slot.Failed;
+        CountsOf(slot, event);
         Emit(event);
     }
 }
@@ -433,8 +440,7 @@ void TFlashStation::SlotPortBack(int index, const std::string& port)
     event.Note = slot.Session->Valid()
         ? DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.", FromCp1252(port))
         : slot.Session->OpenError();
-    event.Good = slot.Good;
-    event.Failed = slot.Failed;
+    CountsOf(slot, event);
     Emit(event);
 }
 
@@ -454,8 +460,21 @@ const std::string& TFlashStation::SlotConnector(int slot) const
 {
     return slots_.at(static_cast<size_t>(slot))->Connector;
 }
-int TFlashStation::Good(int slot) const { return slots_.at(static_cast<size_t>(slot))->Good; }
-int TFlashStation::Failed(int slot) const { return slots_.at(static_cast<size_t>(slot))->Failed; }
+int TFlashStation::Good(int slot) const
+{
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    return slots_.at(static_cast<size_t>(slot))->Good;
+}
+int TFlashStation::Failed(int slot) const
+{
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    return slots_.at(static_cast<size_t>(slot))->Failed;
+}
+int TFlashStation::Stopped(int slot) const
+{
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    return slots_.at(static_cast<size_t>(slot))->Stopped;
+}
 
 QString TFlashStation::SlotOpenError(int slot) const
 {
@@ -554,18 +573,86 @@ bool TFlashStation::WaitAllEnded(int timeoutMs)
 
 int TFlashStation::TotalGood() const
 {
+    std::lock_guard<std::mutex> lock(countsMutex_);
     int n = 0;
     for (const auto& slot : slots_)
         n += slot->Good;
     return n;
 }
 
-int TFlashStation::TotalAttempts() const
+int TFlashStation::TotalFailed() const
 {
+    std::lock_guard<std::mutex> lock(countsMutex_);
     int n = 0;
     for (const auto& slot : slots_)
-        n += slot->Good + slot->Failed;
+        n += slot->Failed;
     return n;
+}
+
+int TFlashStation::TotalStopped() const
+{
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    int n = 0;
+    for (const auto& slot : slots_)
+        n += slot->Stopped;
+    return n;
+}
+
+int TFlashStation::TotalAttempts() const { return TotalGood() + TotalFailed() + TotalStopped(); }
+
+int TFlashStation::TotalGoodBlocks() const
+{
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    return static_cast<int>(goodBlocks_.size());
+}
+
+int TFlashStation::TotalBlocks() const
+{
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    return static_cast<int>(blocks_.size());
+}
+
+void TFlashStation::FlashAgain(int slot) { slots_.at(static_cast<size_t>(slot))->Again = true; }
+
+void TFlashStation::Count(TSlot& slot, TSlotEvent& event)
+{
+    const TFlashReport& report = event.Report;
+    const bool good = report.Outcome == TFlashOutcome::Ok && event.Reason.isEmpty() && report.Refusal.isEmpty();
+    // Stopped by the operator (a stop, the window closed): no failure of the block nor of
+    // the line. A port lost is the station's failure.
+    const bool stopped = !good && report.Cancelled && !slot.Session->PortLost();
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    ++(good ? slot.Good : stopped ? slot.Stopped : slot.Failed);
+    event.OperatorStop = stopped;
+    slot.LastSerial = report.Serial;
+    if (IsValidSerialNumber(report.Serial)) {
+        slot.Blocks.insert(report.Serial);
+        blocks_.insert(report.Serial);
+        if (good) {
+            slot.GoodBlocks.insert(report.Serial);
+            goodBlocks_.insert(report.Serial);
+            slot.LastGood = report.Serial;
+        } else if (report.Started && report.Serial == slot.LastGood) {
+            slot.LastGood.clear(); // flashed again, and no longer holds the verified program
+        }
+    }
+    FillCounts(slot, event);
+    results_.push_back(event);
+}
+
+void TFlashStation::FillCounts(const TSlot& slot, TSlotEvent& event)
+{
+    event.Good = slot.Good;
+    event.Failed = slot.Failed;
+    event.Stopped = slot.Stopped;
+    event.GoodBlocks = static_cast<int>(slot.GoodBlocks.size());
+    event.Blocks = static_cast<int>(slot.Blocks.size());
+}
+
+void TFlashStation::CountsOf(const TSlot& slot, TSlotEvent& event) const
+{
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    FillCounts(slot, event);
 }
 
 void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
@@ -587,8 +674,7 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
             event.Phase = TSlotPhase::Stopped;
             if (slot.Session->PortLost())
                 event.Note = TLinkSession::PortLostText(slot.Port);
-            event.Good = slot.Good;
-            event.Failed = slot.Failed;
+            CountsOf(slot, event);
             Emit(event);
             slot.Running = false;
             emit SlotEnded(slot.Index);
@@ -616,13 +702,7 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
 void TFlashStation::Ended(TSlot& slot, const TSlotEvent& final)
 {
     TSlotEvent event = final;
-    if (event.Report.Outcome == TFlashOutcome::Ok && event.Reason.isEmpty() && event.Report.Refusal.isEmpty())
-        ++slot.Good;
-    else
-        ++slot.Failed;
-    event.Good = slot.Good;
-    event.Failed = slot.Failed;
-    results_.push_back(event);
+    Count(slot, event);
     Emit(event);
     if (options_.Loop && !slot.Stopping && slot.Session->Valid()) {
         StartAttempt(slot, true);
@@ -711,32 +791,83 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                     return false;
             }
         };
-        // Until the block is taken away: two looks in a row without an answer (the second at
-        // once, so a block away for two read time-outs is seen), so that one lost reply does
-        // not pass for a new block.
-        const auto waitGone = [&] {
+        // In the loop, until a block to flash answers (false: stopped). Which block is in the
+        // slot is told by its serial number; a look that gets no byte at all is a silence,
+        // and two in a row an empty slot; a damaged reply tells nothing.
+        const auto waitBlockToFlash = [&] {
+            std::string lastGood;
+            std::string lastSerial;
+            {
+                std::lock_guard<std::mutex> lock(countsMutex_);
+                lastGood = s->LastGood;
+                lastSerial = s->LastSerial;
+            }
+            // The block of the last attempt, failed, is still there until the slot is seen empty.
+            bool away = !afterResult || lastSerial.empty() || lastSerial == lastGood;
+            bool toldSame = false;
+            bool toldWaiting = !afterResult;
             int silent = 0;
-            while (silent < 2) {
+            std::string candidate; // another serial number, read once: a new block when read again
+            for (;;) {
                 if (link.CancelRequested())
                     return false;
-                silent = answers() ? 0 : silent + 1;
-                if (silent == 0 && !link.Pause(options_.PollMs))
+                if (answers()) {
+                    silent = 0;
+                    const std::string serial = link.SerialText();
+                    if (s->Again.exchange(false))
+                        return true;
+                    if (!lastGood.empty() && serial == lastGood) {
+                        candidate.clear();
+                        if (!toldSame) {
+                            // The block flashed and verified is still, or again, in the slot.
+                            TSlotEvent same = event;
+                            same.Serial = serial;
+                            same.SameBlock = true;
+                            same.Phase = TSlotPhase::Waiting;
+                            CountsOf(*s, same);
+                            Emit(same);
+                            toldSame = true;
+                            toldWaiting = false;
+                        }
+                    } else if (!away && serial == lastSerial) {
+                        candidate.clear(); // the failed block, not taken away yet
+                    } else if (serial == candidate) {
+                        return true; // read twice: another block is in the slot
+                    } else {
+                        candidate = serial;
+                        link.ForgetChecksums(); // another block: it shows its own
+                        continue;               // read it again at once
+                    }
+                } else if (link.SilentExchanges() > 0) {
+                    candidate.clear();
+                    // The second look at once, so that a block away for two read time-outs is seen.
+                    if (++silent < 2)
+                        continue;
+                    away = true;
+                    link.ForgetChecksums(); // the next block shows its own
+                    if (!toldWaiting) {
+                        // The slot is empty: what it said of the last block is no longer so.
+                        ReleaseSerials(s->Index);
+                        tell(TSlotPhase::Waiting);
+                        toldWaiting = true;
+                        toldSame = false;
+                    }
+                } else {
+                    candidate.clear(); // a damaged reply: a block is there, which one is not known
+                }
+                if (!link.Pause(options_.PollMs))
                     return false;
             }
-            return true;
         };
 
         if (options_.Loop) {
-            tell(TSlotPhase::Waiting);
-            if (afterResult) {
-                if (!waitGone())
-                    return;
-                ReleaseSerials(s->Index);
-                link.ForgetChecksums(); // the next block shows its own
+            if (!afterResult)
                 tell(TSlotPhase::Waiting);
-            }
-            if (!waitPresent(-1))
+            if (!waitBlockToFlash())
                 return;
+            // Another block than the last one, or the same one again as the operator asks:
+            // the last one's serial number is no longer this slot's.
+            ReleaseSerials(s->Index);
         }
         const std::vector<std::string> records = BuildRecordList(programme_, adressage_);
         std::unique_ptr<TTimeLeft> estimate;
@@ -744,7 +875,11 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
         int lastPercent = -1;
         transfer.OnProgress = [&](const TDownloadReport& sofar) {
             left = estimate->Left(sofar, link.Clock().NowMs());
-            if (sofar.RecordsSent) {
+            if (sofar.RecordsSent && sofar.ValuesChecked == 0) {
+                // Every record acknowledged: the block restarts before anything is read back.
+                if (event.Phase != TSlotPhase::Restarting)
+                    tell(TSlotPhase::Restarting);
+            } else if (sofar.RecordsSent) {
                 // Each value read back, but a tile needs no more than each percent.
                 const int percent = sofar.Values > 0 ? sofar.ValuesChecked * 100 / sofar.Values : 0;
                 if (event.Phase == TSlotPhase::Verifying && percent == lastPercent)
@@ -817,10 +952,6 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                 RecordFlash(*options_.Records, report, start, source_, s->Port, s->Connector,
                             ReasonOf(report, s->Port));
             event.Serial = report.Serial;
-            if (!retried && RetryableLineFault(report) && !link.CancelRequested()) {
-                event.Retried = true;
-                continue;
-            }
             event.Phase = TSlotPhase::Done;
             event.Percent = -1;
             event.ElapsedMs = link.Clock().NowMs() - attemptStart;
@@ -829,6 +960,19 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             event.Report = report;
             event.Side = FaultSide(report);
             event.Reason = link.PortLost() ? PortLostReason(report, s->Port) : ReasonOf(report, s->Port);
+            if (!retried && RetryableLineFault(report) && !link.CancelRequested()) {
+                // Recorded as it ended, so told as it ended: one last event per record.
+                TSlotEvent first = event;
+                first.TriedAgain = true;
+                Count(*s, first);
+                Emit(first);
+                event = TSlotEvent();
+                event.Slot = s->Index;
+                event.Port = s->Port;
+                event.Connector = s->Connector;
+                event.Retried = true;
+                continue;
+            }
             s->Last = event;
             s->Attempted = true;
             return;

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ enum class TSlotPhase {
     Identifying,
     Serial, // the serial number read
     Sending,
+    Restarting, // every record acknowledged: the block restarts before its values are read back
     Verifying,
     Copy, // the copy being written
     Done, // the attempt ended: its result is in the event
@@ -86,17 +88,39 @@ struct TSlotEvent {
     TFaultSide Side = TFaultSide::None;
     QString Reason; // why it failed or was refused, in French; "" on success
     bool Retried = false; // a line fault before any record: the attempt made once more
+    // The operator stopped the attempt (a stop, the window closed): counted as stopped,
+    // neither a success nor a failure.
+    bool OperatorStop = false;
+    // This attempt ended on a line fault before any record: it is recorded, and made once
+    // more at once (the slot's next events are that of the new attempt).
+    bool TriedAgain = false;
+    // In the loop, while waiting (Phase Waiting): the block in the slot answers with the
+    // serial number of the block the slot last flashed and verified; it is not flashed
+    // again unless the operator asks (FlashAgain).
+    bool SameBlock = false;
     // For this slot's tile, about another one (the same serial number on two slots).
     QString Note;
-    int Good = 0; // the slot's counts since it was added
+    // The slot's counts since it was added: attempts flashed and verified, failed, stopped
+    // by the operator (neither a success nor a failure); and blocks, by serial number:
+    // those flashed and verified at least once, and all those an attempt was made on.
+    int Good = 0;
     int Failed = 0;
+    int Stopped = 0;
+    int GoodBlocks = 0;
+    int Blocks = 0;
 };
 
 struct TStationOptions {
     TLineSettings Line; // speed, parity, data and stop bits of every slot (its Port is not used)
     TTransferOptions Transfer;
-    // After each result, wait for the block to be taken away, then for another one, and
-    // flash it; until stopped.
+    // After each result, look at the slot until a block to flash answers there, and flash
+    // it; until stopped. The block in the slot is known by its serial number, never by a
+    // silence of the line: one that gives the serial number of the block the slot last
+    // flashed and verified is not flashed again (a SameBlock event says so) until the
+    // operator asks (FlashAgain), whatever happened in between; one that gives another
+    // number is a new block, and is flashed, whether the slot saw the last one go or not.
+    // The block of a failed attempt is flashed again once it has been away (two looks
+    // without a byte). A damaged reply is neither a block nor an absence.
     bool Loop = false;
     // Without the loop, how long (link's clock) a slot waits for its block to answer.
     int WaitMs = 10000;
@@ -151,6 +175,9 @@ public:
     // as a cancelled failure that says whether the block holds an incomplete program.
     void StopAll();
     void StopSlot(int slot);
+    // In the loop: the block in the slot is flashed once more, even if it is the block the
+    // slot has just flashed and verified (the operator asks).
+    void FlashAgain(int slot);
     bool Running() const;
     // Runs a local event loop until no slot runs (the command line, tests); false when
     // timeoutMs (real time, < 0: no limit) passed first.
@@ -167,10 +194,17 @@ public:
     void WatchPorts(IPortEnumerator& enumerator, int intervalMs = 1000);
     TPortWatch* Watch() const { return watch_; }
 
+    // Attempts (Good, Failed, Stopped) and blocks (by serial number) of a slot, and of the
+    // station: a block flashed on two slots is one block.
     int Good(int slot) const;
     int Failed(int slot) const;
+    int Stopped(int slot) const;
     int TotalGood() const;
-    int TotalAttempts() const;
+    int TotalFailed() const;
+    int TotalStopped() const;
+    int TotalAttempts() const; // every attempt, stopped ones included
+    int TotalGoodBlocks() const;
+    int TotalBlocks() const;
     // Every attempt's last report, in the order they ended.
     const std::vector<TSlotEvent>& Results() const { return results_; }
 
@@ -190,6 +224,12 @@ private:
     bool ClaimSerial(int slot, const std::string& serial, QString* refusal);
     void ReleaseSerials(int slot);
     void Emit(const TSlotEvent& event) { emit SlotChanged(event); }
+    // Counts the attempt that ends with event (on any thread), keeps it in Results and
+    // gives it the slot's counts.
+    void Count(TSlot& slot, TSlotEvent& event);
+    // The slot's counts into event (FillCounts: countsMutex_ held).
+    static void FillCounts(const TSlot& slot, TSlotEvent& event);
+    void CountsOf(const TSlot& slot, TSlotEvent& event) const;
 
     const TProgramme programme_;
     const TFlashSource source_;
@@ -200,6 +240,9 @@ private:
     TFlashHistoryWriter history_;
     std::mutex serialsMutex_;
     std::map<std::string, int> serials_; // serial number -> slot
+    mutable std::mutex countsMutex_; // the slots' counts, the blocks and results_
+    std::set<std::string> goodBlocks_; // serial numbers flashed and verified at least once
+    std::set<std::string> blocks_; // serial numbers an attempt was made on
     std::vector<TSlotEvent> results_;
     TPortWatch* watch_ = nullptr;
 };

@@ -98,11 +98,21 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     sbFlasher_->setObjectName(QStringLiteral("sbFlasher"));
     sbFlasher_->setSizeGripEnabled(false);
     sbFlasher_->setGeometry(0, 314, 502, 21);
+    // The end of a flash ("Flashage terminé : bloc n° …, copie ….KRV") whole beside the
+    // bar's own controls: a smaller type; and a message the bar still has to cut is whole
+    // in its tooltip.
+    QFont barFont = sbFlasher_->font();
+    barFont.setPixelSize(11);
+    sbFlasher_->setFont(barFont);
+    connect(sbFlasher_, &QStatusBar::messageChanged, sbFlasher_,
+            [this](const QString& text) { sbFlasher_->setToolTip(text); });
 
     pbPostes_ = new QPushButton(DicoText("PostesBouton", "Postes..."), this);
     pbPostes_->setObjectName(QStringLiteral("pbPostes"));
     pbPostes_->setToolTip(DicoText("PostesBulle", "Choisir les ports du poste de flashage (1 à 16 blocs à la fois)"));
     pbPostes_->setFlat(true);
+    pbPostes_->setFont(sbFlasher_->font());
+    pbPostes_->setStyleSheet(QStringLiteral("padding: 0 2px")); // the bar's room goes to its messages
     pbPostes_->setMaximumHeight(19);
     sbFlasher_->addPermanentWidget(pbPostes_);
     connect(pbPostes_, &QPushButton::clicked, this, &TFlasherDlg::pbPostesClick);
@@ -202,6 +212,10 @@ void TFlasherDlg::LayOut()
         connect(tile, &TSlotTile::StopAsked, this, [this](int slot) {
             if (station_)
                 station_->StopSlot(slot);
+        });
+        connect(tile, &TSlotTile::AgainAsked, this, [this](int slot) {
+            if (station_)
+                station_->FlashAgain(slot);
         });
         tiles_.push_back(tile);
     }
@@ -342,6 +356,8 @@ void TFlasherDlg::StartStation()
 
 void TFlasherDlg::StopStation()
 {
+    // Asked to stop: nothing more to ask before closing.
+    writing_.clear();
     if (station_)
         station_->StopAll();
 }
@@ -350,6 +366,19 @@ void TFlasherDlg::pbArreterToutClick() { StopStation(); }
 
 void TFlasherDlg::SlotChanged(const TSlotEvent& e)
 {
+    // Which slots hold a block being written or checked, for the closing's question.
+    switch (e.Phase) {
+    case TSlotPhase::Sending:
+    case TSlotPhase::Restarting:
+    case TSlotPhase::Verifying:
+    case TSlotPhase::Copy: writing_.insert(e.Slot); break;
+    case TSlotPhase::Identifying:
+    case TSlotPhase::Serial: break;
+    default:
+        if (e.Note.isEmpty() || e.Final || e.SameBlock)
+            writing_.erase(e.Slot);
+        break;
+    }
     // A record or a value read back: the tile shows the latest one at the next refresh.
     if (!e.Final && e.Note.isEmpty() && (e.Phase == TSlotPhase::Sending || e.Phase == TSlotPhase::Verifying)) {
         pendingProgress_[e.Slot] = e;
@@ -380,10 +409,17 @@ void TFlasherDlg::ShowSlotEvent(const TSlotEvent& e)
     if (TSlotTile* tile = Tile(e.Slot)) {
         const int good = tile->Good();
         const int failed = tile->Failed();
+        const int stopped = tile->Stopped();
         tile->Show(e);
         if (e.Final) {
             stationGood_ += std::max(0, tile->Good() - good);
             stationFailed_ += std::max(0, tile->Failed() - failed);
+            stationStopped_ += std::max(0, tile->Stopped() - stopped);
+            if (IsValidSerialNumber(e.Report.Serial)) {
+                stationBlocks_.insert(e.Report.Serial);
+                if (tile->ResultGood())
+                    stationGoodBlocks_.insert(e.Report.Serial);
+            }
             ShowCounts();
         }
     }
@@ -398,7 +434,9 @@ void TFlasherDlg::FormShow()
     // The counts are those of this showing: a shift, a batch.
     good_ = bad_ = 0;
     blocks_.clear();
-    stationGood_ = stationFailed_ = 0;
+    stationGood_ = stationFailed_ = stationStopped_ = 0;
+    stationGoodBlocks_.clear();
+    stationBlocks_.clear();
     if (station_ && !station_->Running()) {
         station_.reset();
         LayOut();
@@ -420,6 +458,8 @@ void TFlasherDlg::reject()
 {
     // The station's slots are stopped by the closing (each ends within a second); the
     // single flasher does not close while its block is being flashed.
+    if (!MayCloseStation())
+        return;
     StopStation();
     if (!flashing_)
         QDialog::reject();
@@ -427,6 +467,10 @@ void TFlasherDlg::reject()
 
 void TFlasherDlg::closeEvent(QCloseEvent* event)
 {
+    if (!MayCloseStation()) {
+        event->ignore();
+        return;
+    }
     StopStation();
     if (flashing_)
         event->ignore();
@@ -434,16 +478,37 @@ void TFlasherDlg::closeEvent(QCloseEvent* event)
         QDialog::closeEvent(event);
 }
 
+bool TFlasherDlg::MayCloseStation()
+{
+    if (!station_ || !station_->Running() || writing_.empty() || !ctx_.Prompt)
+        return true;
+    QStringList busy;
+    for (int slot : writing_)
+        busy << QString::number(slot + 1);
+    const BoxAnswer answer = ctx_.Prompt->MessageBox(
+        windowTitle(),
+        DicoText("PosteFermerPendantFlashage",
+                 "Des blocs sont en cours de flashage (emplacement(s) %1). Fermer la fenêtre arrête leur "
+                 "flashage : ils garderont un programme incomplet ou non vérifié, et devront être flashés de "
+                 "nouveau. Fermer quand même ?",
+                 busy.join(QStringLiteral(", "))),
+        BoxStyle::Question);
+    return answer == BoxAnswer::Yes;
+}
+
 void TFlasherDlg::ShowCounts()
 {
     if (StationMode()) {
-        const int attempts = stationGood_ + stationFailed_;
+        // The yield is that of the attempts that ended on a result: the operator's stops
+        // are neither.
+        const int ended = stationGood_ + stationFailed_;
         lbCompteur_->setText(
-            DicoText("PosteTotaux",
-                     "Depuis l'ouverture : %1\u00A0bon(s) sur %2\u00A0essai(s), "
-                     "%3\u00A0échec(s), rendement %4\u00A0%",
-                     stationGood_, attempts, stationFailed_,
-                     attempts ? QLocale().toString(100.0 * stationGood_ / attempts, 'f', 1) : QStringLiteral("-")));
+            DicoText("PosteTotauxBlocs",
+                     "Depuis l'ouverture : %1\u00A0bloc(s) flashé(s) sur %2. "
+                     "Essais : %3\u00A0bon(s), %4\u00A0échec(s), %5\u00A0arrêté(s), "
+                     "rendement %6\u00A0%",
+                     StationGoodBlocks(), StationBlocks(), stationGood_, stationFailed_, stationStopped_,
+                     ended ? QLocale().toString(100.0 * stationGood_ / ended, 'f', 1) : QStringLiteral("-")));
         return;
     }
     // Flashes are counted, not blocks: the same block flashed twice counts two flashes of one block.
@@ -479,14 +544,24 @@ void TFlasherDlg::Box(const char* titleKey, const char* textKey)
                                 ctx_.Dico ? ctx_.Dico->Text(textKey) : QString(), BoxStyle::Error);
 }
 
-void TFlasherDlg::Refuse(const QString& text)
+void TFlasherDlg::Refuse(const QString& text, const QString& path)
 {
-    source_ = TFlashSource();
+    // The refused file is no longer the one to flash: the title names none, the box names it.
+    ShowNoProgram();
     pbFlasher_->setEnabled(false);
     pbImprimer_->setEnabled(false);
     sbFlasher_->showMessage(DicoText("FlasherRefuse", "Ce programme ne peut pas être flashé."));
+    const QString title = path.isEmpty()
+        ? windowTitle()
+        : (ctx_.Dico ? ctx_.Dico->Text("Texte8") : QString()) + QDir::toNativeSeparators(path);
     if (ctx_.Prompt)
-        ctx_.Prompt->MessageBox(windowTitle(), text, BoxStyle::Error);
+        ctx_.Prompt->MessageBox(title, text, BoxStyle::Error);
+}
+
+void TFlasherDlg::ShowNoProgram()
+{
+    source_ = TFlashSource();
+    setWindowTitle(DicoText("TitreFlasher", "Flasher"));
 }
 
 void TFlasherDlg::pbChoisirProgClick()
@@ -502,7 +577,7 @@ void TFlasherDlg::pbChoisirProgClick()
     const QFileInfo info(path);
     if (!info.isFile()) {
         sbFlasher_->showMessage(DicoText("FlasherFichierInexistant", "Ce fichier n'existe pas!"));
-        source_ = TFlashSource();
+        ShowNoProgram();
         pbFlasher_->setEnabled(false);
         pbImprimer_->setEnabled(false);
         return;
@@ -515,7 +590,7 @@ void TFlasherDlg::pbChoisirProgClick()
     TFlashSource source;
     QString error;
     if (!ReadFlashSource(path, &source, &error)) {
-        Refuse(error);
+        Refuse(error, full);
         return;
     }
     // The program in memory becomes the file's: the other modes show it too.
@@ -523,7 +598,7 @@ void TFlasherDlg::pbChoisirProgClick()
     const QString caption = (ctx_.Dico ? ctx_.Dico->Text("Texte5") : QString()) + full;
     if (!ctx_.Document->Open(path, caption, &problems)) {
         // The program shown stays, and so does the caption that names its file.
-        Refuse(problems.join('\n'));
+        Refuse(problems.join('\n'), full);
         return;
     }
     setWindowTitle((ctx_.Dico ? ctx_.Dico->Text("Texte8") : QString()) + full);
@@ -537,7 +612,8 @@ void TFlasherDlg::pbChoisirProgClick()
     if (!problems.isEmpty()) {
         Refuse(
             DicoText("FlasherLuEnPartie", "Le fichier %1 n'a pas pu être lu en entier ; il n'est pas flashé :", full) +
-            QLatin1Char('\n') + problems.join('\n'));
+                QLatin1Char('\n') + problems.join('\n'),
+            full);
         pbImprimer_->setEnabled(true);
         return;
     }
@@ -550,7 +626,7 @@ void TFlasherDlg::pbChoisirProgClick()
                                "programme a %2 équation(s) : le bloc n'exécuterait pas ce programme.",
                                FromCp1252(programme.Parametres[1]), programme.GetNbEquation());
         if (!refusal.isEmpty()) {
-            Refuse(refusal);
+            Refuse(refusal, full);
             pbImprimer_->setEnabled(true);
             return;
         }

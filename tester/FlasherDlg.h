@@ -62,7 +62,13 @@ public:
     TFlashStation* Station() const { return station_.get(); }
     TSlotTile* Tile(int slot) const;
     int StationGood() const { return stationGood_; }
-    int StationAttempts() const { return stationGood_ + stationFailed_; }
+    int StationFailed() const { return stationFailed_; }
+    int StationStopped() const { return stationStopped_; }
+    // Every attempt, stopped ones included.
+    int StationAttempts() const { return stationGood_ + stationFailed_ + stationStopped_; }
+    // Blocks by serial number: flashed and verified, and all those an attempt was made on.
+    int StationGoodBlocks() const { return static_cast<int>(stationGoodBlocks_.size()); }
+    int StationBlocks() const { return static_cast<int>(stationBlocks_.size()); }
     void pbPostesClick();
     void pbArreterToutClick();
     // Adds a station's slot on a port (tests give in-process blocks on clocks of their own).
@@ -109,9 +115,15 @@ private:
     void SetButtons(bool idle);
     void ShowCounts();
     void Box(const char* titleKey, const char* textKey);
-    void Refuse(const QString& text);
+    // Refuses the program: no program to flash; the box is titled with path when given.
+    void Refuse(const QString& text, const QString& path = {});
     // The document still holds the chosen file, unedited, and the file still has the bytes read.
     bool StillTheChosenProgram() const;
+    // While a slot's block is being written or checked, the closing asks first: true to close
+    // (the slots are then stopped).
+    bool MayCloseStation();
+    // No program chosen: the title names none.
+    void ShowNoProgram();
 
     TAppContext& ctx_;
     QPushButton* pbChoisirProg_ = nullptr;
@@ -145,6 +157,10 @@ private:
     QPushButton* pbHistorique_ = nullptr;
     int stationGood_ = 0;
     int stationFailed_ = 0;
+    int stationStopped_ = 0;
+    std::set<std::string> stationGoodBlocks_;
+    std::set<std::string> stationBlocks_;
+    std::set<int> writing_; // the slots whose block is being written or checked
 };
 
 } // namespace ziv

@@ -131,7 +131,7 @@ void CliStationTest::interruptStopsEverySlot_data()
     // clang-format off
     QTest::newRow("in the records")      << QByteArray("envoi 40")
                                          << QStringList{"incomplet", "rien n'est envoy"};
-    QTest::newRow("in the verification") << QByteArray("rification 0 %")
+    QTest::newRow("in the verification") << QByteArray("rification ")
                                          << QStringList{"pas vérifié", "incomplet"};
     // clang-format on
 }
@@ -174,7 +174,7 @@ void CliStationTest::stoppedAtOnceLeavesEverySlotsLine_data()
     // clang-format off
     QTest::newRow("SIGTERM in the records")            << slow << QByteArray("envoi 40") << 0
                                                        << QList<int>{SIGTERM} << 143 << "transfert";
-    QTest::newRow("second Ctrl-C in the verification") << slow << QByteArray("rification 0 %") << 0
+    QTest::newRow("second Ctrl-C in the verification") << slow << QByteArray("rification ") << 0
                                                        << QList<int>{SIGINT, SIGINT} << 130 << "verification";
     QTest::newRow("SIGHUP waiting for the blocks")     << QStringList{"--fault", "drop=N"} << QByteArray() << 500
                                                        << QList<int>{SIGHUP} << 129 << "identification";
@@ -266,10 +266,17 @@ void CliStationTest::loopWithSwaps()
     const CliRun r = p->Finish();
     QCOMPARE(r.code, 130);
     QCOMPARE(b.Read("ZIV8O5-historique.csv").count('\n'), qsizetype(5));
-    int results = 0;
-    for (const QJsonObject& e : Events(r.out))
+    // One last event per line of the history.
+    int results = 0, finals = 0;
+    for (const QJsonObject& e : Events(r.out)) {
         results += e.contains("result") && e["result"].toString() == "ok";
+        finals += e["phase"].toString() == "fin";
+    }
     QCOMPARE(results, 4);
+    QCOMPARE(finals, 4);
+    // The summary counts blocks and attempts.
+    QVERIFY2(r.err.contains("4 bloc(s) flashé(s) sur 4 ; 4 essai(s) : 4 bon(s), 0 échec(s), 0 arrêté(s)."),
+             r.err.constData());
 }
 
 // The checksum rule of the one-port flash holds on every slot: a block whose identification

@@ -1,6 +1,7 @@
 // A station of several slots, each an in-process virtual block on a link clock of its own:
 // a fault stays in its slot, and is told as the block's or the line's; the same serial
-// number on two slots, the hands-free loop, and a stop of every slot at once.
+// number on two slots, the hands-free loop (a block known by its serial number, whatever
+// the line does), and a stop of every slot at once.
 #include "link/FlashStation.h"
 #include "common/Programs.h"
 #include "common/TestClock.h"
@@ -109,6 +110,67 @@ TProgramme LongProgram(int equations)
     return p;
 }
 
+// A line that hangs: from HangFrom for HangMs (on the link's clock) nothing goes through
+// (every read waits its time limit out, every frame written is held); then the frames held
+// reach the block at once, and their replies come ahead of the next one's.
+struct THang {
+    std::atomic<qint64> From{-1};
+    std::atomic<int> Ms{0};
+};
+
+class THangingPort final : public ISerialPort {
+public:
+    THangingPort(std::unique_ptr<ISerialPort> inner, ILinkClock& clock, std::shared_ptr<THang> hang)
+        : inner_(std::move(inner))
+        , clock_(clock)
+        , hang_(std::move(hang))
+    {
+    }
+    bool IsOpen() const override { return true; }
+    void Write(const QByteArray& data) override
+    {
+        if (Hanging()) {
+            held_ += data;
+            return;
+        }
+        Flush();
+        inner_->Write(data);
+    }
+    QByteArray Read(int maxBytes, int timeoutMs) override
+    {
+        if (Hanging()) {
+            clock_.Wait(timeoutMs, {});
+            return {};
+        }
+        Flush();
+        return inner_->Read(maxBytes, timeoutMs);
+    }
+    void PurgeReceive() override
+    {
+        if (!Hanging())
+            inner_->PurgeReceive();
+    }
+
+private:
+    bool Hanging() const
+    {
+        const qint64 from = hang_->From.load();
+        const qint64 now = clock_.NowMs();
+        return from >= 0 && now >= from && now < from + hang_->Ms.load();
+    }
+    void Flush()
+    {
+        if (held_.isEmpty())
+            return;
+        inner_->Write(held_);
+        held_.clear();
+    }
+    std::unique_ptr<ISerialPort> inner_;
+    ILinkClock& clock_;
+    std::shared_ptr<THang> hang_;
+    QByteArray held_;
+};
+
 } // namespace
 
 class FlashStationTest : public QObject {
@@ -118,6 +180,9 @@ private slots:
     void portsChosenTwiceOrMissing();
     void sameSerialOnTwoSlots();
     void loopFlashesEachNewBlockOnce();
+    void blockLeftInPlaceThroughASilence();
+    void loopKnowsTheBlockByItsSerial_data();
+    void loopKnowsTheBlockByItsSerial();
     void stopAllEndsEverySlot_data();
     void stopAllEndsEverySlot();
     void progressAndTimeLeft_data();
@@ -291,6 +356,131 @@ void FlashStationTest::loopFlashesEachNewBlockOnce()
     QCOMPARE(f.HistoryLines().size(), 7);
 }
 
+void FlashStationTest::blockLeftInPlaceThroughASilence()
+{
+    // Every slot has flashed its block, the blocks stay in place, the line hangs for 10 s
+    // and then hands over the replies it held: the same blocks answer, and none is flashed
+    // again; the tiles are told so. The counts are of two blocks, each once.
+    TStationFixture f;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options(true));
+    f.Record(station);
+    std::vector<std::shared_ptr<THang>> hangs;
+    for (int i = 1; i <= 2; ++i) {
+        auto block = std::make_shared<sim::TVirtualBlock>();
+        block->NoSerie = "4500000" + std::to_string(i);
+        block->Line = {9600, 7, true, 1};
+        f.blocks.push_back(block);
+        f.clocks.push_back(std::make_unique<TTestClock>());
+        TTestClock* clock = f.clocks.back().get();
+        hangs.push_back(std::make_shared<THang>());
+        auto hang = hangs.back();
+        QVERIFY(station.AddSlot(
+            LineVirtualPortName(i), nullptr,
+            [block, clock, hang](QString*) {
+                return std::make_unique<THangingPort>(std::make_unique<TVirtualBlockPort>(block, clock), *clock, hang);
+            },
+            clock));
+    }
+    // The hang begins a little after each result, while the slot looks at its block.
+    connect(&station, &TFlashStation::SlotChanged, &station, [&](const TSlotEvent& e) {
+        if (e.Final && e.Good == 1) {
+            const size_t i = static_cast<size_t>(e.Slot);
+            hangs[i]->Ms = 10000;
+            hangs[i]->From = f.clocks[i]->NowMs() + 1500;
+        }
+    });
+    station.StartAll();
+    QTRY_VERIFY_WITH_TIMEOUT(station.TotalGood() >= 2, 60000);
+    for (size_t i = 0; i < 2; ++i) {
+        const qint64 t0 = f.clocks[i]->NowMs();
+        QTRY_VERIFY_WITH_TIMEOUT(f.clocks[i]->NowMs() > t0 + 60000, 60000);
+        QVERIFY(f.clocks[i]->NowMs() > hangs[i]->From + hangs[i]->Ms); // the hang is over
+    }
+    station.StopAll();
+    QVERIFY(station.WaitAllEnded(60000));
+
+    for (int slot : {0, 1}) {
+        QCOMPARE(TStationFixture::Count(*f.blocks[static_cast<size_t>(slot)], "I00"), 1);
+        QCOMPARE(station.Good(slot), 1);
+        QCOMPARE(station.Failed(slot), 0);
+        // The slot saw its block go silent, then said that the block back was the same one.
+        bool ended = false, empty = false, same = false;
+        for (const TSlotEvent& e : f.events) {
+            if (e.Slot != slot)
+                continue;
+            if (e.Final)
+                ended = true;
+            else if (ended && e.Phase == TSlotPhase::Waiting && !e.SameBlock)
+                empty = true;
+            else if (empty && e.SameBlock)
+                same = e.Serial == "4500000" + std::to_string(slot + 1);
+        }
+        QVERIFY(empty);
+        QVERIFY(same);
+    }
+    QCOMPARE(station.TotalGoodBlocks(), 2);
+    QCOMPARE(station.TotalBlocks(), 2);
+    QCOMPARE(f.HistoryLines().size(), 3);
+}
+
+void FlashStationTest::loopKnowsTheBlockByItsSerial_data()
+{
+    // What happens in the slot once its first block is flashed and verified.
+    QTest::addColumn<QString>("fault"); // on the replies to the looks at the block ("N")
+    QTest::addColumn<int>("count"); // that many of them
+    QTest::addColumn<int>("swapMs"); // then the block is swapped, away that long (-1: not swapped)
+    QTest::addColumn<int>("flashes"); // the blocks the slot flashes in all
+    // clang-format off
+    QTest::newRow("damaged replies, the same block")   << "damaged" << 6 << -1   << 1;
+    QTest::newRow("wrong checksums, the same block")   << "bad-sum" << 6 << -1   << 1;
+    QTest::newRow("noise, the same block")             << "noise"   << 6 << -1   << 1;
+    QTest::newRow("swapped at once")                   << ""        << 0 << 0    << 2;
+    QTest::newRow("swapped within a second")           << ""        << 0 << 700  << 2;
+    QTest::newRow("damaged replies, then swapped")     << "damaged" << 3 << 200  << 2;
+    QTest::newRow("swapped slowly")                    << ""        << 0 << 5000 << 2;
+    // clang-format on
+}
+
+// Which block is in the slot is told by its serial number: damaged replies neither take a
+// block away nor bring another; a block put in at once, unseen going, is flashed.
+void FlashStationTest::loopKnowsTheBlockByItsSerial()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, count);
+    QFETCH(int, swapMs);
+    QFETCH(int, flashes);
+    TStationFixture f;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), f.Options(true));
+    f.Record(station);
+    sim::TVirtualBlock& block = f.AddBlock(station, "46000001");
+    connect(&station, &TFlashStation::SlotChanged, &station, [&](const TSlotEvent& e) {
+        if (!e.Final || e.Good != 1 || e.Report.Serial != "46000001")
+            return;
+        const auto lock = block.Lock();
+        if (!fault.isEmpty()) {
+            sim::TFaultRule rule;
+            QVERIFY(sim::ParseFaultRule(QStringLiteral("%1:%2=N").arg(fault).arg(count).toStdString(), &rule));
+            block.Faults.push_back(rule);
+        }
+        if (swapMs >= 0)
+            block.TakeAwayAndReplace(swapMs, "46000002");
+    });
+    station.StartAll();
+    QTRY_VERIFY_WITH_TIMEOUT(station.TotalGood() >= 1, 60000);
+    const qint64 t0 = f.clocks[0]->NowMs();
+    QTRY_VERIFY_WITH_TIMEOUT(f.clocks[0]->NowMs() > t0 + 60000, 60000);
+    station.StopAll();
+    QVERIFY(station.WaitAllEnded(60000));
+
+    QCOMPARE(TStationFixture::Count(block, "I00"), flashes);
+    QCOMPARE(station.Good(0), flashes);
+    QCOMPARE(station.Failed(0), 0);
+    QCOMPARE(station.TotalGoodBlocks(), flashes);
+    if (flashes == 2)
+        QVERIFY(QFile::exists(f.dir.filePath("46000002.KRV")));
+    QCOMPARE(f.HistoryLines().size(), 1 + flashes);
+}
+
 void FlashStationTest::stopAllEndsEverySlot_data()
 {
     QTest::addColumn<QString>("where"); // the command the blocks have received when stopped
@@ -338,7 +528,11 @@ void FlashStationTest::stopAllEndsEverySlot()
         QVERIFY(e.Report.Cancelled);
         QVERIFY(e.Report.Outcome != TFlashOutcome::Ok);
         QVERIFY2(e.Reason.contains(reason), qPrintable(e.Reason)); // what the block now holds
+        // The operator's stop: neither the block's failure nor the line's.
+        QVERIFY(e.OperatorStop);
         QCOMPARE(station.Good(slot), 0);
+        QCOMPARE(station.Failed(slot), 0);
+        QCOMPARE(station.Stopped(slot), 1);
     }
     QCOMPARE(f.HistoryLines().size(), 5);
 }
@@ -399,7 +593,7 @@ void FlashStationTest::progressAndTimeLeft()
         } else if (e.Phase == TSlotPhase::Verifying) {
             QVERIFY(e.Percent >= verifying);
             verifying = e.Percent;
-        } else if (e.Phase != TSlotPhase::Copy) {
+        } else if (e.Phase != TSlotPhase::Copy && e.Phase != TSlotPhase::Restarting) {
             QCOMPARE(e.LeftMs, qint64(-1));
         }
         if (e.LeftMs < 0)
@@ -459,14 +653,27 @@ void FlashStationTest::lineFaultBeforeAnyRecordIsTriedOnceMore()
     f.AddBlock(station, "60000002").Silent = true;
     station.StartAll();
     QVERIFY(station.WaitAllEnded(60000));
-    const TSlotEvent retried = f.Finals(0).at(0);
-    QVERIFY(retried.Retried);
-    QCOMPARE(retried.Report.Outcome, TFlashOutcome::Ok);
-    const TSlotEvent none = f.Finals(1).at(0);
-    QVERIFY(none.Retried);
-    QCOMPARE(none.Report.Outcome, TFlashOutcome::Identification);
-    QCOMPARE(none.Side, TFaultSide::Station);
+    // One last event per attempt recorded: a line controller counting them counts what the
+    // history holds.
+    const auto first = f.Finals(0);
+    QCOMPARE(first.size(), size_t(2));
+    QVERIFY(first[0].TriedAgain);
+    QCOMPARE(first[0].Report.Outcome, TFlashOutcome::NumeroSerie);
+    QVERIFY(first[1].Retried && !first[1].TriedAgain);
+    QCOMPARE(first[1].Report.Outcome, TFlashOutcome::Ok);
+    const auto none = f.Finals(1);
+    QCOMPARE(none.size(), size_t(2));
+    QVERIFY(none[0].TriedAgain);
+    QVERIFY(none[1].Retried);
+    QCOMPARE(none[1].Report.Outcome, TFlashOutcome::Identification);
+    QCOMPARE(none[1].Side, TFaultSide::Station);
     QCOMPARE(f.HistoryLines().size(), 5);
+    QCOMPARE(station.Results().size(), size_t(4));
+    // The block is one, flashed once; its attempts are two.
+    QCOMPARE(station.Good(0), 1);
+    QCOMPARE(station.TotalGoodBlocks(), 1);
+    QCOMPARE(station.TotalBlocks(), 1);
+    QCOMPARE(station.TotalAttempts(), 4);
 }
 
 void FlashStationTest::historyNotWritten()

@@ -4,6 +4,7 @@
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
 #include "link/FlashHistory.h"
+#include "model/Dictionary.h"
 
 #include <QFile>
 #include <QLabel>
@@ -67,6 +68,7 @@ private slots:
     void changedSinceChosen_data();
     void changedSinceChosen();
     void closedWhileFlashing();
+    void englishCounts();
 };
 
 void FlasherDlgTest::flashesTwoBlocksInARow()
@@ -230,7 +232,9 @@ void FlasherDlgTest::missingFileKeepsProgram()
     QCOMPARE(b.dlg->sbFlasher()->currentMessage(), QStringLiteral("Ce fichier n'existe pas!"));
     QVERIFY(!b.dlg->pbFlasher()->isEnabled());
     QVERIFY(!b.dlg->pbImprimer()->isEnabled());
-    QCOMPARE(b.dlg->windowTitle(), title);
+    // No program is chosen to flash any more: the title names none.
+    QVERIFY(title.contains("ligne.KRV"));
+    QCOMPARE(b.dlg->windowTitle(), DicoText("TitreFlasher", "Flasher"));
     QCOMPARE(b.Programme().GetNbEquation(), 2);
 }
 
@@ -263,11 +267,15 @@ void FlasherDlgTest::notAProgramIsRefused()
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
     QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Error);
     QVERIFY2(b.prompt.Boxes[0].Text.contains("n'est pas un programme ZIV8O5"), qPrintable(b.prompt.Boxes[0].Text));
+    // The box is titled with the file refused, not with the one chosen before.
+    QCOMPARE(b.prompt.Boxes[0].Title, b.dico.Text("Texte8") + QDir::toNativeSeparators(other.fileName()));
     QVERIFY(!b.dlg->pbFlasher()->isEnabled());
-    // The program shown before, its file and the caption that names it are kept.
+    // The program shown before and its file are kept; the flasher has no program to flash,
+    // and its title names none.
     QCOMPARE(b.Programme().GetNbEquation(), 2);
     QCOMPARE(b.document.FilePath(), b.file);
-    QCOMPARE(b.dlg->windowTitle(), title);
+    QVERIFY(title.contains("ligne.KRV"));
+    QCOMPARE(b.dlg->windowTitle(), DicoText("TitreFlasher", "Flasher"));
 
     // Nothing reaches the block, by the button or otherwise; the good copy and the history stay.
     QVERIFY(link.session->WaitIdle(5000));
@@ -340,6 +348,25 @@ void FlasherDlgTest::closedWhileFlashing()
     QVERIFY(b.prompt.Boxes.empty());
     QVERIFY(b.History().value(1).contains(";ok;0;"));
     QVERIFY(link.session->Run("tension", jobs::ReadVoltage()).Ok);
+}
+
+void FlasherDlgTest::englishCounts()
+{
+    // The counts begin with the same words as the station's totals: "Since opening:".
+    const std::shared_ptr<const TDico> before = CurrentDico();
+    auto english = std::make_shared<TDico>();
+    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+    SetCurrentDico(english);
+    struct Restore {
+        std::shared_ptr<const TDico> dico;
+        ~Restore() { SetCurrentDico(dico); }
+    } restore{before};
+    Bench b;
+    b.Choose(b.file);
+    VirtualLink link(b.host, "00001234");
+    QVERIFY(b.Flash(link));
+    QVERIFY2(b.dlg->lbCompteur()->text().startsWith("Since opening: 1"), qPrintable(b.dlg->lbCompteur()->text()));
+    Screenshot(b.dlg.get(), "flasher-anglais");
 }
 
 ZIV_TEST(FlasherDlgTest)

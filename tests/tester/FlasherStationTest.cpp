@@ -3,6 +3,7 @@
 // all" and the closing of the window during a flash, and the ports kept for the next start.
 #include "TesterFixture.h"
 #include "common/TestRegistry.h"
+#include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "tester/FlasherDlg.h"
 #include "tester/SlotTile.h"
@@ -79,11 +80,14 @@ struct Station : TesterContext {
                          [this](const TSlotEvent& e) { events.push_back(e); });
         return true;
     }
+    // Every tile has had a result (it may since be waiting for another block).
     bool AllShowAResult() const
     {
-        for (int i = 0; i < static_cast<int>(ports.size()); ++i)
-            if (!dlg->Tile(i)->ResultShown())
+        for (int i = 0; i < static_cast<int>(ports.size()); ++i) {
+            const TSlotTile* tile = dlg->Tile(i);
+            if (tile->Good() + tile->Failed() + tile->Stopped() == 0)
                 return false;
+        }
         return true;
     }
 };
@@ -100,6 +104,8 @@ class FlasherStationTest : public QObject {
     Q_OBJECT
 private slots:
     void fourBlocksResultsAndYield();
+    void bannerBelongsToTheBlockInTheSlot();
+    void tilesInEnglish();
     void stopEndsEverySlot_data();
     void stopEndsEverySlot();
     void portsKeptForTheNextStart();
@@ -119,6 +125,8 @@ void FlasherStationTest::fourBlocksResultsAndYield()
     QVERIFY(s.Start());
     QVERIFY(!s.dlg->pbFermer()->isHidden());
     QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    // The silent block is no longer a block in its slot: the banner goes back to waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(s.dlg->Tile(3)->BannerText(), DicoText("PosteBanniereAttente", "EN ATTENTE"), 60000);
     // The blocks stay in place: the loop flashes none of them twice; "stop all" ends it.
     QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
@@ -142,20 +150,124 @@ void FlasherStationTest::fourBlocksResultsAndYield()
     for (const auto& f : failures) {
         TSlotTile* tile = s.dlg->Tile(f.slot);
         QVERIFY(!tile->ResultGood());
-        QCOMPARE(tile->ResultText(), DicoText("PosteEchec", "ÉCHEC"));
+        if (f.slot == 2) {
+            QCOMPARE(tile->ResultText(), DicoText("PosteEchec", "ÉCHEC"));
+        } else {
+            // Its block silent, the slot is empty: the failure is only recalled, with its block.
+            QVERIFY(!tile->ResultShown());
+            QVERIFY2(tile->ReasonText().contains(DicoText("PosteEchec", "ÉCHEC")) &&
+                         tile->ReasonText().contains("30000004"),
+                     qPrintable(tile->ReasonText()));
+        }
         QCOMPARE(tile->Good(), 0);
         QCOMPARE(tile->Failed(), 1);
         QVERIFY2(tile->ReasonText().contains(DicoText(f.key, f.french)), qPrintable(tile->ReasonText()));
     }
     QCOMPARE(s.dlg->StationGood(), 2);
     QCOMPARE(s.dlg->StationAttempts(), 4);
+    QCOMPARE(s.dlg->StationGoodBlocks(), 2);
+    QCOMPARE(s.dlg->StationBlocks(), 4);
     const QString totals = s.dlg->lbCompteur()->text();
     QVERIFY2(totals.contains(QStringLiteral("50.0")), qPrintable(totals));
-    QVERIFY2(totals.contains(QStringLiteral("2\u00A0")) && totals.contains(QStringLiteral("4\u00A0")),
+    QVERIFY2(totals.contains(QStringLiteral("2\u00A0bloc")) && totals.contains(QStringLiteral("sur 4")),
              qPrintable(totals));
     // Every slot is free again, and can be started on its own.
     for (int slot = 0; slot < 4; ++slot)
         QVERIFY(s.dlg->Tile(slot)->pbDemarrer()->isEnabled());
+    Screenshot(s.dlg.get(), "poste-quatre-emplacements");
+}
+
+void FlasherStationTest::bannerBelongsToTheBlockInTheSlot()
+{
+    // A station of one slot: its block is flashed (large "BON"), then taken away, and
+    // another is put in. While the slot is empty, and while the next block is flashed, the
+    // large banner shows the phase under way; the last result is recalled small, with its
+    // block's serial number.
+    Station s(1);
+    QVERIFY(s.Start());
+    TSlotTile* tile = s.dlg->Tile(0);
+    QTRY_VERIFY_WITH_TIMEOUT(tile->ResultShown() && tile->ResultGood(), 60000);
+    QCOMPARE(tile->BannerText(), DicoText("PosteBon", "BON"));
+    QVERIFY(tile->ReasonText().contains("30000001"));
+    // Taken away: the slot is empty for as long as the operator takes.
+    s.blocks[0]->TakeAwayAndReplace(24 * 3600 * 1000, "30000099");
+    QTRY_COMPARE_WITH_TIMEOUT(tile->BannerText(), DicoText("PosteBanniereAttente", "EN ATTENTE"), 60000);
+    QVERIFY(!tile->ResultShown());
+    QVERIFY2(tile->ReasonText().contains(DicoText("PosteBon", "BON")) && tile->ReasonText().contains("30000001"),
+             qPrintable(tile->ReasonText()));
+
+    // The next block is put in, and flashed one wait of the link at a time: at every step
+    // the tile shows, the banner is not the last result.
+    TTestClock& clock = *s.clocks[0];
+    clock.Hold();
+    QVERIFY(clock.WaitHeld());
+    s.blocks[0]->TakeAwayAndReplace(0, "30000099");
+    QStringList banners;
+    bool sawNext = false;
+    int steps = 0;
+    while (!(tile->ResultShown() && tile->ReasonText().contains("30000099"))) {
+        if (tile->StateText().contains("30000099")) {
+            sawNext = true;
+            if (!banners.contains(tile->BannerText()))
+                banners << tile->BannerText();
+            QVERIFY2(!tile->ResultShown(), qPrintable(tile->StateText() + " / " + tile->BannerText()));
+            QVERIFY2(tile->ReasonText().contains("30000001"), qPrintable(tile->ReasonText()));
+        }
+        // Between two attempts the slot waits for the window's thread, not for its clock.
+        QVERIFY(++steps < 100000);
+        clock.Step();
+        clock.WaitHeld(20);
+        QTest::qWait(1);
+    }
+    clock.Release();
+    QVERIFY(sawNext);
+    QVERIFY2(!banners.contains(DicoText("PosteBon", "BON")), qPrintable(banners.join(", ")));
+    // (Which phases are seen depends on when the window's refresh comes: each is a phase.)
+    const QStringList phases = {
+        DicoText("PosteBanniereIdentification", "IDENTIFICATION"), DicoText("PosteBanniereEnvoi", "ENVOI"),
+        DicoText("PosteBanniereRedemarrage", "REDÉMARRAGE"), DicoText("PosteBanniereVerification", "VÉRIFICATION"),
+        DicoText("PosteBanniereCopie", "COPIE")};
+    for (const QString& banner : banners)
+        QVERIFY2(phases.contains(banner), qPrintable(banners.join(", ")));
+    // Its own result, then.
+    QVERIFY(tile->ResultGood());
+    QCOMPARE(tile->Good(), 2);
+    Screenshot(s.dlg.get(), "poste-un-emplacement");
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
+}
+
+void FlasherStationTest::tilesInEnglish()
+{
+    // In English the tiles' banners, their recall of the last result, their counts and the
+    // window's totals are English.
+    const std::shared_ptr<const TDico> before = CurrentDico();
+    auto english = std::make_shared<TDico>();
+    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+    SetCurrentDico(english);
+    struct Restore {
+        std::shared_ptr<const TDico> dico;
+        ~Restore() { SetCurrentDico(dico); }
+    } restore{before};
+    Station s(2);
+    s.blocks[1]->CorruptAddresses = {0x01};
+    QVERIFY(s.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(s.AllShowAResult(), 60000);
+    TSlotTile* good = s.dlg->Tile(0);
+    TSlotTile* bad = s.dlg->Tile(1);
+    QTRY_VERIFY_WITH_TIMEOUT(good->ReasonText().contains("already flashed and verified"), 60000);
+    QCOMPARE(good->BannerText(), QStringLiteral("GOOD"));
+    QCOMPARE(bad->BannerText(), QStringLiteral("FAILED"));
+    QCOMPARE(good->CountsText(), QStringLiteral("Blocks: 1 good out of 1\nAttempts: 1 good, 0 failed, 0 stopped"));
+    QVERIFY2(s.dlg->lbCompteur()->text().startsWith("Since opening: 1\u00A0block(s) flashed out of 2."),
+             qPrintable(s.dlg->lbCompteur()->text()));
+    Screenshot(s.dlg.get(), "poste-anglais");
+    s.blocks[0]->TakeAwayAndReplace(24 * 3600 * 1000, "30000099");
+    QTRY_COMPARE_WITH_TIMEOUT(good->BannerText(), QStringLiteral("WAITING"), 60000);
+    QVERIFY2(good->ReasonText().startsWith("Last result: GOOD, block 30000001."), qPrintable(good->ReasonText()));
+    Screenshot(s.dlg.get(), "poste-anglais-attente");
+    QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.dlg->Station()->Running(), 60000);
 }
 
 void FlasherStationTest::stopEndsEverySlot_data()
@@ -189,10 +301,22 @@ void FlasherStationTest::stopEndsEverySlot()
     std::vector<qint64> stoppedAt;
     for (auto& clock : s.clocks)
         stoppedAt.push_back(clock->NowMs());
-    if (closeWindow)
+    QCoreApplication::processEvents(); // the slots' events so far reach the window
+    if (closeWindow) {
+        // The closing asks first, and says what the blocks will hold: "No" keeps every
+        // slot going, "Yes" stops them.
+        s.prompt.Answers = {BoxAnswer::No, BoxAnswer::Yes};
         s.dlg->close();
-    else
+        QVERIFY(s.dlg->isVisible());
+        QCOMPARE(s.prompt.Boxes.size(), size_t(1));
+        QCOMPARE(s.prompt.Boxes[0].Style, BoxStyle::Question);
+        QVERIFY2(s.prompt.Boxes[0].Text.contains("1, 2, 3, 4") && s.prompt.Boxes[0].Text.contains("non vérifié"),
+                 qPrintable(s.prompt.Boxes[0].Text));
+        QVERIFY(s.dlg->Station()->Running());
+        s.dlg->close();
+    } else {
         QTest::mouseClick(s.dlg->pbArreterTout(), Qt::LeftButton);
+    }
     QCOMPARE(s.dlg->isVisible(), !closeWindow);
     for (auto& clock : s.clocks)
         clock->Release();
@@ -204,8 +328,17 @@ void FlasherStationTest::stopEndsEverySlot()
         QVERIFY(tile->ResultShown());
         QVERIFY(!tile->ResultGood());
         QCOMPARE(tile->Good(), 0);
+        // Stopped by the operator: no failure.
+        QCOMPARE(tile->Failed(), 0);
+        QCOMPARE(tile->Stopped(), 1);
+        QCOMPARE(tile->ResultText(), DicoText("PosteBanniereArrete", "ARRÊTÉ"));
     }
     QCOMPARE(s.dlg->StationGood(), 0);
+    QCOMPARE(s.dlg->StationFailed(), 0);
+    QCOMPARE(s.dlg->StationStopped(), 4);
+    // No yield from attempts that the operator stopped.
+    QVERIFY2(s.dlg->lbCompteur()->text().contains(QStringLiteral("rendement -")),
+             qPrintable(s.dlg->lbCompteur()->text()));
     for (const TSlotEvent& e : s.events)
         QVERIFY(!e.Final || e.Report.Outcome != TFlashOutcome::Ok || !e.Reason.isEmpty());
 }
