@@ -27,8 +27,9 @@ TRecordPusher::TRecordPusher(QString stationPath, QString server)
 
 bool TRecordPusher::EnsureStation(QString* error)
 {
+    // A connection that failed is opened again: the failure may have been the moment's.
     if (stationBroken_) {
-        stationBroken_ = true;
+        station_.Close();
         stationBroken_ = false;
     }
     return station_.IsOpen() || station_.OpenStation(stationPath_, error);
