@@ -35,6 +35,52 @@ bool TRecordTableModel::Show(const QSqlDatabase& db, const TRecordFilter& filter
     return ok;
 }
 
+void TRecordTableModel::Clear()
+{
+    beginResetModel();
+    filter_ = TRecordFilter();
+    rows_.clear();
+    total_ = 0;
+    endResetModel();
+}
+
+const QStringList& TRecordTableModel::ResultCodes()
+{
+    static const QStringList codes = {QStringLiteral("ok"),           QStringLiteral("verification"),
+                                      QStringLiteral("transfert"),    QStringLiteral("identification"),
+                                      QStringLiteral("numero-serie"), QStringLiteral("incomplet"),
+                                      QStringLiteral("copie")};
+    return codes;
+}
+
+QString TRecordTableModel::ResultWord(const QString& code)
+{
+    if (code == QLatin1String("ok"))
+        return DicoText("HistoResultatOk", "Bon");
+    if (code == QLatin1String("verification"))
+        return DicoText("HistoResultatVerification", "Erreur de vérification");
+    if (code == QLatin1String("transfert"))
+        return DicoText("HistoResultatTransfert", "Erreur de transfert");
+    if (code == QLatin1String("identification"))
+        return DicoText("HistoResultatIdentification", "Bloc non identifié");
+    if (code == QLatin1String("numero-serie"))
+        return DicoText("HistoResultatNumeroSerie", "N° de série refusé");
+    if (code == QLatin1String("incomplet"))
+        return DicoText("HistoResultatIncomplet", "Programme incomplet");
+    if (code == QLatin1String("copie"))
+        return DicoText("HistoResultatCopie", "Copie non écrite");
+    return code;
+}
+
+QString TRecordTableModel::FaultWord(const QString& code)
+{
+    if (code == QLatin1String("bloc"))
+        return DicoText("HistoDefautBloc", "Bloc");
+    if (code == QLatin1String("poste"))
+        return DicoText("HistoDefautPoste", "Poste ou ligne");
+    return code;
+}
+
 bool TRecordTableModel::ReadPage(QVector<TFlashRecord>* page, QString* error) const
 {
     TSqlWhere where = WhereOf(filter_);
@@ -103,6 +149,13 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
         return QBrush(r.Result == QLatin1String("ok") ? QColor(0, 128, 0) : QColor(192, 0, 0));
     if (role == Qt::ToolTipRole && index.column() == Reason)
         return r.Reason;
+    if (role == Qt::ToolTipRole && index.column() == Port)
+        return data(index, Qt::DisplayRole);
+    // The codes, as the database, the CSV and the command line give them.
+    if (role == Qt::ToolTipRole && index.column() == Result)
+        return r.Result;
+    if (role == Qt::ToolTipRole && index.column() == Fault)
+        return r.Fault;
     if (role == Qt::ToolTipRole && index.column() == Program)
         return r.Sha256;
     if (role != Qt::DisplayRole)
@@ -114,9 +167,9 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
     case Port: return r.Connector.isEmpty() ? r.Port : r.Port + QStringLiteral(" (") + r.Connector + QLatin1Char(')');
     case Serial: return r.Serial;
     case Program: return r.Program;
-    case Result: return r.Result;
-    case Fault: return r.Fault;
-    case Reason: return r.Reason;
+    case Result: return ResultWord(r.Result);
+    case Fault: return FaultWord(r.Fault);
+    case Reason: return QString(r.Reason).replace(QLatin1Char('\n'), QLatin1Char(' '));
     case Mismatches: return r.Mismatches;
     case Seconds:
         return r.Start.isValid() && r.End.isValid()
