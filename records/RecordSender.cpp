@@ -131,7 +131,7 @@ bool TRecordPusher::Push(QString* error, qint64* sent)
         while (batch.next()) {
             last = batch.value(0).toLongLong();
             // The row's values as the station holds them (the times' texts unchanged).
-            for (int c = 1; c <= 22; ++c)
+            for (int c = 1; c <= RecordColumnCount; ++c)
                 values << batch.value(c);
             ++rows;
         }

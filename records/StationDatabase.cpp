@@ -1,6 +1,7 @@
 #include "records/StationDatabase.h"
 
 #include "model/Dictionary.h"
+#include "records/ReasonCode.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSettings.h"
 
@@ -158,7 +159,7 @@ void TSqlConnection::Close()
 QString InsertRecordSql(bool server, int rows)
 {
     QString one = QStringLiteral("(?");
-    for (int i = 1; i < 22; ++i)
+    for (int i = 1; i < RecordColumnCount; ++i)
         one += QStringLiteral(", ?");
     one += QLatin1Char(')');
     QStringList all;
@@ -180,7 +181,8 @@ QVariantList RecordValues(const TFlashRecord& r)
       << text(r.Fault) << r.Mismatches;
     for (const qint64 ms : r.PhaseMs)
         v << ms;
-    v << text(r.CopyPath) << start.toOffsetFromUtc(start.offsetFromUtc()).date().toString(Qt::ISODate);
+    v << text(r.CopyPath) << start.toOffsetFromUtc(start.offsetFromUtc()).date().toString(Qt::ISODate)
+      << text(r.ReasonCode);
     return v;
 }
 
@@ -278,6 +280,9 @@ bool TStationRecords::Append(TFlashRecord record, QString* error)
         record.Station = station_;
     if (record.ToolVersion.isEmpty())
         record.ToolVersion = RecordToolVersion();
+    // The reason as the texts of the dictionary that said it, for a window of another language.
+    if (record.ReasonCode.isEmpty())
+        record.ReasonCode = ReasonCodeOf(record.Reason);
     bool ok = false;
     QString why;
     const auto write = [&] {

@@ -2,6 +2,7 @@
 
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
+#include "records/ReasonCode.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSettings.h"
@@ -292,7 +293,8 @@ void THistoriqueDlg::pbHistoireBlocClick()
     }
     twHistoire_->setRowCount(static_cast<int>(records.size()));
     for (int i = 0; i < records.size(); ++i) {
-        const TFlashRecord& r = records[i];
+        TFlashRecord& r = records[i];
+        r.Reason = ReasonInLanguage(r.ReasonCode, r.Reason);
         SetRow(twHistoire_, i,
                {r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.Station, r.Operator, r.Program,
                 TRecordTableModel::ResultWord(r.Result),

@@ -1,6 +1,7 @@
 #include "tester/RecordTableModel.h"
 
 #include "model/Dictionary.h"
+#include "records/ReasonCode.h"
 #include "records/RecordSchema.h"
 
 #include <QBrush>
@@ -108,8 +109,11 @@ bool TRecordTableModel::ReadPage(QVector<TFlashRecord>* page, QString* error) co
             *error = q.lastError().text();
         return false;
     }
-    while (q.next())
-        page->push_back(RecordAt(q));
+    while (q.next()) {
+        TFlashRecord r = RecordAt(q);
+        r.Reason = ReasonInLanguage(r.ReasonCode, r.Reason); // said in the window's language
+        page->push_back(r);
+    }
     return true;
 }
 

@@ -221,6 +221,41 @@ private slots:
         Screenshot(b.dlg.get(), "historique-bloc");
     }
 
+    // A reason recorded in one language, shown in the window's.
+    void reasonInTheWindowsLanguage()
+    {
+        TesterContext c;
+        const QString path = c.Path("poste.sqlite");
+        auto french = std::make_shared<TDico>(), english = std::make_shared<TDico>();
+        french->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 0);
+        english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+        struct Restore {
+            ~Restore() { SetCurrentDico(nullptr); }
+        } restore;
+        const auto silent = [] { return DicoText("PosteBlocMuet", "Le bloc ne répond pas sur le port %1.", "COM3"); };
+        SetCurrentDico(french);
+        {
+            TStationRecords records(path, QStringLiteral("POSTE-1"));
+            QVERIFY(records.Open());
+            TFlashRecord r;
+            r.Serial = QStringLiteral("00004711");
+            r.Result = QStringLiteral("identification");
+            r.Reason = silent();
+            r.Start = r.End = QDateTime::currentDateTime();
+            QString error;
+            QVERIFY2(records.Append(r, &error), qPrintable(error));
+        }
+        SetCurrentDico(english);
+        THistoriqueDlg dlg(c.ctx, path, QString());
+        QVERIFY(dlg.Ready());
+        const QModelIndex reason = dlg.Model()->index(0, TRecordTableModel::Reason);
+        QCOMPARE(dlg.Model()->data(reason).toString(), silent());
+        QCOMPARE(dlg.Model()->data(reason, Qt::ToolTipRole).toString(), silent());
+        dlg.tvFlashages()->selectRow(0);
+        QTest::mouseClick(dlg.pbHistoireBloc(), Qt::LeftButton);
+        QCOMPARE(dlg.twHistoire()->item(0, 5)->text(), silent());
+    }
+
     // The export writes every record the filters keep (not only the rows read so far).
     void exportsWhatIsShown()
     {
