@@ -11,11 +11,14 @@
 #include "model/Dictionary.h"
 #include "model/OperandList.h"
 #include "model/Programme.h"
+#include "records/StationDatabase.h"
 #include "ui/AppContext.h"
 #include "ui/CompareDlg.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
@@ -36,7 +39,10 @@ public:
 
 private:
     void Download();
-    void RecordDownload(const TJobResult& r, const TFlashSource& source, const QDateTime& start,
+    // What the record names: the document's file and the digest of its bytes when it holds
+    // the program sent; else the digest of what was sent, and unsaved says why.
+    void DownloadSource(TFlashSource* source, QString* unsaved) const;
+    void RecordDownload(const TJobResult& r, const TFlashSource& source, const QString& unsaved, const QDateTime& start,
                         const std::string& port);
     void Upload();
     void Compare();
@@ -129,17 +135,18 @@ void TTransfers::Download()
 {
     if (running_ || !ctx_.Config)
         return;
-    // The attempt goes into the station's records like the flasher's: what was sent (the
-    // program's bytes as its file would hold them), from where, and how it ended.
+    // The attempt goes into the station's records like the flasher's: the file sent, by the
+    // digest of its bytes, or what was sent when it is not the file's.
     TFlashSource source;
-    source.Path = doc_->FilePath();
-    source.Sha256 = Sha256Hex(doc_->Programme().ToFileBytes());
+    QString unsaved;
+    DownloadSource(&source, &unsaved);
     const QDateTime start = QDateTime::currentDateTime();
     const std::string port = ctx_.Link ? ctx_.Link->Port() : std::string();
     // The job is known by the button's caption (a refusal and a busy link name it).
-    Start(pbDownloadProg_->text(), jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer),
-          [this, source, start, port](const TJobResult& r) {
-              RecordDownload(r, source, start, port);
+    Start(pbDownloadProg_->text(),
+          jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer, ctx_.Records != nullptr),
+          [this, source, unsaved, start, port](const TJobResult& r) {
+              RecordDownload(r, source, unsaved, start, port);
               if (r.Ok)
                   return;
               if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
@@ -160,13 +167,48 @@ void TTransfers::Download()
           });
 }
 
-void TTransfers::RecordDownload(const TJobResult& r, const TFlashSource& source, const QDateTime& start,
-                                const std::string& port)
+void TTransfers::DownloadSource(TFlashSource* source, QString* unsaved) const
+{
+    const QByteArray sent = doc_->Programme().ToFileBytes();
+    source->Path = doc_->FilePath();
+    source->Sha256 = Sha256Hex(sent);
+    if (source->Path.isEmpty()) {
+        *unsaved = DicoText("DevFlashNonEnregistre",
+                            "Programme jamais enregistré : l'empreinte est celle du programme envoyé.");
+        return;
+    }
+    if (doc_->IsModified()) {
+        *unsaved = DicoText("DevFlashModifie",
+                            "Programme modifié depuis son enregistrement dans %1 : l'empreinte "
+                            "est celle du programme envoyé, pas celle du fichier.",
+                            QFileInfo(source->Path).fileName());
+        return;
+    }
+    // The file as saved is the program sent when it reads back to the same bytes (another
+    // program may have written it since it was opened).
+    QFile file(source->Path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    TProgramme onDisk;
+    onDisk.LoadFromBytes(bytes);
+    if (file.error() == QFileDevice::NoError && !bytes.isEmpty() && onDisk.ToFileBytes() == sent) {
+        source->Sha256 = Sha256Hex(bytes);
+        return;
+    }
+    *unsaved = DicoText("DevFlashFichierAutre",
+                        "Le fichier %1 ne contient plus le programme envoyé : l'empreinte "
+                        "est celle du programme envoyé, pas celle du fichier.",
+                        QFileInfo(source->Path).fileName());
+}
+
+void TTransfers::RecordDownload(const TJobResult& r, const TFlashSource& source, const QString& unsaved,
+                                const QDateTime& start, const std::string& port)
 {
     if (!ctx_.Records)
         return;
-    // The developer's download reads no serial number: the record has none.
     TFlashReport report;
+    report.Serial = r.Value; // as the block gave it, when it was read
     report.Cancelled = r.Cancelled;
     report.Mismatches = r.Count;
     if (r.Ok)
@@ -181,9 +223,13 @@ void TTransfers::RecordDownload(const TJobResult& r, const TFlashSource& source,
     else
         report.Outcome = r.Count > 0 ? TFlashOutcome::Verification : TFlashOutcome::Transfert;
     report.Detail = r.Detail;
-    RecordFlash(*ctx_.Records, report, start, source, port, PhysicalConnector(port));
-    if (!report.RecordError.isEmpty())
-        Warn(ctx_, pbDownloadProg_->text(), report.RecordError, true);
+    TFlashRecord record = FlashRecordOf(report, start, source, port, PhysicalConnector(port));
+    // A program that is not its file's says so in its record, after why the flash failed.
+    if (!unsaved.isEmpty())
+        record.Reason = record.Reason.isEmpty() ? unsaved : record.Reason + QLatin1Char(' ') + unsaved;
+    QString error;
+    if (!ctx_.Records->Append(record, &error))
+        Warn(ctx_, pbDownloadProg_->text(), error, true);
 }
 
 void TTransfers::Upload()

@@ -12,15 +12,45 @@ TLinkSession::Job Identify()
     return [](TRS232& link, ILinkHost&, TJobResult& r) { r.Ok = link.Identify(); };
 }
 
-TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, TTransferOptions options)
+namespace {
+
+// A host that keeps the window's caption: the serial number read for a record is not the
+// name of what the window shows.
+class TKeepCaptionHost final : public ILinkHost {
+public:
+    explicit TKeepCaptionHost(ILinkHost& host)
+        : host_(host)
+    {
+    }
+    void SetStatus(const std::string& text) override { host_.SetStatus(text); }
+    void SetCaption(const std::string&) override { }
+    std::string LookupText(const std::string& key) override { return host_.LookupText(key); }
+    std::unique_ptr<IWaitWindow> CreateWaitWindow() override { return host_.CreateWaitWindow(); }
+
+private:
+    ILinkHost& host_;
+};
+
+} // namespace
+
+TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, TTransferOptions options,
+                                    bool readSerial)
 {
-    return [programme = std::move(programme), adressage = std::move(adressage),
-            options = std::move(options)](TRS232& link, ILinkHost& host, TJobResult& r) {
+    return [programme = std::move(programme), adressage = std::move(adressage), options = std::move(options),
+            readSerial](TRS232& link, ILinkHost& host, TJobResult& r) {
         if (!link.Identify())
             return;
         if (!programme.IsComplete()) {
             r.Refusal = QString::fromLatin1(IncompleteRefusal);
             return;
+        }
+        if (readSerial) {
+            TKeepCaptionHost quiet(host);
+            link.SetHost(quiet);
+            r.Value = link.ReadNoSerie();
+            if (r.Value.empty())
+                r.Value = link.SerialText();
+            link.SetHost(host);
         }
         std::unique_ptr<IWaitWindow> window = host.CreateWaitWindow();
         window->SetMessage(host.LookupText("Texte2"));

@@ -22,8 +22,11 @@ TLinkSession::Job Identify();
 // "incomplet" when an operand is empty: nothing is sent), the information window with
 // "Texte2" and no "ABANDONNER", "Download en cours ...", the download and its check, and
 // "Download terminer correctement !" when Ok. Detail says where a failure happened, Count
-// gives the read-back mismatches.
-TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, TTransferOptions options);
+// gives the read-back mismatches. With readSerial, the serial number is read after the check
+// as a flash reads it (the text the block gave when it is no valid number) into Value, the
+// window's caption left as it is.
+TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, TTransferOptions options,
+                                    bool readSerial = false);
 inline const char* IncompleteRefusal = "incomplet";
 
 // "Lire le bloc": identification (not Ok and nothing read when it is abandoned), the

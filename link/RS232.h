@@ -161,6 +161,8 @@ public:
 
     // The host the procedures report to.
     ILinkHost& Host() const { return *host_; }
+    // What shows the exchanges from now on (a job may show less than its session's host).
+    void SetHost(ILinkHost& host) { host_ = &host; }
     // The clock that times the read time-outs and the pauses.
     ILinkClock& Clock() const { return *clock_; }
     void SetClock(ILinkClock& clock) { clock_ = &clock; }

@@ -47,6 +47,8 @@ public:
     QString Text(const char* key) const;
 
     int Count() const { return static_cast<int>(entries_.size()); }
+    // Every key=value line, in file order.
+    const std::vector<IniLine>& Entries() const { return entries_; }
 
 private:
     std::vector<IniLine> entries_;

@@ -23,7 +23,8 @@ struct TFlashRecord {
     QDateTime Start; // kept in UTC, with the local offset of the start
     QDateTime End;
     QString Result; // ok, verification, transfert, identification, numero-serie, incomplet, copie
-    QString Reason; // why it failed, in French; "" on success
+    QString Reason; // why it failed, in the station's language; "" on success
+    QString ReasonCode; // the texts that said it (records/ReasonCode.h); "" when none did
     QString Fault; // "bloc", "poste" or ""
     int Mismatches = 0;
     qint64 PhaseMs[PhaseCount] = {-1, -1, -1, -1};

@@ -109,6 +109,8 @@ TFlashRecord RecordAt(const QSqlQuery& q, int c)
     for (qint64& ms : r.PhaseMs)
         ms = q.value(c++).toLongLong();
     r.CopyPath = q.value(c++).toString();
+    ++c; // the day, from the start
+    r.ReasonCode = q.value(c++).toString();
     return r;
 }
 

@@ -46,6 +46,8 @@ QStringList Step(int version, TRecordSide side)
                 QStringLiteral("CREATE INDEX flash_sha ON flash (sha256)"),
                 QStringLiteral("CREATE INDEX flash_day ON flash (day)")};
     }
+    if (version == 3)
+        return {QStringLiteral("ALTER TABLE flash ADD COLUMN reason_code TEXT NOT NULL DEFAULT ''")};
     return {};
 }
 
@@ -188,7 +190,7 @@ QString RecordColumns()
 {
     return QStringLiteral("id, station, operator, port, connector, serial, program, sha256, tool_version, started, "
                           "ended, utc_offset, result, reason, fault, mismatches, ms_identification, ms_sending, "
-                          "ms_verification, ms_copy, copy_path, day");
+                          "ms_verification, ms_copy, copy_path, day, reason_code");
 }
 
 } // namespace ziv

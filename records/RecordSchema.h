@@ -10,8 +10,8 @@ class QSqlDatabase;
 namespace ziv {
 
 // 1: the first records. 2: connector, whose fault, the phases' times, indexes for the
-// history's filters.
-inline constexpr int RecordSchemaVersion = 2;
+// history's filters. 3: the reason's code (records/ReasonCode.h).
+inline constexpr int RecordSchemaVersion = 3;
 
 // SQLite's application_id of a station's database: the file is ours.
 inline constexpr int RecordApplicationId = 0x5A495638; // "ZIV8"
@@ -25,7 +25,8 @@ bool BringRecordSchemaUpToDate(QSqlDatabase& db, TRecordSide side, QString* erro
 // The tables as they were at version (tests bring them up to date from there).
 bool CreateRecordSchemaAt(QSqlDatabase& db, TRecordSide side, int version, QString* error);
 
-// The columns of a record, in the order the queries give them.
+// The columns of a record, in the order the queries give them, and how many.
 QString RecordColumns();
+inline constexpr int RecordColumnCount = 23;
 
 } // namespace ziv

@@ -27,8 +27,9 @@ TRecordPusher::TRecordPusher(QString stationPath, QString server)
 
 bool TRecordPusher::EnsureStation(QString* error)
 {
+    // A connection that failed is opened again: the failure may have been the moment's.
     if (stationBroken_) {
-        stationBroken_ = true;
+        station_.Close();
         stationBroken_ = false;
     }
     return station_.IsOpen() || station_.OpenStation(stationPath_, error);
@@ -130,7 +131,7 @@ bool TRecordPusher::Push(QString* error, qint64* sent)
         while (batch.next()) {
             last = batch.value(0).toLongLong();
             // The row's values as the station holds them (the times' texts unchanged).
-            for (int c = 1; c <= 22; ++c)
+            for (int c = 1; c <= RecordColumnCount; ++c)
                 values << batch.value(c);
             ++rows;
         }

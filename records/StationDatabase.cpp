@@ -1,16 +1,19 @@
 #include "records/StationDatabase.h"
 
 #include "model/Dictionary.h"
+#include "records/ReasonCode.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace ziv {
 
@@ -29,6 +32,22 @@ bool Pragma(QSqlDatabase& db, const QString& sql, QString* answer = nullptr, QSq
     if (answer && q.next())
         *answer = q.value(0).toString();
     return true;
+}
+
+// Every connection leaves the journal files (-wal, -shm) in place when it closes. SQLite
+// removes them when the connection that closes believes it is the last one; a process that
+// still has the database open (the tool, while a command line reads it) would then write
+// into files no longer on the disk: its records unseen by the others until it quits, and
+// any new connection of its own failing with "disk I/O error". Kept, they are shared by
+// every process for as long as the database is used.
+bool KeepJournalFiles(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    int keep = 1;
+    return connection && sqlite3_file_control(connection, "main", SQLITE_FCNTL_PERSIST_WAL, &keep) == SQLITE_OK;
 }
 
 QString CannotOpen(const QString& path, const QString& why)
@@ -68,6 +87,8 @@ QString TSqlConnection::OpenStationDb(const QString& path, int busyTimeoutMs)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!db.open())
         return CannotOpen(path, db.lastError().text());
+    if (!KeepJournalFiles(db))
+        return CannotOpen(path, DicoText("BaseJournalNonGarde", "ses fichiers de journal ne peuvent pas être gardés"));
     // The first reading of the file tells a file that is no database, or a damaged one.
     QSqlError failure;
     if (!Pragma(db, QStringLiteral("PRAGMA schema_version"), nullptr, &failure))
@@ -84,6 +105,10 @@ QString TSqlConnection::OpenStationDb(const QString& path, int busyTimeoutMs)
     if (!Pragma(db, QStringLiteral("PRAGMA journal_mode = WAL"), &mode, &failure))
         return CannotOpen(path, failure.text());
     Pragma(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A first reading in WAL mode: from now on the connection shows the others that it
+    // uses the journal, until it is closed.
+    if (!Pragma(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), nullptr, &failure))
+        return CannotOpen(path, failure.text());
     return {};
 }
 
@@ -134,7 +159,7 @@ void TSqlConnection::Close()
 QString InsertRecordSql(bool server, int rows)
 {
     QString one = QStringLiteral("(?");
-    for (int i = 1; i < 22; ++i)
+    for (int i = 1; i < RecordColumnCount; ++i)
         one += QStringLiteral(", ?");
     one += QLatin1Char(')');
     QStringList all;
@@ -156,7 +181,8 @@ QVariantList RecordValues(const TFlashRecord& r)
       << text(r.Fault) << r.Mismatches;
     for (const qint64 ms : r.PhaseMs)
         v << ms;
-    v << text(r.CopyPath) << start.toOffsetFromUtc(start.offsetFromUtc()).date().toString(Qt::ISODate);
+    v << text(r.CopyPath) << start.toOffsetFromUtc(start.offsetFromUtc()).date().toString(Qt::ISODate)
+      << text(r.ReasonCode);
     return v;
 }
 
@@ -254,6 +280,9 @@ bool TStationRecords::Append(TFlashRecord record, QString* error)
         record.Station = station_;
     if (record.ToolVersion.isEmpty())
         record.ToolVersion = RecordToolVersion();
+    // The reason as the texts of the dictionary that said it, for a window of another language.
+    if (record.ReasonCode.isEmpty())
+        record.ReasonCode = ReasonCodeOf(record.Reason);
     bool ok = false;
     QString why;
     const auto write = [&] {

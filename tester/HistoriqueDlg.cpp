@@ -2,6 +2,7 @@
 
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
+#include "records/ReasonCode.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSettings.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -61,7 +63,7 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, con
 {
     setObjectName(QStringLiteral("HistoriqueDlg"));
     setWindowTitle(DicoText("HistoTitre", "Historique des flashages"));
-    resize(1000, 640);
+    resize(1100, 640);
     auto* column = new QVBoxLayout(this);
 
     lbSource_ = new QLabel(this);
@@ -74,8 +76,8 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, con
     cbResultat_ = new QComboBox(this);
     cbResultat_->setObjectName(QStringLiteral("cbResultat"));
     cbResultat_->addItem(DicoText("HistoTousResultats", "Tous les résultats"), QString());
-    for (const char* r : {"ok", "verification", "transfert", "identification", "numero-serie", "incomplet", "copie"})
-        cbResultat_->addItem(QString::fromLatin1(r), QString::fromLatin1(r));
+    for (const QString& code : TRecordTableModel::ResultCodes())
+        cbResultat_->addItem(TRecordTableModel::ResultWord(code), code);
     edPoste_ = Field(this, "edPoste", DicoText("HistoFiltrePoste", "Poste"));
     edOperateur_ = Field(this, "edOperateur", DicoText("HistoFiltreOperateur", "Opérateur"));
     edDu_ = Field(this, "edDu", DicoText("HistoFiltreDu", "Du (AAAA-MM-JJ)"));
@@ -107,12 +109,11 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, con
     tvFlashages_->verticalHeader()->hide();
     tvFlashages_->verticalHeader()->setDefaultSectionSize(20);
     tvFlashages_->horizontalHeader()->setStretchLastSection(true); // the reason
-    // The widths of the columns, kept when the filters read the records again.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        const int widths[] = {140, 75, 80, 100, 85, 105, 90, 55, 45, 70};
-        for (int c = 0; c < static_cast<int>(std::size(widths)); ++c)
-            tvFlashages_->setColumnWidth(c, widths[c]);
-    });
+    tvFlashages_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The widths of the columns when the filters read the records again: the port (with its
+    // connector) and the reason as wide as the first page needs, the table scrolling sideways
+    // rather than cutting them.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
     onglets_->addTab(tvFlashages_, DicoText("HistoOngletFlashages", "Flashages"));
     twRendement_ = Table(this, "twRendement",
                          {DicoText("HistoColJour", "Jour"), DicoText("HistoColProgramme", "Programme"),
@@ -179,6 +180,18 @@ THistoriqueDlg::~THistoriqueDlg()
     delete model_;
 }
 
+void THistoriqueDlg::FitColumns()
+{
+    const int widths[] = {140, 75, 80, 100, 85, 105, 150, 105, 45, 70};
+    for (int c = 0; c < static_cast<int>(std::size(widths)); ++c)
+        tvFlashages_->setColumnWidth(c, widths[c]);
+    for (const int c : {static_cast<int>(TRecordTableModel::Port), static_cast<int>(TRecordTableModel::Result),
+                        static_cast<int>(TRecordTableModel::Fault), static_cast<int>(TRecordTableModel::Reason)})
+        tvFlashages_->setColumnWidth(c,
+                                     std::max(tvFlashages_->columnWidth(c),
+                                              static_cast<QAbstractItemView*>(tvFlashages_)->sizeHintForColumn(c)));
+}
+
 void THistoriqueDlg::ShowProblem(const QString& text)
 {
     lbTotal_->setText(text);
@@ -212,8 +225,13 @@ void THistoriqueDlg::pbFiltrerClick()
     if (!ready_)
         return;
     TRecordFilter filter;
-    if (!FilterOf(&filter))
+    if (!FilterOf(&filter)) {
+        // What the previous filter found is not what this one asks for: nothing is shown.
+        model_->Clear();
+        twRendement_->setRowCount(0);
+        yieldStale_ = true;
         return;
+    }
     QString error;
     if (!model_->Show(connection_.Db(), filter, &error)) {
         ShowProblem(error);
@@ -276,11 +294,15 @@ void THistoriqueDlg::pbHistoireBlocClick()
     }
     twHistoire_->setRowCount(static_cast<int>(records.size()));
     for (int i = 0; i < records.size(); ++i) {
-        const TFlashRecord& r = records[i];
+        TFlashRecord& r = records[i];
+        r.Reason = ReasonInLanguage(r.ReasonCode, r.Reason);
         SetRow(twHistoire_, i,
-               {r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.Station, r.Operator, r.Program, r.Result,
-                r.Reason});
+               {r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.Station, r.Operator, r.Program,
+                TRecordTableModel::ResultWord(r.Result),
+                QString(r.Reason).replace(QLatin1Char('\n'), QLatin1Char(' '))});
         twHistoire_->item(i, 4)->setForeground(r.Result == QLatin1String("ok") ? QColor(0, 128, 0) : QColor(192, 0, 0));
+        twHistoire_->item(i, 4)->setToolTip(r.Result);
+        twHistoire_->item(i, 5)->setToolTip(r.Reason);
     }
     twHistoire_->resizeColumnsToContents();
     onglets_->setTabText(onglets_->indexOf(twHistoire_),
@@ -295,10 +317,13 @@ void THistoriqueDlg::pbExporterClick()
     TRecordFilter filter;
     if (!FilterOf(&filter))
         return;
-    const QString path = ctx_.Prompt->SaveFileName(DicoText("HistoExporterTitre", "Exporter les flashages affichés"),
-                                                   QString(), DicoText("HistoFiltreCsv", "Fichier CSV (*.csv)"));
+    QString path = ctx_.Prompt->SaveFileName(DicoText("HistoExporterTitre", "Exporter les flashages affichés"),
+                                             QString(), DicoText("HistoFiltreCsv", "Fichier CSV (*.csv)"));
     if (path.isEmpty())
         return;
+    // A name typed without extension is the CSV file the filter offers.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
     QVector<TFlashRecord> records;
     QString error;
     QSqlDatabase db = connection_.Db();

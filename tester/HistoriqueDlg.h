@@ -56,6 +56,7 @@ public:
 private:
     bool FilterOf(TRecordFilter* filter);
     void ShowYield();
+    void FitColumns();
     void ShowProblem(const QString& text);
 
     TAppContext& ctx_;

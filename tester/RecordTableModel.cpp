@@ -2,6 +2,7 @@
 
 #include "link/PortName.h"
 #include "model/Dictionary.h"
+#include "records/ReasonCode.h"
 #include "records/RecordSchema.h"
 
 #include <QBrush>
@@ -37,6 +38,52 @@ bool TRecordTableModel::Show(const QSqlDatabase& db, const TRecordFilter& filter
     return ok;
 }
 
+void TRecordTableModel::Clear()
+{
+    beginResetModel();
+    filter_ = TRecordFilter();
+    rows_.clear();
+    total_ = 0;
+    endResetModel();
+}
+
+const QStringList& TRecordTableModel::ResultCodes()
+{
+    static const QStringList codes = {QStringLiteral("ok"),           QStringLiteral("verification"),
+                                      QStringLiteral("transfert"),    QStringLiteral("identification"),
+                                      QStringLiteral("numero-serie"), QStringLiteral("incomplet"),
+                                      QStringLiteral("copie")};
+    return codes;
+}
+
+QString TRecordTableModel::ResultWord(const QString& code)
+{
+    if (code == QLatin1String("ok"))
+        return DicoText("HistoResultatOk", "Bon");
+    if (code == QLatin1String("verification"))
+        return DicoText("HistoResultatVerification", "Erreur de vérification");
+    if (code == QLatin1String("transfert"))
+        return DicoText("HistoResultatTransfert", "Erreur de transfert");
+    if (code == QLatin1String("identification"))
+        return DicoText("HistoResultatIdentification", "Bloc non identifié");
+    if (code == QLatin1String("numero-serie"))
+        return DicoText("HistoResultatNumeroSerie", "N° de série refusé");
+    if (code == QLatin1String("incomplet"))
+        return DicoText("HistoResultatIncomplet", "Programme incomplet");
+    if (code == QLatin1String("copie"))
+        return DicoText("HistoResultatCopie", "Copie non écrite");
+    return code;
+}
+
+QString TRecordTableModel::FaultWord(const QString& code)
+{
+    if (code == QLatin1String("bloc"))
+        return DicoText("HistoDefautBloc", "Bloc");
+    if (code == QLatin1String("poste"))
+        return DicoText("HistoDefautPoste", "Poste ou ligne");
+    return code;
+}
+
 bool TRecordTableModel::ReadPage(QVector<TFlashRecord>* page, QString* error) const
 {
     TSqlWhere where = WhereOf(filter_);
@@ -64,8 +111,11 @@ bool TRecordTableModel::ReadPage(QVector<TFlashRecord>* page, QString* error) co
             *error = q.lastError().text();
         return false;
     }
-    while (q.next())
-        page->push_back(RecordAt(q));
+    while (q.next()) {
+        TFlashRecord r = RecordAt(q);
+        r.Reason = ReasonInLanguage(r.ReasonCode, r.Reason); // said in the window's language
+        page->push_back(r);
+    }
     return true;
 }
 
@@ -105,6 +155,13 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
         return QBrush(r.Result == QLatin1String("ok") ? QColor(0, 128, 0) : QColor(192, 0, 0));
     if (role == Qt::ToolTipRole && index.column() == Reason)
         return r.Reason;
+    if (role == Qt::ToolTipRole && index.column() == Port)
+        return data(index, Qt::DisplayRole);
+    // The codes, as the database, the CSV and the command line give them.
+    if (role == Qt::ToolTipRole && index.column() == Result)
+        return r.Result;
+    if (role == Qt::ToolTipRole && index.column() == Fault)
+        return r.Fault;
     if (role == Qt::ToolTipRole && index.column() == Program)
         return r.Sha256;
     if (role != Qt::DisplayRole)
@@ -118,9 +175,9 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
                                      : ShownPortName(r.Port) + QStringLiteral(" (") + r.Connector + QLatin1Char(')');
     case Serial: return r.Serial;
     case Program: return r.Program;
-    case Result: return r.Result;
-    case Fault: return r.Fault;
-    case Reason: return r.Reason;
+    case Result: return ResultWord(r.Result);
+    case Fault: return FaultWord(r.Fault);
+    case Reason: return QString(r.Reason).replace(QLatin1Char('\n'), QLatin1Char(' '));
     case Mismatches: return r.Mismatches;
     case Seconds:
         return r.Start.isValid() && r.End.isValid()

@@ -20,6 +20,8 @@ public:
 
     // Shows the records of db that filter keeps. False, with error, when db refuses.
     bool Show(const QSqlDatabase& db, const TRecordFilter& filter, QString* error = nullptr);
+    // Shows no record (a filter that cannot be read keeps nothing).
+    void Clear();
     qint64 Total() const { return total_; }
     const TFlashRecord& Record(int row) const { return rows_.at(row); }
 
@@ -29,6 +31,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+
+    // A result or fault code as the records keep it ("verification", "poste"), in words of
+    // the current language; a code of no known word as it stands.
+    static QString ResultWord(const QString& code);
+    static QString FaultWord(const QString& code);
+    static const QStringList& ResultCodes();
 
 private:
     bool ReadPage(QVector<TFlashRecord>* page, QString* error) const;

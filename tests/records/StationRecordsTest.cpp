@@ -285,6 +285,44 @@ private slots:
     }
 
     // The settings: empty keys give the defaults; the server's text is checked.
+    // The tool keeps the database open while a command line opens, reads and closes it,
+    // even after the tool's own locks on the file are gone (a descriptor of the file opened
+    // and closed elsewhere in the process drops them): the journal files stay on the disk,
+    // so the records the tool writes next are seen by the others, a connection the tool
+    // opens later reads the file, and the file is sound.
+    void journalKeptWhenAnotherProcessCloses()
+    {
+        Station s(QStringLiteral("POSTE-1"));
+        TStationRecords tool(s.Database(), QStringLiteral("POSTE-1"));
+        QString error;
+        QVERIFY2(tool.Open(&error), qPrintable(error));
+        QVERIFY2(tool.Append(SampleRecord(QStringLiteral("00000001")), &error), qPrintable(error));
+        {
+            QFile elsewhere(s.Database());
+            QVERIFY(elsewhere.open(QIODevice::ReadOnly));
+        }
+        Station::Run read = s.Cli({"history", "--csv"});
+        QVERIFY2(read.Code == 0, read.Err.constData());
+        QCOMPARE(read.Out.count('\n'), 2);
+        QVERIFY(QFile::exists(s.Database() + "-wal") && QFile::exists(s.Database() + "-shm"));
+
+        QVERIFY2(tool.Append(SampleRecord(QStringLiteral("00000002")), &error), qPrintable(error));
+        Station::Run flash = s.Cli(s.FlashArgs(1, 1));
+        QVERIFY2(flash.Code == 0, flash.Err.constData());
+        QVERIFY2(tool.Append(SampleRecord(QStringLiteral("00000003")), &error), qPrintable(error));
+        read = s.Cli({"history", "--csv"});
+        QVERIFY2(read.Code == 0, read.Err.constData());
+        QCOMPARE(read.Out.count('\n'), 5);
+
+        TSqlConnection later;
+        QVERIFY2(later.OpenStation(s.Database(), &error), qPrintable(error));
+        QSqlDatabase db = later.Db();
+        QCOMPARE(CountRecords(db, {}), 4);
+        QSqlQuery check(db);
+        QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    }
+
     void settings()
     {
         const TRecordSettings none = ReadRecordSettings(TIniFile::FromBytes("[HISTORIQUE]\r\nBASE=\r\n"));

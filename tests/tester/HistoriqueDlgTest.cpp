@@ -34,6 +34,7 @@ void FillHistory(const QString& path)
         r.Station = i % 2 ? QStringLiteral("POSTE-1") : QStringLiteral("POSTE-2");
         r.Operator = i < 150 ? QStringLiteral("Anne") : QStringLiteral("Marc");
         r.Port = QStringLiteral("/dev/ttyUSB%1").arg(i % 4);
+        r.Connector = QStringLiteral("pci-0000:00:14.0-usb-0:%1:1.0-port0").arg(i % 4);
         r.Serial = QStringLiteral("%1").arg(10004700 + i % 100);
         r.Program = i % 3 ? QStringLiteral("POMPE.KRV") : QStringLiteral("VANNE.KRV");
         r.Sha256 = QString(64, i % 3 ? QLatin1Char('a') : QLatin1Char('b'));
@@ -124,9 +125,65 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(QString, text);
+        QFETCH(QString, total);
         HistoryBench b;
         b.Filter(b.dlg->findChild<QLineEdit*>(field), text);
-        QTEST(b.dlg->lbTotal()->text(), "total");
+        QCOMPARE(b.dlg->lbTotal()->text(), total);
+        // A filter that cannot be read leaves none of the earlier results under it.
+        if (!total.endsWith(QStringLiteral("flashage(s)"))) {
+            QCOMPARE(b.dlg->Model()->rowCount(), 0);
+            b.dlg->Onglets()->setCurrentWidget(b.dlg->twRendement());
+            QCOMPARE(b.dlg->twRendement()->rowCount(), 0);
+        }
+    }
+
+    // Results and faults in words of the window's language, their codes in the tooltip and
+    // in the export; the port with its connector and the reason shown whole.
+    void wordsOfTheLanguage_data()
+    {
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("French") << 0 << QString::fromUtf8("Erreur de vérification") << QStringLiteral("Bloc");
+        QTest::newRow("English") << 1 << QStringLiteral("Verification error") << QStringLiteral("Block");
+    }
+    void wordsOfTheLanguage()
+    {
+        QFETCH(int, langue);
+        auto dico = std::make_shared<TDico>();
+        dico->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), langue);
+        SetCurrentDico(dico);
+        struct Restore {
+            ~Restore() { SetCurrentDico(nullptr); }
+        } restore;
+        HistoryBench b;
+        TRecordTableModel* model = b.dlg->Model();
+        const int failed = 0; // the newest attempt failed its verification
+        QCOMPARE(model->Record(failed).Result, QStringLiteral("verification"));
+        QTEST(model->data(model->index(failed, TRecordTableModel::Result)).toString(), "result");
+        QTEST(model->data(model->index(failed, TRecordTableModel::Fault)).toString(), "fault");
+        QCOMPARE(model->data(model->index(failed, TRecordTableModel::Result), Qt::ToolTipRole).toString(),
+                 QStringLiteral("verification"));
+        QCOMPARE(b.dlg->cbResultat()->itemText(b.dlg->cbResultat()->findData(QStringLiteral("verification"))),
+                 QTest::currentDataTag() == QByteArray("French") ? QString::fromUtf8("Erreur de vérification")
+                                                                 : QStringLiteral("Verification error"));
+        QTableView* view = b.dlg->tvFlashages();
+        for (const int c : {static_cast<int>(TRecordTableModel::Port), static_cast<int>(TRecordTableModel::Result),
+                            static_cast<int>(TRecordTableModel::Reason)})
+            QVERIFY2(view->columnWidth(c) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c),
+                     qPrintable(QString::number(c)));
+        b.dlg->tvFlashages()->selectRow(failed);
+        QTest::mouseClick(b.dlg->pbHistoireBloc(), Qt::LeftButton);
+        QTEST(b.dlg->twHistoire()->item(0, 4)->text(), "result");
+        // The export keeps the codes.
+        b.prompt.FileName = b.Path("export.csv");
+        b.dlg->Onglets()->setCurrentWidget(view);
+        QTest::mouseClick(b.dlg->pbExporter(), Qt::LeftButton);
+        QFile f(b.prompt.FileName);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray csv = f.readAll();
+        QVERIFY(csv.contains(";verification;") && csv.contains(";bloc;"));
+        Screenshot(b.dlg.get(), langue ? "historique-en" : "historique-fr");
     }
 
     // The result's list, the yield per program and day, and one block's whole story.
@@ -164,6 +221,41 @@ private slots:
         Screenshot(b.dlg.get(), "historique-bloc");
     }
 
+    // A reason recorded in one language, shown in the window's.
+    void reasonInTheWindowsLanguage()
+    {
+        TesterContext c;
+        const QString path = c.Path("poste.sqlite");
+        auto french = std::make_shared<TDico>(), english = std::make_shared<TDico>();
+        french->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 0);
+        english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
+        struct Restore {
+            ~Restore() { SetCurrentDico(nullptr); }
+        } restore;
+        const auto silent = [] { return DicoText("PosteBlocMuet", "Le bloc ne répond pas sur le port %1.", "COM3"); };
+        SetCurrentDico(french);
+        {
+            TStationRecords records(path, QStringLiteral("POSTE-1"));
+            QVERIFY(records.Open());
+            TFlashRecord r;
+            r.Serial = QStringLiteral("00004711");
+            r.Result = QStringLiteral("identification");
+            r.Reason = silent();
+            r.Start = r.End = QDateTime::currentDateTime();
+            QString error;
+            QVERIFY2(records.Append(r, &error), qPrintable(error));
+        }
+        SetCurrentDico(english);
+        THistoriqueDlg dlg(c.ctx, path, QString());
+        QVERIFY(dlg.Ready());
+        const QModelIndex reason = dlg.Model()->index(0, TRecordTableModel::Reason);
+        QCOMPARE(dlg.Model()->data(reason).toString(), silent());
+        QCOMPARE(dlg.Model()->data(reason, Qt::ToolTipRole).toString(), silent());
+        dlg.tvFlashages()->selectRow(0);
+        QTest::mouseClick(dlg.pbHistoireBloc(), Qt::LeftButton);
+        QCOMPARE(dlg.twHistoire()->item(0, 5)->text(), silent());
+    }
+
     // The export writes every record the filters keep (not only the rows read so far).
     void exportsWhatIsShown()
     {
@@ -180,6 +272,12 @@ private slots:
             QCOMPARE(lines[i].split(';')[1], QByteArray("POSTE-1"));
         QVERIFY(b.dlg->lbTotal()->text().contains("150 flashage(s) exporté(s)"));
         Screenshot(b.dlg.get(), "historique-filtre-poste");
+
+        // A name typed without extension is a CSV file.
+        b.prompt.FileName = b.Path("sans-extension");
+        QTest::mouseClick(b.dlg->pbExporter(), Qt::LeftButton);
+        QVERIFY(QFile::exists(b.Path("sans-extension.csv")));
+        QVERIFY(!QFile::exists(b.Path("sans-extension")));
     }
 
     // A database the window cannot read: it opens, says why, and offers nothing to do.
