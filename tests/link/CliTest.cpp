@@ -612,7 +612,12 @@ void CliTest::oneMessageForOneFault()
     for (const QStringList& command : commands) {
         const Run r = b.Cli(command);
         QVERIFY2(r.code == 1 || r.code == 2, qPrintable(command.join(' ') + ": " + QString::number(r.code)));
-        const QString said = QString::fromUtf8(r.err).trimmed();
+        // What the tool says of the file (a graphical command may add Qt's own warnings).
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts))
+            if (line.contains(file))
+                lines << line;
+        const QString said = lines.join('\n');
         QVERIFY2(said.contains(mention), qPrintable(command.join(' ') + ": " + said));
         if (first.isEmpty())
             first = said;
