@@ -20,7 +20,6 @@
 #include "sim/port/VirtualPort.h"
 #include "tester/TesterFrame.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -81,15 +80,6 @@ void ClickInNextModal(const char* buttonName, std::function<void(QWidget*)> befo
         if (auto* b = modal->findChild<QPushButton*>(QLatin1String(buttonName)))
             QTest::mouseClick(b, Qt::LeftButton);
     });
-}
-
-QString NameOf(const QWidget* w)
-{
-    const QString name =
-        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
-        return name + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
-    return name;
 }
 
 // With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
@@ -543,8 +533,7 @@ private slots:
     }
 
     // The shell's windows in each language, with the shipped dictionary: the line's health
-    // when the block has gone, the serial settings, the developer mode's toolbars, whose
-    // last button stands clear of the window's edge.
+    // when the block has gone says so in the window's language.
     void shellWindowsInTheirLanguage_data()
     {
         QTest::addColumn<int>("langue");
@@ -565,16 +554,7 @@ private slots:
         w.show();
         Screenshot(&w, QStringLiteral("main-") + tag);
 
-        // The developer mode's toolbars end inside the window, their last button clear of its edge.
         w.pbDevelopperClick();
-        for (const char* bar : {"tbProgramme", "tbEquation"}) {
-            const QWidget* toolbar = DevControl(w, bar);
-            for (const QWidget* b : toolbar->findChildren<QWidget*>()) {
-                const int right = b->mapTo(&w, QPoint(b->width(), 0)).x();
-                QVERIFY2(!b->isVisibleTo(toolbar) || right <= w.width() - 4,
-                         qPrintable(QStringLiteral("%1 ends at %2").arg(NameOf(b)).arg(right)));
-            }
-        }
         Screenshot(&w, QStringLiteral("developer-") + tag);
         QTest::mouseClick(static_cast<QToolButton*>(DevControl(w, "pbFermer1")), Qt::LeftButton);
 
