@@ -83,7 +83,7 @@ bool ReadProgramFile(const QString& path, TProgramme& programme, TPartRead partR
     for (const QString& problem : problems)
         Err(DicoText("ErreurDans", "Erreur dans %1 : %2", shown, problem));
     if (!problems.isEmpty()) {
-        Err(DicoText("FichierLuEnPartie", "Le fichier n'a pas pu être lu en entier."));
+        Err(DicoText("FichierNonLuEnEntier", "Le fichier n'a pas pu être lu en entier."));
         return false;
     }
     return true;
