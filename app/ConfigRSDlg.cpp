@@ -244,7 +244,8 @@ void TConfigRSDlg::pbChercherBlocClick()
     if (options_.ReleaseLink)
         options_.ReleaseLink();
     ports_ = options_.Enumerator->Ports();
-    const TLineSettings line = ReadLineSettings(TIniFile(settingsPath_), TLineSettings{"COM1", "Paire"});
+    // The port and the line as the fields give them now, saved or not.
+    const TLineSettings line = TypedLineSettings();
     const std::vector<std::string> names = PortsToProbe(ports_, line.Port);
     probing_ = true;
     pbChercherBloc_->setEnabled(false);
@@ -355,8 +356,46 @@ QComboBox* TConfigRSDlg::AddField(const char* name, const QString& label, int ro
     return combo;
 }
 
+bool IsLineSpeed(const QString& text)
+{
+    bool number = false;
+    const qlonglong baud = text.toLongLong(&number);
+    // Digits only: no sign, no blank, no decimal mark.
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    return number && digits && baud >= 1 && baud <= MaxLineSpeed;
+}
+
+TLineSettings TConfigRSDlg::TypedLineSettings() const
+{
+    TLineSettings line;
+    line.Port = ToCp1252(StoredValue(cbPort_).trimmed());
+    line.Parity = ToCp1252(StoredValue(cbParite_));
+    line.Speed = ToCp1252(StoredValue(cbVitesse_));
+    line.DataBits = ToCp1252(StoredValue(cbBitsDonnees_));
+    line.StopBits = ToCp1252(StoredValue(cbBitsArret_));
+    // A speed that is none is not given to the ports: the probe uses the usual one.
+    if (!IsLineSpeed(StoredValue(cbVitesse_)))
+        line.Speed = TLineSettings().Speed;
+    return line;
+}
+
 void TConfigRSDlg::pbOkClick()
 {
+    // A speed must be a number of bauds: any other text would be saved and then refused by
+    // the port, or taken for another speed. The dialog stays open, nothing is written.
+    const QString speed = StoredValue(cbVitesse_);
+    if (!IsLineSpeed(speed)) {
+        if (prompt_)
+            prompt_->MessageBox(DicoText("TitreConfigRS", "Config RS232"),
+                                DicoText("VitesseInvalide",
+                                         "La vitesse « %1 » n'est pas une vitesse de ligne : donnez un nombre de "
+                                         "bauds, de 1 à %2 (par exemple 9600). Rien n'est enregistré.",
+                                         speed, MaxLineSpeed),
+                                BoxStyle::Warning);
+        cbVitesse_->setFocus();
+        cbVitesse_->lineEdit()->selectAll();
+        return;
+    }
     const std::pair<const char*, QComboBox*> fields[] = {
         {"PORT", cbPort_},     {"VITESSE", cbVitesse_},     {"BITSDONNEES", cbBitsDonnees_},
         {"PARITE", cbParite_}, {"BITSARRET", cbBitsArret_},

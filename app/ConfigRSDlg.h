@@ -23,6 +23,11 @@ namespace ziv {
 
 class IPrompt;
 
+// The highest speed the field takes, in bauds.
+inline constexpr int MaxLineSpeed = 4000000;
+// True when text is a line speed: a whole number of bauds, digits only, 1 to MaxLineSpeed.
+bool IsLineSpeed(const QString& text);
+
 struct TConfigRSOptions {
     IPortEnumerator* Enumerator = nullptr; // the machine's ports when null
     TProbeOptions Probe;
@@ -78,6 +83,8 @@ public slots:
 
 private:
     void ShowPortInfo(const QString& shown);
+    // The five fields as the link would take them (the port typed, even unsaved).
+    TLineSettings TypedLineSettings() const;
     void ProbeEnded(const std::vector<TProbeResult>& results, qint64 ms);
 
     // choices: the values as the file holds them, each with the text shown for it.

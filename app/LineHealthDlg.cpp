@@ -15,7 +15,22 @@ QColor LineHealthColour(const std::optional<TLineHealth>& health)
     switch (health->Level()) {
     case TLineHealth::TLevel::Good: return QColor(0, 170, 0);
     case TLineHealth::TLevel::Fair: return QColor(230, 190, 0);
-    case TLineHealth::TLevel::Poor: return QColor(220, 0, 0);
+    case TLineHealth::TLevel::Poor:
+    case TLineHealth::TLevel::NoReply: return QColor(220, 0, 0);
+    }
+    return {};
+}
+
+QString LineHealthLevelText(const std::optional<TLineHealth>& health)
+{
+    if (!health)
+        return DicoText("SantePasDeLiaison", "Pas de liaison");
+    switch (health->Level()) {
+    case TLineHealth::TLevel::Good: return DicoText("SanteBonne", "Ligne bonne");
+    case TLineHealth::TLevel::Fair: return DicoText("SanteMoyenne", "Ligne moyenne : des reprises");
+    case TLineHealth::TLevel::Poor: return DicoText("SanteMauvaise", "Ligne mauvaise : beaucoup de reprises");
+    case TLineHealth::TLevel::NoReply:
+        return DicoText("SanteSansReponseMaintenant", "Pas de réponse : le bloc ne répond pas");
     }
     return {};
 }
@@ -55,17 +70,10 @@ void TLineHealthDlg::Refresh()
     pal.setColor(QPalette::Window, LineHealthColour(health));
     pal.setColor(QPalette::WindowText, Qt::white);
     lLevel_->setPalette(pal);
+    lLevel_->setText(LineHealthLevelText(health));
     if (!health) {
-        lLevel_->setText(DicoText("SantePasDeLiaison", "Pas de liaison"));
         lFigures_->clear();
         return;
-    }
-    switch (health->Level()) {
-    case TLineHealth::TLevel::Good: lLevel_->setText(DicoText("SanteBonne", "Ligne bonne")); break;
-    case TLineHealth::TLevel::Fair: lLevel_->setText(DicoText("SanteMoyenne", "Ligne moyenne : des reprises")); break;
-    case TLineHealth::TLevel::Poor:
-        lLevel_->setText(DicoText("SanteMauvaise", "Ligne mauvaise : beaucoup de reprises"));
-        break;
     }
     lFigures_->setText(DescribeLineHealth(*health));
 }

@@ -32,7 +32,10 @@ private:
     QTimer timer_;
 };
 
-// The colour of a line's level: green, yellow, red; grey without a link.
+// The colour of a line's level: green, yellow, red (also while the block does not
+// answer); grey without a link.
 QColor LineHealthColour(const std::optional<TLineHealth>& health);
+// The level in words: "Ligne bonne", ... "Pas de réponse : le bloc ne répond pas".
+QString LineHealthLevelText(const std::optional<TLineHealth>& health);
 
 } // namespace ziv

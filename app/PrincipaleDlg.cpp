@@ -117,7 +117,9 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
 
     // 1. The window and its controls.
     BuildControls();
-    // The port list, watched for the link's adapter being unplugged and plugged back.
+    // The port list, watched for the link's adapter being unplugged and plugged back, from
+    // when the window has been drawn: listing the machine's ports takes longer than the
+    // rest of the start (StartPortWatch).
     IPortEnumerator* enumerator = options_.Enumerator;
     if (!enumerator) {
         ownEnumerator_ = SystemPortEnumerator();
@@ -125,15 +127,6 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     }
     enumerator_ = enumerator;
     ctx_.Ports = enumerator;
-    portWatch_ = new TPortWatch(*enumerator, options_.PortWatchMs, this);
-    connect(portWatch_, &TPortWatch::AdapterLost, this, [this](int key, const std::string&) {
-        if (key == 0)
-            LinkAdapterLost();
-    });
-    connect(portWatch_, &TPortWatch::AdapterBack, this, [this](int key, const std::string& name) {
-        if (key == 0)
-            LinkAdapterBack(name);
-    });
 
     // 2. The system configuration; 3. the addressing table and the language.
     config_ = std::make_unique<TConfigSysteme>();
@@ -204,6 +197,39 @@ TPrincipaleDlg::TPrincipaleDlg(const TPrincipaleOptions& options)
     SetHints();
     ownCaption_ = windowTitle();
     Trace(QStringLiteral("TranslateControls"));
+}
+
+TPortWatch* TPrincipaleDlg::PortWatch()
+{
+    StartPortWatch();
+    return portWatch_;
+}
+
+void TPrincipaleDlg::StartPortWatch()
+{
+    if (portWatch_ || closed_)
+        return;
+    portWatch_ = new TPortWatch(*enumerator_, options_.PortWatchMs, this);
+    connect(portWatch_, &TPortWatch::AdapterLost, this, [this](int key, const std::string&) {
+        if (key == 0)
+            LinkAdapterLost();
+    });
+    connect(portWatch_, &TPortWatch::AdapterBack, this, [this](int key, const std::string& name) {
+        if (key == 0)
+            LinkAdapterBack(name);
+    });
+    if (link_)
+        portWatch_->Follow(0, link_->Port());
+}
+
+void TPrincipaleDlg::paintEvent(QPaintEvent* event)
+{
+    // Once the window has been drawn, what the first screen did not need.
+    if (!portWatch_ && !laterStartPosted_) {
+        laterStartPosted_ = true;
+        QTimer::singleShot(0, this, &TPrincipaleDlg::StartPortWatch);
+    }
+    QWidget::paintEvent(event);
 }
 
 void TPrincipaleDlg::OpenRecords()
@@ -457,6 +483,9 @@ void TPrincipaleDlg::OpenSerialLink(const std::string& port, bool quiet)
         // The jobs look their texts up on the link's thread: they get a copy of the dictionary.
         link_->SetLookup([dico = dico_ ? *dico_ : TDico()](const std::string& key) { return dico.LookupText(key); });
         ctx_.Link = link_.get();
+        // After each job, the light says at once how the line did, and a block that no
+        // longer answers is no longer named in the caption.
+        connect(link_.get(), &TLinkSession::Idle, this, &TPrincipaleDlg::LinkJobEnded);
         // A link that opens after a start without one gives back what needs it.
         OfferLinkButtons(true);
         pbBlocVirtuel_->setVisible(settings.Port == VirtualPortName);
@@ -466,9 +495,13 @@ void TPrincipaleDlg::OpenSerialLink(const std::string& port, bool quiet)
     link_.reset();
     ctx_.Link = nullptr;
 
-    if (options_.Prompt && !quiet)
-        options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess1") : QString(),
-                                    dico_ ? dico_->Text("Mess1") : QString(), BoxStyle::Warning);
+    // The box says why too: the status bar under it is easily missed.
+    if (options_.Prompt && !quiet) {
+        QString text = dico_ ? dico_->Text("Mess1") : QString();
+        if (!reason.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + reason;
+        options_.Prompt->MessageBox(dico_ ? dico_->Text("TitreMess1") : QString(), text, BoxStyle::Warning);
+    }
     // Without a link the home screen offers the developer mode, the about box and the serial
     // settings, through which the user may give a port that opens.
     OfferLinkButtons(false);
@@ -502,10 +535,7 @@ void TPrincipaleDlg::LinkAdapterLost()
     WhenLinkIdle([this, text] {
         ctx_.Link = nullptr;
         link_.reset();
-        if (blockCaption_) {
-            blockCaption_ = false;
-            setWindowTitle(ownCaption_);
-        }
+        DropBlockCaption();
         // What the job said on its way out does not hide why it ended.
         statusBar_->showMessage(text);
         UpdateHealthLight();
@@ -538,8 +568,9 @@ void TPrincipaleDlg::UpdateHealthLight()
     healthLight_->setStyleSheet(
         QStringLiteral("background-color: %1; border: 1px solid #606060; border-radius: 7px;").arg(colour.name()));
     healthLight_->setToolTip(health ? DicoText("SanteTitre", "Santé de la ligne %1 :", ShownPortName(link_->Port())) +
-                                     QLatin1Char('\n') + DescribeLineHealth(*health)
-                                    : DicoText("SantePasDeLiaison", "Pas de liaison"));
+                                     QLatin1Char('\n') + LineHealthLevelText(health) + QLatin1Char('\n') +
+                                     DescribeLineHealth(*health)
+                                    : LineHealthLevelText(health));
 }
 
 TLineHealthDlg* TPrincipaleDlg::ShowLineHealth()
@@ -658,20 +689,28 @@ void TPrincipaleDlg::dropEvent(QDropEvent* event)
 
 void TPrincipaleDlg::FrameClosed()
 {
-    if (!FrameShown())
+    if (!FrameShown()) {
         SetCloseBox(true);
+        // What the mode's jobs said belongs to the mode.
+        ClearJobStatus();
+    }
 }
 
 void TPrincipaleDlg::pbFlasherClick()
 {
-    if (flasher_)
+    if (flasher_) {
         flasher_->exec();
+        ClearJobStatus();
+    }
 }
 
 void TPrincipaleDlg::pbEtalonnageBatClick()
 {
-    if (etalonBat_)
+    if (etalonBat_) {
         etalonBat_->exec();
+        // The calibration's raw reading ("A = 7E") is no news on the home screen.
+        ClearJobStatus();
+    }
 }
 
 void TPrincipaleDlg::pbBlocVirtuelClick()
@@ -733,11 +772,10 @@ void TPrincipaleDlg::pbConfigPortClick()
         // Close the current port before the new one opens: it may be the same port.
         ctx_.Link = nullptr;
         link_.reset();
-        // The block the caption named was seen through the link that goes.
-        if (blockCaption_) {
-            blockCaption_ = false;
-            setWindowTitle(ownCaption_);
-        }
+        // The block the caption named, and what the status bar said of it, were seen
+        // through the link that goes.
+        DropBlockCaption();
+        statusBar_->clearMessage();
         OpenSerialLink();
     });
 }
@@ -872,6 +910,30 @@ void TPrincipaleDlg::SetBlockCaption(const std::string& text)
 {
     blockCaption_ = true;
     setWindowTitle(FromCp1252(text));
+}
+
+void TPrincipaleDlg::DropBlockCaption()
+{
+    if (!blockCaption_)
+        return;
+    blockCaption_ = false;
+    setWindowTitle(ownCaption_);
+}
+
+void TPrincipaleDlg::LinkJobEnded()
+{
+    UpdateHealthLight();
+    if (link_ && link_->Health().Level() == TLineHealth::TLevel::NoReply)
+        DropBlockCaption();
+}
+
+void TPrincipaleDlg::ClearJobStatus()
+{
+    // Why there is no link stays said.
+    if (linkReason_.isEmpty())
+        statusBar_->clearMessage();
+    else
+        statusBar_->showMessage(linkReason_);
 }
 
 std::string TPrincipaleDlg::LookupText(const std::string& key)

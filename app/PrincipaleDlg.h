@@ -67,13 +67,17 @@ public:
     // The caption that names the block the link identified ("Bloc n° ..."); it goes when
     // the link is replaced, giving back the program's caption.
     void SetBlockCaption(const std::string& text);
+    // The caption names the block no more (the link went, or the block stopped answering).
+    void DropBlockCaption();
     std::string LookupText(const std::string& key) override;
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override;
 
     // Opens the link on the settings' port (or on port, when given: an adapter back under
     // another name). quiet: no message box when it does not open.
     void OpenSerialLink(const std::string& port = {}, bool quiet = false);
-    TPortWatch* PortWatch() const { return portWatch_; }
+    // The watch of the machine's ports, started once the window has been drawn (or now).
+    TPortWatch* PortWatch();
+    void StartPortWatch();
     TLinkSession* Link() const { return link_.get(); }
     // The link's adapter was unplugged, or came back under name.
     void LinkAdapterLost();
@@ -142,6 +146,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildControls();
@@ -162,6 +167,12 @@ private:
     // Runs then once the link has no job: at once when idle, else after cancelling the
     // running job, when it has ended (the window goes on meanwhile).
     void WhenLinkIdle(std::function<void()> then);
+    // A job of the link has ended: the light follows at once; a block that did not answer
+    // leaves the caption.
+    void LinkJobEnded();
+    // Back on the home screen: the status texts of the jobs of a closed mode or dialog go;
+    // why there is no link stays.
+    void ClearJobStatus();
     void Trace(const QString& step) const;
     QPushButton* ModeButton(const char* name, const QString& caption, const char* picture, int left, int top, int width,
                             int height);
@@ -217,6 +228,7 @@ private:
     IPortEnumerator* enumerator_ = nullptr;
     TPortWatch* portWatch_ = nullptr;
     bool adapterLost_ = false; // the link's adapter is unplugged: the link waits for it
+    bool laterStartPosted_ = false; // the start of what the first screen does not need is on its way
 };
 
 // The settings file of an executable: its full path with the extension replaced by ".INI".

@@ -6,7 +6,9 @@
 #include "model/IniFile.h"
 #include "model/OperandList.h"
 #include "model/Text.h"
+#include "model/WriteFailure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,35 +47,51 @@ bool CheckSendable(const TProgramme& programme, const TAdressage& adressage)
 
 } // namespace
 
-bool LoadProgram(const QString& path, TProgramme& programme)
+bool ReadProgramFile(const QString& path, TProgramme& programme, TPartRead partRead)
 {
+    // One message for one fault, whichever command meets it.
+    const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
-    if (!info.isFile()) {
-        Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", path));
+    if (info.isDir()) {
+        Err(DicoText("DossierPasUnProgramme", "%1 est un dossier, pas un programme.", shown));
+        return false;
+    }
+    if (!info.exists()) {
+        Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", shown));
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", path, file.errorString()));
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", shown, WhyNotRead(path)));
         return false;
     }
     file.close();
-    if (TIniFile(path).ReadSection("PARAMETRES").empty()) {
-        Err(DicoText("PasUnProgrammeEnvoi",
-                     "%1 n'est pas un programme ZIV8O5 : il n'a pas de section [PARAMETRES]. "
-                     "Rien n'est envoyé.",
-                     path));
+    if (!TProgramme::HoldsProgramSections(path)) {
+        Err(DicoText("PasUnProgramme",
+                     "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], [PARAMETRES], "
+                     "[FACADE], [MIC].",
+                     shown));
         return false;
     }
     programme.Reset();
     const QStringList problems = programme.LoadFromFile(path);
+    if (partRead == TPartRead::Warned) {
+        for (const QString& problem : problems)
+            Err(DicoText("AttentionDans", "Attention, dans %1 : %2", shown, problem));
+        return true;
+    }
     for (const QString& problem : problems)
-        Err(DicoText("ErreurDans", "Erreur dans %1 : %2", path, problem));
+        Err(DicoText("ErreurDans", "Erreur dans %1 : %2", shown, problem));
     if (!problems.isEmpty()) {
-        Err(DicoText("FichierLuEnPartieRienEnvoye", "Le fichier n'a pas pu être lu en entier : rien n'est envoyé."));
+        Err(DicoText("FichierNonLuEnEntier", "Le fichier n'a pas pu être lu en entier."));
         return false;
     }
     return true;
+}
+
+bool LoadProgram(const QString& path, TProgramme& programme)
+{
+    return ReadProgramFile(path, programme, TPartRead::Refused);
 }
 
 TAdressage TableWithNames(const TAdressage& generic, const TProgramme& programme)
@@ -87,6 +105,14 @@ bool LoadSendableProgram(const QString& path, const TAdressage& generic, TProgra
 {
     if (!LoadProgram(path, programme))
         return false;
+    // The parameters are what the block is sent first: a file without them (a front panel
+    // or connectors alone) has no program to send.
+    if (TIniFile(path).ReadSection("PARAMETRES").empty()) {
+        Err(DicoText("PasDeParametresRienEnvoye",
+                     "%1 n'a pas de section [PARAMETRES] : il n'y a pas de programme à envoyer. Rien n'est envoyé.",
+                     QDir::toNativeSeparators(path)));
+        return false;
+    }
     table = TableWithNames(generic, programme);
     return CheckSendable(programme, table);
 }

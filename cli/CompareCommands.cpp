@@ -28,28 +28,9 @@ namespace {
 
 constexpr int Trouble = 2; // as cmp: no verdict could be given
 
-// Reads a program file as the developer's "Ouvrir" does, with its messages; false after
-// them (nothing can be compared with a file read in part).
-bool OpenProgram(const QString& path, TProgramme& programme)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!QFileInfo(path).isFile() || TIniFile(path).ReadFailed()) {
-        Err(DicoText("FichierImpossibleAOuvrir", "Impossible d'ouvrir le fichier %1", shown));
-        return false;
-    }
-    if (!TProgramme::HoldsProgramSections(path)) {
-        Err(DicoText("PasUnProgramme",
-                     "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], [PARAMETRES], "
-                     "[FACADE], [MIC].",
-                     shown));
-        return false;
-    }
-    programme.Reset();
-    const QStringList problems = programme.LoadFromFile(path);
-    for (const QString& problem : problems)
-        Err(DicoText("ErreurDans", "Erreur dans %1 : %2", path, problem));
-    return problems.isEmpty();
-}
+// Reads a program file; false after its messages (nothing can be compared with a file
+// read in part).
+bool OpenProgram(const QString& path, TProgramme& programme) { return LoadProgram(path, programme); }
 
 QString Hex(int code) { return code < 0 ? QString() : QString::fromLatin1(Hex2(code).c_str()); }
 

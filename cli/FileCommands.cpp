@@ -33,21 +33,10 @@ int PdfCommand(const TCliContext& context)
 {
     const QString& programPath = context.Operands[0];
     const QString& outputPath = context.Operands[1];
-    const QFileInfo info(programPath);
-    if (info.isDir()) {
-        Err(DicoText("DossierPasProgramme", "%1 est un dossier, pas un programme. Rien n'est écrit.", programPath));
+    // The program is printed as far as it could be read, each problem said.
+    TProgramme programme;
+    if (!ReadProgramFile(programPath, programme, TPartRead::Warned))
         return 1;
-    }
-    if (!info.isFile()) {
-        Err(DicoText("FichierInexistant", "Ce fichier n'existe pas! (%1)", programPath));
-        return 1;
-    }
-    QFile file(programPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Err(DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2", programPath,
-                     WhyNotRead(programPath)));
-        return 1;
-    }
     // The PDF replaces a file: a folder or a device of that name is never replaced.
     const QFileInfo output(outputPath);
     if (output.exists() && !output.isFile()) {
@@ -56,22 +45,6 @@ int PdfCommand(const TCliContext& context)
                                     : DicoText("PasFichierOrdinaire", "ce n'est pas un fichier ordinaire")));
         return 1;
     }
-    file.close();
-    const TIniFile ini(programPath);
-    bool isProgram = false;
-    for (const char* section : {"BLOC", "PARAMETRES", "FACADE", "MIC"})
-        isProgram = isProgram || !ini.ReadSection(section).empty();
-    if (!isProgram) {
-        Err(DicoText("PasUnProgrammePdf",
-                     "%1 n'est pas un programme ZIV8O5 : il n'a aucune des sections [BLOC], "
-                     "[PARAMETRES], [FACADE], [MIC]. Rien n'est écrit.",
-                     programPath));
-        return 1;
-    }
-    TProgramme programme;
-    for (const QString& problem : programme.LoadFromFile(programPath))
-        Err(DicoText("AttentionDans", "Attention, dans %1 : %2", programPath, problem));
-
     TDico dico;
     dico.LoadDico(context.DicoPath, ReadLangue(TIniFile(context.Options.SettingsPath)));
     if (dico.Count() == 0)

@@ -173,16 +173,16 @@ void PauseUnlessInterrupted(int ms)
 int FlashCommand(const TCliContext& context)
 {
     const QString& path = context.Operands[0];
+    TProgramme programme;
+    TAdressage table;
+    if (!LoadSendableProgram(path, context.Addressing, programme, table))
+        return 1;
     TFlashSource source;
     QString error;
     if (!ReadFlashSource(path, &source, &error)) {
         Err(error);
         return 1;
     }
-    TProgramme programme;
-    TAdressage table;
-    if (!LoadSendableProgram(path, context.Addressing, programme, table))
-        return 1;
     if (context.Options.Ports.size() > 1 || context.Options.Loop || context.Options.Json)
         return FlashOnSlots(context, source, programme, table);
     const std::unique_ptr<TCliLink> link = TCliLink::Open(context.Options, context.DicoPath);

@@ -161,11 +161,14 @@ void TRS232::CountAttempt(bool answered, bool gotBytes, qint64 roundTripMs)
         health_.LastRoundTripMs = roundTripMs;
         health_.TotalRoundTripMs += roundTripMs;
         ++health_.RoundTrips;
-    } else if (gotBytes) {
-        ++health_.Damaged;
-    } else {
-        ++health_.Silent;
+        health_.FailedInRow = 0;
+        return;
     }
+    ++health_.FailedInRow;
+    if (gotBytes)
+        ++health_.Damaged;
+    else
+        ++health_.Silent;
 }
 
 void TRS232::CountExchange(int attempts, bool answered)

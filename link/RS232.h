@@ -33,16 +33,25 @@ struct TLineHealth {
     qint64 LastRoundTripMs = -1; // from the frame sent to its reply received; -1: none yet
     qint64 TotalRoundTripMs = 0; // over the answered attempts
     int RoundTrips = 0;
+    // Attempts in a row, since the last good reply, that got none (silent or damaged): the
+    // line as it is now, which the shares over the whole link hide once it has worked well.
+    int FailedInRow = 0;
 
     qint64 MeanRoundTripMs() const { return RoundTrips > 0 ? TotalRoundTripMs / RoundTrips : -1; }
     // The share of exchanges that needed a retry or got no reply, in per cent (0 when none).
     int RetryPercent() const { return Exchanges > 0 ? (AnsweredAfterRetry + Unanswered) * 100 / Exchanges : 0; }
-    enum class TLevel { Good, Fair, Poor };
-    // Good below 5 % of retries, Poor from 20 %.
+    enum class TLevel { Good, Fair, Poor, NoReply };
+    // NoReply while the last NoReplyAttempts attempts or more got no good reply (the block
+    // does not answer now, however well the line did before); else Good below 5 % of
+    // retries, Poor from 20 %, and at least Fair while an attempt has just failed.
+    static constexpr int NoReplyAttempts = 3;
     TLevel Level() const
     {
+        if (FailedInRow >= NoReplyAttempts)
+            return TLevel::NoReply;
         const int share = RetryPercent();
-        return share < 5 ? TLevel::Good : share < 20 ? TLevel::Fair : TLevel::Poor;
+        const TLevel level = share < 5 ? TLevel::Good : share < 20 ? TLevel::Fair : TLevel::Poor;
+        return FailedInRow > 0 && level == TLevel::Good ? TLevel::Fair : level;
     }
 };
 

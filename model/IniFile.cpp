@@ -252,6 +252,14 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
     auto asWritten = [utf8](const std::string& text) { return utf8 ? Cp1252ToUtf8(text).toStdString() : text; };
 
     std::vector<RawLine> lines = SplitLines(body);
+    // Lines written take the file's own line end (that of its first line; CR LF in a file
+    // without one), so that a file keeps one kind throughout.
+    std::string eol = "\r\n";
+    for (const RawLine& l : lines)
+        if (!l.eol.empty()) {
+            eol = l.eol;
+            break;
+        }
     const std::string text = IniValueText(value);
     const std::string newLine = asWritten(key + "=" + text);
 
@@ -284,20 +292,21 @@ QByteArray SetIniKey(const QByteArray& content, const std::string& section, cons
         // The existing key keeps the spelling of its name (a mark before it goes).
         const std::string& raw = lines[found].text;
         lines[found].text = Parse(utf8 ? WithoutLeadingMarks(raw) : raw).name + "=" + asWritten(text);
-        lines[found].eol = "\r\n";
+        if (lines[found].eol.empty())
+            lines[found].eol = eol;
         return join();
     }
     if (header >= 0) {
         int after = lastKey >= 0 ? lastKey : header;
         if (lines[after].eol.empty())
-            lines[after].eol = "\r\n";
-        lines.insert(lines.begin() + after + 1, RawLine{newLine, "\r\n"});
+            lines[after].eol = eol;
+        lines.insert(lines.begin() + after + 1, RawLine{newLine, eol});
         return join();
     }
     QByteArray out = content;
     if (!body.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
-        out.append("\r\n");
-    out.append(QByteArray::fromStdString(asWritten("[" + section + "]") + "\r\n" + newLine + "\r\n"));
+        out.append(QByteArray::fromStdString(eol));
+    out.append(QByteArray::fromStdString(asWritten("[" + section + "]") + eol + newLine + eol));
     return out;
 }
 

@@ -60,8 +60,10 @@ private:
 };
 
 // Writes one key into the file at path, in place: an existing key's line becomes
-// key=value (CR LF), a new key goes after the last key line of the first matching section,
-// a new section is appended at the end. The value is written as IniValueText gives it, so
+// key=value, a new key goes after the last key line of the first matching section, a new
+// section is appended at the end. The lines written end as the file's first line does (CR
+// LF, LF or CR; CR LF in a new file or one of a single line), an existing key's line keeps
+// its own end. The value is written as IniValueText gives it, so
 // that it reads back as it was given. The file is
 // replaced atomically, so a failed write leaves it as it was. On failure returns false and
 // sets error to "Impossible d'écrire dans <path>".

@@ -237,6 +237,48 @@ private slots:
                  typed);
     }
 
+    // A speed is a whole number of bauds: any other text (a path pasted in the wrong field,
+    // a sign, a decimal mark) is refused with a word that quotes it, nothing is written and
+    // the dialog stays open on the field.
+    void speedThatIsNoNumberRefused_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a path")          << "/dev/ttyUSB0";
+        QTest::newRow("letters")         << "rapide";
+        QTest::newRow("a sign")          << "-9600";
+        QTest::newRow("a decimal mark")  << "9600,5";
+        QTest::newRow("a blank inside")  << "96 00";
+        QTest::newRow("zero")            << "0";
+        QTest::newRow("beyond any line") << "99999999999";
+        QTest::newRow("empty")           << "";
+        // clang-format on
+    }
+    void speedThatIsNoNumberRefused()
+    {
+        QFETCH(QString, typed);
+        ScriptedPrompt prompt;
+        Installation inst;
+        const QByteArray before = "[RS232]\r\nPORT=COM3\r\nVITESSE=9600\r\n";
+        inst.WriteSettings(before);
+        TConfigRSDlg d(inst.SettingsPath(), &prompt);
+        d.show();
+        d.cbVitesse()->setEditText(typed);
+        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
+        QVERIFY2(prompt.Boxes[0].Text.contains(QStringLiteral("« %1 »").arg(typed)), qPrintable(prompt.Boxes[0].Text));
+        QVERIFY(d.isVisible());
+        QVERIFY(d.result() != int(QDialog::Accepted));
+        QCOMPARE(Installation::Read(inst.SettingsPath()), before);
+        // Mended, it is saved.
+        d.cbVitesse()->setEditText(QStringLiteral("19200"));
+        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "VITESSE", ""), std::string("19200"));
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+    }
+
     // A settings file that cannot be written: the error names the file, the keys after
     // the failure are not tried, and the dialog still ends with OK.
     void unwritableFileIsReported()

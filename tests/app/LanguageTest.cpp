@@ -310,7 +310,8 @@ private slots:
                  QString::fromUtf8("Rétablir"));
         QCOMPARE(w.DevelopperFrame()->findChild<QToolButton*>(QStringLiteral("pbNewEquation"))->toolTip(),
                  QString::fromUtf8("Ajouter une équation"));
-        QCOMPARE(prompt.Boxes.at(0).Text, QStringLiteral("No port")); // the keys it has still count
+        // The keys it has still count; the reason follows, in French.
+        QVERIFY(prompt.Boxes.at(0).Text.startsWith(QStringLiteral("No port\n\n")));
     }
 };
 

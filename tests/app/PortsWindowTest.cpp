@@ -134,6 +134,31 @@ private slots:
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), ToCp1252(block.Path()));
     }
 
+    // "Chercher le bloc" probes the port typed in the field, not the one the file holds: the
+    // user looks for the block where he is about to put it.
+    void chercherLeBlocOnTheTypedPort()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        TBlockProcess block({"--serial", "00054322"});
+        TBlockProcess silent({"--silent"});
+        QVERIFY(!block.Path().isEmpty() && !silent.Path().isEmpty());
+        inst.WriteSettings(SettingsOn(silent.Path()));
+        TFakePortEnumerator ports; // no adapter: only the port of the field is probed
+        TConfigRSOptions options;
+        options.Enumerator = &ports;
+        TConfigRSDlg d(inst.SettingsPath(), &prompt, nullptr, options);
+        d.cbPort()->setEditText(block.Path());
+        QTest::mouseClick(d.pbChercherBloc(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.Probing(), 5000);
+        QCOMPARE(d.ProbeResults().size(), size_t(1));
+        QCOMPARE(d.ProbeResults()[0].Port, ToCp1252(block.Path()));
+        QCOMPARE(int(d.ProbeResults()[0].Verdict), int(TProbeVerdict::Block));
+        QCOMPARE(d.ProbeResults()[0].Serial, std::string("00054322"));
+        // Nothing was saved by the probe.
+        QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), ToCp1252(silent.Path()));
+    }
+
     // The link's adapter unplugged during a flash: within a second the status bar says the
     // port is lost and the block holds an incomplete program, the link buttons go, and the
     // job has ended; the adapter plugged back (under another name), the link opens again
@@ -152,6 +177,7 @@ private slots:
         options.PortWatchMs = 0;
         TPrincipaleDlg w(options);
         QVERIFY(w.Link() && w.Link()->Valid());
+        QVERIFY(w.PortWatch()); // watching, the link's adapter in its list
         QVERIFY(!w.pbTester()->isHidden());
 
         TTransferOptions transfer;
@@ -224,6 +250,7 @@ private slots:
         options.PortWatchMs = 0;
         TPrincipaleDlg w(options);
         QVERIFY(w.Link());
+        QVERIFY(w.PortWatch()); // watching, the link's adapter in its list
         ports.Unplug(ToCp1252(block.Path()));
         w.PortWatch()->Poll();
         QTRY_VERIFY(!w.Link());

@@ -3,7 +3,9 @@
 #include "app/AboutBox.h"
 #include "app/Application.h"
 #include "app/ConfigRSDlg.h"
+#include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
+#include "common/ModalScript.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
@@ -15,6 +17,7 @@
 #include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "sim/port/VirtualPort.h"
 #include "tester/TesterFrame.h"
 
 #include <QApplication>
@@ -79,6 +82,16 @@ void ClickInNextModal(const char* buttonName, std::function<void(QWidget*)> befo
     });
 }
 
+// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
+void Screenshot(QWidget* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(100);
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class PrincipaleDlgTest : public QObject {
@@ -128,7 +141,7 @@ private slots:
         QVERIFY(!QFile::exists(inst.SettingsPath())); // nothing written at start
         // A missing file is no fault: the only box is the one of the port that did not open.
         QCOMPARE(prompt.Boxes.size(), size_t(1));
-        QCOMPARE(prompt.Boxes[0].Text, QString("Pas de port"));
+        QVERIFY(prompt.Boxes[0].Text.startsWith(QString("Pas de port\n\n")));
     }
 
     void unreadableSettingsFileTold()
@@ -169,7 +182,8 @@ private slots:
         w.show();
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QCOMPARE(prompt.Boxes[0].Title, QStringLiteral("Liaison"));
-        QCOMPARE(prompt.Boxes[0].Text, QStringLiteral("Pas de port"));
+        QVERIFY(prompt.Boxes[0].Text.startsWith(QStringLiteral("Pas de port\n\n")));
+        QVERIFY(prompt.Boxes[0].Text.contains(QStringLiteral("n'existe pas")));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
         QVERIFY(w.Context().Link == nullptr);
         QVERIFY(w.pbDevelopper()->isVisible());
@@ -373,7 +387,7 @@ private slots:
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
         QVERIFY(w.Context().Link == nullptr);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
-        QCOMPARE(prompt.Boxes[0].Text, QStringLiteral("Pas de port"));
+        QVERIFY(prompt.Boxes[0].Text.startsWith(QStringLiteral("Pas de port")));
         QVERIFY(w.pbConfigPort()->isVisible()); // no dead end: the settings stay at hand
         QVERIFY(!w.pbTester()->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
@@ -395,6 +409,173 @@ private slots:
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!DevControl(w, "pbUploadProg")->isHidden());
         QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
+    }
+
+    // Settings the port refuses, chosen in the serial settings: the box says why, in the
+    // words of the status bar, not only that the port did not open.
+    void refusedSettingsSayWhyInTheBox_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("4 data bits")  << "cbBitsDonnees" << "4"                           << QString::fromUtf8("bits de données « 4 »");
+        QTest::newRow("absent port")  << "cbPort"        << "/dev/ziv-absent-main-window" << QString::fromUtf8("n'existe pas");
+        // clang-format on
+    }
+    void refusedSettingsSayWhyInTheBox()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, why);
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(kDico);
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        ClickInNextModal("pbOk",
+                         [field, value](QWidget* dlg) { dlg->findChild<QComboBox*>(field)->setEditText(value); });
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(!w.Context().Link);
+        QCOMPARE(prompt.Boxes.size(), size_t(1));
+        const QString box = prompt.Boxes[0].Text;
+        QVERIFY2(box.startsWith(QStringLiteral("Pas de port\n\n")), qPrintable(box));
+        QVERIFY2(box.contains(why), qPrintable(box));
+        // The same reason as the status bar's.
+        QVERIFY2(w.StatusBar()->currentMessage().contains(box.mid(box.indexOf(QLatin1Char('\n')) + 2)),
+                 qPrintable(w.StatusBar()->currentMessage()));
+    }
+
+    // What a job said goes with what it was about: another port chosen, a dialog or a mode
+    // closed. Why there is no link stays.
+    void staleStatusTextsGo()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(kDico);
+        inst.WriteSettings(VirtualPortSettings());
+        TApplicationWindows windows = CreateApplicationWindows(inst.Options(&prompt));
+        TPrincipaleDlg& w = *windows.Principale;
+        w.show();
+
+        // The flash's success, then another port: the success was another link's.
+        w.SetStatus(Cp1252("Download terminer correctement !"));
+        ClickInNextModal("pbOk");
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QVERIFY(w.Context().Link);
+        QCOMPARE(w.StatusBar()->currentMessage(), QString());
+
+        // The calibration's raw reading, once its window is closed.
+        QVERIFY(w.Context().Link->Run(QStringLiteral("tension"), jobs::ReadVoltage()).Ok);
+        QVERIFY2(w.StatusBar()->currentMessage().startsWith(QStringLiteral("A = ")),
+                 qPrintable(w.StatusBar()->currentMessage()));
+        {
+            ModalScript closeIt; // cancels the calibration's window
+            QTest::mouseClick(w.pbEtalonnageBat(), Qt::LeftButton);
+        }
+        QCOMPARE(w.StatusBar()->currentMessage(), QString());
+
+        // A mode's last word, once the mode is closed.
+        w.pbDevelopperClick();
+        w.SetStatus(Cp1252("Download terminer correctement !"));
+        DevControl(w, "pbFermer1")->setFocus();
+        QTest::mouseClick(static_cast<QToolButton*>(DevControl(w, "pbFermer1")), Qt::LeftButton);
+        QVERIFY(w.DevelopperFrame()->isHidden());
+        QCOMPARE(w.StatusBar()->currentMessage(), QString());
+
+        // Without a link, its reason stays through all that.
+        ClickInNextModal("pbOk", [](QWidget* dlg) {
+            dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
+                ->setEditText(QStringLiteral("/dev/ziv-absent-main-window"));
+        });
+        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        const QString reason = w.StatusBar()->currentMessage();
+        QVERIFY(reason.contains(QStringLiteral("/dev/ziv-absent-main-window")));
+        w.pbDevelopperClick();
+        w.SetStatus(Cp1252("Enregistré."));
+        QTest::mouseClick(static_cast<QToolButton*>(DevControl(w, "pbFermer1")), Qt::LeftButton);
+        QCOMPARE(w.StatusBar()->currentMessage(), reason);
+    }
+
+    // The caption names the block no longer once it has stopped answering; the light says
+    // so at once, red.
+    void blockGoneLeavesTheCaption()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico("[LANGUE0]\r\nTexte7=Bloc n\xB0\xA0\r\nTitreMess1=Liaison\r\nMess1=Pas de port\r\n");
+        inst.WriteSettings(VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        w.SetCaption(Cp1252("Programme : réseau.KRV"));
+        TLinkSession* link = w.Context().Link;
+        QVERIFY(link->Run(QStringLiteral("serie"), jobs::ReadSerial()).Ok);
+        QVERIFY(w.windowTitle().startsWith(QString::fromUtf8("Bloc n°")));
+        QTRY_VERIFY(w.HealthLight()->styleSheet().contains(QColor(0, 170, 0).name()));
+
+        const std::shared_ptr<sim::TVirtualBlock> block = SharedVirtualBlock();
+        struct Speak {
+            std::shared_ptr<sim::TVirtualBlock> block;
+            ~Speak() { block->Silent = false; }
+        } speakAgain{block};
+        block->Silent = true;
+        link->SetTiming(20, 3); // a silent block costs no second
+        const TJobResult r = link->Run(QStringLiteral("tension"), [](TRS232& l, ILinkHost&, TJobResult& res) {
+            res.Ok = !l.ReadValue("a20").empty();
+        });
+        QVERIFY(!r.Ok);
+        QTRY_COMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
+        QVERIFY2(w.HealthLight()->styleSheet().contains(QColor(220, 0, 0).name()),
+                 qPrintable(w.HealthLight()->styleSheet()));
+        QVERIFY2(w.HealthLight()->toolTip().contains(QStringLiteral("le bloc ne répond pas")),
+                 qPrintable(w.HealthLight()->toolTip()));
+    }
+
+    // The shell's windows in each language, with the shipped dictionary: the line's health
+    // when the block has gone says so in the window's language.
+    void shellWindowsInTheirLanguage_data()
+    {
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QString>("noReply");
+        QTest::newRow("fr") << 0 << QString::fromUtf8("Pas de réponse : le bloc ne répond pas");
+        QTest::newRow("en") << 1 << QStringLiteral("No reply: the block does not answer");
+    }
+    void shellWindowsInTheirLanguage()
+    {
+        QFETCH(int, langue);
+        QFETCH(QString, noReply);
+        const QString tag = QLatin1String(QTest::currentDataTag());
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
+        inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) + "\r\n" + VirtualPortSettings());
+        TPrincipaleDlg w(inst.Options(&prompt));
+        w.show();
+        Screenshot(&w, QStringLiteral("main-") + tag);
+
+        w.pbDevelopperClick();
+        Screenshot(&w, QStringLiteral("developer-") + tag);
+        QTest::mouseClick(static_cast<QToolButton*>(DevControl(w, "pbFermer1")), Qt::LeftButton);
+
+        const std::shared_ptr<sim::TVirtualBlock> block = SharedVirtualBlock();
+        struct Speak {
+            std::shared_ptr<sim::TVirtualBlock> block;
+            ~Speak() { block->Silent = false; }
+        } speakAgain{block};
+        block->Silent = true;
+        w.Link()->SetTiming(20, 3);
+        w.Link()->Run(QStringLiteral("tension"),
+                      [](TRS232& l, ILinkHost&, TJobResult& res) { res.Ok = !l.ReadValue("a20").empty(); });
+        TLineHealthDlg* health = w.ShowLineHealth();
+        health->Refresh();
+        QCOMPARE(health->lLevel()->text(), noReply);
+        Screenshot(health, QStringLiteral("line-health-") + tag);
+        health->close();
+
+        TConfigRSDlg settings(inst.SettingsPath(), &prompt, &w);
+        settings.show();
+        Screenshot(&settings, QStringLiteral("serial-settings-") + tag);
     }
 
     // Started without a link: the serial settings button is there, and a port that opens

@@ -112,7 +112,7 @@ private slots:
             << "La lecture du bloc s'est arrêtée après 9 paramètre(s) sur 18 et 0 équation(s) sur 0 : pas de verdict.";
         QTest::newRow("not a program") << QStringList() << "[AUTRE]\r\nx=1\r\n"
                                        << QStringList() << "n'est pas un programme ZIV8O5";
-        QTest::newRow("missing file") << QStringList() << "-" << QStringList() << "Impossible d'ouvrir le fichier";
+        QTest::newRow("missing file") << QStringList() << "-" << QStringList() << "Ce fichier n'existe pas!";
         QTest::newRow("file read in part") << QStringList() << "[PARAMETRES]\r\nK01=01\r\n[EQUATION0]\r\nType=40\r\n"
                                            << QStringList() << "Erreur dans";
         QTest::newRow("wrong use") << QStringList() << QString() << QStringList{"--watch"} << "usage";

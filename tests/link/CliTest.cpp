@@ -41,6 +41,8 @@ private slots:
     void stoppedAtOnce();
     void fileReasons_data();
     void fileReasons();
+    void oneMessageForOneFault_data();
+    void oneMessageForOneFault();
 };
 
 void CliTest::records()
@@ -590,6 +592,53 @@ void CliTest::fileReasons()
         QVERIFY2(!err.contains(QLatin1String(system)), r.err);
     QVERIFY2(!err.contains("Ce fichier n'existe pas"), r.err);
     QVERIFY(!QFile::exists(b.Path("absent")));
+}
+
+// A file that no command can take is refused by every command in the same words: the
+// words name the fault, not the command that met it. Nothing is sent or written.
+void CliTest::oneMessageForOneFault_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("fault"); // "bytes": a file of random bytes; "missing"; "folder"
+    QTest::addColumn<QString>("mention");
+    QTest::newRow("random bytes") << "bytes"   << "n'est pas un programme ZIV8O5";
+    QTest::newRow("missing file") << "missing" << "n'existe pas";
+    QTest::newRow("a folder")     << "folder"  << "est un dossier";
+    // clang-format on
+}
+
+void CliTest::oneMessageForOneFault()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, mention);
+    CliBench b("/dev/ziv-nothing-cli");
+    const QString file = b.Path("p.KRV");
+    if (fault == "bytes")
+        b.Write("p.KRV",
+                QByteArray("\x7F"
+                           "ELF\x02\x01\x01\x00 \xE9\xFF garbage\n\x00\x13=7\n"));
+    else if (fault == "folder")
+        QVERIFY(QDir().mkpath(file));
+    const QList<QStringList> commands{{"records", file},     {"flash", file},   {"bits", file},
+                                      {"why", "pow1", file}, {"compare", file}, {"pdf", file, b.Path("out.pdf")},
+                                      {"test", file}};
+    QString first;
+    for (const QStringList& command : commands) {
+        const Run r = b.Cli(command);
+        QVERIFY2(r.code == 1 || r.code == 2, qPrintable(command.join(' ') + ": " + QString::number(r.code)));
+        // What the tool says of the file (a graphical command may add Qt's own warnings).
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts))
+            if (line.contains(file))
+                lines << line;
+        const QString said = lines.join('\n');
+        QVERIFY2(said.contains(mention), qPrintable(command.join(' ') + ": " + said));
+        if (first.isEmpty())
+            first = said;
+        QCOMPARE(said, first);
+        QVERIFY(!QFile::exists(b.Path("out.pdf")));
+        QVERIFY(!QFile::exists(b.Path("EnvoiKRV.txt")));
+    }
 }
 
 ZIV_TEST(CliTest)

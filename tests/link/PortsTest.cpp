@@ -114,19 +114,27 @@ private slots:
         QTest::addColumn<int>("atOnce");
         QTest::addColumn<int>("afterRetry");
         QTest::addColumn<int>("unanswered");
+        QTest::addColumn<int>("failedInRow"); // attempts without a good reply since the last one
         QTest::addColumn<int>("level");
-        QTest::newRow("none yet") << 0 << 0 << 0 << int(TLineHealth::TLevel::Good);
-        QTest::newRow("under 5 %") << 96 << 4 << 0 << int(TLineHealth::TLevel::Good);
-        QTest::newRow("5 %") << 95 << 5 << 0 << int(TLineHealth::TLevel::Fair);
-        QTest::newRow("20 % with unanswered") << 80 << 10 << 10 << int(TLineHealth::TLevel::Poor);
+        // clang-format off
+        QTest::newRow("none yet")             << 0  << 0  << 0  << 0 << int(TLineHealth::TLevel::Good);
+        QTest::newRow("under 5 %")            << 96 << 4  << 0  << 0 << int(TLineHealth::TLevel::Good);
+        QTest::newRow("5 %")                  << 95 << 5  << 0  << 0 << int(TLineHealth::TLevel::Fair);
+        QTest::newRow("20 % with unanswered") << 80 << 10 << 10 << 0 << int(TLineHealth::TLevel::Poor);
+        QTest::newRow("an attempt failing")   << 99 << 0  << 0  << 1 << int(TLineHealth::TLevel::Fair);
+        QTest::newRow("no reply now")         << 99 << 0  << 1  << 3 << int(TLineHealth::TLevel::NoReply);
+        QTest::newRow("no reply, poor line")  << 70 << 20 << 10 << 5 << int(TLineHealth::TLevel::NoReply);
+        // clang-format on
     }
     void healthLevels()
     {
         QFETCH(int, atOnce);
         QFETCH(int, afterRetry);
         QFETCH(int, unanswered);
+        QFETCH(int, failedInRow);
         QFETCH(int, level);
         TLineHealth h;
+        h.FailedInRow = failedInRow;
         h.AnsweredAtOnce = atOnce;
         h.AnsweredAfterRetry = afterRetry;
         h.Unanswered = unanswered;
@@ -135,6 +143,60 @@ private slots:
         const QString text = DescribeLineHealth(h);
         QVERIFY(text.contains(QStringLiteral("Échanges : %1").arg(h.Exchanges)));
         QVERIFY(text.contains(QStringLiteral("Répondus après une reprise : %1").arg(afterRetry)));
+    }
+
+    // The level is the line's as it is now: a block that stops answering after a long good
+    // run is said at once (the shares over the whole link still say good), until it
+    // answers again.
+    void healthSaysTheBlockIsGone()
+    {
+        auto block = std::make_shared<sim::TVirtualBlock>();
+        block->BusyMs = 0;
+        TRecordingHost host;
+        TTestClock clock;
+        TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+        session.SetClock(clock);
+        const auto readOnce = [](TRS232& link, ILinkHost&, TJobResult& r) { r.Ok = !link.ReadValue("a20").empty(); };
+        QVERIFY(session
+                    .Run("mesures",
+                         [](TRS232& link, ILinkHost&, TJobResult& r) {
+                             r.Ok = link.Identify();
+                             for (int i = 0; i < 30; ++i)
+                                 r.Ok = r.Ok && !link.ReadValue("a20").empty();
+                         })
+                    .Ok);
+        QCOMPARE(int(session.Health().Level()), int(TLineHealth::TLevel::Good));
+        block->Silent = true;
+        QVERIFY(!session.Run("mesure", readOnce).Ok);
+        TLineHealth h = session.Health();
+        QCOMPARE(h.Unanswered, 1);
+        QVERIFY(h.RetryPercent() < 5);
+        QCOMPARE(int(h.Level()), int(TLineHealth::TLevel::NoReply));
+        block->Silent = false;
+        QVERIFY(session.Run("mesure", readOnce).Ok);
+        h = session.Health();
+        QCOMPARE(h.FailedInRow, 0);
+        QCOMPARE(int(h.Level()), int(TLineHealth::TLevel::Good));
+    }
+
+    // "ABANDONNER" on a port where nothing answers: the identification given up counts no
+    // exchange, but its silent attempts say that the line gives nothing.
+    void healthAfterAbandonOnADeadPort()
+    {
+        auto block = std::make_shared<sim::TVirtualBlock>();
+        block->Silent = true;
+        TRecordingHost host;
+        host.abortWhen = [&host] { return !host.windows.empty() && host.windows.back().shown; };
+        TTestClock clock;
+        TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+        session.SetClock(clock);
+        const TJobResult r =
+            session.Run("identification", [](TRS232& link, ILinkHost&, TJobResult& r) { r.Ok = link.Identify(); });
+        QVERIFY(!r.Ok);
+        QVERIFY(r.Cancelled);
+        const TLineHealth h = session.Health();
+        QVERIFY(h.Silent >= 1);
+        QVERIFY2(h.Level() != TLineHealth::TLevel::Good, qPrintable(DescribeLineHealth(h, "; ")));
     }
 
     // A port lost in the middle of a job: the job ends at once, without its attempts, and

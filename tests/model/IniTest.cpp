@@ -109,16 +109,25 @@ void IniTest::writeKey_data()
 
     QTest::newRow("replace keeps everything else")
         << QByteArray("; comment\n[RS232]\n\nPort = COM1\nVITESSE=9600\n[X]\nPORT=z\n") << "rs232" << "PORT" << "COM3"
-        << QByteArray("; comment\n[RS232]\n\nPort=COM3\r\nVITESSE=9600\n[X]\nPORT=z\n");
+        << QByteArray("; comment\n[RS232]\n\nPort=COM3\nVITESSE=9600\n[X]\nPORT=z\n");
     QTest::newRow("new key after last key of the section")
         << QByteArray("[A]\r\nx=1\r\n; note\r\n\r\n[B]\r\ny=2\r\n") << "A" << "k" << "v"
         << QByteArray("[A]\r\nx=1\r\nk=v\r\n; note\r\n\r\n[B]\r\ny=2\r\n");
     QTest::newRow("new key in an empty section")
-        << QByteArray("[A]\n[B]\n") << "A" << "k" << "v" << QByteArray("[A]\nk=v\r\n[B]\n");
+        << QByteArray("[A]\n[B]\n") << "A" << "k" << "v" << QByteArray("[A]\nk=v\n[B]\n");
     QTest::newRow("first of duplicate sections")
-        << QByteArray("[A]\nx=1\n[A]\nk=old\n") << "A" << "k" << "v" << QByteArray("[A]\nx=1\nk=v\r\n[A]\nk=old\n");
+        << QByteArray("[A]\nx=1\n[A]\nk=old\n") << "A" << "k" << "v" << QByteArray("[A]\nx=1\nk=v\n[A]\nk=old\n");
     QTest::newRow("new section appended after a line end")
-        << QByteArray("[A]\nx=1") << "B" << "k" << "v" << QByteArray("[A]\nx=1\r\n[B]\r\nk=v\r\n");
+        << QByteArray("[A]\nx=1") << "B" << "k" << "v" << QByteArray("[A]\nx=1\n[B]\nk=v\n");
+    // A file keeps one kind of line end: the one of its first line.
+    QTest::newRow("new section in a CR LF file ending without one")
+        << QByteArray("[RS232]\r\nPORT=COM1") << "POSTE_FLASHAGE" << "NOMBRE" << "2"
+        << QByteArray("[RS232]\r\nPORT=COM1\r\n[POSTE_FLASHAGE]\r\nNOMBRE=2\r\n");
+    QTest::newRow("new section in an LF file")
+        << QByteArray("[RS232]\nPORT=COM1\n") << "POSTE_FLASHAGE" << "NOMBRE" << "2"
+        << QByteArray("[RS232]\nPORT=COM1\n[POSTE_FLASHAGE]\nNOMBRE=2\n");
+    QTest::newRow("key of one line without end, in a file of one line")
+        << QByteArray("[A]") << "A" << "k" << "v" << QByteArray("[A]\r\nk=v\r\n");
     QTest::newRow("value with a blank first written in quotes")
         << QByteArray() << "A" << "k" << " \"q\" ;x" << QByteArray("[A]\r\nk=\" \"q\" ;x\"\r\n");
     QTest::newRow("quoted value written in one more pair")
@@ -128,7 +137,7 @@ void IniTest::writeKey_data()
     QTest::newRow("line ends in a value become blanks")
         << QByteArray() << "A" << "k" << "a\r\n[B]" << QByteArray("[A]\r\nk=a  [B]\r\n");
     QTest::newRow("key at end without line end")
-        << QByteArray("[A]\nx=1") << "A" << "k" << "v" << QByteArray("[A]\nx=1\r\nk=v\r\n");
+        << QByteArray("[A]\nx=1") << "A" << "k" << "v" << QByteArray("[A]\nx=1\nk=v\n");
     QTest::newRow("UTF-8 mark: section found, text written in UTF-8")
         << QByteArray("\xEF\xBB\xBF[S\xC3\xA9]\r\nk=1\r\n") << QString::fromLatin1("S\xe9") << "n"
         << QString::fromLatin1("\xe9t\xe9") << QByteArray("\xEF\xBB\xBF[S\xC3\xA9]\r\nk=1\r\nn=\xC3\xA9t\xC3\xA9\r\n");
