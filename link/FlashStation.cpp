@@ -836,7 +836,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                     } else {
                         candidate = serial;
                         link.ForgetChecksums(); // another block: it shows its own
-                        continue;               // read it again at once
+                        continue; // read it again at once
                     }
                 } else if (link.SilentExchanges() > 0) {
                     candidate.clear();

@@ -1,10 +1,10 @@
 // A reason kept with its code: said again in another language by the texts of the
 // dictionary that made it (one text, sentences one after the other, a text inside another),
 // and a reason that no text made shown as it was said.
+#include "records/ReasonCode.h"
 #include "RecordsFixture.h"
 #include "common/TestRegistry.h"
 #include "model/Dictionary.h"
-#include "records/ReasonCode.h"
 #include "records/RecordSchema.h"
 
 using namespace ziv;
@@ -25,15 +25,17 @@ QString Reason(const QString& kind)
     if (kind == QLatin1String("one text"))
         return DicoText("PosteBlocMuet", "Le bloc ne répond pas sur le port %1.", "/dev/ttyUSB0");
     if (kind == QLatin1String("two sentences"))
-        return DicoText("AbandonEnvoiFlash", "Abandon demandé pendant l'envoi : le bloc contient un programme "
-                                             "incomplet. Flashez-le de nouveau.") +
+        return DicoText("AbandonEnvoiFlash",
+                        "Abandon demandé pendant l'envoi : le bloc contient un programme "
+                        "incomplet. Flashez-le de nouveau.") +
             QLatin1Char(' ') +
-            DicoText("BlocRemisAZero", "Le bloc a été remis à zéro : le programme qu'il contient maintenant "
-                                       "n'est pas vérifié. Flashez-le de nouveau.");
+            DicoText("BlocRemisAZero",
+                     "Le bloc a été remis à zéro : le programme qu'il contient maintenant "
+                     "n'est pas vérifié. Flashez-le de nouveau.");
     if (kind == QLatin1String("a text in another"))
-        return DicoText("FlashageNonEnregistre", "Le flashage n'est pas enregistré dans la base des flashages : %1",
-                        DicoText("BaseEcritureImpossible", "%1 ne peut pas être écrite (%2)", "/srv/poste.sqlite",
-                                 "disk full"));
+        return DicoText(
+            "FlashageNonEnregistre", "Le flashage n'est pas enregistré dans la base des flashages : %1",
+            DicoText("BaseEcritureImpossible", "%1 ne peut pas être écrite (%2)", "/srv/poste.sqlite", "disk full"));
     return QStringLiteral("3 octets relus différents"); // no text of the dictionary
 }
 
