@@ -2,6 +2,7 @@
 // its copy and its history line; the serial numbers refused; a copy that cannot be written.
 #include "tester/FlasherDlg.h"
 #include "TesterFixture.h"
+#include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
 #include "link/FlashHistory.h"
 #include "model/Dictionary.h"
@@ -353,14 +354,7 @@ void FlasherDlgTest::closedWhileFlashing()
 void FlasherDlgTest::englishCounts()
 {
     // The counts begin with the same words as the station's totals: "Since opening:".
-    const std::shared_ptr<const TDico> before = CurrentDico();
-    auto english = std::make_shared<TDico>();
-    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
-    SetCurrentDico(english);
-    struct Restore {
-        std::shared_ptr<const TDico> dico;
-        ~Restore() { SetCurrentDico(dico); }
-    } restore{before};
+    const TScopedLanguage english(1);
     Bench b;
     b.Choose(b.file);
     VirtualLink link(b.host, "00001234");

@@ -2,6 +2,7 @@
 // clock of its own: the tiles' results and counts, the window's totals and yield, "stop
 // all" and the closing of the window during a flash, and the ports kept for the next start.
 #include "TesterFixture.h"
+#include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
@@ -241,14 +242,7 @@ void FlasherStationTest::tilesInEnglish()
 {
     // In English the tiles' banners, their recall of the last result, their counts and the
     // window's totals are English.
-    const std::shared_ptr<const TDico> before = CurrentDico();
-    auto english = std::make_shared<TDico>();
-    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
-    SetCurrentDico(english);
-    struct Restore {
-        std::shared_ptr<const TDico> dico;
-        ~Restore() { SetCurrentDico(dico); }
-    } restore{before};
+    const TScopedLanguage english(1);
     Station s(2);
     s.blocks[1]->CorruptAddresses = {0x01};
     QVERIFY(s.Start());

@@ -2,6 +2,7 @@
 // a page at a time, the filters, the yield, one block's story and the export.
 #include "tester/HistoriqueDlg.h"
 #include "TesterFixture.h"
+#include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
 #include "records/RecordQuery.h"
 #include "records/StationDatabase.h"
@@ -150,12 +151,7 @@ private slots:
     void wordsOfTheLanguage()
     {
         QFETCH(int, langue);
-        auto dico = std::make_shared<TDico>();
-        dico->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), langue);
-        SetCurrentDico(dico);
-        struct Restore {
-            ~Restore() { SetCurrentDico(nullptr); }
-        } restore;
+        const TScopedLanguage language(langue);
         HistoryBench b;
         TRecordTableModel* model = b.dlg->Model();
         const int failed = 0; // the newest attempt failed its verification

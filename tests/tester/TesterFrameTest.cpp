@@ -3,6 +3,7 @@
 #include "tester/TesterFrame.h"
 #include "TesterFixture.h"
 #include "common/RandomBytes.h"
+#include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
 #include "tester/Tenths.h"
 #include "ui/LadderSheet.h"
@@ -531,14 +532,7 @@ void TesterFrameTest::englishTexts()
 {
     // With PAYS=1 the tester's own texts are English: the run button's tooltips, the
     // voltage and the silent block on the status bar.
-    const std::shared_ptr<const TDico> before = CurrentDico();
-    auto english = std::make_shared<TDico>();
-    english->LoadDico(QStringLiteral(ZIV_BIN_DIR "/Dico.ini"), 1);
-    SetCurrentDico(english);
-    struct Restore {
-        std::shared_ptr<const TDico> dico;
-        ~Restore() { SetCurrentDico(dico); }
-    } restore{before};
+    const TScopedLanguage english(1);
     Bench b;
     b.host.abortWhen = [] { return true; };
     QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
