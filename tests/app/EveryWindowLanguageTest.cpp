@@ -82,9 +82,17 @@ QSet<QString> Pieces(const char* section)
 
 // A text found whole in a shown text, not as part of a longer word ("Non" is not found in
 // "None").
-QRegularExpression Whole(const QString& piece)
+// Whether text holds piece as a whole: no letter just before it, nor just after. A plain
+// search, not a pattern: the pieces of both languages are thousands, the texts shown hundreds,
+// and the check must stay fast under the sanitizers too.
+bool HoldsWhole(const QString& text, const QString& piece)
 {
-    return QRegularExpression(QStringLiteral("(?<!\\p{L})%1(?!\\p{L})").arg(QRegularExpression::escape(piece)));
+    for (qsizetype at = text.indexOf(piece); at >= 0; at = text.indexOf(piece, at + 1)) {
+        const qsizetype end = at + piece.size();
+        if ((at == 0 || !text.at(at - 1).isLetter()) && (end >= text.size() || !text.at(end).isLetter()))
+            return true;
+    }
+    return false;
 }
 
 // The pieces of one language that the other does not share: in French, those that no French
@@ -93,15 +101,14 @@ QStringList OnlyIn(const char* section, const char* other)
 {
     const QSet<QString> others = Pieces(other);
     const bool english = QByteArray(section) == "LANGUE1";
+    // Every piece of the other language in one text, apart: a piece found whole in it is in one of them.
+    const QString joined = QStringList(others.begin(), others.end()).join(QChar(0x1));
     QStringList only;
     for (const QString& p : Pieces(section)) {
         if (others.contains(p))
             continue;
-        if (english) {
-            const QRegularExpression whole = Whole(p);
-            if (std::any_of(others.begin(), others.end(), [&](const QString& o) { return o.contains(whole); }))
-                continue;
-        }
+        if (english && HoldsWhole(joined, p))
+            continue;
         only << p;
     }
     return only;
@@ -475,8 +482,6 @@ private slots:
         // decimal commas too ("12,6 V"; "1, 2" is a list), in French decimal points.
         const QStringList foreign = langue == 0 ? OnlyIn("LANGUE1", "LANGUE0") : OnlyIn("LANGUE0", "LANGUE1");
         QList<std::pair<QString, QRegularExpression>> checks;
-        for (const QString& piece : foreign)
-            checks.append({piece, Whole(piece)});
         if (langue == 1) {
             checks.append({QStringLiteral("a guillemet"), QRegularExpression(QStringLiteral("[«»]"))});
             checks.append({QStringLiteral("a decimal comma"), QRegularExpression(QStringLiteral("\\d,\\d"))});
@@ -491,12 +496,19 @@ private slots:
             for (const Shown& s : shown)
                 qInfo("%s: %s", qPrintable(s.Where), qPrintable(s.Text));
         QStringList found;
-        for (const Shown& s : shown)
-            for (const auto& [piece, whole] : checks)
-                if (s.Text.contains(whole)) {
-                    found << QStringLiteral("%1: \"%2\" holds \"%3\"").arg(s.Where, s.Text, piece);
+        for (const Shown& s : shown) {
+            QString wrong;
+            for (const QString& piece : foreign)
+                if (HoldsWhole(s.Text, piece)) {
+                    wrong = piece;
                     break;
                 }
+            for (const auto& [piece, pattern] : checks)
+                if (wrong.isEmpty() && s.Text.contains(pattern))
+                    wrong = piece;
+            if (!wrong.isEmpty())
+                found << QStringLiteral("%1: \"%2\" holds \"%3\"").arg(s.Where, s.Text, wrong);
+        }
         // Each finding on a line of its own: the window, the control, the text, what is wrong.
         for (const QString& f : found)
             qWarning("%s", qPrintable(f));
@@ -507,7 +519,7 @@ private slots:
         const QStringList own = langue == 0 ? OnlyIn("LANGUE0", "LANGUE1") : OnlyIn("LANGUE1", "LANGUE0");
         int seen = 0;
         for (const Shown& s : shown)
-            seen += std::any_of(own.begin(), own.end(), [&](const QString& p) { return s.Text.contains(Whole(p)); });
+            seen += std::any_of(own.begin(), own.end(), [&](const QString& p) { return HoldsWhole(s.Text, p); });
         QVERIFY2(seen > 20, qPrintable(QString::number(seen)));
     }
 };
