@@ -5,6 +5,7 @@
 #endif
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <cstring>
 
 // Runs every registered test class, or only the one named by the first argument
@@ -13,6 +14,17 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A home of the run's own, inherited by the programs the tests start: what a test does
+    // not place itself (the station's database, the last record list) never reaches the
+    // real home folder.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        fprintf(stderr, "no temporary home folder: %s\n", qPrintable(home.errorString()));
+        return 2;
+    }
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     QApplication app(argc, argv);
 #ifdef ZIV_TEST_VIRTUAL_PORT
     ziv::RegisterVirtualBlockPort();
