@@ -571,32 +571,20 @@ bool TFlashStation::WaitAllEnded(int timeoutMs)
     return !Running();
 }
 
-int TFlashStation::TotalGood() const
+int TFlashStation::SumOverSlots(int TSlot::*count) const
 {
     std::lock_guard<std::mutex> lock(countsMutex_);
     int n = 0;
     for (const auto& slot : slots_)
-        n += slot->Good;
+        n += (*slot).*count;
     return n;
 }
 
-int TFlashStation::TotalFailed() const
-{
-    std::lock_guard<std::mutex> lock(countsMutex_);
-    int n = 0;
-    for (const auto& slot : slots_)
-        n += slot->Failed;
-    return n;
-}
+int TFlashStation::TotalGood() const { return SumOverSlots(&TSlot::Good); }
 
-int TFlashStation::TotalStopped() const
-{
-    std::lock_guard<std::mutex> lock(countsMutex_);
-    int n = 0;
-    for (const auto& slot : slots_)
-        n += slot->Stopped;
-    return n;
-}
+int TFlashStation::TotalFailed() const { return SumOverSlots(&TSlot::Failed); }
+
+int TFlashStation::TotalStopped() const { return SumOverSlots(&TSlot::Stopped); }
 
 int TFlashStation::TotalAttempts() const { return TotalGood() + TotalFailed() + TotalStopped(); }
 

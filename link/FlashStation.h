@@ -229,6 +229,8 @@ private:
     void Count(TSlot& slot, TSlotEvent& event);
     // The slot's counts into event (FillCounts: countsMutex_ held).
     static void FillCounts(const TSlot& slot, TSlotEvent& event);
+    // One count of every slot, added up.
+    int SumOverSlots(int TSlot::*count) const;
     void CountsOf(const TSlot& slot, TSlotEvent& event) const;
 
     const TProgramme programme_;

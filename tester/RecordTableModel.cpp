@@ -47,31 +47,42 @@ void TRecordTableModel::Clear()
     endResetModel();
 }
 
+namespace {
+
+// Each result's code, as the database and the CSV keep it, and its words in the window.
+struct TResultWord {
+    const char* Code;
+    const char* Key;
+    const char* French;
+};
+constexpr TResultWord ResultWords[] = {
+    {"ok", "HistoResultatOk", "Bon"},
+    {"verification", "HistoResultatVerification", "Erreur de vérification"},
+    {"transfert", "HistoResultatTransfert", "Erreur de transfert"},
+    {"identification", "HistoResultatIdentification", "Bloc non identifié"},
+    {"numero-serie", "HistoResultatNumeroSerie", "N° de série refusé"},
+    {"incomplet", "HistoResultatIncomplet", "Programme incomplet"},
+    {"copie", "HistoResultatCopie", "Copie non écrite"},
+};
+
+} // namespace
+
 const QStringList& TRecordTableModel::ResultCodes()
 {
-    static const QStringList codes = {QStringLiteral("ok"),           QStringLiteral("verification"),
-                                      QStringLiteral("transfert"),    QStringLiteral("identification"),
-                                      QStringLiteral("numero-serie"), QStringLiteral("incomplet"),
-                                      QStringLiteral("copie")};
+    static const QStringList codes = [] {
+        QStringList all;
+        for (const TResultWord& r : ResultWords)
+            all << QLatin1String(r.Code);
+        return all;
+    }();
     return codes;
 }
 
 QString TRecordTableModel::ResultWord(const QString& code)
 {
-    if (code == QLatin1String("ok"))
-        return DicoText("HistoResultatOk", "Bon");
-    if (code == QLatin1String("verification"))
-        return DicoText("HistoResultatVerification", "Erreur de vérification");
-    if (code == QLatin1String("transfert"))
-        return DicoText("HistoResultatTransfert", "Erreur de transfert");
-    if (code == QLatin1String("identification"))
-        return DicoText("HistoResultatIdentification", "Bloc non identifié");
-    if (code == QLatin1String("numero-serie"))
-        return DicoText("HistoResultatNumeroSerie", "N° de série refusé");
-    if (code == QLatin1String("incomplet"))
-        return DicoText("HistoResultatIncomplet", "Programme incomplet");
-    if (code == QLatin1String("copie"))
-        return DicoText("HistoResultatCopie", "Copie non écrite");
+    for (const TResultWord& r : ResultWords)
+        if (code == QLatin1String(r.Code))
+            return DicoText(r.Key, r.French);
     return code;
 }
 
