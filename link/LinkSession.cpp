@@ -17,7 +17,7 @@ enum WaitCall { WaitCreate, WaitMessage, WaitHideAbort, WaitShow, WaitClose };
 
 int RegisterTypes()
 {
-    qRegisterMetaType<ziv::TJobResult>("ziv::TJobResult");
+    qRegisterMetaType<ziv::TJobStatus>("ziv::TJobStatus");
     return 0;
 }
 } // namespace
@@ -217,6 +217,25 @@ QString TLinkSession::RunningJob() const { return Busy() ? running_ : QString();
 
 bool TLinkSession::Start(const QString& name, Job job, const QObject* receiver, Done done, QString* refusal)
 {
+    TDoneOf<TJobResult> typedDone;
+    if (done)
+        typedDone = [done = std::move(done)](const TJobStatus& status, const TJobResult& result) {
+            TJobResult whole = result;
+            static_cast<TJobStatus&>(whole) = status;
+            done(whole);
+        };
+    return Start<TJobResult>(
+        name,
+        [job = std::move(job)](TRS232& link, ILinkHost& host, TJobStatus& status, TJobResult& result) {
+            static_cast<TJobStatus&>(result) = status;
+            job(link, host, result);
+            status = result;
+        },
+        receiver, std::move(typedDone), refusal);
+}
+
+bool TLinkSession::StartJob(const QString& name, TJob job, const QObject* receiver, TDone done, QString* refusal)
+{
     if (busy_.load()) {
         if (refusal)
             *refusal = BusyReason(running_);
@@ -242,17 +261,17 @@ bool TLinkSession::Start(const QString& name, Job job, const QObject* receiver, 
     QMetaObject::invokeMethod(
         worker_,
         [this, name, job = std::move(job)] {
-            TJobResult result;
-            result.Name = name;
-            job(*link_, *workerHost_, result);
-            result.Name = name;
+            TJobStatus status;
+            status.Name = name;
+            job(*link_, *workerHost_, status);
+            status.Name = name;
             if (link_->CancelRequested())
-                result.Cancelled = true;
+                status.Cancelled = true;
             if (link_->PortLost()) {
-                result.PortLost = true;
-                result.Cancelled = true;
+                status.PortLost = true;
+                status.Cancelled = true;
             }
-            emit JobEnded(result);
+            emit JobEnded(status);
         },
         Qt::QueuedConnection);
     return true;
@@ -279,19 +298,19 @@ QString TLinkSession::PortLostText(const std::string& port)
 
 TLineHealth TLinkSession::Health() const { return link_ ? link_->Health() : TLineHealth(); }
 
-void TLinkSession::OnJobEnded(const TJobResult& result)
+void TLinkSession::OnJobEnded(const TJobStatus& status)
 {
     // Every call of the job came before this one: its windows are closed by now. The
     // session is free before done runs, so that done may start the next job.
     busy_.store(false);
     running_.clear();
-    Done done = std::move(done_);
+    TDone done = std::move(done_);
     done_ = nullptr;
     const bool receiverGone = hasReceiver_ && receiver_.isNull();
     receiver_ = nullptr;
     hasReceiver_ = false;
     if (done && !receiverGone)
-        done(result);
+        done(status);
     emit Idle();
 }
 
@@ -334,25 +353,35 @@ void TLinkSession::PollAbort()
         }
 }
 
-TJobResult TLinkSession::Run(const QString& name, Job job)
+void TLinkSession::RunJob(const QString& name, TJob job, TJobStatus* status)
 {
     QString refusal;
-    TJobResult result;
-    result.Name = name;
+    status->Name = name;
     QEventLoop loop;
     bool done = false;
-    auto finish = [&](const TJobResult& r) {
-        result = r;
+    auto finish = [&](const TJobStatus& s) {
+        *status = s;
         done = true;
         loop.quit();
     };
-    if (!Start(name, std::move(job), nullptr, finish, &refusal)) {
-        result.Refusal = refusal;
-        return result;
+    if (!StartJob(name, std::move(job), nullptr, finish, &refusal)) {
+        status->Refusal = refusal;
+        return;
     }
     if (!done)
         loop.exec();
-    return result;
+}
+
+TJobResult TLinkSession::Run(const QString& name, Job job)
+{
+    TJobRun<TJobResult> run = Run<TJobResult>(
+        name, [job = std::move(job)](TRS232& link, ILinkHost& host, TJobStatus& status, TJobResult& result) {
+            static_cast<TJobStatus&>(result) = status;
+            job(link, host, result);
+            status = result;
+        });
+    static_cast<TJobStatus&>(run.Result) = run.Status;
+    return run.Result;
 }
 
 bool TLinkSession::WaitIdle(int timeoutMs)

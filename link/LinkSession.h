@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QTimer;
@@ -37,18 +38,38 @@ class TRS232;
 struct TLineHealth;
 class ILinkClock;
 
-// What a job gives back. Texts of the block are Windows-1252.
-struct TJobResult {
+// What every job gives back, whatever its kind. Texts of the block are Windows-1252.
+struct TJobStatus {
     QString Name; // the name the job was started with
     bool Ok = false;
     bool Cancelled = false; // ended by Cancel or "ABANDONNER"
     QString Refusal; // nothing was sent, and why
     QString Detail; // where a failure happened
     QStringList Problems; // warnings met on the way (values not given, unknown codes...)
+    bool PortLost = false; // ended because the port's adapter was unplugged (then Cancelled too)
+};
+
+// A job that gives back a result of its own type R beside its status, run on the session's
+// thread; and what the one who started it does with both, on the session's object's thread.
+template <class R>
+using TJobOf = std::function<void(TRS232& link, ILinkHost& host, TJobStatus& status, R& result)>;
+template <class R>
+using TDoneOf = std::function<void(const TJobStatus& status, const R& result)>;
+// The result of a job that gives back nothing but its status.
+struct TNoResult { };
+// A job run to its end (Run): its status and its result.
+template <class R>
+struct TJobRun {
+    TJobStatus Status;
+    R Result{};
+};
+
+// The result of the jobs that have not yet a type of their own: every field any of them
+// fills. Being retired: new jobs give back a type of their own (TJobOf).
+struct TJobResult : TJobStatus {
     std::string Value; // a value read: the voltage, the serial number...
     std::vector<std::string> Values; // several values read (a scan of the working memory)
     int Count = 0; // a count that the job reports (read-back mismatches...)
-    bool PortLost = false; // ended because the port's adapter was unplugged (then Cancelled too)
     std::shared_ptr<TProgramme> Programme; // a program read from the block
     std::shared_ptr<TBlockImage> Image; // what the block holds, as it gave it
 };
@@ -56,9 +77,10 @@ struct TJobResult {
 class TLinkSession : public QObject {
     Q_OBJECT
 public:
-    // A job, run on the session's thread. It may set any field but Name.
+    // The jobs without a result type of their own (TJobResult), being retired: a job run on
+    // the session's thread, which may set any field but Name, and what the one who started it
+    // does with its result.
     using Job = std::function<void(TRS232& link, ILinkHost& host, TJobResult& result)>;
-    // What the one who started a job does with its result, on this object's thread.
     using Done = std::function<void(const TJobResult& result)>;
 
     // Opens the port of the settings on the session's thread. uiHost (which must outlive
@@ -94,6 +116,23 @@ public:
     // receiver (the window that started the job) that is destroyed meanwhile gets nothing:
     // done is then not called. A null receiver: done is always called (a caller that is no
     // object, such as Run); a null done: the result is dropped.
+    // The job's result R is made on the session's thread and given to done, with the status,
+    // once the job has ended; the job may set any field of the status but Name.
+    template <class R>
+    bool Start(const QString& name, TJobOf<R> job, const QObject* receiver, std::type_identity_t<TDoneOf<R>> done,
+               QString* refusal = nullptr)
+    {
+        auto result = std::make_shared<R>();
+        TDone erasedDone;
+        if (done)
+            erasedDone = [done = std::move(done), result](const TJobStatus& status) { done(status, *result); };
+        return StartJob(
+            name,
+            [job = std::move(job), result](TRS232& link, ILinkHost& host, TJobStatus& status) {
+                job(link, host, status, *result);
+            },
+            receiver, std::move(erasedDone), refusal);
+    }
     bool Start(const QString& name, Job job, const QObject* receiver, Done done, QString* refusal = nullptr);
     bool Busy() const { return busy_.load(); }
     QString RunningJob() const;
@@ -110,6 +149,18 @@ public:
     // Starts a job and runs a local event loop until it ends (the command line, tests):
     // the signals are delivered meanwhile. A refused job comes back at once, not Ok, with
     // its Refusal.
+    template <class R>
+    TJobRun<R> Run(const QString& name, TJobOf<R> job)
+    {
+        TJobRun<R> run;
+        RunJob(
+            name,
+            [&run, job = std::move(job)](TRS232& link, ILinkHost& host, TJobStatus& status) {
+                job(link, host, status, run.Result);
+            },
+            &run.Status);
+        return run;
+    }
     TJobResult Run(const QString& name, Job job);
     // Runs a local event loop until the running job has ended; true at once when idle.
     // timeoutMs < 0 waits as long as it takes.
@@ -127,13 +178,19 @@ signals:
 
     // Carried from the session's thread; connected to the user-interface host.
     void WaitWindowCall(int window, int call, const QByteArray& text);
-    void JobEnded(const ziv::TJobResult& result);
+    void JobEnded(const ziv::TJobStatus& status);
 
 private:
+    // A job with its result type erased: the result lives in what the two functions hold.
+    using TJob = std::function<void(TRS232& link, ILinkHost& host, TJobStatus& status)>;
+    using TDone = std::function<void(const TJobStatus& status)>;
+    bool StartJob(const QString& name, TJob job, const QObject* receiver, TDone done, QString* refusal);
+    // Starts the job and runs a local event loop until it ends; status gets how it ended.
+    void RunJob(const QString& name, TJob job, TJobStatus* status);
     class TWorkerHost;
     void Init(ILinkHost& uiHost);
     void OnWaitWindowCall(int window, int call, const QByteArray& text);
-    void OnJobEnded(const ziv::TJobResult& result);
+    void OnJobEnded(const ziv::TJobStatus& status);
     void PollAbort();
     void RunOnThread(const std::function<void()>& fn);
 
@@ -141,7 +198,7 @@ private:
     // The caller of the running job.
     QPointer<const QObject> receiver_;
     bool hasReceiver_ = false;
-    Done done_;
+    TDone done_;
     QThread thread_;
     QObject* worker_ = nullptr; // lives on thread_
     std::unique_ptr<TRS232> link_; // used on thread_ only once created
@@ -158,4 +215,4 @@ private:
 
 } // namespace ziv
 
-Q_DECLARE_METATYPE(ziv::TJobResult)
+Q_DECLARE_METATYPE(ziv::TJobStatus)

@@ -2,8 +2,8 @@
 #include "document/ProgramDocument.h"
 #include "link/PortName.h"
 #include "tester/SlotTile.h"
-#include "tester/UiPost.h"
 #include "ui/Pictures.h"
+#include "ui/UiPost.h"
 
 #include "link/Port.h"
 #include "link/ProgramImage.h"

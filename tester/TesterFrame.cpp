@@ -4,11 +4,11 @@
 #include "drafting/CellDrawing.h"
 #include "tester/BlockAcceptance.h"
 #include "tester/Tenths.h"
-#include "tester/UiPost.h"
 #include "tester/WhyDlg.h"
 #include "ui/CompareDlg.h"
 #include "ui/LadderSheet.h"
 #include "ui/Pictures.h"
+#include "ui/UiPost.h"
 #include "ui/WindowStyle.h"
 
 #include "link/Jobs.h"

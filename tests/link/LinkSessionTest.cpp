@@ -300,19 +300,24 @@ void LinkSessionTest::closingSessionDuringJob()
 
 void LinkSessionTest::resultGoesOnlyToItsCaller()
 {
-    // Two windows take turns on one session: each hears its own jobs' results, in order,
-    // and never the other's, even with jobs of the same name.
+    // Two windows take turns on one session: each hears its own jobs' results, of the job's
+    // own type, in order, and never the other's, even with jobs of the same name.
     Bench b;
     QObject first, second;
     QStringList heardByFirst, heardBySecond;
+    struct TReading {
+        std::string Text;
+    };
     const auto value = [](const char* v) {
-        return [v](TRS232&, ILinkHost&, TJobResult& r) {
-            r.Ok = true;
-            r.Value = v;
-        };
+        return TJobOf<TReading>([v](TRS232&, ILinkHost&, TJobStatus& status, TReading& reading) {
+            status.Ok = true;
+            reading.Text = v;
+        });
     };
     const auto recordInto = [](QStringList& heard) {
-        return [&heard](const TJobResult& r) { heard << r.Name + "=" + QString::fromStdString(r.Value); };
+        return [&heard](const TJobStatus& status, const TReading& reading) {
+            heard << status.Name + "=" + QString::fromStdString(reading.Text);
+        };
     };
     QVERIFY(b.session->Start("tension", value("1"), &first, recordInto(heardByFirst)));
     QVERIFY(b.session->WaitIdle(5000));
@@ -322,6 +327,10 @@ void LinkSessionTest::resultGoesOnlyToItsCaller()
     QVERIFY(b.session->WaitIdle(5000));
     QCOMPARE(heardByFirst, QStringList({"tension=1", "lecture=3"}));
     QCOMPARE(heardBySecond, QStringList({"tension=2"}));
+    // Run gives the status and the result together.
+    const TJobRun<TReading> ran = b.session->Run("lecture", value("4"));
+    QVERIFY(ran.Status.Ok);
+    QCOMPARE(ran.Result.Text, std::string("4"));
 }
 
 void LinkSessionTest::callerDestroyedMidJobGetsNothing()
