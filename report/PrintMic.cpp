@@ -4,16 +4,9 @@
 #include "drafting/Drafting.h"
 #include "model/Dictionary.h"
 #include "model/EquationShapes.h"
-#include "model/IniFile.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 
-#include <QBuffer>
-#include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTextLayout>
 #include <algorithm>
 #include <array>
 
@@ -21,10 +14,8 @@ namespace ziv {
 
 namespace {
 
-// Common parts of the three pages, in millimetres from the sheet's top-left corner.
-const QRectF Frame(10.0, 10.0, 190.0, 277.0); // along the 10 mm margins
-const QRectF TitleBox(10.3, 10.3, 189.7, 25.7);
-const QRectF FooterBox(10.1, 269.9, 190.0, 17.2);
+// The texts of the title box and footer of every page, in millimetres from the sheet's
+// top-left corner.
 const QRectF Title(12.7, 12.7, 109.3, 8.7);
 const QPointF Serial(125.7, 12.7);
 const QPointF Heading(12.4, 24.6);
@@ -33,10 +24,6 @@ const QPointF Maker(14.6, 272.0);
 const QPointF Date(103.7, 279.4);
 const QPointF PageNumber(182.0, 279.4);
 const qreal PageNumberRight = 198.5;
-
-// Pen widths: the title box's 2 pixels and the thin lines, as on a 96 dpi screen.
-constexpr qreal TitlePenMm = 2 * 25.4 / 96;
-constexpr qreal ThinPenMm = 25.4 / 96;
 
 // Page 1.
 const QRectF Summary(40.0, 21.4, 152.9, 13.5);
@@ -52,8 +39,7 @@ const Description Descriptions[4] = {
     {"Page1Titre4", {14.8, 213.8}, {21.2, 222.2, 171.7, 38.4}},
 };
 
-// Page 2: the front panel picture and the names around it, on the 8-key and on the 6-key panel.
-const QPointF PanelAt(10.6, 40.2);
+// Page 2: the names around the front panel's picture, on the 8-key and on the 6-key panel.
 struct PanelText {
     int facade; // index into TProgramme::Facade
     QPointF at8;
@@ -74,10 +60,7 @@ const PanelText PanelTexts[] = {
     {FacadeLEDT(6), {10.6, 107.7}, NotOnSix},     {FacadeLEDT(7), {10.6, 112.2}, NotOnSix},
 };
 
-// Page 3: the two connectors, the bar between them, their headings and the pin texts.
-const QPointF ConnectorJ2At(14.8, 27.5);
-const QPointF ConnectorJ3At(14.8, 146.1);
-const QRectF Bar(10.1, 152.4, 190.0, 1.1);
+// Page 3: the headings of the two connectors and the pin texts.
 const QPointF HeadingJ2(150.3, 38.1);
 const QPointF HeadingJ3(150.3, 156.6);
 struct PinText {
@@ -103,8 +86,6 @@ const qreal EquationHeadingLeft = 14.8;
 const qreal LadderBelowHeading = 3.0; // the sheet's top under the heading's top (its first
                                       // 20 pixels hold nothing)
 const qreal EquationGap = 2.0;
-const qreal LadderRightLimit = 199.5; // operand names are cut at the frame
-constexpr int LadderFontPixels = 11; // the sheet's 8 points on a 96 dpi screen
 
 // The parameters page: one row per parameter, key, name, value.
 const qreal ParametersTop = 42.0;
@@ -204,141 +185,6 @@ QString JoinLines(const std::vector<std::string>& lines)
     return list.join(QLatin1Char('\n'));
 }
 
-// Arial where the machine has it, otherwise the sans-serif face that stands in for it.
-QFont ReportFont(qreal points, bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    // A letter spacing, even of a 64th of a device pixel, keeps the text shaper from joining
-    // "fl" or "fi" into one ligature glyph: the PDF's text then reads and searches as typed.
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
-    return font;
-}
-
-struct DeviceScale {
-    qreal kx, ky; // device units per millimetre
-    QPointF Point(QPointF mm) const { return {mm.x() * kx, mm.y() * ky}; }
-    QRectF Rect(const QRectF& mm) const { return {mm.x() * kx, mm.y() * ky, mm.width() * kx, mm.height() * ky}; }
-};
-
-// Wrapped text from the box's top; a line that would end below bottom (device units) and
-// every line after it are left out.
-void PaintWrapped(QPainter& painter, const QFont& font, const QString& text, const QRectF& box, qreal bottom)
-{
-    const qreal tolerance = box.height() * 1e-4;
-    qreal y = box.top();
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, font, painter.device());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal lineY = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(box.width());
-            line.setPosition(QPointF(0, lineY));
-            lineY += line.height();
-        }
-        layout.endLayout();
-        if (layout.lineCount() == 0) { // an empty line of the description
-            const qreal height = QFontMetricsF(font, painter.device()).height();
-            if (y + height > bottom + tolerance)
-                return;
-            y += height;
-            continue;
-        }
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            if (y + line.height() > bottom + tolerance)
-                return;
-            line.draw(&painter, QPointF(box.left(), y - line.y()));
-            y += line.height();
-        }
-    }
-}
-
-void PaintText(QPainter& painter, const DeviceScale& scale, const TReportText& t)
-{
-    if (t.Text.isEmpty())
-        return;
-    const QFont font = ReportFont(t.Points, t.Bold);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QRectF box = scale.Rect(t.Box);
-    switch (t.Fit) {
-    case TReportText::TFit::Line: {
-        QFontMetricsF metrics(font, painter.device());
-        const bool clipped = t.Box.width() > 0;
-        // A face wider than Arial could push a text out of its box: it is made smaller
-        // (down to two thirds of its size) rather than cut.
-        const qreal width = metrics.horizontalAdvance(t.Text);
-        if (clipped && width > box.width()) {
-            QFont smaller = font;
-            smaller.setPointSizeF(t.Points * qMax(2.0 / 3, box.width() / width));
-            painter.setFont(smaller);
-            metrics = QFontMetricsF(smaller, painter.device());
-        }
-        qreal left = box.left();
-        if (t.RightLimit > 0)
-            left = qMin(left, t.RightLimit * scale.kx - metrics.horizontalAdvance(t.Text));
-        if (clipped) {
-            painter.save();
-            painter.setClipRect(QRectF(box.left(), box.top(), box.width(), qMax(box.height(), metrics.height())));
-        }
-        painter.drawText(QPointF(left, box.top() + metrics.ascent()), t.Text);
-        if (clipped)
-            painter.restore();
-        break;
-    }
-    case TReportText::TFit::Cut: PaintWrapped(painter, font, t.Text, box, box.bottom()); break;
-    case TReportText::TFit::Grow:
-        PaintWrapped(painter, font, t.Text, box, qMax(box.bottom(), t.GrowLimit * scale.ky));
-        break;
-    }
-}
-
-// A picture drawn as vectors, its unit one millimetre, its origin at the given point.
-void PaintPicture(QPainter& painter, const DeviceScale& scale, QPointF at, const std::function<void(QPainter&)>& draw)
-{
-    painter.save();
-    painter.translate(scale.Point(at));
-    painter.scale(scale.kx, scale.ky);
-    painter.setPen(pictos::InkPen());
-    painter.setBrush(Qt::NoBrush);
-    draw(painter);
-    painter.restore();
-}
-
-// An equation as the sheet draws it: the cells' symbols, then the operand names of the whole
-// equation; one unit of the painter is one pixel of the sheet. Names are cut at the frame.
-void PaintLadder(QPainter& painter, const DeviceScale& scale, const TReportLadder& ladder)
-{
-    painter.save();
-    painter.translate(scale.Point(ladder.At));
-    painter.scale(scale.kx * LadderMmPerPixel, scale.ky * LadderMmPerPixel);
-    painter.setClipRect(
-        QRectF(0, 0, (LadderRightLimit - ladder.At.x()) / LadderMmPerPixel, qreal(ladder.Rows) * CellHeight));
-    painter.setBrush(Qt::NoBrush);
-    QPen pen(Qt::black, 1.0);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
-    const TEquation& e = ladder.Equation;
-    for (int j = 0; j < ladder.Rows && j < ShapeRows; ++j)
-        for (int i = 0; i < ShapeColumns; ++i) {
-            const QRect cell = SheetCellRect(i, j);
-            const int symbol = EffectiveSymbol(e, i, j);
-            if (symbol != Empty)
-                DrawSymbol(painter, symbol, cell.left(), cell.top());
-        }
-    QFont font = ReportFont(8, false);
-    font.setPixelSize(LadderFontPixels);
-    painter.setFont(font);
-    DrawOperandTexts(painter, e, [](int i, int j) { return SheetCellRect(i, j); });
-    painter.restore();
-}
-
 } // namespace
 
 std::string FormatEntree(const std::string& p, const std::string& m)
@@ -352,14 +198,6 @@ std::string FormatEntree(const std::string& p, const std::string& m)
     if (wiredP)
         return p + " (+bat)";
     return "NC";
-}
-
-const TReportText* TReportPage::Find(const QString& key) const
-{
-    for (const TReportText& t : Texts)
-        if (t.Key == key)
-            return &t;
-    return nullptr;
 }
 
 TPrintMic::TPrintMic(const TProgramme& programme, const TDico* dico, TClock clock)
@@ -381,19 +219,6 @@ TPrintMic::TPrintMic(const TProgramme& programme, const TDico* dico, TClock cloc
         programPages_.back().push_back(i);
         y += height;
     }
-}
-
-int TechnicalFilePageCount(const TProgramme& programme, const TAcceptanceReport* acceptance)
-{
-    TPrintMic report(programme, nullptr);
-    report.SetAcceptance(acceptance);
-    return report.PageCount();
-}
-
-bool AcceptanceForTechnicalFile(const TProgramme& programme, const QString& programPath, TAcceptanceReport* report)
-{
-    return !programPath.isEmpty() && LoadAcceptanceResult(AcceptanceResultPath(programPath), report) &&
-        ResultAppliesTo(*report, programme);
 }
 
 QString TPrintMic::FormatDate(const QDateTime& when) { return when.toString(QStringLiteral("dd/MM/yy, HH:mm:ss")); }
@@ -590,78 +415,6 @@ void TPrintMic::FillParametersPage(TReportPage& page) const
     }
 }
 
-void TPrintMic::PaintPage(QPainter& painter, const TReportPage& page)
-{
-    const QPaintDevice* device = painter.device();
-    const DeviceScale scale{device->logicalDpiX() / 25.4, device->logicalDpiY() / 25.4};
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-
-    // Pictures first: the names stand over them, without a background.
-    switch (page.Picture) {
-    case TReportPicture::Panel6:
-    case TReportPicture::Panel8: {
-        const int keys = page.Picture == TReportPicture::Panel8 ? 8 : 6;
-        PaintPicture(painter, scale, PanelAt, [keys](QPainter& p) { pictos::PaintPrintPanel(p, keys); });
-        break;
-    }
-    case TReportPicture::Connectors:
-        PaintPicture(painter, scale, ConnectorJ2At, [](QPainter& p) { pictos::PaintConnector(p, false); });
-        PaintPicture(painter, scale, ConnectorJ3At, [](QPainter& p) { pictos::PaintConnector(p, true); });
-        painter.fillRect(scale.Rect(Bar), Qt::black);
-        break;
-    case TReportPicture::None: break;
-    }
-
-    painter.setBrush(Qt::NoBrush);
-    QPen thin(Qt::black, ThinPenMm * scale.kx);
-    thin.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(thin);
-    painter.drawRect(scale.Rect(Frame));
-    painter.drawRect(scale.Rect(FooterBox));
-    QPen thick(Qt::black, TitlePenMm * scale.kx);
-    thick.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(thick);
-    painter.drawRect(scale.Rect(TitleBox));
-
-    painter.setPen(thin);
-    for (const QLineF& rule : page.Rules)
-        painter.drawLine(QLineF(scale.Point(rule.p1()), scale.Point(rule.p2())));
-
-    for (const TReportLadder& ladder : page.Ladders)
-        PaintLadder(painter, scale, ladder);
-
-    for (const TReportText& t : page.Texts) {
-        const TReportText* level = t.LevelWith.isEmpty() ? nullptr : page.Find(t.LevelWith);
-        if (!level) {
-            PaintText(painter, scale, t);
-            continue;
-        }
-        // Baselines: each text's top plus its font's ascent on this device.
-        const qreal ascent = QFontMetricsF(ReportFont(t.Points, t.Bold), painter.device()).ascent();
-        const qreal levelAscent = QFontMetricsF(ReportFont(level->Points, level->Bold), painter.device()).ascent();
-        TReportText moved = t;
-        moved.Box.moveTop(level->Box.top() + (levelAscent - ascent) / scale.ky);
-        PaintText(painter, scale, moved);
-    }
-    painter.restore();
-}
-
-QString TechnicalFileTitle(const TProgramme& programme)
-{
-    return DicoText("DossierTechniqueDe", "Dossier technique %1", FromCp1252(programme.NoSerie));
-}
-
-void PrepareSheet(QPdfWriter& writer, const QString& title)
-{
-    writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
-    writer.setTitle(title);
-    writer.setCreator(QString::fromUtf8("Paramétrage des ZIV8O5"));
-}
-
 void TPrintMic::FillAcceptancePage(TReportPage& page) const
 {
     const TAcceptanceReport& r = *acceptance_;
@@ -726,43 +479,6 @@ void TPrintMic::FillAcceptancePage(TReportPage& page) const
             QStringLiteral("RecetteSuite"), {ParameterKeyLeft, y},
             Text("RecetteSuite", "... et %1 étape(s) de plus, dans le résultat gardé.").arg(r.Results.size() - shown),
             9));
-}
-
-QByteArray TechnicalFilePdf(const TProgramme& programme, const TDico* dico, TPrintMic::TClock clock,
-                            const TAcceptanceReport* acceptance)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        PrepareSheet(writer, TechnicalFileTitle(programme));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return {};
-        TPrintMic report(programme, dico, std::move(clock));
-        report.SetAcceptance(acceptance);
-        for (int n = 1; n <= report.PageCount(); ++n) {
-            if (n > 1 && !writer.newPage())
-                return {};
-            report.PrintPage(painter, n);
-        }
-        if (!painter.end())
-            return {};
-    }
-    return buffer.data();
-}
-
-bool WriteTechnicalFilePdf(const QString& path, const TProgramme& programme, const TDico* dico, QString* error,
-                           TPrintMic::TClock clock, const TAcceptanceReport* acceptance)
-{
-    const QByteArray pdf = TechnicalFilePdf(programme, dico, std::move(clock), acceptance);
-    if (pdf.isEmpty()) {
-        if (error)
-            *error =
-                DicoText("PdfNonDessine", "Le dossier technique n'a pas pu être dessiné : %1 n'est pas écrit.", path);
-        return false;
-    }
-    return WriteFileAtomically(path, pdf, error);
 }
 
 } // namespace ziv

@@ -1,16 +1,15 @@
 #pragma once
 // The technical file of a program: A4 portrait pages with a common title box and footer:
 // descriptions, front panel, connectors, then the program itself (every equation drawn as on
-// the sheet, as many pages as it takes) and the parameters K00 to K11. The pages are laid
-// out in millimetres from the sheet's top-left corner and painted on any paged device: a
-// printer, a PDF writer, a preview. No widget is used here, so the command line writes the
-// file without a display.
+// the sheet, as many pages as it takes) and the parameters K00 to K11. TPrintMic fills each
+// page, in millimetres from the sheet's top-left corner; report/ReportPage.h paints a filled
+// page on any paged device: a printer, a PDF writer, a preview. No widget is used here, so
+// the command line writes the file without a display.
 #include "model/AcceptanceRun.h"
 #include "model/Programme.h"
+#include "report/ReportPage.h"
 
 #include <QDateTime>
-#include <QLineF>
-#include <QRectF>
 #include <QString>
 #include <functional>
 #include <string>
@@ -27,54 +26,6 @@ class TDico;
 // to 0V), each compared with "NC" exactly: "M (0V ou +bat)" when both are wired, "M (0V)",
 // "P (+bat)", and "NC" alone when neither is.
 std::string FormatEntree(const std::string& p, const std::string& m);
-
-// One text of a page. Box in millimetres from the sheet's top-left corner; texts are
-// left-aligned, their top at the box's top.
-struct TReportText {
-    enum class TFit {
-        Line, // one line from the box's top-left corner (the box's width, when given, clips it)
-        Cut, // wrapped at the box's width; lines that do not fit in the box are left out
-        Grow, // wrapped, the box growing downward as far as GrowLimit
-    };
-    QString Key; // what the text is ("BP1", "date", "Page1Titre2"...), for tests and tracing
-    QRectF Box;
-    QString Text;
-    qreal Points = 10;
-    bool Bold = false;
-    TFit Fit = TFit::Line;
-    qreal GrowLimit = 0; // mm from the top of the sheet, for Grow
-    // Key of a one-line text of the same page: this text moves down or up so that its first
-    // line stands on the same baseline as that text (a value level with its label).
-    QString LevelWith;
-    // mm from the sheet's left edge, for Line: a text that would run past it moves left
-    // just enough to end there (0: none).
-    qreal RightLimit = 0;
-};
-
-// One equation drawn as the ladder sheet draws it: its cells' symbols and operand names, the
-// sheet's pixel being LadderMmPerPixel millimetres.
-struct TReportLadder {
-    TEquation Equation;
-    QPointF At; // mm: top-left corner of the sheet's first cell
-    int Rows = 1; // rows of the sheet drawn, from the first
-};
-
-enum class TReportPicture { None, Panel6, Panel8, Connectors };
-
-struct TReportPage {
-    int Number = 0; // 1 to the page count
-    int Count = 0; // pages of the document
-    std::vector<TReportText> Texts;
-    TReportPicture Picture = TReportPicture::None;
-    std::vector<TReportLadder> Ladders;
-    std::vector<QLineF> Rules; // thin lines, mm
-
-    const TReportText* Find(const QString& key) const;
-};
-
-// The sheet's pixel on the program pages, in millimetres: a cell of 75 x 100 pixels is
-// 16.5 x 22 mm.
-inline constexpr qreal LadderMmPerPixel = 0.22;
 
 class TPrintMic {
 public:
@@ -102,12 +53,8 @@ public:
     // now: a page is filled just before it is output, so each carries its own time.
     TReportPage FillPage(int n) const;
 
-    // Paints a filled page. The painter's device is an A4 sheet whose origin is the sheet's
-    // top-left corner (no margin; see PrepareSheet).
-    static void PaintPage(QPainter& painter, const TReportPage& page);
-
     // Fills page n and paints it.
-    void PrintPage(QPainter& painter, int n) const { PaintPage(painter, FillPage(n)); }
+    void PrintPage(QPainter& painter, int n) const { PaintReportPage(painter, FillPage(n)); }
 
     // The date and time of printing as the footer shows them: "dd/mm/yy, hh:nn:ss".
     static QString FormatDate(const QDateTime& when);
@@ -137,6 +84,8 @@ private:
     std::vector<std::vector<int>> programPages_; // equations of each program page
     const TAcceptanceReport* acceptance_ = nullptr;
 };
+
+// The whole document, its pages in order, as one file (report/TechnicalFile.cpp).
 
 // The result of the last acceptance test run at a block, kept beside the program file, when
 // it applies to this program (ResultAppliesTo); false when there is none that does.
