@@ -3,11 +3,10 @@
 #include "document/ProgramDocument.h"
 #include "drafting/CellDrawing.h"
 #include "editor/EditorSupport.h"
+#include "editor/PickListNames.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/EquationShapes.h"
-#include "model/IniFile.h"
-#include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
 #include "ui/AppContext.h"
@@ -26,7 +25,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QUndoStack>
-#include <algorithm>
 #include <utility>
 
 namespace ziv {
@@ -38,56 +36,6 @@ TAdressage& SpareAdressage()
 {
     static TAdressage spare;
     return spare;
-}
-
-// What the pick list of a program with its own names is built from.
-QByteArray ProgramNamesKey(const TProgramme& p)
-{
-    QByteArray key("program");
-    for (const std::string& text : p.Facade)
-        key += '\n' + QByteArray::fromStdString(text);
-    for (const std::string& text : p.Mic)
-        key += '\n' + QByteArray::fromStdString(text);
-    return key;
-}
-
-const QByteArray GenericNames("generic");
-
-// Names in the order people read them: letter case ignored, and the numbers in them
-// compared as numbers (mem2 before mem10).
-bool NaturalLess(const QString& a, const QString& b)
-{
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit())
-                ++ei;
-            while (ej < b.size() && b[ej].isDigit())
-                ++ej;
-            // Leading zeros do not count; a longer number is the larger one.
-            QStringView na = QStringView(a).mid(i, ei - i), nb = QStringView(b).mid(j, ej - j);
-            while (na.size() > 1 && na.front() == u'0')
-                na = na.mid(1);
-            while (nb.size() > 1 && nb.front() == u'0')
-                nb = nb.mid(1);
-            if (na.size() != nb.size())
-                return na.size() < nb.size();
-            if (const int c = na.compare(nb); c != 0)
-                return c < 0;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
-        if (ca != cb)
-            return ca < cb;
-        ++i;
-        ++j;
-    }
-    if ((a.size() - i) != (b.size() - j))
-        return a.size() - i < b.size() - j;
-    return a < b; // names that differ only in case or zeros: always the same order
 }
 
 // The editable pick list, which tells an entry chosen in its open list (a click, or Enter
@@ -114,13 +62,6 @@ public:
 private:
     bool closing_ = false;
 };
-
-// Where a key, LED, output or input that the program leaves unassigned gets its name.
-bool NamedOnFrontPanel(const QString& generic)
-{
-    return generic.startsWith(QStringLiteral("signal_bp"), Qt::CaseInsensitive) ||
-        generic.startsWith(QStringLiteral("led_"), Qt::CaseInsensitive);
-}
 
 class TEquationSheet final : public IEquationSheet {
 public:
@@ -153,14 +94,12 @@ private:
     void SelectCell(int column, int row);
     void TakePickListEntry();
     void TakeOperand(const QString& text);
-    QString WhyNotOffered(const QString& text) const;
     void InvertOperand();
     void TabChanged(int index);
 
     TAppContext& ctx_;
     TProgramDocument* doc_;
-    TOperandList operands_;
-    QByteArray namesShown_; // what the pick list was last built from
+    TPickListNames names_;
     bool locked_ = false;
     bool ownEdit_ = false; // a change made on the selected cell keeps its editor there
 
@@ -171,8 +110,8 @@ private:
     QMenu* pmEquation_ = nullptr;
     QAction* miSupprimer_ = nullptr;
     QAction* miRenommer_ = nullptr;
-    QAction* Deplacergauche_ = nullptr;
-    QAction* Deplacerdroite_ = nullptr;
+    QAction* miDeplacerGauche_ = nullptr;
+    QAction* miDeplacerDroite_ = nullptr;
     QAction* miAnnuler_ = nullptr;
     QAction* miRetablir_ = nullptr;
 };
@@ -260,9 +199,9 @@ void TEquationSheet::BuildMenu()
     };
     miSupprimer_ = entry("miSupprimer", "MenuSupprimer", "Supprimer", [this] { emit DeleteRequested(); });
     miRenommer_ = entry("miRenommer", "MenuRenommer", "Renommer", [this] { emit RenameRequested(); });
-    Deplacergauche_ =
+    miDeplacerGauche_ =
         entry("Deplacergauche", "MenuDeplacerGauche", "Déplacer à gauche", [this] { emit MoveRequested(-1); });
-    Deplacerdroite_ =
+    miDeplacerDroite_ =
         entry("Deplacerdroite", "MenuDeplacerDroite", "Déplacer à droite", [this] { emit MoveRequested(1); });
     pmEquation_->addSeparator();
     miAnnuler_ = entry("miAnnuler", "MenuAnnuler", "Annuler", [this] { emit UndoRequested(); });
@@ -278,8 +217,8 @@ void TEquationSheet::BuildMenu()
         const bool tabs = tcEquation_->count() > 0 && !locked_;
         miSupprimer_->setEnabled(tabs);
         miRenommer_->setEnabled(tabs);
-        Deplacergauche_->setEnabled(!locked_);
-        Deplacerdroite_->setEnabled(!locked_);
+        miDeplacerGauche_->setEnabled(!locked_);
+        miDeplacerDroite_->setEnabled(!locked_);
         UpdateActions();
     });
     for (QWidget* w : std::initializer_list<QWidget*>{dgEquation_, tcEquation_}) {
@@ -351,36 +290,19 @@ void TEquationSheet::SyncTabs()
     tcEquation_->update();
 }
 
-// The generic names of the settings file, or the program's own in their place: built again
-// only when what they come from has changed.
+// The pick list's names, built again only when what they come from has changed.
 void TEquationSheet::UpdateNames()
 {
-    const auto section = [this] { return TIniFile(ctx_.SettingsPath).ReadSection("ADRESSAGE"); };
-    if (doc_->Names() == TProgramDocument::OperandNames::Generic) {
-        if (namesShown_ == GenericNames)
-            return;
-        operands_.LoadAddressing(section(), Table());
-        namesShown_ = GenericNames;
-    } else {
-        const QByteArray key = ProgramNamesKey(doc_->Programme());
-        if (namesShown_ == key)
-            return;
-        operands_.Refresh(section(), doc_->Programme(), Table());
-        namesShown_ = key;
-    }
-    FillPickList();
+    if (names_.Update(doc_->Names() == TProgramDocument::OperandNames::Program, doc_->Programme(), ctx_.SettingsPath,
+                      Table()))
+        FillPickList();
 }
 
 void TEquationSheet::FillPickList()
 {
-    QStringList names;
-    names.reserve(int(operands_.Entries().size()));
-    for (const std::string& name : operands_.Entries())
-        names << FromCp1252(name);
-    std::stable_sort(names.begin(), names.end(), NaturalLess);
     const QString shown = cbBit_->currentText();
     cbBit_->clear();
-    cbBit_->addItems(names);
+    cbBit_->addItems(names_.Names());
     if (cbBit_->count() > 0)
         cbBit_->setCurrentIndex(0);
     if (cbBit_->isVisible())
@@ -469,30 +391,10 @@ void TEquationSheet::TakePickListEntry()
     if (entry < 0)
         entry = cbBit_->findText(text, Qt::MatchFixedString);
     if (entry < 0) {
-        ShowStatus(ctx_, WhyNotOffered(typed.trimmed()));
+        ShowStatus(ctx_, names_.WhyNotOffered(typed.trimmed()));
         return;
     }
     TakeOperand(cbBit_->itemText(entry));
-}
-
-QString TEquationSheet::WhyNotOffered(const QString& text) const
-{
-    if (text.isEmpty())
-        return DicoText("OperandeVide", "Choisir un opérande dans la liste.");
-    const QString replaced = FromCp1252(operands_.ReplacedBy(ToCp1252(text)));
-    if (replaced.isEmpty())
-        return DicoText("OperandeInconnu", "« %1 » n'est pas un opérande de la liste.", text);
-    if (replaced == QLatin1String("NA") || replaced.startsWith(QLatin1String("NC")))
-        return NamedOnFrontPanel(text)
-            ? DicoText("OperandeNonAffecteFacade",
-                       "« %1 » n'est pas proposé : le programme ne l'affecte pas (%2). Lui donner un nom dans "
-                       "« Facade ».",
-                       text, replaced)
-            : DicoText("OperandeNonAffecteConnecteur",
-                       "« %1 » n'est pas proposé : le programme ne l'affecte pas (%2). Lui donner un nom dans "
-                       "« Connecteur ».",
-                       text, replaced);
-    return DicoText("OperandeRenomme", "« %1 » s'appelle « %2 » dans ce programme.", text, replaced);
 }
 
 // The name becomes the operand of the selected cell; the output also names its equation.

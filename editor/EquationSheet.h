@@ -5,8 +5,8 @@
 //
 // The pick list offers the names of the settings file's addressing table: the generic ones,
 // or, once the program has its own (front panel keys and LEDs, outputs, inputs), those in
-// their place. The addressing table of the configuration follows the list, so that a
-// download finds the codes of the program's names. The sheet writes operands only through
+// their place (editor/PickListNames.h). The addressing table of the configuration follows
+// the list, so that a download finds the codes of the program's names. The sheet writes operands only through
 // the document and redraws itself from the document's change signals; any change of the
 // program hides the pick list and the inversion button, but for a change of the selected
 // cell's operand, which keeps them there (the pick list closes on Enter).
