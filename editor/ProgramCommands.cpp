@@ -4,6 +4,7 @@
 #include "editor/EditorSupport.h"
 #include "editor/FacadeDlg.h"
 #include "editor/ParametreBasDlg.h"
+#include "editor/ProgramFileCommands.h"
 #include "model/Dictionary.h"
 #include "model/Programme.h"
 #include "model/Text.h"
@@ -12,10 +13,7 @@
 #include "ui/Pictures.h"
 #include "ui/WindowStyle.h"
 
-#include <QApplication>
 #include <QBoxLayout>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -58,8 +56,6 @@ void SetTextColour(QWidget* w, const QColor& colour)
     w->setPalette(pal);
 }
 
-QString ProgramFilter() { return DicoText("FiltreProgramme", "Programme ZIV8O5 parametrable (*.KRV)"); }
-
 class TProgramCommands final : public IProgramCommands {
 public:
     TProgramCommands(TAppContext& ctx, TProgramDocument& document, const TCommandPlaces& places, QWidget* parent);
@@ -90,8 +86,6 @@ private:
     void EditParameters();
     void Print();
 
-    QString StartDir() const;
-    void Remember(const QString& chosen);
     void Sync(int what);
     void StartEditing();
     void UpdateStates();
@@ -102,7 +96,7 @@ private:
     bool editing_ = false;
     bool deleteOffered_ = false; // the delete button: the program has equations, or is new
     bool locked_ = false;
-    QString lastDir_; // the folder of the program file last chosen, opened or saved
+    TProgramFileCommands files_;
 
     QToolButton* pbNouveauProg_ = nullptr;
     QToolButton* pbOuvrirProg_ = nullptr;
@@ -123,7 +117,14 @@ TProgramCommands::TProgramCommands(TAppContext& ctx, TProgramDocument& document,
     : IProgramCommands(parent)
     , ctx_(ctx)
     , doc_(&document)
+    , files_(ctx)
 {
+    files_.Started = [this](bool fresh) {
+        if (fresh)
+            deleteOffered_ = true;
+        StartEditing();
+        UpdateStates();
+    };
     setObjectName(QStringLiteral("pInformation"));
     resize(785, 113);
     FillBackground(this, clCream);
@@ -182,16 +183,6 @@ void TProgramCommands::BuildPanel()
     leNbEquation_ = CounterEdit(counters, "leNbEquation", QStringLiteral("Nbre d'équations"), 208, 17);
     leNbOctet_ = CounterEdit(counters, "leNbOctet", QStringLiteral("Nbre d'octets (256 max)"), 208, 57);
 }
-
-namespace {
-
-// The caption of the document, with " *" while it holds changes not saved.
-QString MarkedCaption(const TProgramDocument& document)
-{
-    return document.IsModified() ? document.Caption() + QStringLiteral(" *") : document.Caption();
-}
-
-} // namespace
 
 // ---- The document ----
 
@@ -260,152 +251,28 @@ void TProgramCommands::UpdateCounters()
     leNbEquation_->setText(QString::number(p.GetNbEquation()));
 }
 
-// The file dialogs open where the user last went: the folder of the file last chosen, else
-// the program's own, else the user's home (never the folder the tool was started from).
-QString TProgramCommands::StartDir() const
-{
-    if (!lastDir_.isEmpty() && QFileInfo(lastDir_).isDir())
-        return lastDir_;
-    if (!doc_->FilePath().isEmpty())
-        return QFileInfo(doc_->FilePath()).absolutePath();
-    return QDir::homePath();
-}
-
-void TProgramCommands::Remember(const QString& chosen)
-{
-    if (!chosen.isEmpty())
-        lastDir_ = QFileInfo(chosen).absolutePath();
-}
-
 // ---- The program ----
 
 void TProgramCommands::NewProgram()
 {
-    if (locked_ || !ctx_.Prompt || !ConfirmReplaceProgram(ctx_, *doc_))
-        return;
-    // The three dialogs fill a new program aside; the program shown changes only when
-    // all three are validated, so a cancel anywhere leaves everything as it was.
-    TProgramme fresh(doc_->Programme());
-    fresh.Reset();
-    bool validated = ctx_.EditDescription && ctx_.EditDescription(fresh, this);
-    bool six = true;
-    if (validated) {
-        TFacadeDlg facade(fresh, ctx_.ExeDir, *ctx_.Prompt, this);
-        validated = facade.exec() == QDialog::Accepted;
-        six = facade.SixTouches();
-    }
-    if (validated)
-        validated = ctx_.EditConnectors && ctx_.EditConnectors(fresh, this);
-    if (!validated)
-        return;
-    fresh.NbTouches = six ? 6 : 8;
-    doc_->NewProgramme(fresh, EditorText(ctx_, "Texte3"));
-    ShowCaption(ctx_, MarkedCaption(*doc_));
-    deleteOffered_ = true;
-    StartEditing();
-    UpdateStates();
+    if (!locked_)
+        files_.New(*doc_, this);
 }
 
 void TProgramCommands::OpenProgram()
 {
-    if (locked_ || !ctx_.Prompt || !ConfirmReplaceProgram(ctx_, *doc_))
-        return;
-    const QString path =
-        ctx_.Prompt->OpenFileName(DicoText("TitreOuvrirProgramme", "Ouvrir un programme"), StartDir(), ProgramFilter());
-    if (path.isEmpty())
-        return;
-    Remember(path);
-    OpenProgramFile(path);
+    if (!locked_)
+        files_.Choose(*doc_);
 }
 
-bool TProgramCommands::OpenChosenFile(const QString& path)
-{
-    if (locked_ || !ctx_.Prompt || !ConfirmReplaceProgram(ctx_, *doc_))
-        return false;
-    Remember(path);
-    return OpenProgramFile(path);
-}
+bool TProgramCommands::OpenChosenFile(const QString& path) { return !locked_ && files_.OpenChosen(*doc_, path); }
 
-namespace {
-
-QString WarningTitle(const TAppContext& ctx)
-{
-    const QString title = EditorText(ctx, "TitreMess6");
-    return title.isEmpty() ? DicoText("TitreAttention", "Attention") : title;
-}
-
-} // namespace
-
-bool TProgramCommands::OpenProgramFile(const QString& path)
-{
-    if (locked_)
-        return false;
-    if (!path.endsWith(QStringLiteral(".KRV"), Qt::CaseInsensitive)) {
-        Warn(ctx_, WarningTitle(ctx_),
-             DicoText("PasUnFichierKRV",
-                      "%1 n'est pas un programme ZIV8O5 : un programme est un fichier .KRV. Le programme "
-                      "en cours est gardé.",
-                      QDir::toNativeSeparators(path)));
-        return false;
-    }
-    const QString caption = EditorText(ctx_, "Texte5") + QDir::toNativeSeparators(path);
-    QStringList problems;
-    const bool opened = doc_->Open(path, caption, &problems);
-    if (opened) {
-        ShowCaption(ctx_, MarkedCaption(*doc_));
-        ShowStatus(ctx_, DicoText("ProgrammeOuvert", "Programme %1 ouvert", QFileInfo(path).fileName()));
-        StartEditing();
-    }
-    if (!problems.isEmpty()) {
-        const QString title = WarningTitle(ctx_);
-        const QString text = opened
-            ? DicoText("FichierLuEnPartie", "Le programme a été ouvert, mais le fichier %1 n'a pas été lu en entier :",
-                       QDir::toNativeSeparators(path)) +
-                QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'))
-            : problems.join(QLatin1Char('\n'));
-        Warn(ctx_, title, text);
-    }
-    return opened;
-}
+bool TProgramCommands::OpenProgramFile(const QString& path) { return !locked_ && files_.Open(*doc_, path); }
 
 void TProgramCommands::SaveProgram()
 {
-    if (locked_ || !ctx_.Prompt)
-        return;
-    // Where first, as every save asks; then the parameters, which every save passes through
-    // (they also count the equations).
-    const QString chosen = ctx_.Prompt->SaveFileName(DicoText("TitreEnregistrerProgramme", "Enregistrer le programme"),
-                                                     StartDir(), ProgramFilter());
-    if (chosen.isEmpty())
-        return;
-    Remember(chosen);
-    const QString target = TProgramme::KrvTarget(chosen);
-    // The existing file is not removed first: the new one replaces it whole once written,
-    // and a failed write leaves it as it was.
-    if (QFileInfo::exists(target) &&
-        !AskYes(ctx_, EditorText(ctx_, "TitreMess6"),
-                DicoText("LeFichier", "Le fichier %1", QDir::toNativeSeparators(chosen)) + EditorText(ctx_, "Mess5")))
-        return;
-    TProgramme edited(doc_->Programme());
-    {
-        TParametreBasDlg parametres(edited, *ctx_.Prompt, this, ctx_.ExeDir);
-        if (parametres.exec() != QDialog::Accepted)
-            return;
-    }
-    doc_->ChangeParametres(edited);
-
-    const QString caption = EditorText(ctx_, "Texte5") + QDir::toNativeSeparators(target);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const bool saved = doc_->Save(chosen, caption, &error);
-    QApplication::restoreOverrideCursor();
-    if (!saved) {
-        ShowStatus(ctx_, QString());
-        Warn(ctx_, DicoText("TitreEnregistrer", "Enregistrer"), error, true);
-        return;
-    }
-    ShowCaption(ctx_, MarkedCaption(*doc_));
-    ShowStatus(ctx_, DicoText("ProgrammeEnregistre", "Programme enregistré dans %1", QDir::toNativeSeparators(target)));
+    if (!locked_)
+        files_.Save(*doc_, this);
 }
 
 // ---- The equations ----

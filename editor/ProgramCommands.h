@@ -2,9 +2,9 @@
 // The program commands of the developer mode: a new program, opening and saving its file,
 // adding, deleting, renaming and moving equations, the dialogs of the description, the
 // connectors, the front panel and the parameters, printing the technical file, undo and
-// redo. The part itself is the information panel: the buttons of those dialogs and the
-// counters of equations and bytes. Every change of the program is one step of the
-// document's history.
+// redo (the program file's commands are in editor/ProgramFileCommands.h). The part itself
+// is the information panel: the buttons of those dialogs and the counters of equations and
+// bytes. Every change of the program is one step of the document's history.
 //
 // The commands that work on a program (save, the dialogs, print) are offered once there is
 // a program to work on: a new one, one opened, or one that has equations; from then on they
