@@ -1,5 +1,6 @@
 #pragma once
-// Writing a program into the block and checking it, and reading a program back.
+// Writing a program into the block and checking it (Transfer.cpp), and reading a program
+// back (Upload.cpp).
 //
 // These procedures wait on the line: in the tool they run as jobs of the link session, on
 // its thread. They assume the block has been identified and, for the download, that the
