@@ -17,6 +17,11 @@
 //   seuil1..seuil3        on while the battery voltage is below K0D, K0E, K0F (0.1 V)
 // Every other bit (outputs, LEDs, memory bits) is whatever the equations make of it.
 //
+// Its memory, bits, cycle and commands are in VirtualBlock.cpp; its side of the line (frames
+// received, replies sent, the faults applied to them, the line's timing) in
+// VirtualBlockLine.cpp; the fault rules as the executable's option writes them in
+// FaultRule.cpp.
+//
 // One block may serve the link's thread while a test or a window sets its inputs from
 // another: every member function takes the block's lock. The public data members are its
 // settings and state, set before the block is in use, or under Lock() afterwards.
