@@ -1,7 +1,8 @@
 // The virtual block behind a pseudo-terminal: opens one, prints the path of its serial
 // side on the first line of standard output, and answers there as the block does. Its
-// options and the commands it reads on standard input are described in its manual
-// (VirtualBlockManual.cpp: `ziv_virtual_block --help`, man ziv_virtual_block).
+// options (read from the table of VirtualBlockOptions.cpp) and the commands it reads on
+// standard input are described in its manual (VirtualBlockManual.cpp: `ziv_virtual_block
+// --help`, man ziv_virtual_block).
 //
 // --count N serves N blocks, each on its own pseudo-terminal and thread, for a production
 // line's slots; --baud and the three settings after it emulate the time of the bytes on
@@ -10,6 +11,7 @@
 #include "paths/InstallPaths.h"
 #include "sim/VirtualBlock.h"
 #include "sim/VirtualBlockManual.h"
+#include "sim/VirtualBlockOptions.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -154,130 +156,36 @@ void Serve(TVirtualBlock& block, int master, const std::atomic<bool>& quit)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The blocks 2 to count, alike to first but for their serial numbers, which follow its own
+// (from 10000002 when its own is no number).
+std::vector<std::unique_ptr<TVirtualBlock>> OthersAlike(const TVirtualBlock& first, int count)
 {
-    QCoreApplication app(argc, argv);
-    // Its texts are the tool's: the dictionary and the settings file where the tool finds them.
-    const ziv::TInstallPaths installed = ziv::FindInstallPaths(
-        ziv::PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
-    if (const int langue = ziv::manual::ManLanguage(app.arguments().mid(1)); langue >= 0)
-        return ziv::manual::PrintRoffPage(VirtualBlockManual(), installed.DicoPath, langue);
-    ziv::LoadCurrentDico(ziv::SettingsFileToRead(installed), installed.DicoPath);
-    TVirtualBlock block;
-    std::string linkPath;
-    int count = 1;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size();) {
-        const QString a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        const QString v = hasValue ? args[i + 1] : QString();
-        bool ok = true;
-        if (a == "--baud" && hasValue)
-            block.Line.Baud = v.toInt(&ok);
-        else if (a == "--data-bits" && hasValue)
-            block.Line.DataBits = v.toInt(&ok);
-        else if (a == "--parity" && hasValue) {
-            const QString p = v.toLower();
-            ok = p == "aucune" || p == "paire" || p == "impaire";
-            block.Line.Parity = p != "aucune";
-        } else if (a == "--stop-bits" && hasValue)
-            block.Line.StopBits = v.toDouble(&ok);
-        else if (a == "--busy-ms" && hasValue)
-            block.BusyMs = v.toInt(&ok);
-        else if (a == "--serial" && hasValue)
-            block.NoSerie = v.toLocal8Bit().toStdString();
-        else if (a == "--serial-after-restart" && hasValue)
-            block.SerialAfterRestart = v.toLocal8Bit().toStdString();
-        else if (a == "--voltage" && hasValue)
-            block.TrueVoltage = v.toInt(&ok);
-        else if (a == "--count" && hasValue) {
-            count = v.toInt(&ok);
-            ok = ok && count >= 1 && count <= 16;
-        } else if (a == "--link" && hasValue)
-            linkPath = v.toStdString();
-        else if (a == "--silent-after" && hasValue)
-            block.SilentAfter = v.toInt(&ok);
-        else if (a == "--corrupt" && hasValue) {
-            for (const QString& address : v.split(',')) {
-                const int at = address.trimmed().toInt(&ok, 16);
-                if (!ok || at < 0)
-                    break;
-                block.CorruptAddresses.push_back(at);
-            }
-        } else if (a == "--fault" && hasValue) {
-            TFaultRule rule;
-            std::string why;
-            ok = ParseFaultRule(v.toLocal8Bit().toStdString(), &rule, &why);
-            if (ok)
-                block.Faults.push_back(rule);
-            else
-                std::fprintf(stderr, "%s\n", why.c_str());
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(ziv::manual::HelpText(VirtualBlockManual()).toLocal8Bit().constData(), stdout);
-            return 0;
-        } else if (a == "--silent" || a == "--noisy" || a == "--busy-forever") {
-            (a == "--silent" ? block.Silent : a == "--noisy" ? block.Noisy : block.BusyForever) = true;
-            i -= 1; // no value: the step below moves one argument only
-        } else {
-            Usage();
-            return 2;
-        }
-        if (!ok) {
-            Usage();
-            return 2;
-        }
-        i += 2; // the option and its value
-    }
-
-    // The first block takes the options; the others are alike, with the next serial numbers.
     std::vector<std::unique_ptr<TVirtualBlock>> others;
-    std::vector<TVirtualBlock*> blocks{&block};
     bool numbered = false;
-    const qulonglong firstSerial = QString::fromLocal8Bit(block.NoSerie.c_str()).toULongLong(&numbered);
+    const qulonglong firstSerial = QString::fromLocal8Bit(first.NoSerie.c_str()).toULongLong(&numbered);
     for (int i = 1; i < count; ++i) {
         auto b = std::make_unique<TVirtualBlock>();
-        b->Line = block.Line;
-        b->BusyMs = block.BusyMs;
-        b->TrueVoltage = block.TrueVoltage;
-        b->SilentAfter = block.SilentAfter;
-        b->CorruptAddresses = block.CorruptAddresses;
-        b->Faults = block.Faults;
-        b->Silent = block.Silent;
-        b->Noisy = block.Noisy;
-        b->BusyForever = block.BusyForever;
+        b->Line = first.Line;
+        b->BusyMs = first.BusyMs;
+        b->TrueVoltage = first.TrueVoltage;
+        b->SilentAfter = first.SilentAfter;
+        b->CorruptAddresses = first.CorruptAddresses;
+        b->Faults = first.Faults;
+        b->Silent = first.Silent;
+        b->Noisy = first.Noisy;
+        b->BusyForever = first.BusyForever;
         const qulonglong serial =
             numbered ? firstSerial + static_cast<qulonglong>(i) : 10000001ULL + static_cast<qulonglong>(i);
         b->NoSerie = QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0')).toStdString();
-        blocks.push_back(b.get());
         others.push_back(std::move(b));
     }
+    return others;
+}
 
-    std::vector<TTerminal> terminals;
-    for (int i = 0; i < count; ++i) {
-        TTerminal t;
-        if (!OpenTerminal(&t)) {
-            std::fprintf(stderr, "Impossible d'ouvrir un pseudo-terminal : %s\n", std::strerror(errno));
-            return 1;
-        }
-        terminals.push_back(t);
-    }
-    if (!linkPath.empty()) {
-        ::unlink(linkPath.c_str());
-        if (::symlink(terminals.front().slavePath.c_str(), linkPath.c_str()) != 0)
-            std::fprintf(stderr, "Impossible de créer le lien %s : %s\n", linkPath.c_str(), std::strerror(errno));
-    }
-    for (const TTerminal& t : terminals)
-        std::fprintf(stdout, "%s\n", t.slavePath.c_str());
-    std::fflush(stdout);
-
-    std::atomic<bool> quit{false};
-    std::vector<std::thread> servers;
-    for (int i = 0; i < count; ++i)
-        servers.emplace_back(
-            [&, i] { Serve(*blocks[static_cast<size_t>(i)], terminals[static_cast<size_t>(i)].master, quit); });
-
+// Reads the commands of the standard input until "quitter" or its end: "bloc N ..."
+// addresses block N, any other line the first one.
+void ReadCommands(const std::vector<TVirtualBlock*>& blocks, std::atomic<bool>& quit)
+{
     std::string stdinLine;
     bool stdinOpen = true;
     char buf[512];
@@ -304,7 +212,7 @@ int main(int argc, char** argv)
             const QStringList words = QString::fromLocal8Bit(stdinLine.c_str()).split(' ', Qt::SkipEmptyParts);
             if (words.size() >= 2 && words[0] == "bloc") {
                 const int which = words[1].toInt();
-                if (which < 1 || which > count) {
+                if (which < 1 || which > int(blocks.size())) {
                     std::fprintf(stdout, "bloc inconnu : %s\n", qPrintable(words[1]));
                     std::fflush(stdout);
                     stdinLine.clear();
@@ -320,6 +228,73 @@ int main(int argc, char** argv)
             stdinLine.clear();
         }
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Its texts are the tool's: the dictionary and the settings file where the tool finds them.
+    const ziv::TInstallPaths installed = ziv::FindInstallPaths(
+        ziv::PlacesOf(QCoreApplication::applicationFilePath(), QStringLiteral("ParamZIV8O5.INI")));
+    if (const int langue = ziv::manual::ManLanguage(app.arguments().mid(1)); langue >= 0) {
+        // The page is made only from a manual that describes the options as they are.
+        if (const QString difference = OptionsDifference(BlockOptions(), VirtualBlockManual()); !difference.isEmpty()) {
+            std::fprintf(stderr, "ziv_virtual_block: %s (sim/VirtualBlockManual.cpp)\n", qPrintable(difference));
+            return 1;
+        }
+        return ziv::manual::PrintRoffPage(VirtualBlockManual(), installed.DicoPath, langue);
+    }
+    ziv::LoadCurrentDico(ziv::SettingsFileToRead(installed), installed.DicoPath);
+    TBlockCommandLine line;
+    std::string why;
+    switch (ParseBlockCommandLine(app.arguments().mid(1), line, &why)) {
+    case TBlockCommandUse::Run: break;
+    case TBlockCommandUse::Help:
+        std::fputs(ziv::manual::HelpText(VirtualBlockManual()).toLocal8Bit().constData(), stdout);
+        return 0;
+    case TBlockCommandUse::Wrong:
+        if (!why.empty())
+            std::fprintf(stderr, "%s\n", why.c_str());
+        Usage();
+        return 2;
+    }
+    TVirtualBlock& block = line.Block;
+    const int count = line.Count;
+    const std::string& linkPath = line.LinkPath;
+
+    // The first block takes the options; the others are alike, with the next serial numbers.
+    const std::vector<std::unique_ptr<TVirtualBlock>> others = OthersAlike(block, count);
+    std::vector<TVirtualBlock*> blocks{&block};
+    for (const auto& b : others)
+        blocks.push_back(b.get());
+
+    std::vector<TTerminal> terminals;
+    for (int i = 0; i < count; ++i) {
+        TTerminal t;
+        if (!OpenTerminal(&t)) {
+            std::fprintf(stderr, "Impossible d'ouvrir un pseudo-terminal : %s\n", std::strerror(errno));
+            return 1;
+        }
+        terminals.push_back(t);
+    }
+    if (!linkPath.empty()) {
+        ::unlink(linkPath.c_str());
+        if (::symlink(terminals.front().slavePath.c_str(), linkPath.c_str()) != 0)
+            std::fprintf(stderr, "Impossible de créer le lien %s : %s\n", linkPath.c_str(), std::strerror(errno));
+    }
+    for (const TTerminal& t : terminals)
+        std::fprintf(stdout, "%s\n", t.slavePath.c_str());
+    std::fflush(stdout);
+
+    std::atomic<bool> quit{false};
+    std::vector<std::thread> servers;
+    for (int i = 0; i < count; ++i)
+        servers.emplace_back(
+            [&, i] { Serve(*blocks[static_cast<size_t>(i)], terminals[static_cast<size_t>(i)].master, quit); });
+
+    ReadCommands(blocks, quit);
     // Standard input closed: the blocks go on serving until the process is ended.
     for (std::thread& t : servers)
         t.join();

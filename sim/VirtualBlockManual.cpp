@@ -1,5 +1,7 @@
 #include "sim/VirtualBlockManual.h"
 
+#include <algorithm>
+
 namespace ziv::sim {
 
 const manual::TPage& VirtualBlockManual()
@@ -78,6 +80,27 @@ const manual::TPage& VirtualBlockManual()
     };
     // clang-format on
     return page;
+}
+
+QString OptionsDifference(const std::vector<TBlockOption>& options, const manual::TPage& page)
+{
+    const std::vector<manual::TOption>& rows = page.Options;
+    for (size_t i = 0; i < std::max(options.size(), rows.size()); ++i) {
+        const char* flags = i < options.size() ? options[i].Flags : nullptr;
+        const char* row = i < rows.size() ? rows[i].Flag : nullptr;
+        if (!row)
+            return QStringLiteral("the option %1 has no row in the manual").arg(QString::fromLatin1(flags));
+        if (!flags)
+            return QStringLiteral("the manual's row %1 has no option in the table").arg(QString::fromLatin1(row));
+        if (qstrcmp(flags, row) != 0)
+            return QStringLiteral("the table has %1 where the manual has %2")
+                .arg(QString::fromLatin1(flags), QString::fromLatin1(row));
+        const bool takesValue = options[i].Kind == TBlockOption::TKind::Value;
+        if (takesValue == rows[i].Value.IsEmpty())
+            return takesValue ? QStringLiteral("the option %1 takes a value that the manual does not name").arg(row)
+                              : QStringLiteral("the option %1 takes no value, the manual names one").arg(row);
+    }
+    return {};
 }
 
 } // namespace ziv::sim

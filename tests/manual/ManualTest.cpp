@@ -8,6 +8,7 @@
 #include "model/IniFile.h"
 #include "model/Text.h"
 #include "sim/VirtualBlockManual.h"
+#include "sim/VirtualBlockOptions.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +17,9 @@
 
 using namespace ziv;
 using namespace ziv::manual;
+
+Q_DECLARE_METATYPE(std::vector<ziv::sim::TBlockOption>)
+Q_DECLARE_METATYPE(std::vector<ziv::manual::TOption>)
 
 namespace {
 
@@ -297,6 +301,53 @@ private slots:
                 faults << QStringLiteral("%1: no English text").arg(t.Key);
         });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The virtual block's option table and its manual name the same options in the same
+    // order, with a value where one is taken; a drift is named.
+    void virtualBlockOptionsAsInTheManual_data()
+    {
+        using TKind = sim::TBlockOption::TKind;
+        const sim::TBlockOption baud{"--baud", TKind::Value, nullptr};
+        const sim::TBlockOption silent{"--silent", TKind::Switch, nullptr};
+        const sim::TBlockOption help{"--help, -h", TKind::Help, nullptr};
+        const TOption baudRow{"--baud", {nullptr, "N"}, {nullptr, "la vitesse"}};
+        const TOption silentRow{"--silent", {}, {nullptr, "muet"}};
+        const TOption helpRow{"--help, -h", {}, {nullptr, "ce mode d'emploi"}};
+        // clang-format off
+        QTest::addColumn<std::vector<sim::TBlockOption>>("options");
+        QTest::addColumn<std::vector<TOption>>("rows");
+        QTest::addColumn<QString>("difference"); // what the difference says; "" none
+        QTest::newRow("the program's") << sim::BlockOptions() << sim::VirtualBlockManual().Options << "";
+        QTest::newRow("alike") << std::vector{baud, silent, help} << std::vector{baudRow, silentRow, helpRow} << "";
+        QTest::newRow("a row missing") << std::vector{baud, silent, help} << std::vector{baudRow, helpRow}
+                                       << "the table has --silent where the manual has --help, -h";
+        QTest::newRow("an option missing") << std::vector{baud, help} << std::vector{baudRow, silentRow, helpRow}
+                                           << "the table has --help, -h where the manual has --silent";
+        QTest::newRow("another order") << std::vector{silent, baud, help} << std::vector{baudRow, silentRow, helpRow}
+                                       << "the table has --silent where the manual has --baud";
+        QTest::newRow("last row missing") << std::vector{baud, silent} << std::vector{baudRow}
+                                          << "the option --silent has no row in the manual";
+        QTest::newRow("last option missing") << std::vector{baud} << std::vector{baudRow, silentRow}
+                                             << "the manual's row --silent has no option in the table";
+        QTest::newRow("value not named") << std::vector{baud} << std::vector{TOption{"--baud", {}, {nullptr, "x"}}}
+                                         << "--baud takes a value that the manual does not name";
+        QTest::newRow("value named") << std::vector{silent} << std::vector{TOption{"--silent", {nullptr, "N"}, {nullptr, "x"}}}
+                                     << "--silent takes no value, the manual names one";
+        // clang-format on
+    }
+    void virtualBlockOptionsAsInTheManual()
+    {
+        QFETCH(std::vector<sim::TBlockOption>, options);
+        QFETCH(std::vector<TOption>, rows);
+        QFETCH(QString, difference);
+        TPage page = Fixture();
+        page.Options = rows;
+        const QString found = sim::OptionsDifference(options, page);
+        if (difference.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        else
+            QVERIFY2(found.contains(difference), qPrintable(found));
     }
 };
 
