@@ -61,8 +61,8 @@ void TProgramFileCommands::Choose(TProgramDocument& document)
 {
     if (!ctx_.Prompt || !ConfirmReplaceProgram(ctx_, document))
         return;
-    const QString path =
-        ctx_.Prompt->OpenFileName(DicoText("TitreOuvrirProgramme", "Ouvrir un programme"), StartDir(document), ProgramFilter());
+    const QString path = ctx_.Prompt->OpenFileName(DicoText("TitreOuvrirProgramme", "Ouvrir un programme"),
+                                                   StartDir(document), ProgramFilter());
     if (path.isEmpty())
         return;
     Remember(path);

@@ -35,8 +35,7 @@ void UploadParameters(TRS232& link, TProgramme& programme, QStringList& problems
 // them, into programme. bytes gets what each address gave, unread the addresses that gave
 // nothing; the reason the parse ended early, if it did, is returned.
 QString UploadEquations(TRS232& link, const TAdressage& adressage, TProgramme& programme,
-                        const std::function<void(const TEquation&)>& onEquation, TBytesRead& bytes,
-                        QStringList& unread)
+                        const std::function<void(const TEquation&)>& onEquation, TBytesRead& bytes, QStringList& unread)
 {
     const int count = HexToInt(programme.Parametres[1]);
     const auto readByte = [&](int address) {
