@@ -3,7 +3,7 @@
 // after a retry, unanswered, silent and damaged attempts, round-trip times), read again
 // four times a second while the window is open. Modeless: it stays beside the window that
 // works with the block.
-#include "link/RS232.h"
+#include "link/LineHealth.h"
 
 #include <QDialog>
 #include <QTimer>
