@@ -70,15 +70,15 @@ void BlocVirtuelDlgTest::offeredOnlyOnTheVirtualBlock()
     inst.WriteSettings("[RS232]\r\nPORT=" + port + "\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
     TPrincipaleDlg w(inst.Options(&prompt));
     w.show();
-    QCOMPARE(w.pbBlocVirtuel()->isVisible(), offered);
+    QCOMPARE(Control<QPushButton>(&w, "pbBlocVirtuel")->isVisible(), offered);
     if (!offered)
         return;
-    QTest::mouseClick(w.pbBlocVirtuel(), Qt::LeftButton);
-    QVERIFY(w.BlocVirtuel());
-    QVERIFY(w.BlocVirtuel()->isVisible());
-    QPointer<QDialog> panel = w.BlocVirtuel();
-    QTest::mouseClick(w.pbBlocVirtuel(), Qt::LeftButton); // the same window, raised
-    QCOMPARE(w.BlocVirtuel(), panel.data());
+    QTest::mouseClick(Control<QPushButton>(&w, "pbBlocVirtuel"), Qt::LeftButton);
+    QVERIFY(FindControl<QDialog>(&w, "BlocVirtuelDlg"));
+    QVERIFY(FindControl<QDialog>(&w, "BlocVirtuelDlg")->isVisible());
+    QPointer<QDialog> panel = FindControl<QDialog>(&w, "BlocVirtuelDlg");
+    QTest::mouseClick(Control<QPushButton>(&w, "pbBlocVirtuel"), Qt::LeftButton); // the same window, raised
+    QCOMPARE(FindControl<QDialog>(&w, "BlocVirtuelDlg"), panel.data());
     panel->close();
     QVERIFY(QTest::qWaitFor([&panel] { return panel.isNull(); }, 2000));
 }

@@ -172,65 +172,66 @@ private slots:
         inst.WriteSettings(SettingsOn(block.Path()));
         TFakePortEnumerator ports;
         ports.Plug(AdapterOn(block.Path(), "usb-A", "pci-1"));
-        TPrincipaleOptions options = inst.Options(&prompt);
+        TToolOptions options = inst.Options(&prompt);
         options.Enumerator = &ports;
         options.PortWatchMs = 0;
         TPrincipaleDlg w(options);
-        QVERIFY(w.Link() && w.Link()->Valid());
-        QVERIFY(w.PortWatch()); // watching, the link's adapter in its list
-        QVERIFY(!w.pbTester()->isHidden());
+        QVERIFY(w.Host().Link() && w.Host().Link()->Valid());
+        QVERIFY(w.Host().PortWatch()); // watching, the link's adapter in its list
+        QVERIFY(!Control<QPushButton>(&w, "pbTester")->isHidden());
 
         TTransferOptions transfer;
         transfer.LogPath = inst.dir.filePath("EnvoiKRV.txt");
         transfer.ResetPauseMs = transfer.WritePauseMs = 0;
         TJobResult result;
         bool ended = false;
-        QVERIFY(w.Link()->Start(QStringLiteral("Flasher le bloc"),
-                                jobs::DownloadProgramme(TwoEquations(), w.Context().Config->Adressage, transfer),
-                                nullptr, [&](const TJobResult& r) {
-                                    result = r;
-                                    ended = true;
-                                }));
-        QTRY_VERIFY_WITH_TIMEOUT(w.StatusBar()->currentMessage().startsWith(QStringLiteral("Ecriture")), 20000);
+        QVERIFY(w.Host().Link()->Start(
+            QStringLiteral("Flasher le bloc"),
+            jobs::DownloadProgramme(TwoEquations(), w.Host().Context().Config->Adressage, transfer), nullptr,
+            [&](const TJobResult& r) {
+                result = r;
+                ended = true;
+            }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("Ecriture")), 20000);
         // The adapter is pulled out: its terminal goes, and the list no longer holds it.
         block.Kill();
         ports.Unplug(ToCp1252(block.Path()));
         QElapsedTimer clock;
         clock.start();
-        w.PortWatch()->Poll();
-        const QString said = w.StatusBar()->currentMessage();
+        w.Host().PortWatch()->Poll();
+        const QString said = Control<QStatusBar>(&w, "StatusBar")->currentMessage();
         QVERIFY2(said.startsWith(QStringLiteral("Port perdu")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("programme incomplet")), qPrintable(said));
-        QVERIFY(w.pbTester()->isHidden());
-        QVERIFY(w.pbFlasher()->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.Link(), 1000);
+        QVERIFY(Control<QPushButton>(&w, "pbTester")->isHidden());
+        QVERIFY(Control<QPushButton>(&w, "pbFlasher")->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.Host().Link(), 1000);
         qInfo("job ended %lld ms after the adapter went", clock.elapsed());
         QVERIFY(result.PortLost);
         QVERIFY(!result.Ok);
-        QVERIFY(w.StatusBar()->currentMessage().startsWith(QStringLiteral("Port perdu")));
-        QVERIFY(w.HealthLight()->toolTip().contains(QStringLiteral("Pas de liaison")));
+        QVERIFY(Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("Port perdu")));
+        QVERIFY(Control<QLabel>(&w, "SanteLigne")->toolTip().contains(QStringLiteral("Pas de liaison")));
 
         // Plugged back: the same adapter (stable name), another terminal.
         TBlockProcess again({"--busy-ms", "0"});
         ports.Plug(AdapterOn(again.Path(), "usb-A", "pci-9"));
-        w.PortWatch()->Poll();
-        QVERIFY(w.Link() && w.Link()->Valid());
-        QCOMPARE(w.Link()->Port(), ToCp1252(again.Path()));
-        QVERIFY(!w.pbTester()->isHidden());
-        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("rebranché")));
-        QCOMPARE(w.Link()->Health().Exchanges, 0); // a new link, new figures
+        w.Host().PortWatch()->Poll();
+        QVERIFY(w.Host().Link() && w.Host().Link()->Valid());
+        QCOMPARE(w.Host().Link()->Port(), ToCp1252(again.Path()));
+        QVERIFY(!Control<QPushButton>(&w, "pbTester")->isHidden());
+        QVERIFY(Control<QStatusBar>(&w, "StatusBar")->currentMessage().contains(QStringLiteral("rebranché")));
+        QCOMPARE(w.Host().Link()->Health().Exchanges, 0); // a new link, new figures
         QVERIFY(prompt.Boxes.empty());
 
         // The light and the window follow the new link.
-        const TJobResult read = w.Link()->Run("tension", [](TRS232& link, ILinkHost&, TJobResult& r) {
+        const TJobResult read = w.Host().Link()->Run("tension", [](TRS232& link, ILinkHost&, TJobResult& r) {
             r.Ok = link.Identify() && !link.ReadTensionBat().empty();
         });
         QVERIFY(read.Ok);
-        w.UpdateHealthLight();
-        QVERIFY2(w.HealthLight()->toolTip().contains(QStringLiteral("Échanges : 2")),
-                 qPrintable(w.HealthLight()->toolTip()));
-        QVERIFY(w.HealthLight()->styleSheet().contains(QColor(0, 170, 0).name()));
-        TLineHealthDlg* window = w.ShowLineHealth();
+        QTRY_VERIFY2(Control<QLabel>(&w, "SanteLigne")->toolTip().contains(QStringLiteral("Échanges : 2")),
+                     qPrintable(Control<QLabel>(&w, "SanteLigne")->toolTip()));
+        QVERIFY(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(0, 170, 0).name()));
+        TLineHealthDlg* window = OpenLineHealth(&w);
         window->Refresh();
         QVERIFY(window->lFigures()->text().contains(QStringLiteral("Répondus du premier coup : 2")));
         QCOMPARE(window->lLevel()->text(), QStringLiteral("Ligne bonne"));
@@ -245,20 +246,20 @@ private slots:
         inst.WriteSettings(SettingsOn(block.Path()));
         TFakePortEnumerator ports;
         ports.Plug(AdapterOn(block.Path(), "usb-A", "pci-1"));
-        TPrincipaleOptions options = inst.Options(&prompt);
+        TToolOptions options = inst.Options(&prompt);
         options.Enumerator = &ports;
         options.PortWatchMs = 0;
         TPrincipaleDlg w(options);
-        QVERIFY(w.Link());
-        QVERIFY(w.PortWatch()); // watching, the link's adapter in its list
+        QVERIFY(w.Host().Link());
+        QVERIFY(w.Host().PortWatch()); // watching, the link's adapter in its list
         ports.Unplug(ToCp1252(block.Path()));
-        w.PortWatch()->Poll();
-        QTRY_VERIFY(!w.Link());
+        w.Host().PortWatch()->Poll();
+        QTRY_VERIFY(!w.Host().Link());
         TBlockProcess other({"--busy-ms", "0"});
         ports.Plug(AdapterOn(other.Path(), "usb-B", "pci-2"));
-        w.PortWatch()->Poll();
-        QVERIFY(!w.Link());
-        QVERIFY(w.pbTester()->isHidden());
+        w.Host().PortWatch()->Poll();
+        QVERIFY(!w.Host().Link());
+        QVERIFY(Control<QPushButton>(&w, "pbTester")->isHidden());
     }
 };
 
