@@ -1,46 +1,17 @@
 // The probe of the ports as a service: each port's result reported as it comes, then all of
 // them in the order of the ports; a cancel ends the probes at their next exchange, also when
 // the prober has gone.
-#include "common/TestRegistry.h"
 #include "link/PortProbe.h"
+#include "common/SilentPort.h"
+#include "common/TestRegistry.h"
 
 #include <QSignalSpy>
-#include <QThread>
 #include <QtTest/QtTest>
-#include <atomic>
 
 using namespace ziv;
+using namespace ziv::test;
 
 namespace {
-
-// What the ports of a probe saw, shared with the probe's threads (which may outlive the test's
-// prober).
-struct TPortsSeen {
-    std::atomic<int> Open{0}; // ports open now
-    std::atomic<int> Writes{0}; // frames sent, over every port
-};
-
-// A line on which nothing answers: each read waits its whole time.
-class TSilentPort final : public ISerialPort {
-public:
-    explicit TSilentPort(std::shared_ptr<TPortsSeen> seen)
-        : seen_(std::move(seen))
-    {
-        ++seen_->Open;
-    }
-    ~TSilentPort() override { --seen_->Open; }
-    bool IsOpen() const override { return true; }
-    void Write(const QByteArray&) override { ++seen_->Writes; }
-    QByteArray Read(int, int timeoutMs) override
-    {
-        QThread::msleep(static_cast<unsigned long>(timeoutMs));
-        return {};
-    }
-    void PurgeReceive() override {}
-
-private:
-    std::shared_ptr<TPortsSeen> seen_;
-};
 
 // Ports named "absent..." do not open; the others are silent lines. A probe of such a port
 // would take replyMs * 2 without a cancel.
@@ -49,13 +20,7 @@ TProbeOptions SilentPorts(const std::shared_ptr<TPortsSeen>& seen, int replyMs)
     TProbeOptions options;
     options.ReplyMs = replyMs;
     options.Attempts = 2;
-    options.Open = [seen](const TLineSettings& line, QString* error) -> std::unique_ptr<ISerialPort> {
-        if (line.Port.rfind("absent", 0) == 0) {
-            *error = QStringLiteral("no such port");
-            return nullptr;
-        }
-        return std::make_unique<TSilentPort>(seen);
-    };
+    options.Open = [seen](const TLineSettings& line, QString* error) { return OpenSilentPort(seen, line, error); };
     return options;
 }
 
