@@ -44,17 +44,6 @@ public:
                  const TConfigRSOptions& options = {});
     ~TConfigRSDlg() override;
 
-    QComboBox* cbPort() const { return cbPort_; }
-    QComboBox* cbVitesse() const { return cbVitesse_; }
-    QComboBox* cbBitsDonnees() const { return cbBitsDonnees_; }
-    QComboBox* cbParite() const { return cbParite_; }
-    QComboBox* cbBitsArret() const { return cbBitsArret_; }
-    QPushButton* pbOk() const { return pbOk_; }
-    QPushButton* pbAnnuler() const { return pbAnnuler_; }
-    QLabel* StatusBar() const { return statusBar_; }
-    QLabel* lPortInfo() const { return lPortInfo_; }
-    QPushButton* pbChercherBloc() const { return pbChercherBloc_; }
-    QListWidget* lbBlocs() const { return lbBlocs_; }
     bool Probing() const { return probing_; }
     const std::vector<TProbeResult>& ProbeResults() const { return results_; }
 

@@ -22,8 +22,6 @@ public:
 
     // Reads the figures again (the timer does it four times a second).
     void Refresh();
-    QLabel* lFigures() const { return lFigures_; }
-    QLabel* lLevel() const { return lLevel_; }
 
 private:
     std::function<std::optional<TLineHealth>()> figures_;

@@ -3,8 +3,8 @@
 #include "app/PrincipaleDlg.h"
 
 #include "app/AboutBox.h"
-#include "app/BlocVirtuelDlg.h"
 #include "app/ConfigRSDlg.h"
+#include "app/VirtualBlockDlg.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
 #include "model/Dictionary.h"
@@ -134,11 +134,11 @@ void TPrincipaleDlg::pbBlocVirtuelClick()
 {
     if (!blocVirtuel_) {
         blocVirtuel_ =
-            new TBlocVirtuelDlg(SharedVirtualBlock(), ctx_.Document ? &ctx_.Document->Programme() : nullptr, this);
+            new TVirtualBlockDlg(SharedVirtualBlock(), ctx_.Document ? &ctx_.Document->Programme() : nullptr, this);
         blocVirtuel_->setAttribute(Qt::WA_DeleteOnClose);
         blocVirtuel_->setWindowFlag(Qt::Window);
     } else {
-        static_cast<TBlocVirtuelDlg*>(blocVirtuel_.data())->Rename();
+        static_cast<TVirtualBlockDlg*>(blocVirtuel_.data())->Rename();
     }
     blocVirtuel_->show();
     blocVirtuel_->raise();
@@ -197,13 +197,12 @@ void TPrincipaleDlg::closeEvent(QCloseEvent* event)
         return;
     }
     // Changes that no file holds: the user says whether to quit all the same.
-    if (!closeConfirmed_ && !host_->Closed() && host_->Document() && host_->Document()->IsModified() &&
-        ctx_.Prompt &&
+    if (!closeConfirmed_ && !host_->Closed() && host_->Document() && host_->Document()->IsModified() && ctx_.Prompt &&
         ctx_.Prompt->MessageBox(DicoText("TitreQuitter", "Quitter"),
-                                    DicoText("QuitterNonEnregistre",
-                                             "Le programme en cours n'a pas été enregistré : ses modifications "
-                                             "seront perdues. Quitter quand même ?"),
-                                    BoxStyle::Question) == BoxAnswer::No) {
+                                DicoText("QuitterNonEnregistre",
+                                         "Le programme en cours n'a pas été enregistré : ses modifications "
+                                         "seront perdues. Quitter quand même ?"),
+                                BoxStyle::Question) == BoxAnswer::No) {
         event->ignore();
         return;
     }
@@ -228,11 +227,11 @@ void TPrincipaleDlg::CloseShownMode()
         return;
     if (host_->Document() && host_->Document()->IsModified() && ctx_.Prompt &&
         ctx_.Prompt->MessageBox(DicoText("TitreFermerMode", "Fermer le mode"),
-                                    DicoText("FermerModeNonEnregistre",
-                                             "Le programme en cours n'a pas été enregistré. Fermer le mode quand "
-                                             "même ? Le programme reste dans l'outil, mais il sera perdu si l'outil "
-                                             "est quitté sans l'enregistrer."),
-                                    BoxStyle::Question) != BoxAnswer::Yes)
+                                DicoText("FermerModeNonEnregistre",
+                                         "Le programme en cours n'a pas été enregistré. Fermer le mode quand "
+                                         "même ? Le programme reste dans l'outil, mais il sera perdu si l'outil "
+                                         "est quitté sans l'enregistrer."),
+                                BoxStyle::Question) != BoxAnswer::Yes)
         return;
     close->click();
 }

@@ -298,7 +298,7 @@ private slots:
             Collect(d, QStringLiteral("serial settings"), shown);
             auto* settings = qobject_cast<TConfigRSDlg*>(d);
             QVERIFY(settings);
-            Click(settings->pbChercherBloc());
+            Click(Control<QPushButton>(settings, "pbChercherBloc"));
             QVERIFY(QTest::qWaitFor([settings] { return !settings->Probing(); }, 20000));
             Collect(d, QStringLiteral("port search"), shown);
             d->reject();

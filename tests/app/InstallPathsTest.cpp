@@ -210,7 +210,7 @@ private slots:
 
         w.show();
         QString status;
-        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { status = d->StatusBar()->toolTip(); });
+        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { status = Control<QLabel>(d, "StatusBar")->toolTip(); });
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QVERIFY2(status.endsWith(QDir::toNativeSeparators(inst.UserSettingsPath())), qPrintable(status));
     }
@@ -237,7 +237,9 @@ private slots:
             QCOMPARE(Installation::Read(inst.UserSettingsPath()), kShipped);
             QVERIFY(w.Host().Context().Link != nullptr);
             w.show();
-            InNextModal("pbOk", [](TConfigRSDlg* d) { d->cbVitesse()->setEditText(QStringLiteral("19200")); });
+            InNextModal("pbOk", [](TConfigRSDlg* d) {
+                Control<QComboBox>(d, "cbVitesse")->setEditText(QStringLiteral("19200"));
+            });
             QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
             QVERIFY2(prompt.Boxes.empty(), prompt.Boxes.empty() ? "" : qPrintable(prompt.Boxes[0].Text));
             QVERIFY(w.Host().Context().Link != nullptr);
@@ -251,7 +253,7 @@ private slots:
         QCOMPARE(next.Host().Context().Config->Adressage.Count(), 2);
         next.show();
         QString speed;
-        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { speed = d->cbVitesse()->currentText(); });
+        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { speed = Control<QComboBox>(d, "cbVitesse")->currentText(); });
         QTest::mouseClick(Control<QPushButton>(&next, "pbConfigPort"), Qt::LeftButton);
         QCOMPARE(speed, QStringLiteral("19200"));
         QVERIFY(prompt.Boxes.empty());

@@ -573,7 +573,7 @@ private slots:
                              [](TRS232& l, ILinkHost&, TJobResult& res) { res.Ok = !l.ReadValue("a20").empty(); });
         TLineHealthDlg* health = OpenLineHealth(&w);
         health->Refresh();
-        QCOMPARE(health->lLevel()->text(), noReply);
+        QCOMPARE(Control<QLabel>(health, "lLevel")->text(), noReply);
         Screenshot(health, QStringLiteral("line-health-") + tag);
         health->close();
 
