@@ -21,9 +21,6 @@ class TAboutBox : public QDialog {
 public:
     TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent = nullptr);
 
-    QLabel* Label1() const { return label1_; }
-    QPushButton* OKButton() const { return okButton_; }
-
     void Label1Click();
 
 protected:

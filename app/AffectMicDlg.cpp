@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <map>
 
 namespace ziv {
 
@@ -23,6 +24,82 @@ const QString NC = QStringLiteral("NC");
 
 enum class Pin { Output, Input, Other };
 enum class Side { A, B };
+
+// What a pin carries: an output's positive side (its name typed there) or negative side (the
+// same name, read-only), a logic input (with its wiring list), a switched output, the
+// analogue input, the battery's minus (no field).
+enum class Role { Plus, Minus, Input, Output, Analog, Battery };
+
+struct TPin {
+    int Connector; // 2: J2, white; 3: J3, black
+    Side Column;
+    int Row; // 1..7 in its column
+    Role Carries;
+    int Number; // the output's POW number, the input's number
+};
+
+// The two connectors' 26 pins, in Tab order: J2 then J3, the A column first.
+constexpr TPin kPins[] = {
+    // J2, white: POW1..POW4 and the four logic inputs.
+    {2, Side::A, 1, Role::Plus, 1},
+    {2, Side::A, 2, Role::Plus, 2},
+    {2, Side::A, 3, Role::Plus, 3},
+    {2, Side::A, 5, Role::Plus, 4},
+    {2, Side::A, 6, Role::Input, 1},
+    {2, Side::A, 7, Role::Input, 2},
+    {2, Side::B, 1, Role::Minus, 1},
+    {2, Side::B, 2, Role::Minus, 2},
+    {2, Side::B, 3, Role::Minus, 3},
+    {2, Side::B, 4, Role::Input, 4},
+    {2, Side::B, 5, Role::Minus, 4},
+    {2, Side::B, 6, Role::Input, 3},
+    {2, Side::B, 7, Role::Battery, 0},
+    // J3, black: POW5..POW12 and the analogue input.
+    {3, Side::A, 1, Role::Plus, 5},
+    {3, Side::A, 2, Role::Plus, 6},
+    {3, Side::A, 3, Role::Plus, 7},
+    {3, Side::A, 5, Role::Plus, 8},
+    {3, Side::A, 6, Role::Output, 10},
+    {3, Side::A, 7, Role::Analog, 0},
+    {3, Side::B, 1, Role::Minus, 5},
+    {3, Side::B, 2, Role::Minus, 6},
+    {3, Side::B, 3, Role::Minus, 7},
+    {3, Side::B, 4, Role::Output, 9},
+    {3, Side::B, 5, Role::Minus, 8},
+    {3, Side::B, 6, Role::Output, 11},
+    {3, Side::B, 7, Role::Output, 12},
+};
+
+Pin KindOf(Role role)
+{
+    switch (role) {
+    case Role::Plus:
+    case Role::Minus:
+    case Role::Output: return Pin::Output;
+    case Role::Input:
+    case Role::Analog: return Pin::Input;
+    case Role::Battery: break;
+    }
+    return Pin::Other;
+}
+
+// The pin's caption: "A1 - Sortie + POW1 :", "B1 - moins POW1 :", "A6 - Ent1 :"...
+QString PinText(const TPin& pin)
+{
+    const QString code = QLatin1Char(pin.Column == Side::A ? 'A' : 'B') + QString::number(pin.Row);
+    const QString pow = QStringLiteral("POW%1").arg(pin.Number);
+    switch (pin.Carries) {
+    case Role::Plus: return DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", code, pow);
+    case Role::Minus: return DicoText("BrocheMoins", "%1 - moins %2 :", code, pow);
+    case Role::Input: return DicoText("BrocheEntree", "%1 - Ent%2 :", code, QString::number(pin.Number));
+    case Role::Output:
+        return DicoText("BrocheSortie", "%1 - Sortie %2 :", code,
+                        pin.Number == 9 ? DicoText("BrocheB4Pow9", "POW9 (C0)") : pow + QStringLiteral(" (CO)"));
+    case Role::Analog: return DicoText("BrocheEntreeAnalog", "%1 - Entrée analog :", code);
+    case Role::Battery: break;
+    }
+    return DicoText("BrocheMoinsBatterie", "%1 - moins batterie", code);
+}
 
 int RowTop(int pin) { return 32 + (pin - 1) * 24; }
 
@@ -42,7 +119,7 @@ void PinLabel(QWidget* group, Side side, int pin, const QString& text, Pin kind)
 }
 
 // An input's field leaves room on its right for the input's wiring list.
-QLineEdit* Field(QWidget* group, Side side, int pin, const char* name, bool readOnly = false, bool input = false)
+QLineEdit* Field(QWidget* group, Side side, int pin, const QString& name, bool readOnly, bool input)
 {
     auto* e = new QLineEdit(NC, group);
     e->setObjectName(name);
@@ -60,7 +137,7 @@ QLineEdit* Field(QWidget* group, Side side, int pin, const char* name, bool read
     return e;
 }
 
-QComboBox* WiringList(QWidget* group, Side side, int pin, const char* name)
+QComboBox* WiringList(QWidget* group, Side side, int pin, const QString& name)
 {
     auto* cb = new QComboBox(group);
     cb->setObjectName(name);
@@ -121,65 +198,47 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     gbJ3->setGeometry(8, 272, 593, 212);
     SetColour(gbJ3, QPalette::Window, clCream);
 
-    // J2, white: POW1..POW4 and the four logic inputs. Built in Tab order, A column first.
-    PinLabel(gbJ2, Side::A, 1, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A1", "POW1"), Pin::Output);
-    eJ2A1 = Field(gbJ2, Side::A, 1, "eJ2A1");
-    PinLabel(gbJ2, Side::A, 2, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A2", "POW2"), Pin::Output);
-    eJ2A2 = Field(gbJ2, Side::A, 2, "eJ2A2");
-    PinLabel(gbJ2, Side::A, 3, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A3", "POW3"), Pin::Output);
-    eJ2A3 = Field(gbJ2, Side::A, 3, "eJ2A3");
-    PinLabel(gbJ2, Side::A, 5, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A5", "POW4"), Pin::Output);
-    eJ2A5 = Field(gbJ2, Side::A, 5, "eJ2A5");
-    PinLabel(gbJ2, Side::A, 6, DicoText("BrocheEntree", "%1 - Ent%2 :", "A6", "1"), Pin::Input);
-    eJ2A6 = Field(gbJ2, Side::A, 6, "eJ2A6", false, true);
-    cbJ2A6CxTension = WiringList(gbJ2, Side::A, 6, "cbJ2A6CxTension");
-    PinLabel(gbJ2, Side::A, 7, DicoText("BrocheEntree", "%1 - Ent%2 :", "A7", "2"), Pin::Input);
-    eJ2A7 = Field(gbJ2, Side::A, 7, "eJ2A7", false, true);
-    cbJ2A7CxTension = WiringList(gbJ2, Side::A, 7, "cbJ2A7CxTension");
-    PinLabel(gbJ2, Side::B, 1, DicoText("BrocheMoins", "%1 - moins %2 :", "B1", "POW1"), Pin::Output);
-    eJ2B1 = Field(gbJ2, Side::B, 1, "eJ2B1", true);
-    PinLabel(gbJ2, Side::B, 2, DicoText("BrocheMoins", "%1 - moins %2 :", "B2", "POW2"), Pin::Output);
-    eJ2B2 = Field(gbJ2, Side::B, 2, "eJ2B2", true);
-    PinLabel(gbJ2, Side::B, 3, DicoText("BrocheMoins", "%1 - moins %2 :", "B3", "POW3"), Pin::Output);
-    eJ2B3 = Field(gbJ2, Side::B, 3, "eJ2B3", true);
-    PinLabel(gbJ2, Side::B, 4, DicoText("BrocheEntree", "%1 - Ent%2 :", "B4", "4"), Pin::Input);
-    eJ2B4 = Field(gbJ2, Side::B, 4, "eJ2B4", false, true);
-    cbJ2B4CxTension = WiringList(gbJ2, Side::B, 4, "cbJ2B4CxTension");
-    PinLabel(gbJ2, Side::B, 5, DicoText("BrocheMoins", "%1 - moins %2 :", "B5", "POW4"), Pin::Output);
-    eJ2B5 = Field(gbJ2, Side::B, 5, "eJ2B5", true);
-    PinLabel(gbJ2, Side::B, 6, DicoText("BrocheEntree", "%1 - Ent%2 :", "B6", "3"), Pin::Input);
-    eJ2B6 = Field(gbJ2, Side::B, 6, "eJ2B6", false, true);
-    cbJ2B6CxTension = WiringList(gbJ2, Side::B, 6, "cbJ2B6CxTension");
-    PinLabel(gbJ2, Side::B, 7, DicoText("BrocheMoinsBatterie", "%1 - moins batterie", "B7"), Pin::Other);
-
-    // J3, black: POW5..POW12 and the analogue input.
-    PinLabel(gbJ3, Side::A, 1, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A1", "POW5"), Pin::Output);
-    eJ3A1 = Field(gbJ3, Side::A, 1, "eJ3A1");
-    PinLabel(gbJ3, Side::A, 2, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A2", "POW6"), Pin::Output);
-    eJ3A2 = Field(gbJ3, Side::A, 2, "eJ3A2");
-    PinLabel(gbJ3, Side::A, 3, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A3", "POW7"), Pin::Output);
-    eJ3A3 = Field(gbJ3, Side::A, 3, "eJ3A3");
-    PinLabel(gbJ3, Side::A, 5, DicoText("BrocheSortiePlus", "%1 - Sortie + %2 :", "A5", "POW8"), Pin::Output);
-    eJ3A5 = Field(gbJ3, Side::A, 5, "eJ3A5");
-    PinLabel(gbJ3, Side::A, 6, DicoText("BrocheSortie", "%1 - Sortie %2 :", "A6", "POW10 (CO)"), Pin::Output);
-    eJ3A6 = Field(gbJ3, Side::A, 6, "eJ3A6");
-    PinLabel(gbJ3, Side::A, 7, DicoText("BrocheEntreeAnalog", "%1 - Entrée analog :", "A7"), Pin::Input);
-    eJ3A7 = Field(gbJ3, Side::A, 7, "eJ3A7");
-    PinLabel(gbJ3, Side::B, 1, DicoText("BrocheMoins", "%1 - moins %2 :", "B1", "POW5"), Pin::Output);
-    eJ3B1 = Field(gbJ3, Side::B, 1, "eJ3B1", true);
-    PinLabel(gbJ3, Side::B, 2, DicoText("BrocheMoins", "%1 - moins %2 :", "B2", "POW6"), Pin::Output);
-    eJ3B2 = Field(gbJ3, Side::B, 2, "eJ3B2", true);
-    PinLabel(gbJ3, Side::B, 3, DicoText("BrocheMoins", "%1 - moins %2 :", "B3", "POW7"), Pin::Output);
-    eJ3B3 = Field(gbJ3, Side::B, 3, "eJ3B3", true);
-    PinLabel(gbJ3, Side::B, 4,
-             DicoText("BrocheSortie", "%1 - Sortie %2 :", "B4", DicoText("BrocheB4Pow9", "POW9 (C0)")), Pin::Output);
-    eJ3B4 = Field(gbJ3, Side::B, 4, "eJ3B4");
-    PinLabel(gbJ3, Side::B, 5, DicoText("BrocheMoins", "%1 - moins %2 :", "B5", "POW8"), Pin::Output);
-    eJ3B5 = Field(gbJ3, Side::B, 5, "eJ3B5", true);
-    PinLabel(gbJ3, Side::B, 6, DicoText("BrocheSortie", "%1 - Sortie %2 :", "B6", "POW11 (CO)"), Pin::Output);
-    eJ3B6 = Field(gbJ3, Side::B, 6, "eJ3B6");
-    PinLabel(gbJ3, Side::B, 7, DicoText("BrocheSortie", "%1 - Sortie %2 :", "B7", "POW12 (CO)"), Pin::Output);
-    eJ3B7 = Field(gbJ3, Side::B, 7, "eJ3B7");
+    // The pins, in Tab order; the negative pin of an output bears its name.
+    QWidget* const groups[] = {gbJ2, gbJ3};
+    std::map<int, QLineEdit*> plus; // POW number: its field
+    for (const TPin& pin : kPins) {
+        QWidget* group = groups[pin.Connector - 2];
+        const QString name = QStringLiteral("J%1%2%3")
+                                 .arg(pin.Connector)
+                                 .arg(QLatin1Char(pin.Column == Side::A ? 'A' : 'B'))
+                                 .arg(pin.Row);
+        PinLabel(group, pin.Column, pin.Row, PinText(pin), KindOf(pin.Carries));
+        if (pin.Carries == Role::Battery)
+            continue;
+        QLineEdit* field =
+            Field(group, pin.Column, pin.Row, "e" + name, pin.Carries == Role::Minus, pin.Carries == Role::Input);
+        switch (pin.Carries) {
+        case Role::Plus:
+            plus[pin.Number] = field;
+            compared_.push_back(field);
+            spaceFiltered_.push_back(field);
+            stored_.push_back({field, MicPOW(pin.Number)});
+            break;
+        case Role::Minus: connect(plus.at(pin.Number), &QLineEdit::textChanged, field, &QLineEdit::setText); break;
+        case Role::Input:
+            compared_.push_back(field);
+            inputs_.push_back({WiringList(group, pin.Column, pin.Row, "cb" + name + "CxTension"), field, pin.Number});
+            break;
+        case Role::Output:
+        case Role::Analog:
+            spaceFiltered_.push_back(field);
+            stored_.push_back({field, pin.Carries == Role::Analog ? MicENTANA : MicPOW(pin.Number)});
+            break;
+        case Role::Battery: break;
+        }
+        if (pin.Carries != Role::Minus)
+            editable_.push_back(field);
+    }
+    // Filled in the order of the program's texts: the outputs by number, the analogue input, then the
+    // logic inputs by number (a name typed twice is marked on the later field).
+    std::stable_sort(stored_.begin(), stored_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(inputs_.begin(), inputs_.end(),
+                     [](const Input& a, const Input& b) { return a.number < b.number; });
 
     pbAbandonner = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAbandonner->setObjectName("pbAbandonner");
@@ -203,28 +262,10 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     lRefus->setFont(refusFont);
     lRefus->hide();
 
-    // eJ2A1Change ... eJ3A5Change: the negative pin of an output bears its name.
-    const std::pair<QLineEdit*, QLineEdit*> follows[] = {
-        {eJ2A1, eJ2B1}, {eJ2A2, eJ2B2}, {eJ2A3, eJ2B3}, {eJ2A5, eJ2B5},
-        {eJ3A1, eJ3B1}, {eJ3A2, eJ3B2}, {eJ3A3, eJ3B3}, {eJ3A5, eJ3B5},
-    };
-    for (const auto& [a, b] : follows) {
-        QLineEdit* target = b;
-        connect(a, &QLineEdit::textChanged, target, &QLineEdit::setText);
-    }
-
-    compared_ = {eJ2A1, eJ2A2, eJ2A3, eJ2A5, eJ3A1, eJ3A2, eJ3A3, eJ3A5, eJ2A6, eJ2A7, eJ2B4, eJ2B6};
-    spaceFiltered_ = {eJ2A1, eJ2A2, eJ2A3, eJ2A5, eJ3A1, eJ3A2, eJ3A3, eJ3A5, eJ3A6, eJ3A7, eJ3B4, eJ3B6, eJ3B7};
-    editable_ = compared_;
-    editable_.insert(editable_.end(), {eJ3A6, eJ3A7, eJ3B4, eJ3B6, eJ3B7});
     for (QLineEdit* e : editable_)
         e->installEventFilter(this);
     for (QLineEdit* e : editable_)
         connect(e, &QLineEdit::textChanged, this, [this, e] { CheckNames(e); });
-    inputs_ = {{cbJ2A6CxTension, eJ2A6, 1},
-               {cbJ2A7CxTension, eJ2A7, 2},
-               {cbJ2B6CxTension, eJ2B6, 3},
-               {cbJ2B4CxTension, eJ2B4, 4}};
 }
 
 void TAffectMicDlg::showEvent(QShowEvent* event)
@@ -237,19 +278,8 @@ void TAffectMicDlg::showEvent(QShowEvent* event)
 void TAffectMicDlg::FormShow()
 {
     auto text = [this](int index) { return FromCp1252(prog_.Mic[index]); };
-    eJ2A1->setText(text(MicPOW(1)));
-    eJ2A2->setText(text(MicPOW(2)));
-    eJ2A3->setText(text(MicPOW(3)));
-    eJ2A5->setText(text(MicPOW(4)));
-    eJ3A1->setText(text(MicPOW(5)));
-    eJ3A2->setText(text(MicPOW(6)));
-    eJ3A3->setText(text(MicPOW(7)));
-    eJ3A5->setText(text(MicPOW(8)));
-    eJ3B4->setText(text(MicPOW(9)));
-    eJ3A6->setText(text(MicPOW(10)));
-    eJ3B6->setText(text(MicPOW(11)));
-    eJ3B7->setText(text(MicPOW(12)));
-    eJ3A7->setText(text(MicENTANA));
+    for (const auto& [field, index] : stored_)
+        field->setText(text(index));
 
     // The wiring of each input, told by which of its two texts hold a name.
     for (const Input& in : inputs_) {
@@ -339,20 +369,8 @@ void TAffectMicDlg::pbValiderClick()
         return;
     }
 
-    auto set = [this](int index, const QLineEdit* field) { prog_.Mic[index] = ToCp1252(field->text()); };
-    set(MicPOW(1), eJ2A1);
-    set(MicPOW(2), eJ2A2);
-    set(MicPOW(3), eJ2A3);
-    set(MicPOW(4), eJ2A5);
-    set(MicPOW(5), eJ3A1);
-    set(MicPOW(6), eJ3A2);
-    set(MicPOW(7), eJ3A3);
-    set(MicPOW(8), eJ3A5);
-    set(MicPOW(9), eJ3B4);
-    set(MicPOW(10), eJ3A6);
-    set(MicPOW(11), eJ3B6);
-    set(MicPOW(12), eJ3B7);
-    set(MicENTANA, eJ3A7);
+    for (const auto& [field, index] : stored_)
+        prog_.Mic[index] = ToCp1252(field->text());
     const std::string nc = "NC";
     for (const Input& in : inputs_) {
         const std::string name = ToCp1252(in.field->text());

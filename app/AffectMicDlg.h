@@ -5,6 +5,7 @@
 // a name typed twice stays as typed, both fields are marked, a line under the buttons says
 // why, and VALIDER is refused until one of them changes.
 #include <QDialog>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -48,11 +49,6 @@ private:
 
     TProgramme& prog_;
 
-    QLineEdit *eJ2A1, *eJ2A2, *eJ2A3, *eJ2A5, *eJ2A6, *eJ2A7;
-    QLineEdit *eJ2B1, *eJ2B2, *eJ2B3, *eJ2B4, *eJ2B5, *eJ2B6;
-    QLineEdit *eJ3A1, *eJ3A2, *eJ3A3, *eJ3A5, *eJ3A6, *eJ3A7;
-    QLineEdit *eJ3B1, *eJ3B2, *eJ3B3, *eJ3B4, *eJ3B5, *eJ3B6, *eJ3B7;
-    QComboBox *cbJ2A6CxTension, *cbJ2A7CxTension, *cbJ2B4CxTension, *cbJ2B6CxTension;
     QPushButton* pbAbandonner = nullptr;
     QPushButton* pbValider = nullptr;
     QLabel* lRefus = nullptr; // why a name or VALIDER is refused
@@ -61,6 +57,9 @@ private:
     std::vector<QLineEdit*> editable_; // the 17 name fields the user types into
     std::vector<QLineEdit*> spaceFiltered_; // the 13 fields where a space becomes "_"
     std::vector<Input> inputs_;
+    // The name fields stored whole in one connector text, with that text's index in the
+    // program's connector texts, in the order of the texts.
+    std::vector<std::pair<QLineEdit*, int>> stored_;
     std::vector<QLineEdit*> refused_; // fields whose name a compared field already holds
 };
 

@@ -26,11 +26,11 @@ TApplicationWindows::~TApplicationWindows()
     Principale.reset();
 }
 
-TApplicationWindows CreateApplicationWindows(const TPrincipaleOptions& options)
+TApplicationWindows CreateApplicationWindows(const TToolOptions& options)
 {
     TApplicationWindows w;
     w.Principale = std::make_unique<TPrincipaleDlg>(options);
-    TAppContext& ctx = w.Principale->Context();
+    TAppContext& ctx = w.Principale->Host().Context();
     w.ChoixTypeEquation = std::make_unique<TChoixTypeEquationDlg>(ctx.ExeDir);
     ctx.ChooseEquationType = [chooser = QPointer<TChoixTypeEquationDlg>(w.ChoixTypeEquation.get())](QWidget*) {
         if (!chooser)

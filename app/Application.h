@@ -34,7 +34,7 @@ struct TApplicationWindows {
 // Creates the main window, then the equation type chooser, the about box, the flasher and
 // the calibration dialog. Throws std::runtime_error (UTF-8 text) when one of them cannot
 // be created (a picture file that cannot be read...).
-TApplicationWindows CreateApplicationWindows(const TPrincipaleOptions& options);
+TApplicationWindows CreateApplicationWindows(const TToolOptions& options);
 
 // Runs deliver; an exception it throws is shown in an error box with its text and
 // swallowed. Returns what deliver returned, false after an exception.

@@ -13,16 +13,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QSerialPortInfo>
-#include <QThread>
 #include <algorithm>
 
 namespace ziv {
@@ -49,30 +46,6 @@ QString ShortPath(const QString& path, const QFontMetrics& metrics, int width)
 }
 
 } // namespace
-
-QStringList TConfigRSDlg::PortChoices(IPortEnumerator* enumerator)
-{
-    QStringList ports;
-#ifdef Q_OS_WIN
-    ports << QStringLiteral("COM1") << QStringLiteral("COM2") << QStringLiteral("COM3") << QStringLiteral("COM4");
-#endif
-    std::unique_ptr<IPortEnumerator> system;
-    if (!enumerator) {
-        system = SystemPortEnumerator();
-        enumerator = system.get();
-    }
-    QStringList found;
-    for (const TPortInfo& info : enumerator->Ports())
-        found << FromCp1252(info.Name); // "/dev/ttyUSB0"; "COM5" on Windows
-    found.sort();
-    for (const QString& p : found)
-        if (!ports.contains(p))
-            ports << p;
-    const QString virtualPort = VirtualBlockPortName();
-    if (!virtualPort.isEmpty() && !ports.contains(virtualPort))
-        ports << virtualPort;
-    return ports;
-}
 
 QString TConfigRSDlg::StoredValue(const QComboBox* combo)
 {
@@ -217,9 +190,19 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     statusBar_->setToolTip(
         DicoText("BulleFichierReglages", "Fichier de réglages : %1", QDir::toNativeSeparators(settingsPath_)));
     statusBar_->setIndent(3);
+
+    prober_ = new TPortProber(this);
+    connect(prober_, &TPortProber::Finished, this, &TConfigRSDlg::ProbeEnded);
 }
 
 TConfigRSDlg::~TConfigRSDlg() = default;
+
+void TConfigRSDlg::done(int result)
+{
+    // Closed, the dialog no longer looks for the block: the probes end at their next exchange.
+    prober_->Cancel();
+    QDialog::done(result);
+}
 
 void TConfigRSDlg::ShowPortInfo(const QString& shown)
 {
@@ -252,22 +235,7 @@ void TConfigRSDlg::pbChercherBlocClick()
     lbBlocs_->clear();
     lbBlocs_->addItem(DicoText("SondeEnCours", "Recherche du bloc sur %1 port(s) ...", int(names.size())));
     // The ports are probed on threads of their own: the window does not wait.
-    const QPointer<TConfigRSDlg> self(this);
-    QThread* thread = QThread::create([self, names, line, probe = options_.Probe] {
-        QElapsedTimer clock;
-        clock.start();
-        std::vector<TProbeResult> results = ProbePorts(names, line, probe);
-        const qint64 ms = clock.elapsed();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, results = std::move(results), ms] {
-                if (self)
-                    self->ProbeEnded(results, ms);
-            },
-            Qt::QueuedConnection);
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    prober_->Start(names, line, options_.Probe);
 }
 
 void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results, qint64 ms)

@@ -2,7 +2,7 @@
 // The serial settings dialog: edits the five keys of section [RS232] of the settings
 // file, and nothing else. Its port list says what each port is; "Chercher le bloc" probes
 // the ports that may hold a block (link/PortProbe.h), on threads of their own, and lists
-// what each did; choosing a block found fills the port. Its texts are in the language of
+// what each did; choosing a block found fills the port. Closing it ends the probe. Its texts are in the language of
 // the current dictionary; the values it writes are the file's own (a parity shown as
 // "Even" is written "Paire").
 #include "link/PortEnumerator.h"
@@ -44,17 +44,6 @@ public:
                  const TConfigRSOptions& options = {});
     ~TConfigRSDlg() override;
 
-    QComboBox* cbPort() const { return cbPort_; }
-    QComboBox* cbVitesse() const { return cbVitesse_; }
-    QComboBox* cbBitsDonnees() const { return cbBitsDonnees_; }
-    QComboBox* cbParite() const { return cbParite_; }
-    QComboBox* cbBitsArret() const { return cbBitsArret_; }
-    QPushButton* pbOk() const { return pbOk_; }
-    QPushButton* pbAnnuler() const { return pbAnnuler_; }
-    QLabel* StatusBar() const { return statusBar_; }
-    QLabel* lPortInfo() const { return lPortInfo_; }
-    QPushButton* pbChercherBloc() const { return pbChercherBloc_; }
-    QListWidget* lbBlocs() const { return lbBlocs_; }
     bool Probing() const { return probing_; }
     const std::vector<TProbeResult>& ProbeResults() const { return results_; }
 
@@ -71,15 +60,13 @@ public:
     // A block found chosen: its port goes in the field.
     void lbBlocsClick(QListWidgetItem* item);
 
-    // The ports offered: the serial ports found on this machine, then the virtual block;
-    // on Windows COM1 to COM4 come first, as they always did.
-    static QStringList PortChoices(IPortEnumerator* enumerator = nullptr);
     // The value the settings file gets for a field: the stored value of the choice shown,
     // or what was typed, as typed.
     static QString StoredValue(const QComboBox* combo);
 
 public slots:
     void reject() override; // Escape is Cancel
+    void done(int result) override; // closed either way: the probe ends
 
 private:
     void ShowPortInfo(const QString& shown);
@@ -109,7 +96,7 @@ private:
     std::vector<TPortInfo> ports_;
     bool probing_ = false;
     std::vector<TProbeResult> results_;
-    QObject* probeThread_ = nullptr;
+    TPortProber* prober_ = nullptr;
 };
 
 } // namespace ziv

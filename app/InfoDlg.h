@@ -28,10 +28,6 @@ public:
     bool AbortDown() const override;
     void Close() override;
 
-    QLabel* stMessage() const { return stMessage_; }
-    QPushButton* pbAbandonner() const { return pbAbandonner_; }
-    QTimer* Timer1() const { return timer1_; }
-
     void Timer1Timer();
 
 public slots:

@@ -3,7 +3,7 @@
 // after a retry, unanswered, silent and damaged attempts, round-trip times), read again
 // four times a second while the window is open. Modeless: it stays beside the window that
 // works with the block.
-#include "link/RS232.h"
+#include "link/LineHealth.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -22,8 +22,6 @@ public:
 
     // Reads the figures again (the timer does it four times a second).
     void Refresh();
-    QLabel* lFigures() const { return lFigures_; }
-    QLabel* lLevel() const { return lLevel_; }
 
 private:
     std::function<std::optional<TLineHealth>()> figures_;

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     ziv::TWidgetPrompt prompt;
     app.SetPrompt(&prompt);
 
-    ziv::TPrincipaleOptions options;
+    ziv::TToolOptions options;
     options.ExePath = QCoreApplication::applicationFilePath();
     options.Prompt = &prompt;
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     }
 
     ziv::TApplication::setWindowIcon(
-        QIcon(ziv::PicturePath(windows.Principale->Context().ExeDir, QLatin1String(ziv::pictos::Icone.name))));
+        QIcon(ziv::PicturePath(windows.Principale->Host().Context().ExeDir, QLatin1String(ziv::pictos::Icone.name))));
     windows.Principale->show();
     // A program file given on the command line (a double click on a .KRV file) opens in
     // developer mode.

@@ -7,30 +7,39 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <mutex>
 
 namespace ziv {
 
 namespace {
 
-// Bytes received within ms, the read ended early once a whole reply of payload length p came.
-QByteArray Gather(ISerialPort& port, int p, int ms)
+// A cancelled probe ends within one read of this length.
+constexpr qint64 kCancelCheckMs = 50;
+
+// Bytes received within ms, the read ended early once a whole reply of payload length p came
+// or the probe was cancelled.
+QByteArray Gather(ISerialPort& port, int p, int ms, const std::atomic<bool>* cancel)
 {
     QByteArray received;
     QElapsedTimer clock;
     clock.start();
     while (received.size() < p + 5) {
         const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
+        if (left <= 0 || (cancel && *cancel))
             break;
-        received += port.Read(p + 5 - static_cast<int>(received.size()), static_cast<int>(left));
+        const qint64 slice = cancel ? std::min(left, kCancelCheckMs) : left;
+        received += port.Read(p + 5 - static_cast<int>(received.size()), static_cast<int>(slice));
         if (ReplyComplete(received, p))
             break;
     }
     return received;
 }
 
-TProbeResult ProbeOne(const std::string& name, TLineSettings line, const TProbeOptions& options)
+// Probes one port; cancel (may be null) ends the probe before its next exchange.
+TProbeResult ProbeOne(const std::string& name, TLineSettings line, const TProbeOptions& options,
+                      const std::atomic<bool>* cancel = nullptr)
 {
+    const auto cancelled = [cancel] { return cancel && *cancel; };
     TProbeResult result;
     result.Port = name;
     QElapsedTimer clock;
@@ -46,10 +55,10 @@ TProbeResult ProbeOne(const std::string& name, TLineSettings line, const TProbeO
     }
     const QByteArray identify = BuildFrame("M");
     result.Verdict = TProbeVerdict::Silent;
-    for (int attempt = 0; attempt < std::max(1, options.Attempts); ++attempt) {
+    for (int attempt = 0; attempt < std::max(1, options.Attempts) && !cancelled(); ++attempt) {
         port->PurgeReceive();
         port->Write(identify);
-        const QByteArray received = Gather(*port, 6, options.ReplyMs);
+        const QByteArray received = Gather(*port, 6, options.ReplyMs, cancel);
         if (received.isEmpty())
             continue;
         if (ReplyPayload(received, 6).find("ROZI8Z") != std::string::npos) {
@@ -65,10 +74,10 @@ TProbeResult ProbeOne(const std::string& name, TLineSettings line, const TProbeO
         result.Verdict = TProbeVerdict::Noise;
     }
     if (result.Verdict == TProbeVerdict::Block) {
-        for (int attempt = 0; attempt < std::max(1, options.Attempts); ++attempt) {
+        for (int attempt = 0; attempt < std::max(1, options.Attempts) && !cancelled(); ++attempt) {
             port->PurgeReceive();
             port->Write(BuildFrame("N"));
-            const QByteArray received = Gather(*port, 16, options.ReplyMs);
+            const QByteArray received = Gather(*port, 16, options.ReplyMs, cancel);
             const std::string payload = ReplyPayload(received, 16);
             if (!payload.empty() && payload[0] == 'N' && ReplyChecksumMatches(received, 16)) {
                 result.Serial = payload.substr(1);
@@ -77,6 +86,7 @@ TProbeResult ProbeOne(const std::string& name, TLineSettings line, const TProbeO
         }
     }
     port.reset();
+    result.Cancelled = cancelled();
     result.Ms = clock.elapsed();
     return result;
 }
@@ -125,6 +135,87 @@ std::vector<TProbeResult> ProbePorts(const std::vector<std::string>& ports, cons
     for (auto& thread : threads)
         thread->wait();
     return results;
+}
+
+// One probe of the prober: shared with its threads, which outlive the prober when it goes
+// first.
+struct TPortProber::TRun {
+    std::atomic<bool> Cancel{false};
+    std::mutex Mutex;
+    TPortProber* Owner = nullptr; // null once the prober has gone: nobody to report to
+    std::vector<TProbeResult> Results;
+    std::vector<bool> Done;
+    size_t Left = 0;
+    QElapsedTimer Clock;
+};
+
+TPortProber::TPortProber(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TPortProber::~TPortProber()
+{
+    if (!run_)
+        return;
+    const std::lock_guard lock(run_->Mutex);
+    run_->Owner = nullptr;
+    run_->Cancel = true;
+}
+
+bool TPortProber::Start(const std::vector<std::string>& ports, const TLineSettings& line, const TProbeOptions& options)
+{
+    if (run_)
+        return false;
+    auto run = std::make_shared<TRun>();
+    run->Owner = this;
+    run->Results.resize(ports.size());
+    run->Done.resize(ports.size(), false);
+    run->Left = ports.size();
+    run->Clock.start();
+    run_ = run;
+    if (ports.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this, run] { Delivered(run, 0, {}); }, Qt::QueuedConnection);
+        return true;
+    }
+    // One thread a port: each opens, uses and closes its port there, and posts its result
+    // to the prober while the prober is there to take it.
+    for (size_t i = 0; i < ports.size(); ++i) {
+        QThread* thread = QThread::create([run, name = ports[i], line, options, i] {
+            const TProbeResult result = ProbeOne(name, line, options, &run->Cancel);
+            const std::lock_guard lock(run->Mutex);
+            if (TPortProber* owner = run->Owner)
+                QMetaObject::invokeMethod(
+                    owner, [owner, run, i, result] { owner->Delivered(run, i, result); }, Qt::QueuedConnection);
+        });
+        thread->setObjectName(QStringLiteral("sonde"));
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+    return true;
+}
+
+void TPortProber::Cancel()
+{
+    if (run_)
+        run_->Cancel = true;
+}
+
+void TPortProber::Delivered(const std::shared_ptr<TRun>& run, size_t index, const TProbeResult& result)
+{
+    if (run != run_)
+        return;
+    if (index < run->Results.size() && !run->Done[index]) {
+        run->Done[index] = true;
+        run->Results[index] = result;
+        --run->Left;
+        emit Probed(result);
+    }
+    if (run->Left > 0)
+        return;
+    run_.reset();
+    emit Finished(run->Results, run->Clock.elapsed());
 }
 
 std::vector<std::string> PortsToProbe(const std::vector<TPortInfo>& ports, const std::string& configured)

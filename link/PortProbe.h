@@ -8,7 +8,9 @@
 #include "link/Port.h"
 #include "link/PortEnumerator.h"
 
+#include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@ struct TProbeResult {
     std::string Serial; // the block's serial number as it gave it ("" when it gave none)
     QString Detail; // why the port did not open
     qint64 Ms = 0; // time spent on the port
+    bool Cancelled = false; // the probe was cancelled before the port had said what it is
 };
 // What the probe found on the port, in a short sentence of the dictionary's language.
 QString ProbeResultText(const TProbeResult& result);
@@ -42,6 +45,32 @@ struct TProbeOptions {
 // port opened.
 std::vector<TProbeResult> ProbePorts(const std::vector<std::string>& ports, const TLineSettings& line,
                                      const TProbeOptions& options = {});
+
+// The probe as a service of the windows: Start probes the ports each on a thread of its own
+// and reports each port's result as it comes (Probed), then every result in the order of
+// the ports with the time taken (Finished), on the thread the object lives in. Cancel ends
+// the probes at their next exchange (within one short read) and Finished follows. The
+// object may go while its probes end: they are cancelled and report to nobody.
+class TPortProber : public QObject {
+    Q_OBJECT
+public:
+    explicit TPortProber(QObject* parent = nullptr);
+    ~TPortProber() override;
+
+    // False, and nothing started, while a probe runs.
+    bool Start(const std::vector<std::string>& ports, const TLineSettings& line, const TProbeOptions& options = {});
+    void Cancel();
+    bool Running() const { return run_ != nullptr; }
+
+signals:
+    void Probed(const ziv::TProbeResult& result);
+    void Finished(const std::vector<ziv::TProbeResult>& results, qint64 ms);
+
+private:
+    struct TRun;
+    void Delivered(const std::shared_ptr<TRun>& run, size_t index, const TProbeResult& result);
+    std::shared_ptr<TRun> run_;
+};
 
 // The ports that may hold a block: the USB adapters of ports, then the configured port
 // when it is not one of them (empty: none).

@@ -1,7 +1,9 @@
 #include "app/ConfigRSDlg.h"
 #include "Fixture.h"
 #include "app/LinkFactory.h"
+#include "common/FakePorts.h"
 #include "common/ModalScript.h"
+#include "common/SilentPort.h"
 #include "common/TestRegistry.h"
 #include "link/Port.h"
 #include "model/Dictionary.h"
@@ -24,8 +26,9 @@ namespace {
 
 QStringList Fields(const TConfigRSDlg& d)
 {
-    return {d.cbPort()->currentText(), d.cbVitesse()->currentText(), d.cbBitsDonnees()->currentText(),
-            d.cbParite()->currentText(), d.cbBitsArret()->currentText()};
+    return {Control<QComboBox>(&d, "cbPort")->currentText(), Control<QComboBox>(&d, "cbVitesse")->currentText(),
+            Control<QComboBox>(&d, "cbBitsDonnees")->currentText(), Control<QComboBox>(&d, "cbParite")->currentText(),
+            Control<QComboBox>(&d, "cbBitsArret")->currentText()};
 }
 
 } // namespace
@@ -42,22 +45,24 @@ private slots:
         // The fields, what the port is, the search for the block and the buttons in 401 x 384,
         // the status line naming the file below them.
         QCOMPARE(d.size(), QSize(401, 384 + TConfigRSDlg::StatusBarHeight));
-        QCOMPARE(d.StatusBar()->geometry(), QRect(0, 384, 401, TConfigRSDlg::StatusBarHeight));
-        QCOMPARE(d.pbAnnuler()->geometry(), QRect(8, 337, 188, 41));
-        QCOMPARE(d.pbOk()->geometry(), QRect(204, 337, 188, 41));
-        QVERIFY(d.lPortInfo()->geometry().bottom() < d.pbChercherBloc()->y());
-        QVERIFY(d.pbChercherBloc()->geometry().bottom() < d.lbBlocs()->y());
-        QVERIFY(d.lbBlocs()->geometry().bottom() < d.pbOk()->y());
-        QCOMPARE(d.cbPort()->x(), 88);
+        QCOMPARE(Control<QLabel>(&d, "StatusBar")->geometry(), QRect(0, 384, 401, TConfigRSDlg::StatusBarHeight));
+        QCOMPARE(Control<QPushButton>(&d, "pbAnnuler")->geometry(), QRect(8, 337, 188, 41));
+        QCOMPARE(Control<QPushButton>(&d, "pbOk")->geometry(), QRect(204, 337, 188, 41));
+        QVERIFY(Control<QLabel>(&d, "lPortInfo")->geometry().bottom() <
+                Control<QPushButton>(&d, "pbChercherBloc")->y());
+        QVERIFY(Control<QPushButton>(&d, "pbChercherBloc")->geometry().bottom() <
+                Control<QListWidget>(&d, "lbBlocs")->y());
+        QVERIFY(Control<QListWidget>(&d, "lbBlocs")->geometry().bottom() < Control<QPushButton>(&d, "pbOk")->y());
+        QCOMPARE(Control<QComboBox>(&d, "cbPort")->x(), 88);
         // Wide enough for a device path and the caption.
-        QVERIFY(d.cbPort()->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) <
-                d.cbPort()->width() - 24);
+        QVERIFY(Control<QComboBox>(&d, "cbPort")->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) <
+                Control<QComboBox>(&d, "cbPort")->width() - 24);
         QVERIFY(d.fontMetrics().horizontalAdvance(d.windowTitle()) < d.width() - 100);
-        QVERIFY(d.cbPort()->y() < d.cbVitesse()->y());
-        QVERIFY(d.cbParite()->y() < d.cbBitsArret()->y());
-        QVERIFY(d.cbBitsArret()->geometry().bottom() < d.lPortInfo()->y());
-        QCOMPARE(d.cbVitesse()->count(), 17);
-        QCOMPARE(d.cbParite()->itemText(0), QStringLiteral("Paire"));
+        QVERIFY(Control<QComboBox>(&d, "cbPort")->y() < Control<QComboBox>(&d, "cbVitesse")->y());
+        QVERIFY(Control<QComboBox>(&d, "cbParite")->y() < Control<QComboBox>(&d, "cbBitsArret")->y());
+        QVERIFY(Control<QComboBox>(&d, "cbBitsArret")->geometry().bottom() < Control<QLabel>(&d, "lPortInfo")->y());
+        QCOMPARE(Control<QComboBox>(&d, "cbVitesse")->count(), 17);
+        QCOMPARE(Control<QComboBox>(&d, "cbParite")->itemText(0), QStringLiteral("Paire"));
     }
 
     // On Linux the ports offered are the machine's serial ports, then the virtual block:
@@ -76,14 +81,16 @@ private slots:
         Installation inst;
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         QStringList ports;
-        for (int i = 0; i < d.cbPort()->count(); ++i) {
-            ports << d.cbPort()->itemText(i);
-            QVERIFY(d.cbPort()->view()->minimumWidth() >=
-                    d.cbPort()->fontMetrics().horizontalAdvance(d.cbPort()->itemText(i)));
+        for (int i = 0; i < Control<QComboBox>(&d, "cbPort")->count(); ++i) {
+            ports << Control<QComboBox>(&d, "cbPort")->itemText(i);
+            QVERIFY(Control<QComboBox>(&d, "cbPort")->view()->minimumWidth() >=
+                    Control<QComboBox>(&d, "cbPort")
+                        ->fontMetrics()
+                        .horizontalAdvance(Control<QComboBox>(&d, "cbPort")->itemText(i)));
         }
         QCOMPARE(ports, machine + QStringList{VirtualBlockPortName()});
         // A port of the settings file that is not among them still stands in the field.
-        QCOMPARE(d.cbPort()->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(Control<QComboBox>(&d, "cbPort")->currentText(), QStringLiteral("COM1"));
 #endif
     }
 
@@ -118,13 +125,13 @@ private slots:
         SetCurrentDico(nullptr);
         QCOMPARE(d.windowTitle(), QStringLiteral("Serial settings"));
         QCOMPARE(Child<QLabel>(&d, "lParite")->text(), QStringLiteral("Parity:"));
-        QCOMPARE(d.pbAnnuler()->text(), QStringLiteral("Cancel"));
-        QCOMPARE(d.cbParite()->itemText(2), QStringLiteral("None"));
-        QCOMPARE(d.cbParite()->currentText(), shown);
+        QCOMPARE(Control<QPushButton>(&d, "pbAnnuler")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(Control<QComboBox>(&d, "cbParite")->itemText(2), QStringLiteral("None"));
+        QCOMPARE(Control<QComboBox>(&d, "cbParite")->currentText(), shown);
         if (!chosen.isEmpty())
-            d.cbParite()->setEditText(chosen);
+            Control<QComboBox>(&d, "cbParite")->setEditText(chosen);
         d.show();
-        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);
         QCOMPARE(QByteArray::fromStdString(TIniFile(inst.SettingsPath()).ReadString("RS232", "PARITE", "")), written);
     }
 
@@ -138,11 +145,12 @@ private slots:
             QStringLiteral("un/dossier/aux/noms/assez/longs/pour/ne/pas/tenir/dans/la/ligne/ParamZIV8O5.INI"));
         TConfigRSDlg d(path, &prompt);
         d.show();
-        const QString shown = d.StatusBar()->text();
+        const QString shown = Control<QLabel>(&d, "StatusBar")->text();
         QVERIFY2(shown.endsWith(QStringLiteral("ParamZIV8O5.INI")), qPrintable(shown));
         QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown)); // "…"
-        QVERIFY(d.StatusBar()->fontMetrics().horizontalAdvance(shown) <= d.StatusBar()->width());
-        QVERIFY(d.StatusBar()->toolTip().endsWith(QDir::toNativeSeparators(path)));
+        QVERIFY(Control<QLabel>(&d, "StatusBar")->fontMetrics().horizontalAdvance(shown) <=
+                Control<QLabel>(&d, "StatusBar")->width());
+        QVERIFY(Control<QLabel>(&d, "StatusBar")->toolTip().endsWith(QDir::toNativeSeparators(path)));
     }
 
     void noFileCancelWritesNothing()
@@ -152,7 +160,7 @@ private slots:
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         QCOMPARE(Fields(d), QStringList({"COM1", "9600", "7", "Paire", "1"}));
         d.show();
-        QTest::mouseClick(d.pbAnnuler(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbAnnuler"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(!QFile::exists(inst.SettingsPath()));
         // Escape is Cancel too.
@@ -169,7 +177,7 @@ private slots:
         Installation inst;
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         d.show();
-        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(
             Installation::Read(inst.SettingsPath()),
@@ -191,9 +199,9 @@ private slots:
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         QCOMPARE(Fields(d), QStringList({"COM9", "9600", "7", "Impaire", "1"}));
         d.show();
-        d.cbVitesse()->lineEdit()->selectAll();
-        QTest::keyClicks(d.cbVitesse()->lineEdit(), QStringLiteral("31250"));
-        QTest::keyClick(d.cbVitesse()->lineEdit(), Qt::Key_Return); // Enter presses OK
+        Control<QComboBox>(&d, "cbVitesse")->lineEdit()->selectAll();
+        QTest::keyClicks(Control<QComboBox>(&d, "cbVitesse")->lineEdit(), QStringLiteral("31250"));
+        QTest::keyClick(Control<QComboBox>(&d, "cbVitesse")->lineEdit(), Qt::Key_Return); // Enter presses OK
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const QByteArray after = "; r\xE9glages\r\n[LANGUE]\r\nPAYS=0\r\n\r\n[rs232]\r\nport=COM9\r\n"
                                  "Vitesse=31250\r\n; commentaire\r\nPARITE=Impaire\r\nBITSDONNEES=7\r\n"
@@ -263,8 +271,8 @@ private slots:
         inst.WriteSettings(before);
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         d.show();
-        d.cbVitesse()->setEditText(typed);
-        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        Control<QComboBox>(&d, "cbVitesse")->setEditText(typed);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
         QVERIFY2(prompt.Boxes[0].Text.contains(QStringLiteral("« %1 »").arg(typed)), qPrintable(prompt.Boxes[0].Text));
@@ -272,8 +280,8 @@ private slots:
         QVERIFY(d.result() != int(QDialog::Accepted));
         QCOMPARE(Installation::Read(inst.SettingsPath()), before);
         // Mended, it is saved.
-        d.cbVitesse()->setEditText(QStringLiteral("19200"));
-        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        Control<QComboBox>(&d, "cbVitesse")->setEditText(QStringLiteral("19200"));
+        QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "VITESSE", ""), std::string("19200"));
         QCOMPARE(prompt.Boxes.size(), size_t(1));
@@ -289,12 +297,37 @@ private slots:
         TConfigRSDlg d(inst.SettingsPath(), &prompt);
         QCOMPARE(Fields(d), QStringList({"COM1", "9600", "7", "Paire", "1"}));
         d.show();
-        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QVERIFY(prompt.Boxes[0].Text.contains(inst.SettingsPath()));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Error);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QVERIFY(QFileInfo(inst.SettingsPath()).isDir());
+    }
+
+    // Closed while it looks for the block, the dialog ends the search: the port is let go at
+    // its next exchange, long before the search's own time.
+    void closingEndsTheSearch()
+    {
+        ScriptedPrompt prompt;
+        Installation inst;
+        inst.WriteSettings("[RS232]\r\nPORT=/dev/ziv-silent\r\n");
+        TFakePortEnumerator ports; // no adapter: the port of the field alone
+        auto seen = std::make_shared<TPortsSeen>();
+        TConfigRSOptions options;
+        options.Enumerator = &ports;
+        options.Probe.ReplyMs = 60000; // two minutes without the cancel
+        options.Probe.Open = [seen](const TLineSettings& line, QString* error) {
+            return OpenSilentPort(seen, line, error);
+        };
+        TConfigRSDlg d(inst.SettingsPath(), &prompt, nullptr, options);
+        d.show();
+        QTest::mouseClick(Control<QPushButton>(&d, "pbChercherBloc"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return seen->Writes == 1; }, 10000));
+        QTest::mouseClick(Control<QPushButton>(&d, "pbAnnuler"), Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return seen->Open == 0; }, 10000));
+        QCOMPARE(seen->Writes.load(), 1); // nothing sent after the close
     }
 };
 

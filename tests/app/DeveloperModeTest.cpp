@@ -61,10 +61,10 @@ struct Tool {
         inst.WritePicture("Boitier8t.bmp");
         windows = CreateApplicationWindows(inst.Options(&prompt));
         main = windows.Principale.get();
-        frame = main->DevelopperFrame();
+        frame = Control<TDevelopperFrame>(main, "DevelopperFrame");
         main->show();
         QApplication::setActiveWindow(main);
-        main->pbDevelopperClick();
+        Control<QPushButton>(main, "pbDevelopper")->click();
     }
     void Click(const char* control) const { QTest::mouseClick(Child<QWidget>(frame, control), Qt::LeftButton); }
     QStringList Tabs() const
@@ -156,7 +156,7 @@ private slots:
         t.Click("pbNewEquation");
         QCOMPARE(answers.Seen, QStringList({"ChoixTypeEquationDlg"}));
         QCOMPARE(t.Tabs(), QStringList({"A", "Equation2"}));
-        QCOMPARE(t.main->Document()->Programme().GetEquation(1)->GetType(), 4);
+        QCOMPARE(t.main->Host().Document()->Programme().GetEquation(1)->GetType(), 4);
     }
 
     // Closing the window asks before unsaved changes are lost; undone back to what the file
@@ -166,7 +166,7 @@ private slots:
         Tool t;
         t.WriteProgram("base.KRV");
         QVERIFY(t.frame->OpenProgramFile(t.File("base.KRV")));
-        TProgramDocument* doc = t.main->Document();
+        TProgramDocument* doc = t.main->Host().Document();
         QVERIFY(doc->SetOperand(0, 1, "pow1"));
         t.Click("pbFermer1");
         t.prompt.Boxes.clear();
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(t.main->isVisible());
         QCOMPARE(doc->Programme().GetEquation(0)->GetBit(1), std::string("pow1"));
 
-        t.main->pbDevelopperClick();
+        Control<QPushButton>(t.main, "pbDevelopper")->click();
         doc->UndoStack()->undo();
         t.Click("pbFermer1");
         t.prompt.Boxes.clear();
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(t.frame->isVisible());
         QVERIFY(t.Tabs().isEmpty());
         QCOMPARE(t.main->windowTitle(), caption);
-        QVERIFY(!t.main->Document()->IsModified());
+        QVERIFY(!t.main->Host().Document()->IsModified());
     }
 
     // A file dropped on the home screen or in developer mode opens as "Ouvrir" opens the file
@@ -238,7 +238,7 @@ private slots:
         t.WriteProgram("base.KRV");
         QVERIFY(t.frame->OpenProgramFile(t.File("base.KRV")));
         const QString caption = t.main->windowTitle();
-        const QByteArray bytes = t.main->Document()->Programme().ToFileBytes();
+        const QByteArray bytes = t.main->Host().Document()->Programme().ToFileBytes();
         t.Click("pbFermer1");
         QVERIFY(t.main->HasCloseBox());
 
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(t.prompt.Boxes[0].Title, QString("Programme en cours"));
         QCOMPARE(t.prompt.Boxes[1].Style, BoxStyle::Warning);
         QVERIFY2(t.prompt.Boxes[1].Text.contains("n'est pas un programme ZIV8O5"), qPrintable(t.BoxTexts()));
-        QCOMPARE(t.main->Document()->Programme().ToFileBytes(), bytes);
+        QCOMPARE(t.main->Host().Document()->Programme().ToFileBytes(), bytes);
         QCOMPARE(t.main->windowTitle(), caption);
 
         // A program dropped in developer mode: No keeps the program shown, Yes opens it.
@@ -276,7 +276,7 @@ private slots:
 
         // In tester mode the window does not take the drag.
         t.Click("pbFermer1");
-        t.main->pbTesterClick();
+        Control<QPushButton>(t.main, "pbTester")->click();
         t.prompt.Boxes.clear();
         QVERIFY(!t.Drop(t.File("base.KRV")));
         QVERIFY(t.prompt.Boxes.empty());
@@ -297,8 +297,8 @@ private slots:
         QVERIFY(t.main->isVisible());
         QVERIFY(t.main->HasCloseBox());
 
-        t.main->pbDevelopperClick();
-        QVERIFY(t.main->Document()->SetOperand(0, 1, "pow1"));
+        Control<QPushButton>(t.main, "pbDevelopper")->click();
+        QVERIFY(t.main->Host().Document()->SetOperand(0, 1, "pow1"));
         t.prompt.Answers = {BoxAnswer::No};
         QVERIFY(!t.main->close());
         QCOMPARE(t.prompt.Boxes.size(), size_t(1));
@@ -311,17 +311,17 @@ private slots:
         QVERIFY(!t.main->close());
         QVERIFY(!t.frame->isVisible());
         QVERIFY(t.main->isVisible());
-        QCOMPARE(t.main->Document()->Programme().GetEquation(0)->GetBit(1), std::string("pow1"));
+        QCOMPARE(t.main->Host().Document()->Programme().GetEquation(0)->GetBit(1), std::string("pow1"));
 
         // The tester mode closes the same way.
-        t.main->pbTesterClick();
+        Control<QPushButton>(t.main, "pbTester")->click();
         t.prompt.Boxes.clear();
         t.prompt.Answers = {BoxAnswer::No};
         QVERIFY(!t.main->close());
-        QVERIFY(t.main->TesterFrame()->isVisible());
+        QVERIFY(Control<TTesterFrame>(t.main, "TesterFrame")->isVisible());
         t.prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(!t.main->close());
-        QVERIFY(!t.main->TesterFrame()->isVisible());
+        QVERIFY(!Control<TTesterFrame>(t.main, "TesterFrame")->isVisible());
         QCOMPARE(t.prompt.Boxes.size(), size_t(2));
     }
 };

@@ -67,11 +67,11 @@ private slots:
         Installation inst;
         inst.WriteSettings("[RS232]\r\nPORT=" + VirtualBlockPortName().toLatin1() + "\r\n");
         TPrincipaleDlg empty(inst.Options(&prompt));
-        QCOMPARE(empty.Dico()->Count(), 0);
-        QCOMPARE(empty.pbDevelopper()->text(), QStringLiteral("DEVELOPPER "));
-        QCOMPARE(empty.pbTester()->text(), QStringLiteral("TESTER "));
-        QCOMPARE(empty.Label2()->text(), QString::fromLatin1(MakerUrlText));
-        TDevelopperFrame* frame = empty.DevelopperFrame();
+        QCOMPARE(empty.Host().Dico()->Count(), 0);
+        QCOMPARE(Control<QPushButton>(&empty, "pbDevelopper")->text(), QStringLiteral("DEVELOPPER "));
+        QCOMPARE(Control<QPushButton>(&empty, "pbTester")->text(), QStringLiteral("TESTER "));
+        QCOMPARE(Control<QLabel>(&empty, "Label2")->text(), QString::fromLatin1(MakerUrlText));
+        TDevelopperFrame* frame = Control<TDevelopperFrame>(&empty, "DevelopperFrame");
         auto* nbEquation = frame->findChild<TLabeledEdit*>(QStringLiteral("leNbEquation"));
         auto* nbOctet = frame->findChild<TLabeledEdit*>(QStringLiteral("leNbOctet"));
         QCOMPARE(frame->findChild<QToolButton*>(QStringLiteral("pbDownloadProg"))->text(),
@@ -85,9 +85,9 @@ private slots:
         inst.WriteDico("[LANGUE0]\r\npbTester=TESTEUR\r\nleNbOctet=Octets\r\ngbConfiguration=R\xE9glages\r\n"
                        "Label2=www.un-atelier-au-nom-bien-plus-long.example.org\r\n");
         TPrincipaleDlg filled(inst.Options(&prompt));
-        QCOMPARE(filled.pbTester()->text(), QStringLiteral("TESTEUR"));
-        QCOMPARE(filled.pbDevelopper()->text(), QStringLiteral("DEVELOPPER "));
-        const TDevelopperFrame* filledFrame = filled.DevelopperFrame();
+        QCOMPARE(Control<QPushButton>(&filled, "pbTester")->text(), QStringLiteral("TESTEUR"));
+        QCOMPARE(Control<QPushButton>(&filled, "pbDevelopper")->text(), QStringLiteral("DEVELOPPER "));
+        const TDevelopperFrame* filledFrame = Control<TDevelopperFrame>(&filled, "DevelopperFrame");
         auto* filledOctet = filledFrame->findChild<TLabeledEdit*>(QStringLiteral("leNbOctet"));
         QCOMPARE(filledOctet->EditLabel()->text(), QStringLiteral("Octets"));
         QCOMPARE(filledOctet->text(), QStringLiteral("0"));
@@ -95,9 +95,10 @@ private slots:
         QCOMPARE(filledFrame->findChild<QGroupBox*>(QStringLiteral("gbConfiguration"))->title(),
                  QString::fromUtf8("Réglages"));
         // A translated label shows its whole text.
-        QCOMPARE(filled.Label2()->text(), QStringLiteral("www.un-atelier-au-nom-bien-plus-long.example.org"));
-        QVERIFY(filled.Label2()->width() >= filled.Label2()->sizeHint().width());
-        QCOMPARE(filled.Label2()->pos(), QPoint(0, 80));
+        QCOMPARE(Control<QLabel>(&filled, "Label2")->text(),
+                 QStringLiteral("www.un-atelier-au-nom-bien-plus-long.example.org"));
+        QVERIFY(Control<QLabel>(&filled, "Label2")->width() >= Control<QLabel>(&filled, "Label2")->sizeHint().width());
+        QCOMPARE(Control<QLabel>(&filled, "Label2")->pos(), QPoint(0, 80));
         // The label stays left of its edit whatever its length.
         const QLabel* label = filledOctet->EditLabel();
         QVERIFY(label->geometry().right() < filledOctet->x());

@@ -247,11 +247,11 @@ private slots:
         TPrincipaleDlg* main = windows.Principale.get();
         main->show();
         QApplication::setActiveWindow(main);
-        QVERIFY(main->Context().Link);
+        QVERIFY(main->Host().Context().Link);
 
         QList<Shown> shown;
         // Every message the status bar shows, as it shows it.
-        connect(main->StatusBar(), &QStatusBar::messageChanged, this, [&](const QString& m) {
+        connect(Control<QStatusBar>(main, "StatusBar"), &QStatusBar::messageChanged, this, [&](const QString& m) {
             if (!m.isEmpty())
                 shown.append({QStringLiteral("main window > StatusBar (message)"), m});
         });
@@ -275,7 +275,7 @@ private slots:
         TTransferOptions quick;
         quick.ResetPauseMs = quick.WritePauseMs = 0;
         quick.LogPath = inst.dir.filePath(QStringLiteral("EnvoiKRV.txt"));
-        TLinkSession* link = main->Context().Link;
+        TLinkSession* link = main->Host().Context().Link;
         const TJobResult down =
             link->Run(QStringLiteral("download"),
                       jobs::DownloadProgramme(TwoEquations(), sim::TVirtualBlock::ShippedAddressing(), quick));
@@ -284,28 +284,28 @@ private slots:
         QVERIFY(link->Run(QStringLiteral("serial"), jobs::ReadSerial()).Ok);
 
         // The line's health, and the virtual block's panel.
-        TLineHealthDlg* health = main->ShowLineHealth();
+        TLineHealthDlg* health = OpenLineHealth(main);
         health->Refresh();
         Collect(health, QStringLiteral("line health"), shown);
         health->close();
-        main->pbBlocVirtuelClick();
-        QVERIFY(main->BlocVirtuel());
-        Collect(main->BlocVirtuel(), QStringLiteral("virtual block panel"), shown);
-        main->BlocVirtuel()->close();
+        Control<QPushButton>(main, "pbBlocVirtuel")->click();
+        auto* panel = Control<QDialog>(main, "BlocVirtuelDlg");
+        Collect(panel, QStringLiteral("virtual block panel"), shown);
+        panel->close();
 
         // The shell's dialogs from the home screen; the serial settings search the ports.
         script.Add([&shown](QDialog* d) {
             Collect(d, QStringLiteral("serial settings"), shown);
             auto* settings = qobject_cast<TConfigRSDlg*>(d);
             QVERIFY(settings);
-            Click(settings->pbChercherBloc());
+            Click(Control<QPushButton>(settings, "pbChercherBloc"));
             QVERIFY(QTest::qWaitFor([settings] { return !settings->Probing(); }, 20000));
             Collect(d, QStringLiteral("port search"), shown);
             d->reject();
         });
-        Click(main->pbConfigPort());
+        Click(Control<QPushButton>(main, "pbConfigPort"));
         script.Add(collectThen(QStringLiteral("about box"), reject));
-        Click(main->pbHelp());
+        Click(Control<QPushButton>(main, "pbHelp"));
         // The program that the station flashes, developer mode opens and tester mode shows.
         const QString program = inst.dir.filePath(QStringLiteral("deux.KRV"));
         QVERIFY(TwoEquations().SaveToFile(program));
@@ -361,15 +361,15 @@ private slots:
             QVERIFY(flasher->SetStationPorts({ToCp1252(VirtualBlockPortName())}));
             d->reject();
         }));
-        Click(main->pbFlasher());
+        Click(Control<QPushButton>(main, "pbFlasher"));
         script.Add(collectThen(QStringLiteral("calibration"), reject));
-        Click(main->pbEtalonnageBat());
+        Click(Control<QPushButton>(main, "pbEtalonnageBat"));
         // The history, with the station's records.
         script.Add(collectThen(QStringLiteral("history"), reject));
-        main->pbHistoriqueClick();
+        Control<QPushButton>(main, "pbHistorique")->click();
         {
-            auto wait = main->CreateWaitWindow();
-            wait->SetMessage(main->LookupText("Texte1"));
+            auto wait = main->Host().CreateWaitWindow();
+            wait->SetMessage(main->Host().LookupText("Texte1"));
             wait->Show();
             for (QDialog* d : main->findChildren<QDialog*>())
                 if (d->isVisible() && d->objectName() == QLatin1String("InfoDlg"))
@@ -379,8 +379,8 @@ private slots:
 
         // Developer mode: a new program goes through the description, front panel and
         // connector dialogs; then the parameters, the type chooser, the rename box.
-        main->pbDevelopperClick();
-        TDevelopperFrame* dev = main->DevelopperFrame();
+        Control<QPushButton>(main, "pbDevelopper")->click();
+        TDevelopperFrame* dev = Control<TDevelopperFrame>(main, "DevelopperFrame");
         Collect(main, QStringLiteral("developer mode"), shown);
         script.Add(collectThen(QStringLiteral("description"), [](QDialog* d) { Press(d, "pbOk"); }));
         script.Add([&shown](QDialog* d) {
@@ -423,7 +423,7 @@ private slots:
         prompt.Answers = {BoxAnswer::Yes}; // the program not saved is left
         main->OpenInDeveloperMode(program);
         prompt.Answers.clear();
-        dev = main->DevelopperFrame();
+        dev = Control<TDevelopperFrame>(main, "DevelopperFrame");
         Installation::Write(inst.dir.filePath(QStringLiteral("deux.recette")),
                             "vérifier tension entre 12 et 13\nattendre 100 ms\nmettre ent2m 1\n"
                             "vérifier que led_b2 = 1 pendant 0 s\n");
@@ -435,8 +435,8 @@ private slots:
         Click(Child<QWidget>(dev, "pbFermer1"));
 
         // Tester mode: the comparison with the block, then "Pourquoi ?" of a coil after a scan.
-        main->pbTesterClick();
-        TTesterFrame* tester = main->TesterFrame();
+        Control<QPushButton>(main, "pbTester")->click();
+        TTesterFrame* tester = Control<TTesterFrame>(main, "TesterFrame");
         Collect(main, QStringLiteral("tester mode"), shown);
         tester->pbCompareBloc()->click();
         auto* compare = main->findChild<TCompareDlg*>();

@@ -1,16 +1,20 @@
 #pragma once
 // Test helpers of the shell: a temporary installation folder (executable path, settings
 // file, Dico.ini, Pictos), and the scripted prompt.
+#include "app/LineHealthDlg.h"
 #include "app/PrincipaleDlg.h"
+#include "common/Controls.h"
 #include "common/ScriptedPrompt.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtTest/QtTest>
 #include <deque>
 #include <unistd.h>
 #include <vector>
@@ -65,9 +69,9 @@ public:
     void WriteSettings(const QByteArray& bytes) const { Write(SettingsPath(), bytes); }
     void WriteDico(const QByteArray& bytes) const { Write(DicoPath(), bytes); }
 
-    TPrincipaleOptions Options(IPrompt* prompt, QStringList* trace = nullptr) const
+    TToolOptions Options(IPrompt* prompt, QStringList* trace = nullptr) const
     {
-        TPrincipaleOptions o;
+        TToolOptions o;
         o.ExePath = ExePath();
         o.DataDir = DataDir();
         o.UserConfigDir = UserConfigDir();
@@ -80,6 +84,13 @@ public:
     QTemporaryDir dir;
     QTemporaryDir home;
 };
+
+// The line's health window, opened as the user opens it: a click on the status bar's light.
+inline TLineHealthDlg* OpenLineHealth(QWidget* window)
+{
+    QTest::mouseClick(Control<QLabel>(window, QStringLiteral("SanteLigne")), Qt::LeftButton);
+    return Control<TLineHealthDlg>(window, QStringLiteral("LineHealthDlg"));
+}
 
 // Makes a folder unwritable, also for root (immutable attribute), when the system allows
 // it; false when it does not (the caller skips its test).

@@ -100,11 +100,11 @@ private slots:
         TPrincipaleDlg w(inst.Options(&prompt));
         prompt.Boxes.clear();
 
-        TFlasherDlg flasher(w.Context());
+        TFlasherDlg flasher(w.Host().Context());
         flasher.show();
         prompt.FileName = inst.dir.filePath(QStringLiteral("absent.KRV"));
         QTest::mouseClick(flasher.pbChoisirProg(), Qt::LeftButton);
-        TEtalonBatDlg etalon(w.Context());
+        TEtalonBatDlg etalon(w.Host().Context());
         etalon.Timer1()->setInterval(std::chrono::hours(1));
         etalon.show();
         etalon.gbErreur()->show(); // as on a reading of 0

@@ -24,7 +24,7 @@ private slots:
         inst.WriteSettings("[RS232]\r\nPORT=BLOC-VIRTUEL\r\n[HISTORIQUE]\r\nBASE=" + base.toLocal8Bit() +
                            "\r\nPOSTE=LIGNE-3\r\n");
         TApplicationWindows windows = CreateApplicationWindows(inst.Options(&prompt));
-        TAppContext& ctx = windows.Principale->Context();
+        TAppContext& ctx = windows.Principale->Host().Context();
         QVERIFY(ctx.Records && ctx.Records->IsOpen());
         QCOMPARE(ctx.Records->Station(), QStringLiteral("LIGNE-3"));
         QVERIFY(!ctx.Sender); // no server named
@@ -33,7 +33,7 @@ private slots:
             text = Child<QLabel>(d, "lbSource")->text() + QLatin1Char('|') + Child<QLabel>(d, "lbTotal")->text();
             d->accept();
         }});
-        Click(windows.Principale->pbHistorique());
+        Click(Control<QPushButton>(windows.Principale.get(), "pbHistorique"));
         QVERIFY(script.Done());
         QCOMPARE(script.Seen, QStringList{"HistoriqueDlg"});
         QVERIFY2(text.contains("poste.sqlite") && text.endsWith("|0 flashage(s)"), qPrintable(text));
@@ -50,7 +50,7 @@ private slots:
         QVERIFY(windows.Principale);
         const QString shown = windows.Principale->findChild<QStatusBar*>("StatusBar")->currentMessage();
         QVERIFY2(shown.contains("pas-une-base.sqlite") && shown.contains("endommagée"), qPrintable(shown));
-        QVERIFY(windows.Principale->pbFlasher()->isVisibleTo(windows.Principale.get()));
+        QVERIFY(Control<QPushButton>(windows.Principale.get(), "pbFlasher")->isVisibleTo(windows.Principale.get()));
     }
 };
 

@@ -20,13 +20,13 @@ private slots:
         d.Show();
         QVERIFY(d.IsShown());
         QVERIFY(!d.AbortDown());
-        QTest::mouseClick(d.pbAbandonner(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbAbandonner"), Qt::LeftButton);
         QVERIFY(d.AbortDown());
-        QTest::mouseClick(d.pbAbandonner(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbAbandonner"), Qt::LeftButton);
         QVERIFY(d.AbortDown());
-        QVERIFY(d.pbAbandonner()->isChecked());
+        QVERIFY(Control<QPushButton>(&d, "pbAbandonner")->isChecked());
         d.HideAbort();
-        QVERIFY(!d.pbAbandonner()->isVisible());
+        QVERIFY(!Control<QPushButton>(&d, "pbAbandonner")->isVisible());
     }
 
     void messageBlinks()
@@ -34,29 +34,29 @@ private slots:
         TInfoDlg d;
         QCOMPARE(d.windowTitle(), QStringLiteral("Information :"));
         QCOMPARE(d.size(), QSize(504, 117));
-        QCOMPARE(d.stMessage()->text(), QStringLiteral("Message..."));
+        QCOMPARE(Control<QLabel>(&d, "stMessage")->text(), QStringLiteral("Message..."));
         QCOMPARE(d.findChild<QWidget*>(QStringLiteral("Panel1"))->geometry(), QRect(8, 8, 487, 33));
-        QCOMPARE(d.stMessage()->pos(), QPoint(1, 1));
-        QVERIFY(d.stMessage()->font().bold());
-        QCOMPARE(d.stMessage()->font().pixelSize(), 19);
-        QCOMPARE(d.pbAbandonner()->geometry(), QRect(191, 64, 135, 41));
-        QCOMPARE(d.pbAbandonner()->text(), QStringLiteral("ABANDONNER"));
-        QVERIFY(d.pbAbandonner()->isFlat());
-        QCOMPARE(d.Timer1()->interval(), 500);
-        QVERIFY(d.Timer1()->isActive()); // from creation, before it is shown
+        QCOMPARE(Control<QLabel>(&d, "stMessage")->pos(), QPoint(1, 1));
+        QVERIFY(Control<QLabel>(&d, "stMessage")->font().bold());
+        QCOMPARE(Control<QLabel>(&d, "stMessage")->font().pixelSize(), 19);
+        QCOMPARE(Control<QPushButton>(&d, "pbAbandonner")->geometry(), QRect(191, 64, 135, 41));
+        QCOMPARE(Control<QPushButton>(&d, "pbAbandonner")->text(), QStringLiteral("ABANDONNER"));
+        QVERIFY(Control<QPushButton>(&d, "pbAbandonner")->isFlat());
+        QCOMPARE(Control<QTimer>(&d, "Timer1")->interval(), 500);
+        QVERIFY(Control<QTimer>(&d, "Timer1")->isActive()); // from creation, before it is shown
         d.Show();
         d.SetMessage(Cp1252("Écriture du programme..."));
-        QCOMPARE(d.stMessage()->text(), QString::fromUtf8("Écriture du programme..."));
-        const bool shown = d.stMessage()->isVisible();
-        QTRY_COMPARE_WITH_TIMEOUT(d.stMessage()->isVisible(), !shown, 800);
-        QTRY_COMPARE_WITH_TIMEOUT(d.stMessage()->isVisible(), shown, 800);
+        QCOMPARE(Control<QLabel>(&d, "stMessage")->text(), QString::fromUtf8("Écriture du programme..."));
+        const bool shown = Control<QLabel>(&d, "stMessage")->isVisible();
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>(&d, "stMessage")->isVisible(), !shown, 800);
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>(&d, "stMessage")->isVisible(), shown, 800);
         // A new message takes the place of the old one and goes on blinking.
         d.SetMessage("Lecture du bloc");
-        QCOMPARE(d.stMessage()->text(), QStringLiteral("Lecture du bloc"));
-        const bool now = d.stMessage()->isVisible();
-        QTRY_COMPARE_WITH_TIMEOUT(d.stMessage()->isVisible(), !now, 800);
+        QCOMPARE(Control<QLabel>(&d, "stMessage")->text(), QStringLiteral("Lecture du bloc"));
+        const bool now = Control<QLabel>(&d, "stMessage")->isVisible();
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>(&d, "stMessage")->isVisible(), !now, 800);
         d.Close();
-        QVERIFY(!d.Timer1()->isActive());
+        QVERIFY(!Control<QTimer>(&d, "Timer1")->isActive());
         QVERIFY(!d.IsShown());
     }
 
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(!d.close());
         QTest::keyClick(&d, Qt::Key_Escape);
         QVERIFY(d.IsShown());
-        QVERIFY(d.Timer1()->isActive());
+        QVERIFY(Control<QTimer>(&d, "Timer1")->isActive());
     }
 
     void aboutBox()
@@ -82,19 +82,19 @@ private slots:
         QVERIFY(box.findChild<QLabel*>(QStringLiteral("ProductName"))->text() ==
                 QString::fromUtf8("Paramétrage des ZIV8O5"));
         QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Version"))->text(), QStringLiteral("Version 1.21"));
-        QCOMPARE(box.OKButton()->geometry(), QRect(8, 192, 385, 49));
+        QCOMPARE(Control<QPushButton>(&box, "OKButton")->geometry(), QRect(8, 192, 385, 49));
         QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Panel1"))->geometry(), QRect(8, 8, 385, 169));
         QCOMPARE(box.findChild<QWidget*>(QStringLiteral("ProgramIcon"))->geometry(), QRect(6, 8, 159, 127));
         QCOMPARE(box.findChild<QWidget*>(QStringLiteral("ProductName"))->pos(), QPoint(176, 8));
         QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Version"))->pos(), QPoint(176, 24));
         QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Comments"))->geometry(), QRect(173, 40, 205, 95));
-        QCOMPARE(box.Label1()->pos(), QPoint(32, 144));
-        QVERIFY(box.OKButton()->isDefault());
+        QCOMPARE(Control<QLabel>(&box, "Label1")->pos(), QPoint(32, 144));
+        QVERIFY(Control<QPushButton>(&box, "OKButton")->isDefault());
         box.show();
-        QTest::mouseClick(static_cast<QWidget*>(box.Label1()), Qt::LeftButton);
+        QTest::mouseClick(static_cast<QWidget*>(Control<QLabel>(&box, "Label1")), Qt::LeftButton);
         QCOMPARE(prompt.Urls, QStringList{QString::fromLatin1(MakerUrl)});
         QVERIFY(box.isVisible());
-        QTest::mouseClick(box.OKButton(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&box, "OKButton"), Qt::LeftButton);
         QVERIFY(!box.isVisible());
         QCOMPARE(box.result(), int(QDialog::Accepted));
     }

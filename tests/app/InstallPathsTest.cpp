@@ -199,19 +199,19 @@ private slots:
         Installation::Write(inst.DataDir() + QStringLiteral("/Dico.ini"), "[LANGUE0]\r\nMess1=Pas de port\r\n");
 
         TPrincipaleDlg w(inst.Options(&prompt));
-        QVERIFY(!w.LedVerte().isNull());
-        QCOMPARE(w.LookupText("Mess1"), std::string("Pas de port"));
-        QCOMPARE(w.SettingsPath(), inst.UserSettingsPath());
+        QVERIFY(w.LedsLoaded());
+        QCOMPARE(w.Host().LookupText("Mess1"), std::string("Pas de port"));
+        QCOMPARE(w.Host().SettingsPath(), inst.UserSettingsPath());
         QCOMPARE(Installation::Read(inst.UserSettingsPath()), kShipped);
-        QCOMPARE(w.Context().Config->Adressage.Count(), 2);
-        QVERIFY(w.Context().Link != nullptr);
+        QCOMPARE(w.Host().Context().Config->Adressage.Count(), 2);
+        QVERIFY(w.Host().Context().Link != nullptr);
         QVERIFY(prompt.Boxes.empty());
         QVERIFY(!QFile::exists(inst.SettingsPath()));
 
         w.show();
         QString status;
-        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { status = d->StatusBar()->toolTip(); });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { status = Control<QLabel>(d, "StatusBar")->toolTip(); });
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QVERIFY2(status.endsWith(QDir::toNativeSeparators(inst.UserSettingsPath())), qPrintable(status));
     }
 
@@ -233,26 +233,28 @@ private slots:
 
         {
             TPrincipaleDlg w(inst.Options(&prompt));
-            QCOMPARE(w.SettingsPath(), inst.UserSettingsPath());
+            QCOMPARE(w.Host().SettingsPath(), inst.UserSettingsPath());
             QCOMPARE(Installation::Read(inst.UserSettingsPath()), kShipped);
-            QVERIFY(w.Context().Link != nullptr);
+            QVERIFY(w.Host().Context().Link != nullptr);
             w.show();
-            InNextModal("pbOk", [](TConfigRSDlg* d) { d->cbVitesse()->setEditText(QStringLiteral("19200")); });
-            QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+            InNextModal("pbOk", [](TConfigRSDlg* d) {
+                Control<QComboBox>(d, "cbVitesse")->setEditText(QStringLiteral("19200"));
+            });
+            QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
             QVERIFY2(prompt.Boxes.empty(), prompt.Boxes.empty() ? "" : qPrintable(prompt.Boxes[0].Text));
-            QVERIFY(w.Context().Link != nullptr);
+            QVERIFY(w.Host().Context().Link != nullptr);
             QCOMPARE(TIniFile(inst.UserSettingsPath()).ReadString("RS232", "VITESSE", ""), std::string("19200"));
             w.close();
         }
         QCOMPARE(Installation::Read(inst.SettingsPath()), kShipped);
 
         TPrincipaleDlg next(inst.Options(&prompt));
-        QCOMPARE(next.SettingsPath(), inst.UserSettingsPath());
-        QCOMPARE(next.Context().Config->Adressage.Count(), 2);
+        QCOMPARE(next.Host().SettingsPath(), inst.UserSettingsPath());
+        QCOMPARE(next.Host().Context().Config->Adressage.Count(), 2);
         next.show();
         QString speed;
-        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { speed = d->cbVitesse()->currentText(); });
-        QTest::mouseClick(next.pbConfigPort(), Qt::LeftButton);
+        InNextModal("pbAnnuler", [&](TConfigRSDlg* d) { speed = Control<QComboBox>(d, "cbVitesse")->currentText(); });
+        QTest::mouseClick(Control<QPushButton>(&next, "pbConfigPort"), Qt::LeftButton);
         QCOMPARE(speed, QStringLiteral("19200"));
         QVERIFY(prompt.Boxes.empty());
     }
@@ -265,7 +267,7 @@ private slots:
         Installation inst;
         inst.WriteSettings(kShipped);
         TPrincipaleDlg w(inst.Options(&prompt));
-        QCOMPARE(w.SettingsPath(), inst.SettingsPath());
+        QCOMPARE(w.Host().SettingsPath(), inst.SettingsPath());
         QVERIFY(!QFile::exists(inst.UserSettingsPath()));
     }
 };

@@ -96,9 +96,9 @@ private slots:
         inst.WriteDico(Installation::Read(kShippedDico));
         inst.WriteSettings(Settings(langue, rs232));
         TPrincipaleDlg w(inst.Options(&prompt));
-        QVERIFY(!w.Context().Link);
+        QVERIFY(!w.Host().Context().Link);
 
-        const QString status = w.StatusBar()->currentMessage();
+        const QString status = Control<QStatusBar>(&w, "StatusBar")->currentMessage();
         QVERIFY2(status.contains(QString::fromLatin1(kAbsentPort)) || rs232.contains("vite"), qPrintable(status));
         QStringList shown{status};
         for (const ShownBox& box : prompt.Boxes)
@@ -161,10 +161,12 @@ private slots:
         inst.WriteDico(Installation::Read(kShippedDico));
         inst.WriteSettings(Settings(langue, VirtualPort()));
         TPrincipaleDlg w(inst.Options(&prompt));
-        QVERIFY(w.Context().Link);
+        QVERIFY(w.Host().Context().Link);
 
         QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("pbConfigPort"))->toolTip(), hint);
-        QCOMPARE(w.DevelopperFrame()->findChild<QAction*>(QStringLiteral("miAnnuler"))->text(), undo);
+        QCOMPARE(
+            Control<TDevelopperFrame>(&w, "DevelopperFrame")->findChild<QAction*>(QStringLiteral("miAnnuler"))->text(),
+            undo);
 
         // The port layer, with no window: the reason it gives for a port that is not there.
         QString error;
@@ -174,14 +176,15 @@ private slots:
         QCOMPARE(error, portReason);
 
         // The link session's refusal names the job by the button's caption.
-        QCOMPARE(TLinkSession::BusyReason(
-                     w.DevelopperFrame()->findChild<QToolButton*>(QStringLiteral("pbUploadProg"))->text()),
+        QCOMPARE(TLinkSession::BusyReason(Control<TDevelopperFrame>(&w, "DevelopperFrame")
+                                              ->findChild<QToolButton*>(QStringLiteral("pbUploadProg"))
+                                              ->text()),
                  busy);
 
         // Printing the technical file with no printer: the refusal, then the offer of a PDF.
         NoPrinter printer;
         TProgramme programme;
-        PrintTechnicalFile(nullptr, programme, w.Dico(), prompt, QString(), printer);
+        PrintTechnicalFile(nullptr, programme, w.Host().Dico(), prompt, QString(), printer);
         QVERIFY(!prompt.Boxes.empty());
         QVERIFY2(prompt.Boxes.back().Text.startsWith(noPrinter), qPrintable(prompt.Boxes.back().Text));
         QCOMPARE(prompt.Boxes.back().Style, BoxStyle::Question);
@@ -289,7 +292,7 @@ private slots:
         picture.setPixelColor(0, 39, Qt::white);
         QVERIFY(picture.save(inst.PicturePath(QStringLiteral("LANGUE1/Bloc.bmp")), "BMP"));
         TPrincipaleDlg w(inst.Options(&prompt));
-        const QImage shown = w.Image()->pixmap().toImage();
+        const QImage shown = Control<QLabel>(&w, "Image")->pixmap().toImage();
         QCOMPARE(shown.pixelColor(shown.rect().center()), english ? QColor(Qt::green) : QColor(Qt::blue));
     }
 
@@ -302,13 +305,16 @@ private slots:
         inst.WriteDico("[LANGUE1]\r\nTitreMess1=Serial link\r\nMess1=No port\r\npbTester=TEST\r\n");
         inst.WriteSettings(Settings(1, "PORT=" + kAbsentPort + "\r\n"));
         TPrincipaleDlg w(inst.Options(&prompt));
-        QCOMPARE(w.StatusBar()->currentMessage(),
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(),
                  QString::fromUtf8("Pas de liaison avec le bloc : Le port série « /dev/ziv-absent-language » n'existe "
                                    "pas sur cet ordinateur."));
         QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("pbHelp"))->toolTip(), QStringLiteral("A propos"));
-        QCOMPARE(w.DevelopperFrame()->findChild<QAction*>(QStringLiteral("miRetablir"))->text(),
-                 QString::fromUtf8("Rétablir"));
-        QCOMPARE(w.DevelopperFrame()->findChild<QToolButton*>(QStringLiteral("pbNewEquation"))->toolTip(),
+        QCOMPARE(
+            Control<TDevelopperFrame>(&w, "DevelopperFrame")->findChild<QAction*>(QStringLiteral("miRetablir"))->text(),
+            QString::fromUtf8("Rétablir"));
+        QCOMPARE(Control<TDevelopperFrame>(&w, "DevelopperFrame")
+                     ->findChild<QToolButton*>(QStringLiteral("pbNewEquation"))
+                     ->toolTip(),
                  QString::fromUtf8("Ajouter une équation"));
         // The keys it has still count; the reason follows, in French.
         QVERIFY(prompt.Boxes.at(0).Text.startsWith(QStringLiteral("No port\n\n")));

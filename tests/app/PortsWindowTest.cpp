@@ -67,18 +67,18 @@ private slots:
         options.Enumerator = &ports;
         TConfigRSDlg d(inst.SettingsPath(), &prompt, nullptr, options);
         QStringList items;
-        for (int i = 0; i < d.cbPort()->count(); ++i)
-            items << d.cbPort()->itemText(i);
+        for (int i = 0; i < Control<QComboBox>(&d, "cbPort")->count(); ++i)
+            items << Control<QComboBox>(&d, "cbPort")->itemText(i);
         QCOMPARE(items, (QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1", "BLOC-VIRTUEL"}));
-        const QString tip = d.cbPort()->itemData(1, Qt::ToolTipRole).toString();
+        const QString tip = Control<QComboBox>(&d, "cbPort")->itemData(1, Qt::ToolTipRole).toString();
         QVERIFY2(tip.contains(QStringLiteral("FT232R USB UART (FTDI), USB 0403:6001")), qPrintable(tip));
         QVERIFY(tip.contains(QStringLiteral("Connecteur : pci-0:1")));
         // The port of the file, with its warning: the two cannot be told apart by name.
-        const QString info = d.lPortInfo()->text();
+        const QString info = Control<QLabel>(&d, "lPortInfo")->text();
         QVERIFY2(info.contains(QStringLiteral("/dev/ttyUSB0 porte le même nom stable")), qPrintable(info));
         QVERIFY(info.contains(QStringLiteral("celui du connecteur pci-0:2")));
-        d.cbPort()->setEditText(QStringLiteral("BLOC-VIRTUEL"));
-        QVERIFY(d.lPortInfo()->text().contains(QStringLiteral("bloc virtuel")));
+        Control<QComboBox>(&d, "cbPort")->setEditText(QStringLiteral("BLOC-VIRTUEL"));
+        QVERIFY(Control<QLabel>(&d, "lPortInfo")->text().contains(QStringLiteral("bloc virtuel")));
     }
 
     // "Chercher le bloc": the adapters are probed at once; only the block is offered,
@@ -105,32 +105,34 @@ private slots:
         TConfigRSDlg d(inst.SettingsPath(), &prompt, nullptr, options);
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(d.pbChercherBloc(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&d, "pbChercherBloc"), Qt::LeftButton);
         QVERIFY(released);
         QVERIFY(d.Probing());
-        QVERIFY(!d.pbChercherBloc()->isEnabled());
+        QVERIFY(!Control<QPushButton>(&d, "pbChercherBloc")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!d.Probing(), 5000);
         qInfo("probe in the dialog: %lld ms", clock.elapsed());
         QCOMPARE(d.ProbeResults().size(), size_t(3)); // two adapters and the configured port
-        QCOMPARE(d.lbBlocs()->count(), 4); // and how long it took
-        QVERIFY(d.lbBlocs()->item(3)->text().startsWith(QStringLiteral("3 port(s) sondé(s) en ")));
-        QListWidgetItem* first = d.lbBlocs()->item(0);
+        QCOMPARE(Control<QListWidget>(&d, "lbBlocs")->count(), 4); // and how long it took
+        QVERIFY(
+            Control<QListWidget>(&d, "lbBlocs")->item(3)->text().startsWith(QStringLiteral("3 port(s) sondé(s) en ")));
+        QListWidgetItem* first = Control<QListWidget>(&d, "lbBlocs")->item(0);
         QVERIFY2(first->text().contains(QStringLiteral("bloc n° 00054321")), qPrintable(first->text()));
         QVERIFY(first->text().startsWith(block.Path()));
         QStringList others;
         for (int i = 1; i < 3; ++i) {
-            others << d.lbBlocs()->item(i)->text();
-            QVERIFY(!(d.lbBlocs()->item(i)->flags() & Qt::ItemIsSelectable));
+            others << Control<QListWidget>(&d, "lbBlocs")->item(i)->text();
+            QVERIFY(!(Control<QListWidget>(&d, "lbBlocs")->item(i)->flags() & Qt::ItemIsSelectable));
         }
         QVERIFY2(others.join('\n').contains(silent.Path() + QStringLiteral(" : ne répond pas")),
                  qPrintable(others.join('\n')));
         QVERIFY(others.join('\n').contains(echo.Path() + QStringLiteral(" : renvoie ce qu'il reçoit")));
         // A port that is no block cannot be chosen; the block can.
-        d.lbBlocsClick(d.lbBlocs()->item(1));
-        QCOMPARE(d.cbPort()->currentText(), silent.Path());
-        QTest::mouseClick(d.lbBlocs()->viewport(), Qt::LeftButton, {}, d.lbBlocs()->visualItemRect(first).center());
-        QCOMPARE(d.cbPort()->currentText(), block.Path());
-        QTest::mouseClick(d.pbOk(), Qt::LeftButton);
+        d.lbBlocsClick(Control<QListWidget>(&d, "lbBlocs")->item(1));
+        QCOMPARE(Control<QComboBox>(&d, "cbPort")->currentText(), silent.Path());
+        QTest::mouseClick(Control<QListWidget>(&d, "lbBlocs")->viewport(), Qt::LeftButton, {},
+                          Control<QListWidget>(&d, "lbBlocs")->visualItemRect(first).center());
+        QCOMPARE(Control<QComboBox>(&d, "cbPort")->currentText(), block.Path());
+        QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""), ToCp1252(block.Path()));
     }
 
@@ -148,8 +150,8 @@ private slots:
         TConfigRSOptions options;
         options.Enumerator = &ports;
         TConfigRSDlg d(inst.SettingsPath(), &prompt, nullptr, options);
-        d.cbPort()->setEditText(block.Path());
-        QTest::mouseClick(d.pbChercherBloc(), Qt::LeftButton);
+        Control<QComboBox>(&d, "cbPort")->setEditText(block.Path());
+        QTest::mouseClick(Control<QPushButton>(&d, "pbChercherBloc"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!d.Probing(), 5000);
         QCOMPARE(d.ProbeResults().size(), size_t(1));
         QCOMPARE(d.ProbeResults()[0].Port, ToCp1252(block.Path()));
@@ -172,68 +174,69 @@ private slots:
         inst.WriteSettings(SettingsOn(block.Path()));
         TFakePortEnumerator ports;
         ports.Plug(AdapterOn(block.Path(), "usb-A", "pci-1"));
-        TPrincipaleOptions options = inst.Options(&prompt);
+        TToolOptions options = inst.Options(&prompt);
         options.Enumerator = &ports;
         options.PortWatchMs = 0;
         TPrincipaleDlg w(options);
-        QVERIFY(w.Link() && w.Link()->Valid());
-        QVERIFY(w.PortWatch()); // watching, the link's adapter in its list
-        QVERIFY(!w.pbTester()->isHidden());
+        QVERIFY(w.Host().Link() && w.Host().Link()->Valid());
+        QVERIFY(w.Host().PortWatch()); // watching, the link's adapter in its list
+        QVERIFY(!Control<QPushButton>(&w, "pbTester")->isHidden());
 
         TTransferOptions transfer;
         transfer.LogPath = inst.dir.filePath("EnvoiKRV.txt");
         transfer.ResetPauseMs = transfer.WritePauseMs = 0;
         TJobResult result;
         bool ended = false;
-        QVERIFY(w.Link()->Start(QStringLiteral("Flasher le bloc"),
-                                jobs::DownloadProgramme(TwoEquations(), w.Context().Config->Adressage, transfer),
-                                nullptr, [&](const TJobResult& r) {
-                                    result = r;
-                                    ended = true;
-                                }));
-        QTRY_VERIFY_WITH_TIMEOUT(w.StatusBar()->currentMessage().startsWith(QStringLiteral("Ecriture")), 20000);
+        QVERIFY(w.Host().Link()->Start(
+            QStringLiteral("Flasher le bloc"),
+            jobs::DownloadProgramme(TwoEquations(), w.Host().Context().Config->Adressage, transfer), nullptr,
+            [&](const TJobResult& r) {
+                result = r;
+                ended = true;
+            }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("Ecriture")), 20000);
         // The adapter is pulled out: its terminal goes, and the list no longer holds it.
         block.Kill();
         ports.Unplug(ToCp1252(block.Path()));
         QElapsedTimer clock;
         clock.start();
-        w.PortWatch()->Poll();
-        const QString said = w.StatusBar()->currentMessage();
+        w.Host().PortWatch()->Poll();
+        const QString said = Control<QStatusBar>(&w, "StatusBar")->currentMessage();
         QVERIFY2(said.startsWith(QStringLiteral("Port perdu")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("programme incomplet")), qPrintable(said));
-        QVERIFY(w.pbTester()->isHidden());
-        QVERIFY(w.pbFlasher()->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.Link(), 1000);
+        QVERIFY(Control<QPushButton>(&w, "pbTester")->isHidden());
+        QVERIFY(Control<QPushButton>(&w, "pbFlasher")->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(ended && !w.Host().Link(), 1000);
         qInfo("job ended %lld ms after the adapter went", clock.elapsed());
         QVERIFY(result.PortLost);
         QVERIFY(!result.Ok);
-        QVERIFY(w.StatusBar()->currentMessage().startsWith(QStringLiteral("Port perdu")));
-        QVERIFY(w.HealthLight()->toolTip().contains(QStringLiteral("Pas de liaison")));
+        QVERIFY(Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("Port perdu")));
+        QVERIFY(Control<QLabel>(&w, "SanteLigne")->toolTip().contains(QStringLiteral("Pas de liaison")));
 
         // Plugged back: the same adapter (stable name), another terminal.
         TBlockProcess again({"--busy-ms", "0"});
         ports.Plug(AdapterOn(again.Path(), "usb-A", "pci-9"));
-        w.PortWatch()->Poll();
-        QVERIFY(w.Link() && w.Link()->Valid());
-        QCOMPARE(w.Link()->Port(), ToCp1252(again.Path()));
-        QVERIFY(!w.pbTester()->isHidden());
-        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("rebranché")));
-        QCOMPARE(w.Link()->Health().Exchanges, 0); // a new link, new figures
+        w.Host().PortWatch()->Poll();
+        QVERIFY(w.Host().Link() && w.Host().Link()->Valid());
+        QCOMPARE(w.Host().Link()->Port(), ToCp1252(again.Path()));
+        QVERIFY(!Control<QPushButton>(&w, "pbTester")->isHidden());
+        QVERIFY(Control<QStatusBar>(&w, "StatusBar")->currentMessage().contains(QStringLiteral("rebranché")));
+        QCOMPARE(w.Host().Link()->Health().Exchanges, 0); // a new link, new figures
         QVERIFY(prompt.Boxes.empty());
 
         // The light and the window follow the new link.
-        const TJobResult read = w.Link()->Run("tension", [](TRS232& link, ILinkHost&, TJobResult& r) {
+        const TJobResult read = w.Host().Link()->Run("tension", [](TRS232& link, ILinkHost&, TJobResult& r) {
             r.Ok = link.Identify() && !link.ReadTensionBat().empty();
         });
         QVERIFY(read.Ok);
-        w.UpdateHealthLight();
-        QVERIFY2(w.HealthLight()->toolTip().contains(QStringLiteral("Échanges : 2")),
-                 qPrintable(w.HealthLight()->toolTip()));
-        QVERIFY(w.HealthLight()->styleSheet().contains(QColor(0, 170, 0).name()));
-        TLineHealthDlg* window = w.ShowLineHealth();
+        QTRY_VERIFY2(Control<QLabel>(&w, "SanteLigne")->toolTip().contains(QStringLiteral("Échanges : 2")),
+                     qPrintable(Control<QLabel>(&w, "SanteLigne")->toolTip()));
+        QVERIFY(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(0, 170, 0).name()));
+        TLineHealthDlg* window = OpenLineHealth(&w);
         window->Refresh();
-        QVERIFY(window->lFigures()->text().contains(QStringLiteral("Répondus du premier coup : 2")));
-        QCOMPARE(window->lLevel()->text(), QStringLiteral("Ligne bonne"));
+        QVERIFY(Control<QLabel>(window, "lFigures")->text().contains(QStringLiteral("Répondus du premier coup : 2")));
+        QCOMPARE(Control<QLabel>(window, "lLevel")->text(), QStringLiteral("Ligne bonne"));
     }
 
     // Another adapter plugged in its place is not taken for it.
@@ -245,20 +248,20 @@ private slots:
         inst.WriteSettings(SettingsOn(block.Path()));
         TFakePortEnumerator ports;
         ports.Plug(AdapterOn(block.Path(), "usb-A", "pci-1"));
-        TPrincipaleOptions options = inst.Options(&prompt);
+        TToolOptions options = inst.Options(&prompt);
         options.Enumerator = &ports;
         options.PortWatchMs = 0;
         TPrincipaleDlg w(options);
-        QVERIFY(w.Link());
-        QVERIFY(w.PortWatch()); // watching, the link's adapter in its list
+        QVERIFY(w.Host().Link());
+        QVERIFY(w.Host().PortWatch()); // watching, the link's adapter in its list
         ports.Unplug(ToCp1252(block.Path()));
-        w.PortWatch()->Poll();
-        QTRY_VERIFY(!w.Link());
+        w.Host().PortWatch()->Poll();
+        QTRY_VERIFY(!w.Host().Link());
         TBlockProcess other({"--busy-ms", "0"});
         ports.Plug(AdapterOn(other.Path(), "usb-B", "pci-2"));
-        w.PortWatch()->Poll();
-        QVERIFY(!w.Link());
-        QVERIFY(w.pbTester()->isHidden());
+        w.Host().PortWatch()->Poll();
+        QVERIFY(!w.Host().Link());
+        QVERIFY(Control<QPushButton>(&w, "pbTester")->isHidden());
     }
 };
 

@@ -60,10 +60,7 @@ void AddEquation(TProgramme& p, int type, const char* nom)
 // A control of the developer frame, by its name.
 QWidget* DevControl(const TPrincipaleDlg& w, const char* name)
 {
-    auto* control = w.DevelopperFrame()->findChild<QWidget*>(QLatin1String(name));
-    if (!control)
-        qFatal("no control %s", name);
-    return control;
+    return Control<QWidget>(Control<TDevelopperFrame>(&w, "DevelopperFrame"), QLatin1String(name));
 }
 
 QTabBar* DevTabs(const TPrincipaleDlg& w) { return static_cast<QTabBar*>(DevControl(w, "tcEquation")); }
@@ -115,8 +112,8 @@ private slots:
             QCOMPARE(trace,
                      QStringList({"Dico", "TRS232", "TProgramme", "TConfigSysteme", "LedRouge", "LedVerte", "LedOrange",
                                   "LedRougeEteint"}));
-            QVERIFY(windows.Principale->LedVerte().isNull());
-            QVERIFY(windows.Principale->Context().Link == nullptr);
+            QVERIFY(!windows.Principale->LedsLoaded());
+            QVERIFY(windows.Principale->Host().Context().Link == nullptr);
         }
         QVERIFY(prompt.Boxes.empty());
     }
@@ -135,9 +132,9 @@ private slots:
         Installation inst;
         inst.WriteDico(kDico);
         TPrincipaleDlg w(inst.Options(&prompt));
-        QCOMPARE(w.Langue(), 0);
-        QCOMPARE(w.Context().Config->Adressage.Count(), 0);
-        QCOMPARE(w.LookupText("Mess1"), std::string("Pas de port"));
+        QCOMPARE(w.Host().Langue(), 0);
+        QCOMPARE(w.Host().Context().Config->Adressage.Count(), 0);
+        QCOMPARE(w.Host().LookupText("Mess1"), std::string("Pas de port"));
         QVERIFY(!QFile::exists(inst.SettingsPath())); // nothing written at start
         // A missing file is no fault: the only box is the one of the port that did not open.
         QCOMPARE(prompt.Boxes.size(), size_t(1));
@@ -155,7 +152,7 @@ private slots:
                  qPrintable(prompt.Boxes[0].Text));
         QVERIFY(prompt.Boxes[0].Text.contains(QDir::toNativeSeparators(inst.UserSettingsPath())));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
-        QCOMPARE(w.Context().Config->Adressage.Count(), 0);
+        QCOMPARE(w.Host().Context().Config->Adressage.Count(), 0);
     }
 
     void languageFromSettings()
@@ -165,11 +162,11 @@ private slots:
         inst.WriteDico(kDico);
         inst.WriteSettings("[LANGUE]\r\nPAYS=2\r\n[ADRESSAGE]\r\npow1=00\r\nBpow1=80\r\n" + VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
-        QCOMPARE(w.Langue(), 2);
-        QCOMPARE(w.LookupText("mess1"), std::string("No port"));
-        QCOMPARE(w.pbTester()->text(), QStringLiteral("TEST"));
-        QCOMPARE(w.Context().Config->Adressage.Value("POW1"), std::string("00"));
-        QCOMPARE(w.Context().Config->Adressage.Count(), 2);
+        QCOMPARE(w.Host().Langue(), 2);
+        QCOMPARE(w.Host().LookupText("mess1"), std::string("No port"));
+        QCOMPARE(Control<QPushButton>(&w, "pbTester")->text(), QStringLiteral("TEST"));
+        QCOMPARE(w.Host().Context().Config->Adressage.Value("POW1"), std::string("00"));
+        QCOMPARE(w.Host().Context().Config->Adressage.Count(), 2);
     }
 
     void portThatCannotBeOpened()
@@ -185,20 +182,23 @@ private slots:
         QVERIFY(prompt.Boxes[0].Text.startsWith(QStringLiteral("Pas de port\n\n")));
         QVERIFY(prompt.Boxes[0].Text.contains(QStringLiteral("n'existe pas")));
         QCOMPARE(prompt.Boxes[0].Style, BoxStyle::Warning);
-        QVERIFY(w.Context().Link == nullptr);
-        QVERIFY(w.pbDevelopper()->isVisible());
-        QVERIFY(w.pbHelp()->isVisible());
-        QVERIFY(w.pbConfigPort()->isVisible());
-        for (QPushButton* b : {w.pbTester(), w.pbFlasher(), w.pbEtalonnageBat()})
+        QVERIFY(w.Host().Context().Link == nullptr);
+        QVERIFY(Control<QPushButton>(&w, "pbDevelopper")->isVisible());
+        QVERIFY(Control<QPushButton>(&w, "pbHelp")->isVisible());
+        QVERIFY(Control<QPushButton>(&w, "pbConfigPort")->isVisible());
+        for (QPushButton* b : {Control<QPushButton>(&w, "pbTester"), Control<QPushButton>(&w, "pbFlasher"),
+                               Control<QPushButton>(&w, "pbEtalonnageBat")})
             QVERIFY2(!b->isVisible(), qPrintable(b->objectName()));
         // The status bar says which port and why.
-        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-absent-main-window")));
-        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("n'existe pas")));
+        QVERIFY(Control<QStatusBar>(&w, "StatusBar")
+                    ->currentMessage()
+                    .contains(QStringLiteral("/dev/ziv-absent-main-window")));
+        QVERIFY(Control<QStatusBar>(&w, "StatusBar")->currentMessage().contains(QStringLiteral("n'existe pas")));
         // The frames were created without a link.
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
-        w.pbDevelopperClick();
+        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
         QVERIFY(!DevControl(w, "pbDownloadProg")->isVisible());
         QVERIFY(DevControl(w, "pbOuvrirProg")->isVisible());
         QCOMPARE(prompt.Boxes.size(), size_t(1)); // warned once
@@ -211,15 +211,16 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        QVERIFY(w.Context().Link != nullptr);
+        QVERIFY(w.Host().Context().Link != nullptr);
         QVERIFY(prompt.Boxes.empty());
-        for (QPushButton* b :
-             {w.pbDevelopper(), w.pbTester(), w.pbFlasher(), w.pbConfigPort(), w.pbHelp(), w.pbEtalonnageBat()})
+        for (QPushButton* b : {Control<QPushButton>(&w, "pbDevelopper"), Control<QPushButton>(&w, "pbTester"),
+                               Control<QPushButton>(&w, "pbFlasher"), Control<QPushButton>(&w, "pbConfigPort"),
+                               Control<QPushButton>(&w, "pbHelp"), Control<QPushButton>(&w, "pbEtalonnageBat")})
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
 
         // Developer mode on an empty program: no tab, no equation toolbar, no close box.
-        QTest::mouseClick(w.pbDevelopper(), Qt::LeftButton);
-        TDevelopperFrame* dev = w.DevelopperFrame();
+        QTest::mouseClick(Control<QPushButton>(&w, "pbDevelopper"), Qt::LeftButton);
+        TDevelopperFrame* dev = Control<TDevelopperFrame>(&w, "DevelopperFrame");
         QVERIFY(dev->isVisible());
         QCOMPARE(dev->geometry(), QRect(0, 0, 792, 553));
         QCOMPARE(DevTabs(w)->count(), 0);
@@ -235,12 +236,12 @@ private slots:
         QVERIFY(w.isVisible());
 
         // Three equations: three tabs named after them, in program order.
-        TProgramme p = w.Document()->Programme();
+        TProgramme p = w.Host().Document()->Programme();
         AddEquation(p, 9, "pow1");
         AddEquation(p, 0, "Eclairage");
         AddEquation(p, 3, "pow3");
-        w.Document()->NewProgramme(p, QString());
-        QTest::mouseClick(w.pbDevelopper(), Qt::LeftButton);
+        w.Host().Document()->NewProgramme(p, QString());
+        QTest::mouseClick(Control<QPushButton>(&w, "pbDevelopper"), Qt::LeftButton);
         QCOMPARE(DevTabs(w)->count(), 3);
         QCOMPARE(DevTabs(w)->tabText(0), QStringLiteral("pow1"));
         QCOMPARE(DevTabs(w)->tabText(1), QStringLiteral("Eclairage"));
@@ -249,8 +250,8 @@ private slots:
         QTest::mouseClick(DevControl(w, "pbFermer1"), Qt::LeftButton);
 
         // Tester mode: pbRun follows the program.
-        QTest::mouseClick(w.pbTester(), Qt::LeftButton);
-        TTesterFrame* tester = w.TesterFrame();
+        QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
+        TTesterFrame* tester = Control<TTesterFrame>(&w, "TesterFrame");
         QVERIFY(tester->isVisible());
         QCOMPARE(tester->tcEquation()->count(), 3);
         QVERIFY(tester->pbRun()->isEnabled());
@@ -260,8 +261,8 @@ private slots:
         QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
         QVERIFY(w.HasCloseBox());
         p.Reset();
-        w.Document()->NewProgramme(p, QString());
-        QTest::mouseClick(w.pbTester(), Qt::LeftButton);
+        w.Host().Document()->NewProgramme(p, QString());
+        QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
         QCOMPARE(tester->tcEquation()->count(), 0);
         QVERIFY(!tester->pbRun()->isEnabled());
         QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
@@ -313,7 +314,7 @@ private slots:
         Installation inst;
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
-        TLinkSession* link = w.Context().Link;
+        TLinkSession* link = w.Host().Context().Link;
         QVERIFY(link);
         std::atomic<bool> release{false};
         QVERIFY(link->Start("lecture",
@@ -322,10 +323,10 @@ private slots:
                                     QThread::msleep(5);
                             },
                             nullptr, {}));
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QVERIFY(prompt.Boxes[0].Text.contains("lecture"));
-        QCOMPARE(w.Context().Link, link);
+        QCOMPARE(w.Host().Context().Link, link);
         release = true;
         QVERIFY(link->WaitIdle(2000));
     }
@@ -339,7 +340,7 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        TLinkSession* link = w.Context().Link;
+        TLinkSession* link = w.Host().Context().Link;
         QVERIFY(link);
         std::atomic<bool> cancelSeen{false};
         QVERIFY(link->Start("lecture",
@@ -367,33 +368,33 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        TLinkSession* first = w.Context().Link;
+        TLinkSession* first = w.Host().Context().Link;
         QVERIFY(first);
 
         ClickInNextModal("pbAnnuler");
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QCOMPARE(w.Context().Link, first);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QCOMPARE(w.Host().Context().Link, first);
         QCOMPARE(Installation::Read(inst.SettingsPath()), VirtualPortSettings());
 
         ClickInNextModal("pbOk");
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(w.Context().Link != nullptr);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(w.Host().Context().Link != nullptr);
         QVERIFY(prompt.Boxes.empty());
 
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
                 ->setEditText(QStringLiteral("/dev/ziv-absent-main-window"));
         });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(w.Context().Link == nullptr);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(w.Host().Context().Link == nullptr);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QVERIFY(prompt.Boxes[0].Text.startsWith(QStringLiteral("Pas de port")));
-        QVERIFY(w.pbConfigPort()->isVisible()); // no dead end: the settings stay at hand
-        QVERIFY(!w.pbTester()->isVisible());
+        QVERIFY(Control<QPushButton>(&w, "pbConfigPort")->isVisible()); // no dead end: the settings stay at hand
+        QVERIFY(!Control<QPushButton>(&w, "pbTester")->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
-        QVERIFY(!w.TesterFrame()->pbRun()->isEnabled());
+        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbRun()->isEnabled());
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""),
                  std::string("/dev/ziv-absent-main-window"));
 
@@ -401,14 +402,15 @@ private slots:
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
         });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(w.Context().Link != nullptr);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(w.Host().Context().Link != nullptr);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
-        for (QWidget* b : {w.pbConfigPort(), w.pbTester(), w.pbFlasher(), w.pbEtalonnageBat()})
+        for (QWidget* b : {Control<QPushButton>(&w, "pbConfigPort"), Control<QPushButton>(&w, "pbTester"),
+                           Control<QPushButton>(&w, "pbFlasher"), Control<QPushButton>(&w, "pbEtalonnageBat")})
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
+        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
     }
 
     // Settings the port refuses, chosen in the serial settings: the box says why, in the
@@ -436,15 +438,17 @@ private slots:
         w.show();
         ClickInNextModal("pbOk",
                          [field, value](QWidget* dlg) { dlg->findChild<QComboBox*>(field)->setEditText(value); });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(!w.Context().Link);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(!w.Host().Context().Link);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         const QString box = prompt.Boxes[0].Text;
         QVERIFY2(box.startsWith(QStringLiteral("Pas de port\n\n")), qPrintable(box));
         QVERIFY2(box.contains(why), qPrintable(box));
         // The same reason as the status bar's.
-        QVERIFY2(w.StatusBar()->currentMessage().contains(box.mid(box.indexOf(QLatin1Char('\n')) + 2)),
-                 qPrintable(w.StatusBar()->currentMessage()));
+        QVERIFY2(Control<QStatusBar>(&w, "StatusBar")
+                     ->currentMessage()
+                     .contains(box.mid(box.indexOf(QLatin1Char('\n')) + 2)),
+                 qPrintable(Control<QStatusBar>(&w, "StatusBar")->currentMessage()));
     }
 
     // What a job said goes with what it was about: another port chosen, a dialog or a mode
@@ -460,42 +464,42 @@ private slots:
         w.show();
 
         // The flash's success, then another port: the success was another link's.
-        w.SetStatus(Cp1252("Download terminer correctement !"));
+        w.Host().SetStatus(Cp1252("Download terminer correctement !"));
         ClickInNextModal("pbOk");
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(w.Context().Link);
-        QCOMPARE(w.StatusBar()->currentMessage(), QString());
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(w.Host().Context().Link);
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), QString());
 
         // The calibration's raw reading, once its window is closed.
-        QVERIFY(w.Context().Link->Run(QStringLiteral("tension"), jobs::ReadVoltage()).Ok);
-        QVERIFY2(w.StatusBar()->currentMessage().startsWith(QStringLiteral("A = ")),
-                 qPrintable(w.StatusBar()->currentMessage()));
+        QVERIFY(w.Host().Context().Link->Run(QStringLiteral("tension"), jobs::ReadVoltage()).Ok);
+        QVERIFY2(Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("A = ")),
+                 qPrintable(Control<QStatusBar>(&w, "StatusBar")->currentMessage()));
         {
             ModalScript closeIt; // cancels the calibration's window
-            QTest::mouseClick(w.pbEtalonnageBat(), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(&w, "pbEtalonnageBat"), Qt::LeftButton);
         }
-        QCOMPARE(w.StatusBar()->currentMessage(), QString());
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), QString());
 
         // A mode's last word, once the mode is closed.
-        w.pbDevelopperClick();
-        w.SetStatus(Cp1252("Download terminer correctement !"));
+        Control<QPushButton>(&w, "pbDevelopper")->click();
+        w.Host().SetStatus(Cp1252("Download terminer correctement !"));
         DevControl(w, "pbFermer1")->setFocus();
         QTest::mouseClick(static_cast<QToolButton*>(DevControl(w, "pbFermer1")), Qt::LeftButton);
-        QVERIFY(w.DevelopperFrame()->isHidden());
-        QCOMPARE(w.StatusBar()->currentMessage(), QString());
+        QVERIFY(Control<TDevelopperFrame>(&w, "DevelopperFrame")->isHidden());
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), QString());
 
         // Without a link, its reason stays through all that.
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
                 ->setEditText(QStringLiteral("/dev/ziv-absent-main-window"));
         });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        const QString reason = w.StatusBar()->currentMessage();
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        const QString reason = Control<QStatusBar>(&w, "StatusBar")->currentMessage();
         QVERIFY(reason.contains(QStringLiteral("/dev/ziv-absent-main-window")));
-        w.pbDevelopperClick();
-        w.SetStatus(Cp1252("Enregistré."));
+        Control<QPushButton>(&w, "pbDevelopper")->click();
+        w.Host().SetStatus(Cp1252("Enregistré."));
         QTest::mouseClick(static_cast<QToolButton*>(DevControl(w, "pbFermer1")), Qt::LeftButton);
-        QCOMPARE(w.StatusBar()->currentMessage(), reason);
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), reason);
     }
 
     // The caption names the block no longer once it has stopped answering; the light says
@@ -508,11 +512,11 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        w.SetCaption(Cp1252("Programme : réseau.KRV"));
-        TLinkSession* link = w.Context().Link;
+        w.Host().SetCaption(Cp1252("Programme : réseau.KRV"));
+        TLinkSession* link = w.Host().Context().Link;
         QVERIFY(link->Run(QStringLiteral("serie"), jobs::ReadSerial()).Ok);
         QVERIFY(w.windowTitle().startsWith(QString::fromUtf8("Bloc n°")));
-        QTRY_VERIFY(w.HealthLight()->styleSheet().contains(QColor(0, 170, 0).name()));
+        QTRY_VERIFY(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(0, 170, 0).name()));
 
         const std::shared_ptr<sim::TVirtualBlock> block = SharedVirtualBlock();
         struct Speak {
@@ -526,10 +530,10 @@ private slots:
         });
         QVERIFY(!r.Ok);
         QTRY_COMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
-        QVERIFY2(w.HealthLight()->styleSheet().contains(QColor(220, 0, 0).name()),
-                 qPrintable(w.HealthLight()->styleSheet()));
-        QVERIFY2(w.HealthLight()->toolTip().contains(QStringLiteral("le bloc ne répond pas")),
-                 qPrintable(w.HealthLight()->toolTip()));
+        QVERIFY2(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(220, 0, 0).name()),
+                 qPrintable(Control<QLabel>(&w, "SanteLigne")->styleSheet()));
+        QVERIFY2(Control<QLabel>(&w, "SanteLigne")->toolTip().contains(QStringLiteral("le bloc ne répond pas")),
+                 qPrintable(Control<QLabel>(&w, "SanteLigne")->toolTip()));
     }
 
     // The shell's windows in each language, with the shipped dictionary: the line's health
@@ -554,7 +558,7 @@ private slots:
         w.show();
         Screenshot(&w, QStringLiteral("main-") + tag);
 
-        w.pbDevelopperClick();
+        Control<QPushButton>(&w, "pbDevelopper")->click();
         Screenshot(&w, QStringLiteral("developer-") + tag);
         QTest::mouseClick(static_cast<QToolButton*>(DevControl(w, "pbFermer1")), Qt::LeftButton);
 
@@ -564,12 +568,12 @@ private slots:
             ~Speak() { block->Silent = false; }
         } speakAgain{block};
         block->Silent = true;
-        w.Link()->SetTiming(20, 3);
-        w.Link()->Run(QStringLiteral("tension"),
-                      [](TRS232& l, ILinkHost&, TJobResult& res) { res.Ok = !l.ReadValue("a20").empty(); });
-        TLineHealthDlg* health = w.ShowLineHealth();
+        w.Host().Link()->SetTiming(20, 3);
+        w.Host().Link()->Run(QStringLiteral("tension"),
+                             [](TRS232& l, ILinkHost&, TJobResult& res) { res.Ok = !l.ReadValue("a20").empty(); });
+        TLineHealthDlg* health = OpenLineHealth(&w);
         health->Refresh();
-        QCOMPARE(health->lLevel()->text(), noReply);
+        QCOMPARE(Control<QLabel>(health, "lLevel")->text(), noReply);
         Screenshot(health, QStringLiteral("line-health-") + tag);
         health->close();
 
@@ -589,21 +593,25 @@ private slots:
             "[RS232]\r\nPORT=/dev/ziv-absent-main-window\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        QVERIFY(w.Context().Link == nullptr);
-        QVERIFY(w.pbConfigPort()->isVisible());
-        QVERIFY(!w.pbFlasher()->isVisible());
+        QVERIFY(w.Host().Context().Link == nullptr);
+        QVERIFY(Control<QPushButton>(&w, "pbConfigPort")->isVisible());
+        QVERIFY(!Control<QPushButton>(&w, "pbFlasher")->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
-        QVERIFY(w.StatusBar()->currentMessage().contains(QStringLiteral("/dev/ziv-absent-main-window")));
+        QVERIFY(Control<QStatusBar>(&w, "StatusBar")
+                    ->currentMessage()
+                    .contains(QStringLiteral("/dev/ziv-absent-main-window")));
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
         });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(w.Context().Link != nullptr);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(w.Host().Context().Link != nullptr);
         // Why there was no link is said no more.
-        QCOMPARE(w.StatusBar()->currentMessage(), QString());
-        QVERIFY(w.pbFlasher()->isVisible() && w.pbTester()->isVisible() && w.pbEtalonnageBat()->isVisible());
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), QString());
+        QVERIFY(Control<QPushButton>(&w, "pbFlasher")->isVisible() &&
+                Control<QPushButton>(&w, "pbTester")->isVisible() &&
+                Control<QPushButton>(&w, "pbEtalonnageBat")->isVisible());
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
-        QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
+        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
     }
 
     // The caption names the block the link last identified: it goes with the link that
@@ -617,10 +625,10 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        w.SetCaption(Cp1252("Programme : réseau.KRV"));
+        w.Host().SetCaption(Cp1252("Programme : réseau.KRV"));
         const QString block = QString::fromUtf8("Bloc n°\u00A0");
 
-        TJobResult r = w.Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
+        TJobResult r = w.Host().Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
         QVERIFY(r.Ok);
         QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
 
@@ -628,22 +636,22 @@ private slots:
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
                 ->setEditText(QStringLiteral("/dev/ziv-absent-main-window"));
         });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(!w.Context().Link);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(!w.Host().Context().Link);
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
 
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))->setEditText(VirtualBlockPortName());
         });
-        QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
-        QVERIFY(w.Context().Link);
+        QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
+        QVERIFY(w.Host().Context().Link);
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
-        r = w.Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
+        r = w.Host().Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
         QVERIFY(r.Ok);
         QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
 
         // The program's side sets its caption again: the block's goes.
-        w.SetCaption(Cp1252("Nouveau programme"));
+        w.Host().SetCaption(Cp1252("Nouveau programme"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Nouveau programme"));
     }
 
@@ -654,7 +662,7 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        QTest::mouseClick(static_cast<QWidget*>(w.Label2()), Qt::LeftButton);
+        QTest::mouseClick(static_cast<QWidget*>(Control<QLabel>(&w, "Label2")), Qt::LeftButton);
         QCOMPARE(prompt.Urls, QStringList{QString::fromLatin1(MakerUrl)});
     }
 
@@ -666,11 +674,11 @@ private slots:
         TPrincipaleDlg w(inst.Options(&prompt));
         QCOMPARE(w.windowTitle(), QStringLiteral("Parametrage des ZIV8O5"));
         QCOMPARE(w.size(), QSize(792, 574));
-        w.SetStatus(Cp1252("Vérification..."));
-        w.SetCaption(Cp1252("Programme : réseau.KRV"));
-        QCOMPARE(w.StatusBar()->currentMessage(), QString::fromUtf8("Vérification..."));
+        w.Host().SetStatus(Cp1252("Vérification..."));
+        w.Host().SetCaption(Cp1252("Programme : réseau.KRV"));
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), QString::fromUtf8("Vérification..."));
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
-        QCOMPARE(w.StatusBar()->geometry(), QRect(0, 553, 792, 21));
+        QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->geometry(), QRect(0, 553, 792, 21));
     }
 
     // The home screen: where each control stands, what it says, and the mode buttons' face.
@@ -714,10 +722,10 @@ private slots:
             }
         }
         // The maker's address: a blue, underlined link text under the logo.
-        QCOMPARE(w.Label2()->pos(), QPoint(0, 80));
-        QCOMPARE(w.Label2()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        QVERIFY(w.Label2()->font().underline());
-        QCOMPARE(w.Label2()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(Control<QLabel>(&w, "Label2")->pos(), QPoint(0, 80));
+        QCOMPARE(Control<QLabel>(&w, "Label2")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(Control<QLabel>(&w, "Label2")->font().underline());
+        QCOMPARE(Control<QLabel>(&w, "Label2")->cursor().shape(), Qt::PointingHandCursor);
     }
 
     // The information window is owned once: its owner may go first, then its handle.
@@ -727,7 +735,7 @@ private slots:
         Installation inst;
         inst.WriteSettings(VirtualPortSettings());
         auto w = std::make_unique<TPrincipaleDlg>(inst.Options(&prompt));
-        std::unique_ptr<IWaitWindow> window = w->CreateWaitWindow();
+        std::unique_ptr<IWaitWindow> window = w->Host().CreateWaitWindow();
         window->SetMessage("Recherche");
         window->Show();
         QVERIFY(window->IsShown());

@@ -111,15 +111,15 @@ private slots:
         const auto port = [&inst] { return TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""); };
         {
             TConfigRSDlg d(inst.SettingsPath(), &prompt);
-            QCOMPARE(d.cbPort()->currentText(), QStringLiteral("Virtual block"));
-            QVERIFY(d.cbPort()->findText(QStringLiteral("BLOC-VIRTUEL")) < 0);
-            d.pbOk()->click();
+            QCOMPARE(Control<QComboBox>(&d, "cbPort")->currentText(), QStringLiteral("Virtual block"));
+            QVERIFY(Control<QComboBox>(&d, "cbPort")->findText(QStringLiteral("BLOC-VIRTUEL")) < 0);
+            Control<QPushButton>(&d, "pbOk")->click();
         }
         QCOMPARE(port(), std::string("BLOC-VIRTUEL"));
         {
             TConfigRSDlg d(inst.SettingsPath(), &prompt);
-            d.cbPort()->setEditText(QStringLiteral("Virtual block 3"));
-            d.pbOk()->click();
+            Control<QComboBox>(&d, "cbPort")->setEditText(QStringLiteral("Virtual block 3"));
+            Control<QPushButton>(&d, "pbOk")->click();
         }
         QCOMPARE(port(), std::string("BLOC-VIRTUEL-3"));
     }

@@ -26,7 +26,7 @@ private slots:
         inst.WriteDico("[LANGUE1]\r\nRapport=Power block\r\nPage3=Connectors\r\n");
         inst.WriteSettings("[LANGUE]\r\nPAYS=1\r\n");
         TPrincipaleDlg w(inst.Options(&prompt));
-        TAppContext& ctx = w.Context();
+        TAppContext& ctx = w.Host().Context();
         QVERIFY(ctx.PrintTechnicalFile);
         TProgramme programme = ctx.Document->Programme();
         programme.Mic[size_t(MicPOW(3))] = "Winch";

@@ -22,18 +22,12 @@ namespace sim {
 class TVirtualBlock;
 }
 
-class TBlocVirtuelDlg : public QDialog {
+class TVirtualBlockDlg : public QDialog {
     Q_OBJECT
 public:
     // programme (may be null) names the keys, inputs and outputs; it must outlive the window.
-    TBlocVirtuelDlg(std::shared_ptr<sim::TVirtualBlock> block, const TProgramme* programme, QWidget* parent);
+    TVirtualBlockDlg(std::shared_ptr<sim::TVirtualBlock> block, const TProgramme* programme, QWidget* parent);
 
-    QPushButton* pbTouche(int n) const { return keys_[size_t(n - 1)]; } // 1..8
-    QCheckBox* cbEntree(int n) const { return inputs_[size_t(n)]; } // 0..3 ent1m..ent4m, 4..7 ent1p..ent4p
-    QLabel* lbSortie(int n) const { return outputs_[size_t(n - 1)]; } // 1..12
-    QLabel* lbLed(int n) const { return leds_[size_t(n - 1)]; } // 1..8, the keys' LEDs
-    QDoubleSpinBox* seTension() const { return voltage_; }
-    QTimer* Cycle() const { return timer_; }
     // Whether a lamp shows its bit on.
     static bool Lit(const QLabel* lamp);
     // Names taken again from the program (after it changed).

@@ -1,4 +1,4 @@
-#include "app/BlocVirtuelDlg.h"
+#include "app/VirtualBlockDlg.h"
 
 #include "model/Dictionary.h"
 #include "model/Programme.h"
@@ -54,8 +54,8 @@ void Light(QLabel* lamp, bool on)
 
 } // namespace
 
-TBlocVirtuelDlg::TBlocVirtuelDlg(std::shared_ptr<sim::TVirtualBlock> block, const TProgramme* programme,
-                                 QWidget* parent)
+TVirtualBlockDlg::TVirtualBlockDlg(std::shared_ptr<sim::TVirtualBlock> block, const TProgramme* programme,
+                                   QWidget* parent)
     : QDialog(parent)
     , block_(std::move(block))
     , programme_(programme)
@@ -149,12 +149,12 @@ TBlocVirtuelDlg::TBlocVirtuelDlg(std::shared_ptr<sim::TVirtualBlock> block, cons
     }
     Rename();
     timer_ = new QTimer(this);
-    connect(timer_, &QTimer::timeout, this, &TBlocVirtuelDlg::Refresh);
+    connect(timer_, &QTimer::timeout, this, &TVirtualBlockDlg::Refresh);
     timer_->start(CycleMs);
     Refresh();
 }
 
-void TBlocVirtuelDlg::Rename()
+void TVirtualBlockDlg::Rename()
 {
     const TProgramme* p = programme_;
     for (int n = 1; n <= 8; ++n)
@@ -173,7 +173,7 @@ void TBlocVirtuelDlg::Rename()
             NameOr(p ? p->Mic[size_t(MicPOW(n))] : std::string(), QStringLiteral("Pow%1").arg(n)));
 }
 
-void TBlocVirtuelDlg::Refresh()
+void TVirtualBlockDlg::Refresh()
 {
     block_->RunCycle();
     for (int n = 1; n <= 12; ++n)
@@ -182,6 +182,6 @@ void TBlocVirtuelDlg::Refresh()
         Light(leds_[size_t(n - 1)], block_->BitByName("led_b" + std::to_string(n)));
 }
 
-bool TBlocVirtuelDlg::Lit(const QLabel* lamp) { return lamp && lamp->property("lit").toBool(); }
+bool TVirtualBlockDlg::Lit(const QLabel* lamp) { return lamp && lamp->property("lit").toBool(); }
 
 } // namespace ziv

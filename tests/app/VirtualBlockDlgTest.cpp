@@ -1,6 +1,6 @@
 // The virtual block's panel: offered by the home screen only while the link is the
 // in-process block; its keys, inputs, lamps and voltage work the block they show.
-#include "app/BlocVirtuelDlg.h"
+#include "app/VirtualBlockDlg.h"
 #include "Fixture.h"
 #include "app/LinkFactory.h"
 #include "common/Programs.h"
@@ -45,7 +45,7 @@ void Screenshot(QWidget* window, const char* name)
 
 } // namespace
 
-class BlocVirtuelDlgTest : public QObject {
+class VirtualBlockDlgTest : public QObject {
     Q_OBJECT
 private slots:
     void offeredOnlyOnTheVirtualBlock_data();
@@ -53,7 +53,7 @@ private slots:
     void keysInputsLampsAndVoltage();
 };
 
-void BlocVirtuelDlgTest::offeredOnlyOnTheVirtualBlock_data()
+void VirtualBlockDlgTest::offeredOnlyOnTheVirtualBlock_data()
 {
     QTest::addColumn<QByteArray>("port");
     QTest::addColumn<bool>("offered");
@@ -61,7 +61,7 @@ void BlocVirtuelDlgTest::offeredOnlyOnTheVirtualBlock_data()
     QTest::newRow("a port that does not open") << QByteArray("/dev/ziv-absent-panel") << false;
 }
 
-void BlocVirtuelDlgTest::offeredOnlyOnTheVirtualBlock()
+void VirtualBlockDlgTest::offeredOnlyOnTheVirtualBlock()
 {
     QFETCH(QByteArray, port);
     QFETCH(bool, offered);
@@ -70,51 +70,51 @@ void BlocVirtuelDlgTest::offeredOnlyOnTheVirtualBlock()
     inst.WriteSettings("[RS232]\r\nPORT=" + port + "\r\nVITESSE=9600\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
     TPrincipaleDlg w(inst.Options(&prompt));
     w.show();
-    QCOMPARE(w.pbBlocVirtuel()->isVisible(), offered);
+    QCOMPARE(Control<QPushButton>(&w, "pbBlocVirtuel")->isVisible(), offered);
     if (!offered)
         return;
-    QTest::mouseClick(w.pbBlocVirtuel(), Qt::LeftButton);
-    QVERIFY(w.BlocVirtuel());
-    QVERIFY(w.BlocVirtuel()->isVisible());
-    QPointer<QDialog> panel = w.BlocVirtuel();
-    QTest::mouseClick(w.pbBlocVirtuel(), Qt::LeftButton); // the same window, raised
-    QCOMPARE(w.BlocVirtuel(), panel.data());
+    QTest::mouseClick(Control<QPushButton>(&w, "pbBlocVirtuel"), Qt::LeftButton);
+    QVERIFY(FindControl<QDialog>(&w, "BlocVirtuelDlg"));
+    QVERIFY(FindControl<QDialog>(&w, "BlocVirtuelDlg")->isVisible());
+    QPointer<QDialog> panel = FindControl<QDialog>(&w, "BlocVirtuelDlg");
+    QTest::mouseClick(Control<QPushButton>(&w, "pbBlocVirtuel"), Qt::LeftButton); // the same window, raised
+    QCOMPARE(FindControl<QDialog>(&w, "BlocVirtuelDlg"), panel.data());
     panel->close();
     QVERIFY(QTest::qWaitFor([&panel] { return panel.isNull(); }, 2000));
 }
 
-void BlocVirtuelDlgTest::keysInputsLampsAndVoltage()
+void VirtualBlockDlgTest::keysInputsLampsAndVoltage()
 {
     const TProgramme pump = PumpProgram();
     const auto block = PumpBlock(pump);
-    TBlocVirtuelDlg panel(block, &pump, nullptr);
+    TVirtualBlockDlg panel(block, &pump, nullptr);
     panel.show();
-    QCOMPARE(panel.pbTouche(1)->text(), QStringLiteral("Marche"));
-    QCOMPARE(panel.pbTouche(2)->text(), QStringLiteral("BP2"));
-    QCOMPARE(panel.cbEntree(1)->text(), QStringLiteral("Flotteur (0V)"));
-    QCOMPARE(panel.cbEntree(4)->text(), QStringLiteral("ent1p (+bat)"));
+    QCOMPARE(Control<QPushButton>(&panel, "pbTouche1")->text(), QStringLiteral("Marche"));
+    QCOMPARE(Control<QPushButton>(&panel, "pbTouche2")->text(), QStringLiteral("BP2"));
+    QCOMPARE(Control<QCheckBox>(&panel, "cbEntree1")->text(), QStringLiteral("Flotteur (0V)"));
+    QCOMPARE(Control<QCheckBox>(&panel, "cbEntree4")->text(), QStringLiteral("ent1p (+bat)"));
 
     // "Marche" held, then let go: Pompe1 holds itself on; "Arret" stops it.
-    QTest::mousePress(panel.pbTouche(1), Qt::LeftButton);
+    QTest::mousePress(Control<QPushButton>(&panel, "pbTouche1"), Qt::LeftButton);
     QVERIFY(block->BitByName("signal_bp1"));
-    QTest::mouseRelease(panel.pbTouche(1), Qt::LeftButton);
+    QTest::mouseRelease(Control<QPushButton>(&panel, "pbTouche1"), Qt::LeftButton);
     QVERIFY(!block->BitByName("signal_bp1"));
-    QVERIFY(TBlocVirtuelDlg::Lit(panel.lbSortie(1)));
-    QVERIFY(!TBlocVirtuelDlg::Lit(panel.lbSortie(2)));
+    QVERIFY(TVirtualBlockDlg::Lit(Control<QLabel>(&panel, "lbSortie1")));
+    QVERIFY(!TVirtualBlockDlg::Lit(Control<QLabel>(&panel, "lbSortie2")));
 
     // The float closed: Pompe2 comes a second later (timer 1), on the panel's own cycles.
-    QTest::mouseClick(panel.cbEntree(1), Qt::LeftButton);
+    QTest::mouseClick(Control<QCheckBox>(&panel, "cbEntree1"), Qt::LeftButton);
     QVERIFY(block->BitByName("ent2m"));
-    QVERIFY(QTest::qWaitFor([&panel] { return TBlocVirtuelDlg::Lit(panel.lbSortie(2)); }, 5000));
+    QVERIFY(QTest::qWaitFor([&panel] { return TVirtualBlockDlg::Lit(Control<QLabel>(&panel, "lbSortie2")); }, 5000));
     Screenshot(&panel, "bloc-virtuel");
-    QTest::mousePress(panel.pbTouche(3), Qt::LeftButton);
-    QTest::mouseRelease(panel.pbTouche(3), Qt::LeftButton);
-    QVERIFY(!TBlocVirtuelDlg::Lit(panel.lbSortie(1)));
+    QTest::mousePress(Control<QPushButton>(&panel, "pbTouche3"), Qt::LeftButton);
+    QTest::mouseRelease(Control<QPushButton>(&panel, "pbTouche3"), Qt::LeftButton);
+    QVERIFY(!TVirtualBlockDlg::Lit(Control<QLabel>(&panel, "lbSortie1")));
 
     // The voltage set is the one the block measures.
-    panel.seTension()->setValue(11.5);
+    Control<QDoubleSpinBox>(&panel, "seTension")->setValue(11.5);
     QCOMPARE(block->MeasuredVoltage(), 115);
 }
 
-ZIV_TEST(BlocVirtuelDlgTest)
-#include "BlocVirtuelDlgTest.moc"
+ZIV_TEST(VirtualBlockDlgTest)
+#include "VirtualBlockDlgTest.moc"
