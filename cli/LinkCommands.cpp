@@ -5,14 +5,14 @@
 #include "cli/CliProgram.h"
 #include "cli/CliRecords.h"
 #include "cli/Commands.h"
-#include "link/Flash.h"
-#include "link/FlashHistory.h"
 #include "link/Jobs.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
 #include "model/Dictionary.h"
 #include "model/OperandList.h"
 #include "model/Text.h"
+#include "station/FlashFile.h"
+#include "station/FlashHistory.h"
 
 #include <QDateTime>
 #include <QEventLoop>

@@ -6,10 +6,10 @@
 #include "cli/CliProgram.h"
 #include "cli/CliRecords.h"
 #include "cli/Commands.h"
-#include "link/FlashStation.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
+#include "station/FlashStation.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -8,9 +8,9 @@
 // for the next start, it is a flashing station: a tile per slot, each slot a link of its
 // own that flashes block after block as the operator swaps them.
 #include "link/Flash.h"
-#include "link/FlashStation.h"
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
+#include "station/FlashStation.h"
 #include "ui/AppContext.h"
 
 #include <QDialog>

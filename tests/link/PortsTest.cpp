@@ -9,13 +9,13 @@
 #include "common/Programs.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
-#include "link/FlashStation.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/PortProbe.h"
 #include "link/PortWatch.h"
 #include "link/RS232.h"
 #include "sim/port/VirtualPort.h"
+#include "station/FlashStation.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

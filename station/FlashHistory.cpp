@@ -1,4 +1,4 @@
-#include "link/FlashHistory.h"
+#include "station/FlashHistory.h"
 
 #include "link/Flash.h"
 #include "model/Dictionary.h"

@@ -1,8 +1,8 @@
-#include "link/FlashRecording.h"
+#include "station/FlashRecording.h"
 
-#include "link/FlashStation.h"
 #include "model/Text.h"
 #include "records/StationDatabase.h"
+#include "station/FlashFailure.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 // a fault stays in its slot, and is told as the block's or the line's; the same serial
 // number on two slots, the hands-free loop (a block known by its serial number, whatever
 // the line does), and a stop of every slot at once.
-#include "link/FlashStation.h"
+#include "station/FlashStation.h"
 #include "common/Programs.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"

@@ -8,12 +8,15 @@
 // in the attempt's last event its result, whose fault it is and the slot's counts), on
 // the station's thread, for a tile per slot or a line of output per event.
 #include "link/Flash.h"
-#include "link/FlashHistory.h"
 #include "link/LinkSession.h"
 #include "link/Port.h"
 #include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
 #include "model/Programme.h"
+#include "station/FlashFailure.h"
+#include "station/FlashFile.h"
+#include "station/FlashHistory.h"
+#include "station/StationSettings.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -29,33 +32,9 @@
 namespace ziv {
 
 class ILinkClock;
-class TIniFile;
 class IPortEnumerator;
 class TPortWatch;
 class TStationRecords;
-
-// The ports a station's slots were on, as the settings file keeps them for the next start,
-// in a section of their own: [POSTE_FLASHAGE] NOMBRE=n, then PORT1..PORTn and, for each,
-// CONNECTEURk, the USB connector it was plugged into (PhysicalConnector). Read back, a slot
-// whose connector is there again opens by that connector's link in byPathFolder, so that it
-// stays bound to its socket when the adapters were given other names at the last start;
-// else by its port's name. At most 16 slots.
-inline constexpr const char* StationSection = "POSTE_FLASHAGE";
-inline constexpr int MaxStationSlots = 16;
-std::vector<std::string> ReadStationPorts(const TIniFile& settings,
-                                          const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
-// False, with error in French, when the settings file cannot be written.
-bool WriteStationPorts(const QString& settingsPath, const std::vector<std::string>& ports, QString* error = nullptr,
-                       const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
-
-// Whose fault a failed attempt is: the block's (it stored a wrong byte, gave an invalid
-// serial number, or its program was refused) or the station's and its line's (no answer,
-// a port lost, a block that went silent, a copy not written).
-enum class TFaultSide { None, Block, Station };
-TFaultSide FaultSide(const TFlashReport& report);
-const char* FaultSideName(TFaultSide side); // "", "bloc", "poste"
-// Why a failed attempt failed, in French, as a slot's tile says it ("" on success).
-QString FlashFailureReason(const TFlashReport& report, const std::string& port);
 
 // What a slot is doing, as its tile shows it.
 enum class TSlotPhase {
@@ -248,9 +227,6 @@ private:
     std::vector<TSlotEvent> results_;
     TPortWatch* watch_ = nullptr;
 };
-
-// Why a slot's attempt ended when its port was lost, in French.
-QString PortLostReason(const TFlashReport& report, const std::string& port);
 
 } // namespace ziv
 
