@@ -52,8 +52,8 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         report.Cancelled = link.CancelRequested();
         report.ChecksumsUnchecked = link.Checksums() == TRS232::TChecksums::NotChecked;
         report.Seconds = static_cast<double>(link.Clock().NowMs() - start) / 1000.0;
-        if (report.PhaseMs[0] < 0) // ended while looking for the block or its number
-            report.PhaseMs[0] = link.Clock().NowMs() - start;
+        if (report.PhaseMs[TFlashPhase::Identifying] < 0) // ended while looking for the block or its number
+            report.PhaseMs[TFlashPhase::Identifying] = link.Clock().NowMs() - start;
         return report;
     };
     // How the flash would end if it stopped now.
@@ -78,7 +78,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
             report.Detail = TRS232::MarkersDamagedText();
         return done(TFlashOutcome::Identification);
     }
-    report.PhaseMs[0] = link.Clock().NowMs() - start;
+    report.PhaseMs[TFlashPhase::Identifying] = link.Clock().NowMs() - start;
     // A number refused is kept as the block gave it: the message and the history name it.
     report.SerialGiven = link.SerialGiven();
     if (report.Serial.empty())
@@ -107,7 +107,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
             options.OnProgress(sofar);
         if (sofar.RecordsSent && verifyingFrom < 0) {
             verifyingFrom = link.Clock().NowMs();
-            report.PhaseMs[1] = verifyingFrom - sendingFrom;
+            report.PhaseMs[TFlashPhase::Sending] = verifyingFrom - sendingFrom;
         }
         report.Started = sofar.Started;
         report.RecordsSent = sofar.RecordsSent;
@@ -117,9 +117,9 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         DownloadProg(link, host, programme, adressage, &report.Refusal, withSerial, &report.Detail, &transfer);
     window->Close();
     if (verifyingFrom < 0)
-        report.PhaseMs[1] = link.Clock().NowMs() - sendingFrom;
+        report.PhaseMs[TFlashPhase::Sending] = link.Clock().NowMs() - sendingFrom;
     else
-        report.PhaseMs[2] = link.Clock().NowMs() - verifyingFrom;
+        report.PhaseMs[TFlashPhase::Verifying] = link.Clock().NowMs() - verifyingFrom;
     report.Mismatches = transfer.Mismatches;
     report.RecordsSent = transfer.RecordsSent;
     report.Started = transfer.Started;
@@ -137,7 +137,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     report.CopyPath = TProgramme::KrvTarget(target);
     const qint64 copyFrom = link.Clock().NowMs();
     const bool saved = copy.SaveToFile(target, &report.Detail);
-    report.PhaseMs[3] = link.Clock().NowMs() - copyFrom;
+    report.PhaseMs[TFlashPhase::Copy] = link.Clock().NowMs() - copyFrom;
     if (!saved) {
         report.Detail += QStringLiteral(" : ") + WhyNotWritten(report.CopyPath, copy.ToFileBytes().size());
         return done(TFlashOutcome::Copie);

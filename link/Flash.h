@@ -3,6 +3,7 @@
 // function for both, run as a job of the link session.
 #include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
+#include "model/FlashPhase.h"
 #include "model/Programme.h"
 
 #include <QByteArray>
@@ -38,9 +39,8 @@ struct TFlashReport {
     bool ChecksumsUnchecked = false;
     double Seconds = 0; // duration of the whole flash, on the link's clock
     QString HistoryError; // why the flash history could not be completed ("" when it was)
-    // How long each phase took on the link's clock, in ms (TFlashPhase: identification and
-    // serial number, sending, verification, copy); -1 for a phase not reached.
-    qint64 PhaseMs[4] = {-1, -1, -1, -1};
+    // How long each phase took on the link's clock, in ms; -1 for a phase not reached.
+    TPhaseTimes PhaseMs;
     // Why the attempt is not in the station's database of records ("" when it is, or when
     // the flash was made without one).
     QString RecordError;

@@ -208,10 +208,10 @@ QByteArray RecordJsonLine(const TFlashRecord& r)
     o["fault"] = r.Fault;
     o["mismatches"] = r.Mismatches;
     QJsonObject phases;
-    phases["identification"] = r.PhaseMs[PhaseIdentification];
-    phases["sending"] = r.PhaseMs[PhaseSending];
-    phases["verification"] = r.PhaseMs[PhaseVerification];
-    phases["copy"] = r.PhaseMs[PhaseCopy];
+    phases["identification"] = r.PhaseMs[TFlashPhase::Identifying];
+    phases["sending"] = r.PhaseMs[TFlashPhase::Sending];
+    phases["verification"] = r.PhaseMs[TFlashPhase::Verifying];
+    phases["copy"] = r.PhaseMs[TFlashPhase::Copy];
     o["phases_ms"] = phases;
     o["copy"] = r.CopyPath;
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';

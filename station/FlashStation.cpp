@@ -43,22 +43,6 @@ private:
 
 } // namespace
 
-const char* SlotPhaseName(TSlotPhase phase)
-{
-    switch (phase) {
-    case TSlotPhase::Stopped: return "arret";
-    case TSlotPhase::Waiting: return "attente";
-    case TSlotPhase::Identifying: return "identification";
-    case TSlotPhase::Serial: return "numero-serie";
-    case TSlotPhase::Sending: return "envoi";
-    case TSlotPhase::Restarting: return "redemarrage";
-    case TSlotPhase::Verifying: return "verification";
-    case TSlotPhase::Copy: return "copie";
-    case TSlotPhase::Done: return "fin";
-    }
-    return "";
-}
-
 // The host of the slots' sessions: a station shows nothing of the link's own windows and
 // status texts; its tiles follow the slots' events.
 class TFlashStation::TQuietHost final : public ILinkHost {
@@ -134,7 +118,7 @@ void TFlashStation::SlotPortLost(int index)
         event.Slot = slot.Index;
         event.Port = slot.Port;
         event.Connector = slot.Connector;
-        event.Phase = TSlotPhase::Stopped;
+        event.Phase = TFlashPhase::Stopped;
         event.Note = TLinkSession::PortLostText(slot.Port);
         CountsOf(slot, event);
         Emit(event);
@@ -166,7 +150,7 @@ void TFlashStation::SlotPortBack(int index, const std::string& port)
     event.Slot = slot.Index;
     event.Port = slot.Port;
     event.Connector = slot.Connector;
-    event.Phase = TSlotPhase::Stopped;
+    event.Phase = TFlashPhase::Stopped;
     event.Note = slot.Session->Valid()
         ? DicoText("PortRetrouve", "Adaptateur rebranché : la liaison est rouverte sur %1.", FromCp1252(port))
         : slot.Session->OpenError();
@@ -255,7 +239,7 @@ bool TFlashStation::StartSlot(int index, QString* refusal)
         event.Slot = slot.Index;
         event.Port = slot.Port;
         event.Connector = slot.Connector;
-        event.Phase = TSlotPhase::Done;
+        event.Phase = TFlashPhase::Done;
         event.Final = true;
         event.Side = TFaultSide::Station;
         event.Reason = slot.Session->OpenError();
@@ -389,7 +373,7 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
             event.Slot = slot.Index;
             event.Port = slot.Port;
             event.Connector = slot.Connector;
-            event.Phase = TSlotPhase::Stopped;
+            event.Phase = TFlashPhase::Stopped;
             if (slot.Session->PortLost())
                 event.Note = TLinkSession::PortLostText(slot.Port);
             CountsOf(slot, event);
@@ -406,7 +390,7 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
             event.Slot = slot.Index;
             event.Port = slot.Port;
             event.Connector = slot.Connector;
-            event.Phase = TSlotPhase::Stopped;
+            event.Phase = TFlashPhase::Stopped;
             event.Note = refusal;
             Emit(event);
         }
@@ -456,7 +440,7 @@ bool TFlashStation::ClaimSerial(int slot, const std::string& serial, QString* re
     note.Port = SlotPort(holder);
     note.Connector = SlotConnector(holder);
     note.Serial = serial;
-    note.Phase = TSlotPhase::Waiting;
+    note.Phase = TFlashPhase::Waiting;
     note.Note = DicoText("PosteNoSerieDoubleAutre",
                          "Le bloc de l'emplacement %1 (%2) a le même numéro de série %3 : il n'est pas flashé.",
                          slot + 1, FromCp1252(SlotPort(slot)), FromCp1252(serial));

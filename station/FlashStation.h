@@ -12,6 +12,7 @@
 #include "link/Port.h"
 #include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
+#include "model/FlashPhase.h"
 #include "model/Programme.h"
 #include "station/FlashFailure.h"
 #include "station/FlashFile.h"
@@ -36,26 +37,12 @@ class IPortEnumerator;
 class TPortWatch;
 class TStationRecords;
 
-// What a slot is doing, as its tile shows it.
-enum class TSlotPhase {
-    Stopped, // not started, or ended
-    Waiting, // for a block to answer (or, in the loop, to be taken away)
-    Identifying,
-    Serial, // the serial number read
-    Sending,
-    Restarting, // every record acknowledged: the block restarts before its values are read back
-    Verifying,
-    Copy, // the copy being written
-    Done, // the attempt ended: its result is in the event
-};
-const char* SlotPhaseName(TSlotPhase phase); // "arret", "attente", "identification", ...
-
 struct TSlotEvent {
     int Slot = 0; // from 0, in the order the slots were added
     std::string Port; // Windows-1252
     std::string Connector; // the port's connector (PhysicalConnector), "" when none is known
     std::string Serial; // as the block gave it, "" before
-    TSlotPhase Phase = TSlotPhase::Stopped;
+    TFlashPhase Phase = TFlashPhase::Stopped; // what the slot is doing
     int Percent = -1; // of the records sent, or of the values checked; -1 when the phase has no measure
     // On the link's clock: since the attempt began, and the time it should still take, as
     // its progress so far tells (-1 until the block has taken enough of it to tell).

@@ -22,7 +22,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
         event.Connector = s->Connector;
         qint64 attemptStart = -1; // on the link's clock
         qint64 left = -1;
-        const auto tell = [&](TSlotPhase phase, int percent = -1) {
+        const auto tell = [&](TFlashPhase phase, int percent = -1) {
             event.Phase = phase;
             event.Percent = percent;
             event.ElapsedMs = attemptStart < 0 ? -1 : link.Clock().NowMs() - attemptStart;
@@ -83,7 +83,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                             TSlotEvent same = event;
                             same.Serial = serial;
                             same.SameBlock = true;
-                            same.Phase = TSlotPhase::Waiting;
+                            same.Phase = TFlashPhase::Waiting;
                             CountsOf(*s, same);
                             Emit(same);
                             toldSame = true;
@@ -108,7 +108,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                     if (!toldWaiting) {
                         // The slot is empty: what it said of the last block is no longer so.
                         ReleaseSerials(s->Index);
-                        tell(TSlotPhase::Waiting);
+                        tell(TFlashPhase::Waiting);
                         toldWaiting = true;
                         toldSame = false;
                     }
@@ -122,7 +122,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
 
         if (options_.Loop) {
             if (!afterResult)
-                tell(TSlotPhase::Waiting);
+                tell(TFlashPhase::Waiting);
             if (!waitBlockToFlash())
                 return;
             // Another block than the last one, or the same one again as the operator asks:
@@ -137,24 +137,24 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             left = estimate->Left(sofar, link.Clock().NowMs());
             if (sofar.RecordsSent && sofar.ValuesChecked == 0) {
                 // Every record acknowledged: the block restarts before anything is read back.
-                if (event.Phase != TSlotPhase::Restarting)
-                    tell(TSlotPhase::Restarting);
+                if (event.Phase != TFlashPhase::Restarting)
+                    tell(TFlashPhase::Restarting);
             } else if (sofar.RecordsSent) {
                 // Each value read back, but a tile needs no more than each percent.
                 const int percent = sofar.Values > 0 ? sofar.ValuesChecked * 100 / sofar.Values : 0;
-                if (event.Phase == TSlotPhase::Verifying && percent == lastPercent)
+                if (event.Phase == TFlashPhase::Verifying && percent == lastPercent)
                     return;
                 lastPercent = percent;
-                tell(TSlotPhase::Verifying, percent);
+                tell(TFlashPhase::Verifying, percent);
             } else if (sofar.Records > 0) {
-                tell(TSlotPhase::Sending, sofar.RecordsAcked * 100 / sofar.Records);
+                tell(TFlashPhase::Sending, sofar.RecordsAcked * 100 / sofar.Records);
             } else {
-                tell(TSlotPhase::Sending, 0);
+                tell(TFlashPhase::Sending, 0);
             }
         };
         const auto status = [&](const std::string& text) {
             if (text == ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")))
-                tell(TSlotPhase::Copy);
+                tell(TFlashPhase::Copy);
         };
         // The history line of this attempt as it would be if it ended now, for a process
         // that may be stopped at once.
@@ -174,9 +174,9 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                 return;
             phase = sofar.Outcome;
             if (phase == TFlashOutcome::Identification)
-                tell(TSlotPhase::Identifying);
+                tell(TFlashPhase::Identifying);
             else if (phase == TFlashOutcome::NumeroSerie)
-                tell(TSlotPhase::Serial);
+                tell(TFlashPhase::Serial);
         };
         const TAdmitSerial admit = [&](const std::string& serial, QString* refusal) {
             event.Serial = serial;
@@ -212,7 +212,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                 RecordFlash(*options_.Records, report, start, source_, s->Port, s->Connector,
                             FlashFailureReason(report, s->Port));
             event.Serial = report.Serial;
-            event.Phase = TSlotPhase::Done;
+            event.Phase = TFlashPhase::Done;
             event.Percent = -1;
             event.ElapsedMs = link.Clock().NowMs() - attemptStart;
             event.LeftMs = -1;

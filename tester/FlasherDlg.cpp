@@ -368,19 +368,19 @@ void TFlasherDlg::SlotChanged(const TSlotEvent& e)
 {
     // Which slots hold a block being written or checked, for the closing's question.
     switch (e.Phase) {
-    case TSlotPhase::Sending:
-    case TSlotPhase::Restarting:
-    case TSlotPhase::Verifying:
-    case TSlotPhase::Copy: writing_.insert(e.Slot); break;
-    case TSlotPhase::Identifying:
-    case TSlotPhase::Serial: break;
+    case TFlashPhase::Sending:
+    case TFlashPhase::Restarting:
+    case TFlashPhase::Verifying:
+    case TFlashPhase::Copy: writing_.insert(e.Slot); break;
+    case TFlashPhase::Identifying:
+    case TFlashPhase::Serial: break;
     default:
         if (e.Note.isEmpty() || e.Final || e.SameBlock)
             writing_.erase(e.Slot);
         break;
     }
     // A record or a value read back: the tile shows the latest one at the next refresh.
-    if (!e.Final && e.Note.isEmpty() && (e.Phase == TSlotPhase::Sending || e.Phase == TSlotPhase::Verifying)) {
+    if (!e.Final && e.Note.isEmpty() && (e.Phase == TFlashPhase::Sending || e.Phase == TFlashPhase::Verifying)) {
         pendingProgress_[e.Slot] = e;
         if (!progressTimer_->isActive())
             progressTimer_->start();
@@ -423,7 +423,7 @@ void TFlasherDlg::ShowSlotEvent(const TSlotEvent& e)
             ShowCounts();
         }
     }
-    if (e.Phase == TSlotPhase::Stopped && station_ && !station_->Running())
+    if (e.Phase == TFlashPhase::Stopped && station_ && !station_->Running())
         SetButtons(true);
 }
 

@@ -413,7 +413,7 @@ private slots:
         connect(&station, &TFlashStation::SlotChanged, this, [&](const TSlotEvent& e) { events.push_back(e); });
         const auto sending = [&] {
             return std::any_of(events.begin(), events.end(),
-                               [](const TSlotEvent& e) { return e.Phase == TSlotPhase::Sending && e.Percent >= 10; });
+                               [](const TSlotEvent& e) { return e.Phase == TFlashPhase::Sending && e.Percent >= 10; });
         };
         station.StartAll();
         QTRY_VERIFY_WITH_TIMEOUT(sending(), 20000);

@@ -1,7 +1,7 @@
 // The flash history file: one line per attempt beside the program file.
+#include "station/FlashHistory.h"
 #include "common/TestRegistry.h"
 #include "link/Flash.h"
-#include "station/FlashHistory.h"
 
 #include <QDir>
 #include <QFile>
