@@ -1,5 +1,6 @@
 #include "records/RecordQuery.h"
 
+#include "model/Csv.h"
 #include "model/Dictionary.h"
 #include "records/RecordSchema.h"
 
@@ -18,16 +19,6 @@ bool IsSha256(const QString& text)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
     return hex.match(text).hasMatch();
-}
-
-QByteArray CsvField(const QString& text)
-{
-    QByteArray f = text.toUtf8();
-    if (f.contains(';') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
-        f.replace("\"", "\"\"");
-        f = '"' + f + '"';
-    }
-    return f;
 }
 
 QString LocalTimeText(const QDateTime& time) { return time.isValid() ? time.toString(Qt::ISODateWithMs) : QString(); }
