@@ -42,8 +42,7 @@ bool IsValidSerialNumber(const std::string& serial)
 
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const std::function<void(const std::string&)>& statusText,
-                            const std::function<void(const TFlashReport&)>& progress, const TAdmitSerial& admit)
+                            const TFlashProgress& progress, const TAdmitSerial& admit)
 {
     const qint64 start = link.Clock().NowMs();
     TFlashReport report;
@@ -56,12 +55,18 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
             report.PhaseMs[TFlashPhase::Identifying] = link.Clock().NowMs() - start;
         return report;
     };
-    // How the flash would end if it stopped now.
-    const auto tell = [&](TFlashOutcome ifStopped) {
-        if (progress)
-            progress(done(ifStopped));
+    // The phase under way with its percent, and how the flash would end if it stopped now:
+    // told when one of them changes.
+    bool told = false;
+    const auto tell = [&](TFlashPhase phase, int percent, TFlashOutcome ifStopped) {
+        if (!progress || (told && phase == report.Phase && percent == report.Percent && ifStopped == report.Outcome))
+            return;
+        told = true;
+        report.Phase = phase;
+        report.Percent = percent;
+        progress(done(ifStopped));
     };
-    tell(TFlashOutcome::Identification);
+    tell(TFlashPhase::Identifying, -1, TFlashOutcome::Identification);
     if (!link.Identify()) {
         if (link.MarkersDamaged())
             report.Detail = TRS232::MarkersDamagedText();
@@ -70,7 +75,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     // Markers taken without the tool's checksum may yet be damaged ones: when a later reply
     // shows that the block computes it, it is identified again, under the check.
     const bool identifiedUnchecked = link.Checksums() == TRS232::TChecksums::NotChecked;
-    tell(TFlashOutcome::NumeroSerie);
+    tell(TFlashPhase::Serial, -1, TFlashOutcome::NumeroSerie);
     report.Serial = link.ReadNoSerie();
     if (identifiedUnchecked && link.Checksums() == TRS232::TChecksums::Checked && !link.CancelRequested() &&
         !link.Identify(true)) {
@@ -89,14 +94,12 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         return done(TFlashOutcome::NumeroSerie);
     if (!programme.IsComplete())
         return done(TFlashOutcome::Incomplet);
-    tell(TFlashOutcome::Transfert);
+    tell(TFlashPhase::Sending, 0, TFlashOutcome::Transfert);
 
     std::unique_ptr<IWaitWindow> window = host.CreateWaitWindow();
     window->HideAbort();
     window->SetMessage(host.LookupText("Texte2"));
     window->Show();
-    if (statusText)
-        statusText(host.LookupText("Texte2"));
     TDownloadReport transfer;
     TTransferOptions withSerial = options;
     withSerial.Serial = report.Serial; // the block verified must be this one
@@ -111,7 +114,14 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         }
         report.Started = sofar.Started;
         report.RecordsSent = sofar.RecordsSent;
-        tell(sofar.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
+        if (!sofar.RecordsSent)
+            tell(TFlashPhase::Sending, sofar.Records > 0 ? sofar.RecordsAcked * 100 / sofar.Records : 0,
+                 TFlashOutcome::Transfert);
+        else if (sofar.ValuesChecked == 0) // every record acknowledged: the block restarts
+            tell(TFlashPhase::Restarting, -1, TFlashOutcome::Verification);
+        else
+            tell(TFlashPhase::Verifying, sofar.Values > 0 ? sofar.ValuesChecked * 100 / sofar.Values : 0,
+                 TFlashOutcome::Verification);
     };
     const bool ok =
         DownloadProg(link, host, programme, adressage, &report.Refusal, withSerial, &report.Detail, &transfer);
@@ -130,8 +140,8 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     if (!ok)
         return done(transfer.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
 
-    if (statusText)
-        statusText(ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")));
+    // The copy; a stop now leaves the history's line as the check left it.
+    tell(TFlashPhase::Copy, -1, TFlashOutcome::Verification);
     TProgramme copy(programme);
     const QString target = folder + QString::fromLatin1(report.Serial.c_str());
     report.CopyPath = TProgramme::KrvTarget(target);

@@ -44,6 +44,10 @@ struct TFlashReport {
     // Why the attempt is not in the station's database of records ("" when it is, or when
     // the flash was made without one).
     QString RecordError;
+    // Where the flash is, or where it ended, with the percent of the records acknowledged
+    // (Sending) or of the values read back as they were sent (Verifying); -1 in the others.
+    TFlashPhase Phase = TFlashPhase::Identifying;
+    int Percent = -1;
 };
 
 // What a flash whose replies were taken without checksums says, beside its result ("" when
@@ -62,15 +66,14 @@ bool IsValidSerialNumber(const std::string& serial);
 // after the restart (another one: outcome Identification, Detail names both, nothing verified), verifies the program,
 // and saves the copy <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of
 // programme; programme's serial number becomes the block's when the copy is saved.
-// statusText, when given, receives the texts for the flasher's own status bar; progress, when given, the report as
-// the flash would end if it were stopped now (its Outcome), each time that changes, on the link's thread.
+// progress, when given, is told on the link's thread the report so far each time its phase (Phase, Percent) or the
+// way the flash would end if it were stopped now (Outcome) changes: the callers put the phase into words.
 // admit, when given, is asked about a valid serial number before anything is sent: false (with its reason) ends the
 // flash as NumeroSerie with that reason in Refusal (a station whose other slot holds a block of that number).
 using TAdmitSerial = std::function<bool(const std::string& serial, QString* refusal)>;
+using TFlashProgress = std::function<void(const TFlashReport& sofar)>;
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const std::function<void(const std::string&)>& statusText = {},
-                            const std::function<void(const TFlashReport&)>& progress = {},
-                            const TAdmitSerial& admit = {});
+                            const TFlashProgress& progress = {}, const TAdmitSerial& admit = {});
 
 } // namespace ziv

@@ -2,8 +2,9 @@
 // A flash attempt into the station's database of records (records/): the record made of
 // the attempt's report, kept by the station's one writer. The database failing never
 // changes the attempt's outcome: the report says that the record was not kept.
+#include "link/Flash.h"
 #include "records/FlashRecord.h"
-#include "station/FlashFile.h"
+#include "station/FlashSource.h"
 
 #include <QDateTime>
 #include <string>

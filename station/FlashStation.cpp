@@ -3,7 +3,6 @@
 #include "link/PortWatch.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
-#include "station/StationSlot.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -359,13 +358,12 @@ void TFlashStation::CountsOf(const TSlot& slot, TSlotEvent& event) const
 
 void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
 {
-    slot.Attempted = false;
     QString refusal;
     const bool started = slot.Session->Start(
         QStringLiteral("flashage"), AttemptJob(slot, afterResult), this,
-        [this, &slot](const TJobResult&) {
-            if (slot.Attempted) {
-                Ended(slot, slot.Last);
+        [this, &slot](const TJobStatus&, const TAttemptEnd& last) {
+            if (last) {
+                Ended(slot, *last);
                 return;
             }
             // Stopped while waiting for a block: no attempt, nothing to count.

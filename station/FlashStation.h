@@ -22,10 +22,12 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,11 +182,34 @@ signals:
     void AllEnded();
 
 private:
-    struct TSlot;
+    // A slot, for the station's own files: its port, its session and its counts.
+    struct TSlot {
+        int Index = 0;
+        std::string Port;
+        std::string Connector;
+        QString Identity;
+        std::unique_ptr<TLinkSession> Session;
+        OpenPort Open; // how its port opens, when not by name
+        ILinkClock* Clock = nullptr;
+        bool Running = false; // on the station's thread
+        bool Stopping = false;
+        std::atomic<bool> Again{false}; // the operator asks for the block in place to be flashed
+        // Under the station's countsMutex_:
+        int Good = 0;
+        int Failed = 0;
+        int Stopped = 0;
+        std::set<std::string> GoodBlocks;
+        std::set<std::string> Blocks;
+        std::string LastGood; // the serial number of the block last flashed and verified here
+        std::string LastSerial; // the serial number the last attempt's block gave ("" : none)
+    };
     class TQuietHost;
     void StartAttempt(TSlot& slot, bool afterResult);
     void Ended(TSlot& slot, const TSlotEvent& final);
-    TLinkSession::Job AttemptJob(TSlot& slot, bool afterResult);
+    // A slot's attempt as a job of its session: its result is the attempt's last event, none
+    // when the slot was stopped before a block was there.
+    using TAttemptEnd = std::optional<TSlotEvent>;
+    TJobOf<TAttemptEnd> AttemptJob(TSlot& slot, bool afterResult);
     // The serial numbers in the slots' hands: a number is the first slot's until its block
     // is taken away or the slot stops.
     bool ClaimSerial(int slot, const std::string& serial, QString* refusal);

@@ -6,16 +6,16 @@
 #include "model/Dictionary.h"
 #include "model/Text.h"
 #include "station/FlashRecording.h"
-#include "station/StationSlot.h"
+#include "station/FlashStation.h"
 #include "station/TimeLeft.h"
 
 #include <QFileInfo>
 
 namespace ziv {
 
-TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
+TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
 {
-    return [this, s = &slot, afterResult](TRS232& link, ILinkHost& host, TJobResult&) {
+    return [this, s = &slot, afterResult](TRS232& link, ILinkHost& host, TJobStatus&, TAttemptEnd& end) {
         TSlotEvent event;
         event.Slot = s->Index;
         event.Port = s->Port;
@@ -132,30 +132,8 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
         const std::vector<std::string> records = BuildRecordList(programme_, adressage_);
         std::unique_ptr<TTimeLeft> estimate;
         TTransferOptions transfer = options_.Transfer;
-        int lastPercent = -1;
-        transfer.OnProgress = [&](const TDownloadReport& sofar) {
-            left = estimate->Left(sofar, link.Clock().NowMs());
-            if (sofar.RecordsSent && sofar.ValuesChecked == 0) {
-                // Every record acknowledged: the block restarts before anything is read back.
-                if (event.Phase != TFlashPhase::Restarting)
-                    tell(TFlashPhase::Restarting);
-            } else if (sofar.RecordsSent) {
-                // Each value read back, but a tile needs no more than each percent.
-                const int percent = sofar.Values > 0 ? sofar.ValuesChecked * 100 / sofar.Values : 0;
-                if (event.Phase == TFlashPhase::Verifying && percent == lastPercent)
-                    return;
-                lastPercent = percent;
-                tell(TFlashPhase::Verifying, percent);
-            } else if (sofar.Records > 0) {
-                tell(TFlashPhase::Sending, sofar.RecordsAcked * 100 / sofar.Records);
-            } else {
-                tell(TFlashPhase::Sending, 0);
-            }
-        };
-        const auto status = [&](const std::string& text) {
-            if (text == ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")))
-                tell(TFlashPhase::Copy);
-        };
+        // The time left follows every record and value; the tile, each phase and percent.
+        transfer.OnProgress = [&](const TDownloadReport& sofar) { left = estimate->Left(sofar, link.Clock().NowMs()); };
         // The history line of this attempt as it would be if it ended now, for a process
         // that may be stopped at once.
         QDateTime start;
@@ -167,16 +145,9 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             entry.Connector = s->Connector;
             options_.StopLine(s->Index, &entry);
         };
-        TFlashOutcome phase = TFlashOutcome::Ok;
         const auto progress = [&](const TFlashReport& sofar) {
             stopLine(sofar);
-            if (sofar.Outcome == phase)
-                return;
-            phase = sofar.Outcome;
-            if (phase == TFlashOutcome::Identification)
-                tell(TFlashPhase::Identifying);
-            else if (phase == TFlashOutcome::NumeroSerie)
-                tell(TFlashPhase::Serial);
+            tell(sofar.Phase, sofar.Percent);
         };
         const TAdmitSerial admit = [&](const std::string& serial, QString* refusal) {
             event.Serial = serial;
@@ -187,8 +158,6 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
             start = QDateTime::currentDateTime();
             attemptStart = link.Clock().NowMs();
             left = -1;
-            lastPercent = -1;
-            phase = TFlashOutcome::Ok;
             estimate = std::make_unique<TTimeLeft>(records, options_.Line, options_.Transfer.WritePauseMs);
             TFlashReport report;
             if (!options_.Loop) {
@@ -200,7 +169,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                 report.Cancelled = link.CancelRequested();
             } else {
                 TProgramme programme = programme_;
-                report = FlashProgramme(link, host, programme, folder, adressage_, transfer, status, progress, admit);
+                report = FlashProgramme(link, host, programme, folder, adressage_, transfer, progress, admit);
             }
             if (options_.StopLine && !options_.StopLine(s->Index, nullptr))
                 return; // the process is being stopped: the slot's line is written
@@ -233,8 +202,7 @@ TLinkSession::Job TFlashStation::AttemptJob(TSlot& slot, bool afterResult)
                 event.Retried = true;
                 continue;
             }
-            s->Last = event;
-            s->Attempted = true;
+            end = event;
             return;
         }
     };
