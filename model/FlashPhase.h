@@ -28,8 +28,8 @@ class TPhaseTimes {
 public:
     static constexpr int Count = 4;
     // The phases kept, in the order of the record's columns.
-    static constexpr TFlashPhase Kept[Count] = {TFlashPhase::Identifying, TFlashPhase::Sending,
-                                                TFlashPhase::Verifying, TFlashPhase::Copy};
+    static constexpr TFlashPhase Kept[Count] = {TFlashPhase::Identifying, TFlashPhase::Sending, TFlashPhase::Verifying,
+                                                TFlashPhase::Copy};
 
     qint64& operator[](TFlashPhase phase) { return ms_[Index(phase)]; }
     qint64 operator[](TFlashPhase phase) const { return ms_[Index(phase)]; }

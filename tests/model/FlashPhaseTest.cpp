@@ -1,8 +1,8 @@
 // The one phase of a flash: its names in machine-readable output, and the phases whose
 // times a record keeps (the serial number counts in the identification, the restart in the
 // verification).
-#include "common/TestRegistry.h"
 #include "model/FlashPhase.h"
+#include "common/TestRegistry.h"
 
 #include <QtTest/QtTest>
 
