@@ -5,8 +5,8 @@
 // late a 10 ms timer of the user-interface thread came while the slots ran.
 #include "BenchProgram.h"
 #include "BenchSupport.h"
-#include "link/FlashStation.h"
 #include "sim/port/VirtualPort.h"
+#include "station/FlashStation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -87,10 +87,8 @@ void TCliHost::SetStatus(const std::string& text)
     if (quiet_)
         return;
     const QString s = FromCp1252(text);
-    // The byte-by-byte texts overwrite each other on a terminal.
-    const bool transient = s.startsWith("Relecture") || s.startsWith("Ecriture");
     if (tty_) {
-        std::fprintf(stderr, "\r\033[K%s%s", s.toLocal8Bit().constData(), transient ? "" : "\n");
+        std::fprintf(stderr, "\r\033[K%s%s", s.toLocal8Bit().constData(), transient_ ? "" : "\n");
         std::fflush(stderr);
     } else {
         Err(s);

@@ -28,6 +28,9 @@ public:
     // Quiet: the link's progress texts ("Lire No de Serie", "A = 7E") are not printed, for a
     // command whose own lines say what happens (the steps of an acceptance test).
     void SetQuiet(bool quiet) { quiet_ = quiet; }
+    // Transient: the texts that follow each record sent and each value read back (as the
+    // flash's phase tells) overwrite each other on a terminal, in any language.
+    void SetTransient(bool transient) { transient_ = transient; }
     void SetCaption(const std::string& text) override { SetStatus(text); }
     std::string LookupText(const std::string& key) override { return Lookup(dico_, key); }
     std::unique_ptr<IWaitWindow> CreateWaitWindow() override;
@@ -39,6 +42,7 @@ private:
     int wait_;
     bool tty_ = false;
     bool quiet_ = false;
+    bool transient_ = false;
     TDico dico_;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The commands of ziv8o5, one function each, and what main gives them.
 #include "cli/CliOptions.h"
-#include "link/Flash.h"
 #include "model/ConfigSysteme.h"
+#include "station/FlashFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,14 +5,14 @@
 #include "cli/CliProgram.h"
 #include "cli/CliRecords.h"
 #include "cli/Commands.h"
-#include "link/Flash.h"
-#include "link/FlashHistory.h"
 #include "link/Jobs.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
 #include "model/Dictionary.h"
 #include "model/OperandList.h"
 #include "model/Text.h"
+#include "station/FlashFile.h"
+#include "station/FlashHistory.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -190,7 +190,6 @@ int FlashCommand(const TCliContext& context)
         return 1;
     TCliRecords records(context.Options.SettingsPath);
     const TTransferOptions& options = context.Options.Transfer;
-    TFlashReport report;
     // Stopped at once (a second Ctrl-C, SIGTERM), the tool still leaves the attempt's line.
     const QString history = FlashHistoryPath(source.Path);
     const TStopLineWatch stopLine = [&history](const TFlashHistoryEntry* entry) {
@@ -199,17 +198,33 @@ int FlashCommand(const TCliContext& context)
         SetStopLine(history, FlashHistoryHeader(), FlashHistoryLineHead(*entry));
         return true;
     };
-    link->Session().Run("flash", [&](TRS232& l, ILinkHost& h, TJobResult&) {
-        report = FlashProgrammeFile(
-            l, h, programme, source, table, options,
-            [&h](const std::string& text) {
-                // The flasher's "writing the program" is the status bar's "Download en cours ...".
-                h.SetStatus(text == h.LookupText("Texte2")
-                                ? ToCp1252(DicoText("StatutDownloadEnCours", "Download en cours ..."))
-                                : text);
-            },
-            stopLine, records.Records());
-    });
+    TCliHost& shown = link->Host();
+    TLinkSession& session = link->Session();
+    const TJobOf<TFlashReport> job = [&](TRS232& l, ILinkHost& h, TJobStatus&, TFlashReport& flashed) {
+        TFlashPhase phase = TFlashPhase::Stopped;
+        bool transient = false;
+        const auto progress = [&](const TFlashReport& sofar) {
+            // The texts of each record sent (once the first ones are acknowledged) and of each
+            // value read back overwrite each other on a terminal: the host learns it in the
+            // order of those texts, on the command's thread.
+            const bool now =
+                (sofar.Phase == TFlashPhase::Sending && sofar.Percent > 0) || sofar.Phase == TFlashPhase::Verifying;
+            if (now != transient) {
+                transient = now;
+                QMetaObject::invokeMethod(
+                    &session, [&shown, now] { shown.SetTransient(now); }, Qt::QueuedConnection);
+            }
+            if (sofar.Phase == phase)
+                return;
+            phase = sofar.Phase;
+            if (phase == TFlashPhase::Sending)
+                h.SetStatus(ToCp1252(DicoText("StatutDownloadEnCours", "Download en cours ...")));
+            else if (phase == TFlashPhase::Copy)
+                h.SetStatus(ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")));
+        };
+        flashed = FlashProgrammeFile(l, h, programme, source, table, options, progress, stopLine, records.Records());
+    };
+    const TFlashReport report = session.Run("flash", job).Result;
     const int status = ReportFlash(report, *link, context.Options.WaitSeconds);
     records.Finish();
     return status;

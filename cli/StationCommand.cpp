@@ -6,10 +6,10 @@
 #include "cli/CliProgram.h"
 #include "cli/CliRecords.h"
 #include "cli/Commands.h"
-#include "link/FlashStation.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
+#include "station/FlashStation.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +29,7 @@ QByteArray JsonLine(const TSlotEvent& e)
     o["port"] = FromCp1252(e.Port);
     o["connector"] = FromCp1252(e.Connector);
     o["serial"] = FromCp1252(e.Serial);
-    o["phase"] = QString::fromLatin1(SlotPhaseName(e.Phase));
+    o["phase"] = QString::fromLatin1(FlashPhaseName(e.Phase));
     o["percent"] = e.Percent;
     if (!e.Note.isEmpty())
         o["note"] = e.Note;
@@ -92,22 +92,22 @@ QString HumanLine(const TSlotEvent& e, int* lastQuarter)
                  side.isEmpty() ? QString() : QStringLiteral(" (") + side + QLatin1Char(')'));
     }
     switch (e.Phase) {
-    case TSlotPhase::Waiting: return DicoText("PosteEnAttente", "En attente d'un bloc ...");
-    case TSlotPhase::Identifying: return DicoText("PosteIdentification", "Identification ...");
-    case TSlotPhase::Serial: return {};
-    case TSlotPhase::Sending:
+    case TFlashPhase::Waiting: return DicoText("PosteEnAttente", "En attente d'un bloc ...");
+    case TFlashPhase::Identifying: return DicoText("PosteIdentification", "Identification ...");
+    case TFlashPhase::Serial: return {};
+    case TFlashPhase::Sending:
         if (!newQuarter(0))
             return {};
         return DicoText("PosteEnvoi", "Bloc %1 : envoi %2 %", FromCp1252(e.Serial), e.Percent);
-    case TSlotPhase::Restarting:
+    case TFlashPhase::Restarting:
         return DicoText("PosteRedemarrage", "Bloc %1 : redémarrage du bloc ...", FromCp1252(e.Serial));
-    case TSlotPhase::Verifying:
+    case TFlashPhase::Verifying:
         if (!newQuarter(10))
             return {};
         return DicoText("PosteVerificationPourcent", "Bloc %1 : vérification %2 %", FromCp1252(e.Serial), e.Percent);
-    case TSlotPhase::Copy: return DicoText("PosteCopie", "Bloc %1 : copie ...", FromCp1252(e.Serial));
-    case TSlotPhase::Stopped: return DicoText("PosteArrete", "Arrêté.");
-    case TSlotPhase::Done: return {};
+    case TFlashPhase::Copy: return DicoText("PosteCopie", "Bloc %1 : copie ...", FromCp1252(e.Serial));
+    case TFlashPhase::Stopped: return DicoText("PosteArrete", "Arrêté.");
+    case TFlashPhase::Done: return {};
     }
     return {};
 }

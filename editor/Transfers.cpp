@@ -2,8 +2,6 @@
 
 #include "document/ProgramDocument.h"
 #include "editor/EditorSupport.h"
-#include "link/FlashHistory.h"
-#include "link/FlashRecording.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/Port.h"
@@ -12,6 +10,8 @@
 #include "model/OperandList.h"
 #include "model/Programme.h"
 #include "records/StationDatabase.h"
+#include "station/FlashHistory.h"
+#include "station/FlashRecording.h"
 #include "ui/AppContext.h"
 #include "ui/CompareDlg.h"
 

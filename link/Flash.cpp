@@ -1,17 +1,10 @@
 #include "link/Flash.h"
 
-#include "link/FlashHistory.h"
-#include "link/FlashRecording.h"
 #include "link/Port.h"
 #include "link/RS232.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
 #include "model/WriteFailure.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace ziv {
 
@@ -49,8 +42,7 @@ bool IsValidSerialNumber(const std::string& serial)
 
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const std::function<void(const std::string&)>& statusText,
-                            const std::function<void(const TFlashReport&)>& progress, const TAdmitSerial& admit)
+                            const TFlashProgress& progress, const TAdmitSerial& admit)
 {
     const qint64 start = link.Clock().NowMs();
     TFlashReport report;
@@ -59,16 +51,22 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         report.Cancelled = link.CancelRequested();
         report.ChecksumsUnchecked = link.Checksums() == TRS232::TChecksums::NotChecked;
         report.Seconds = static_cast<double>(link.Clock().NowMs() - start) / 1000.0;
-        if (report.PhaseMs[0] < 0) // ended while looking for the block or its number
-            report.PhaseMs[0] = link.Clock().NowMs() - start;
+        if (report.PhaseMs[TFlashPhase::Identifying] < 0) // ended while looking for the block or its number
+            report.PhaseMs[TFlashPhase::Identifying] = link.Clock().NowMs() - start;
         return report;
     };
-    // How the flash would end if it stopped now.
-    const auto tell = [&](TFlashOutcome ifStopped) {
-        if (progress)
-            progress(done(ifStopped));
+    // The phase under way with its percent, and how the flash would end if it stopped now:
+    // told when one of them changes.
+    bool told = false;
+    const auto tell = [&](TFlashPhase phase, int percent, TFlashOutcome ifStopped) {
+        if (!progress || (told && phase == report.Phase && percent == report.Percent && ifStopped == report.Outcome))
+            return;
+        told = true;
+        report.Phase = phase;
+        report.Percent = percent;
+        progress(done(ifStopped));
     };
-    tell(TFlashOutcome::Identification);
+    tell(TFlashPhase::Identifying, -1, TFlashOutcome::Identification);
     if (!link.Identify()) {
         if (link.MarkersDamaged())
             report.Detail = TRS232::MarkersDamagedText();
@@ -77,7 +75,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     // Markers taken without the tool's checksum may yet be damaged ones: when a later reply
     // shows that the block computes it, it is identified again, under the check.
     const bool identifiedUnchecked = link.Checksums() == TRS232::TChecksums::NotChecked;
-    tell(TFlashOutcome::NumeroSerie);
+    tell(TFlashPhase::Serial, -1, TFlashOutcome::NumeroSerie);
     report.Serial = link.ReadNoSerie();
     if (identifiedUnchecked && link.Checksums() == TRS232::TChecksums::Checked && !link.CancelRequested() &&
         !link.Identify(true)) {
@@ -85,7 +83,7 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
             report.Detail = TRS232::MarkersDamagedText();
         return done(TFlashOutcome::Identification);
     }
-    report.PhaseMs[0] = link.Clock().NowMs() - start;
+    report.PhaseMs[TFlashPhase::Identifying] = link.Clock().NowMs() - start;
     // A number refused is kept as the block gave it: the message and the history name it.
     report.SerialGiven = link.SerialGiven();
     if (report.Serial.empty())
@@ -96,14 +94,12 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         return done(TFlashOutcome::NumeroSerie);
     if (!programme.IsComplete())
         return done(TFlashOutcome::Incomplet);
-    tell(TFlashOutcome::Transfert);
+    tell(TFlashPhase::Sending, 0, TFlashOutcome::Transfert);
 
     std::unique_ptr<IWaitWindow> window = host.CreateWaitWindow();
     window->HideAbort();
     window->SetMessage(host.LookupText("Texte2"));
     window->Show();
-    if (statusText)
-        statusText(host.LookupText("Texte2"));
     TDownloadReport transfer;
     TTransferOptions withSerial = options;
     withSerial.Serial = report.Serial; // the block verified must be this one
@@ -114,19 +110,26 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
             options.OnProgress(sofar);
         if (sofar.RecordsSent && verifyingFrom < 0) {
             verifyingFrom = link.Clock().NowMs();
-            report.PhaseMs[1] = verifyingFrom - sendingFrom;
+            report.PhaseMs[TFlashPhase::Sending] = verifyingFrom - sendingFrom;
         }
         report.Started = sofar.Started;
         report.RecordsSent = sofar.RecordsSent;
-        tell(sofar.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
+        if (!sofar.RecordsSent)
+            tell(TFlashPhase::Sending, sofar.Records > 0 ? sofar.RecordsAcked * 100 / sofar.Records : 0,
+                 TFlashOutcome::Transfert);
+        else if (sofar.ValuesChecked == 0) // every record acknowledged: the block restarts
+            tell(TFlashPhase::Restarting, -1, TFlashOutcome::Verification);
+        else
+            tell(TFlashPhase::Verifying, sofar.Values > 0 ? sofar.ValuesChecked * 100 / sofar.Values : 0,
+                 TFlashOutcome::Verification);
     };
     const bool ok =
         DownloadProg(link, host, programme, adressage, &report.Refusal, withSerial, &report.Detail, &transfer);
     window->Close();
     if (verifyingFrom < 0)
-        report.PhaseMs[1] = link.Clock().NowMs() - sendingFrom;
+        report.PhaseMs[TFlashPhase::Sending] = link.Clock().NowMs() - sendingFrom;
     else
-        report.PhaseMs[2] = link.Clock().NowMs() - verifyingFrom;
+        report.PhaseMs[TFlashPhase::Verifying] = link.Clock().NowMs() - verifyingFrom;
     report.Mismatches = transfer.Mismatches;
     report.RecordsSent = transfer.RecordsSent;
     report.Started = transfer.Started;
@@ -137,14 +140,14 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     if (!ok)
         return done(transfer.RecordsSent ? TFlashOutcome::Verification : TFlashOutcome::Transfert);
 
-    if (statusText)
-        statusText(ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")));
+    // The copy; a stop now leaves the history's line as the check left it.
+    tell(TFlashPhase::Copy, -1, TFlashOutcome::Verification);
     TProgramme copy(programme);
     const QString target = folder + QString::fromLatin1(report.Serial.c_str());
     report.CopyPath = TProgramme::KrvTarget(target);
     const qint64 copyFrom = link.Clock().NowMs();
     const bool saved = copy.SaveToFile(target, &report.Detail);
-    report.PhaseMs[3] = link.Clock().NowMs() - copyFrom;
+    report.PhaseMs[TFlashPhase::Copy] = link.Clock().NowMs() - copyFrom;
     if (!saved) {
         report.Detail += QStringLiteral(" : ") + WhyNotWritten(report.CopyPath, copy.ToFileBytes().size());
         return done(TFlashOutcome::Copie);
@@ -152,43 +155,6 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
     programme.NoSerie = copy.NoSerie;
     host.SetStatus(ToCp1252(DicoText("StatutDownloadTermine", "Download terminer correctement !")));
     return done(TFlashOutcome::Ok);
-}
-
-bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = DicoText("FichierIllisible", "Impossible de lire le fichier %1 : %2",
-                              QDir::toNativeSeparators(path), WhyNotRead(path));
-        return false;
-    }
-    source->Path = QFileInfo(path).absoluteFilePath();
-    source->Sha256 = Sha256Hex(file.readAll());
-    return true;
-}
-
-TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
-                                const TAdressage& adressage, const TTransferOptions& options,
-                                const std::function<void(const std::string&)>& statusText,
-                                const TStopLineWatch& stopLine, TStationRecords* records)
-{
-    const QDateTime start = QDateTime::currentDateTime();
-    const QString folder = QFileInfo(source.Path).absolutePath() + QLatin1Char('/');
-    std::function<void(const TFlashReport&)> progress;
-    if (stopLine)
-        progress = [&](const TFlashReport& sofar) {
-            const TFlashHistoryEntry entry = HistoryEntry(sofar, start, source.Path, source.Sha256);
-            stopLine(&entry);
-        };
-    TFlashReport report = FlashProgramme(link, host, programme, folder, adressage, options, statusText, progress);
-    if (stopLine && !stopLine(nullptr))
-        return report; // the process is being stopped: its line is written
-    AppendFlashHistory(FlashHistoryPath(source.Path), HistoryEntry(report, start, source.Path, source.Sha256),
-                       &report.HistoryError);
-    if (records)
-        RecordFlash(*records, report, start, source, link.Port, PhysicalConnector(link.Port));
-    return report;
 }
 
 } // namespace ziv

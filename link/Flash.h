@@ -3,6 +3,7 @@
 // function for both, run as a job of the link session.
 #include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
+#include "model/FlashPhase.h"
 #include "model/Programme.h"
 
 #include <QByteArray>
@@ -14,8 +15,6 @@ namespace ziv {
 
 class TRS232;
 class ILinkHost;
-class TStationRecords;
-struct TFlashHistoryEntry;
 
 // How a flash ended; the names are those of the flash history.
 enum class TFlashOutcome { Ok, Identification, NumeroSerie, Incomplet, Transfert, Verification, Copie };
@@ -40,12 +39,15 @@ struct TFlashReport {
     bool ChecksumsUnchecked = false;
     double Seconds = 0; // duration of the whole flash, on the link's clock
     QString HistoryError; // why the flash history could not be completed ("" when it was)
-    // How long each phase took on the link's clock, in ms (TFlashPhase: identification and
-    // serial number, sending, verification, copy); -1 for a phase not reached.
-    qint64 PhaseMs[4] = {-1, -1, -1, -1};
+    // How long each phase took on the link's clock, in ms; -1 for a phase not reached.
+    TPhaseTimes PhaseMs;
     // Why the attempt is not in the station's database of records ("" when it is, or when
     // the flash was made without one).
     QString RecordError;
+    // Where the flash is, or where it ended, with the percent of the records acknowledged
+    // (Sending) or of the values read back as they were sent (Verifying); -1 in the others.
+    TFlashPhase Phase = TFlashPhase::Identifying;
+    int Percent = -1;
 };
 
 // What a flash whose replies were taken without checksums says, beside its result ("" when
@@ -64,40 +66,14 @@ bool IsValidSerialNumber(const std::string& serial);
 // after the restart (another one: outcome Identification, Detail names both, nothing verified), verifies the program,
 // and saves the copy <folder>/<serial>.KRV (folder ends with its separator). The copy is written from a copy of
 // programme; programme's serial number becomes the block's when the copy is saved.
-// statusText, when given, receives the texts for the flasher's own status bar; progress, when given, the report as
-// the flash would end if it were stopped now (its Outcome), each time that changes, on the link's thread.
+// progress, when given, is told on the link's thread the report so far each time its phase (Phase, Percent) or the
+// way the flash would end if it were stopped now (Outcome) changes: the callers put the phase into words.
 // admit, when given, is asked about a valid serial number before anything is sent: false (with its reason) ends the
 // flash as NumeroSerie with that reason in Refusal (a station whose other slot holds a block of that number).
 using TAdmitSerial = std::function<bool(const std::string& serial, QString* refusal)>;
+using TFlashProgress = std::function<void(const TFlashReport& sofar)>;
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const std::function<void(const std::string&)>& statusText = {},
-                            const std::function<void(const TFlashReport&)>& progress = {},
-                            const TAdmitSerial& admit = {});
-
-// The program file as it was read for flashing: its path and the SHA-256 of its bytes.
-struct TFlashSource {
-    QString Path;
-    QByteArray Sha256; // lower-case hexadecimal
-};
-// Reads the file's bytes for their digest; false, with error in French, when it cannot.
-bool ReadFlashSource(const QString& path, TFlashSource* source, QString* error);
-
-// For a process that may be stopped at once (the command line on a second Ctrl-C): told,
-// on the link's thread, the history line that the attempt would leave if it ended now,
-// each time that changes; then null, once the attempt's own line is about to be written.
-// It returns false there when that line must not be written: the process is being
-// stopped and has written the last line it was told.
-using TStopLineWatch = std::function<bool(const TFlashHistoryEntry* entry)>;
-
-// FlashProgramme with the copy beside the program file, then one line for the attempt in
-// the flash history of that folder (link/FlashHistory.h), whatever its outcome. A history
-// that cannot be completed is told in HistoryError and does not change the outcome.
-// With records, the attempt also goes into the station's database (link/FlashRecording.h);
-// a record not kept is told in RecordError and does not change the outcome either.
-TFlashReport FlashProgrammeFile(TRS232& link, ILinkHost& host, TProgramme& programme, const TFlashSource& source,
-                                const TAdressage& adressage, const TTransferOptions& options,
-                                const std::function<void(const std::string&)>& statusText = {},
-                                const TStopLineWatch& stopLine = {}, TStationRecords* records = nullptr);
+                            const TFlashProgress& progress = {}, const TAdmitSerial& admit = {});
 
 } // namespace ziv

@@ -2,13 +2,12 @@
 // One flash attempt as the station's database and the factory's server keep it. The record
 // is made on the station, with an identifier of its own (a UUID), so that sending it twice
 // to the server is harmless.
+#include "model/FlashPhase.h"
+
 #include <QDateTime>
 #include <QString>
 
 namespace ziv {
-
-// The phases of an attempt whose times a record keeps, in milliseconds (-1: not reached).
-enum TFlashPhase { PhaseIdentification, PhaseSending, PhaseVerification, PhaseCopy, PhaseCount };
 
 struct TFlashRecord {
     QString Id; // UUID, without braces
@@ -27,7 +26,7 @@ struct TFlashRecord {
     QString ReasonCode; // the texts that said it (records/ReasonCode.h); "" when none did
     QString Fault; // "bloc", "poste" or ""
     int Mismatches = 0;
-    qint64 PhaseMs[PhaseCount] = {-1, -1, -1, -1};
+    TPhaseTimes PhaseMs; // in milliseconds, -1 for a phase not reached
     QString CopyPath;
 };
 

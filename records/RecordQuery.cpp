@@ -1,5 +1,6 @@
 #include "records/RecordQuery.h"
 
+#include "model/Csv.h"
 #include "model/Dictionary.h"
 #include "records/RecordSchema.h"
 
@@ -18,16 +19,6 @@ bool IsSha256(const QString& text)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
     return hex.match(text).hasMatch();
-}
-
-QByteArray CsvField(const QString& text)
-{
-    QByteArray f = text.toUtf8();
-    if (f.contains(';') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
-        f.replace("\"", "\"\"");
-        f = '"' + f + '"';
-    }
-    return f;
 }
 
 QString LocalTimeText(const QDateTime& time) { return time.isValid() ? time.toString(Qt::ISODateWithMs) : QString(); }
@@ -208,10 +199,10 @@ QByteArray RecordJsonLine(const TFlashRecord& r)
     o["fault"] = r.Fault;
     o["mismatches"] = r.Mismatches;
     QJsonObject phases;
-    phases["identification"] = r.PhaseMs[PhaseIdentification];
-    phases["sending"] = r.PhaseMs[PhaseSending];
-    phases["verification"] = r.PhaseMs[PhaseVerification];
-    phases["copy"] = r.PhaseMs[PhaseCopy];
+    phases["identification"] = r.PhaseMs[TFlashPhase::Identifying];
+    phases["sending"] = r.PhaseMs[TFlashPhase::Sending];
+    phases["verification"] = r.PhaseMs[TFlashPhase::Verifying];
+    phases["copy"] = r.PhaseMs[TFlashPhase::Copy];
     o["phases_ms"] = phases;
     o["copy"] = r.CopyPath;
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';

@@ -8,9 +8,9 @@
 // for the next start, it is a flashing station: a tile per slot, each slot a link of its
 // own that flashes block after block as the operator swaps them.
 #include "link/Flash.h"
-#include "link/FlashStation.h"
 #include "link/LinkSession.h"
 #include "model/ConfigSysteme.h"
+#include "station/FlashStation.h"
 #include "ui/AppContext.h"
 
 #include <QDialog>
@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     bool Flashing() const { return flashing_; }
     int FlashedGood() const { return good_; }
     int FlashedBad() const { return bad_; }
-    const TFlashReport* LastReport() const { return report_.get(); }
+    const TFlashReport* LastReport() const { return report_ ? &*report_ : nullptr; }
 
     // The station's ports (none or one: the single flasher on the main window's link).
     QPushButton* pbPostes() const { return pbPostes_; }
@@ -140,7 +141,7 @@ private:
     int good_ = 0;
     int bad_ = 0;
     std::set<std::string> blocks_; // the serial numbers of the blocks flashed since the showing
-    std::shared_ptr<TFlashReport> report_;
+    std::optional<TFlashReport> report_;
     std::shared_ptr<TUiPost> post_;
 
     QPushButton* pbPostes_ = nullptr;

@@ -231,10 +231,10 @@ void TSlotTile::Show(const TSlotEvent& e)
         return;
     }
     const QString serial = FromCp1252(e.Serial);
-    const bool running = e.Phase != TSlotPhase::Stopped;
+    const bool running = e.Phase != TFlashPhase::Stopped;
     // The time left, while the block takes its program and that can be told.
-    const bool measured = e.Phase == TSlotPhase::Sending || e.Phase == TSlotPhase::Restarting ||
-        e.Phase == TSlotPhase::Verifying || e.Phase == TSlotPhase::Copy;
+    const bool measured = e.Phase == TFlashPhase::Sending || e.Phase == TFlashPhase::Restarting ||
+        e.Phase == TFlashPhase::Verifying || e.Phase == TFlashPhase::Copy;
     leftMs_ = measured ? e.LeftMs : -1;
     sinceLeft_.start();
     pbDemarrer_->setEnabled(!running);
@@ -256,7 +256,7 @@ void TSlotTile::Show(const TSlotEvent& e)
         return;
     }
     switch (e.Phase) {
-    case TSlotPhase::Stopped:
+    case TFlashPhase::Stopped:
         lbEtat_->setText(DicoText("PosteArrete", "Arrêté."));
         tick_.stop();
         ShowAgain(false);
@@ -264,13 +264,13 @@ void TSlotTile::Show(const TSlotEvent& e)
         if (!resultShown_)
             ShowPhase(DicoText("PosteBanniereArrete", "ARRÊTÉ"));
         break;
-    case TSlotPhase::Waiting:
+    case TFlashPhase::Waiting:
         lbEtat_->setText(DicoText("PosteEnAttente", "En attente d'un bloc ..."));
         progress_->setValue(0);
         note_.clear(); // the slot is empty: what was said of its block is no longer so
         ShowPhase(DicoText("PosteBanniereAttente", "EN ATTENTE"));
         break;
-    case TSlotPhase::Identifying:
+    case TFlashPhase::Identifying:
         lbEtat_->setText(DicoText("PosteIdentification", "Identification ..."));
         progress_->setValue(0);
         ShowPhase(DicoText("PosteBanniereIdentification", "IDENTIFICATION"));
@@ -281,7 +281,7 @@ void TSlotTile::Show(const TSlotEvent& e)
             tick_.start();
         }
         break;
-    case TSlotPhase::Serial:
+    case TFlashPhase::Serial:
         // The number is being read: it is shown once known.
         if (!serial.isEmpty())
             lbEtat_->setText(DicoText("PosteNumeroSerie", "Bloc n° %1", serial));
@@ -293,28 +293,28 @@ void TSlotTile::Show(const TSlotEvent& e)
             tick_.start();
         }
         break;
-    case TSlotPhase::Sending:
+    case TFlashPhase::Sending:
         lbEtat_->setText(DicoText("PosteEnvoi", "Bloc %1 : envoi %2 %", serial, qMax(0, e.Percent)));
         if (e.Percent >= 0)
             progress_->setValue(e.Percent);
         ShowPhase(DicoText("PosteBanniereEnvoi", "ENVOI"));
         break;
-    case TSlotPhase::Restarting:
+    case TFlashPhase::Restarting:
         lbEtat_->setText(DicoText("PosteRedemarrage", "Bloc %1 : redémarrage du bloc ...", serial));
         progress_->setValue(100);
         ShowPhase(DicoText("PosteBanniereRedemarrage", "REDÉMARRAGE"));
         break;
-    case TSlotPhase::Verifying:
+    case TFlashPhase::Verifying:
         lbEtat_->setText(
             DicoText("PosteVerificationPourcent", "Bloc %1 : vérification %2 %", serial, qMax(0, e.Percent)));
         progress_->setValue(qMax(0, e.Percent));
         ShowPhase(DicoText("PosteBanniereVerification", "VÉRIFICATION"));
         break;
-    case TSlotPhase::Copy:
+    case TFlashPhase::Copy:
         lbEtat_->setText(DicoText("PosteCopie", "Bloc %1 : copie ...", serial));
         ShowPhase(DicoText("PosteBanniereCopie", "COPIE"));
         break;
-    case TSlotPhase::Done:
+    case TFlashPhase::Done:
         lbEtat_->setText(DicoText("PosteTermine", "Terminé."));
         tick_.stop();
         break;

@@ -5,7 +5,7 @@
 // verified, red: a failure, with why and whose fault). Once another attempt begins, or the
 // slot is empty, the last result is only recalled in small type, with its serial number.
 // Then the slot's counts, by block and by attempt.
-#include "link/FlashStation.h"
+#include "station/FlashStation.h"
 
 #include <QElapsedTimer>
 #include <QFrame>

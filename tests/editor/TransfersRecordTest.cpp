@@ -5,9 +5,9 @@
 #include "EditorFixture.h"
 #include "common/TestRegistry.h"
 #include "editor/Transfers.h"
-#include "link/FlashHistory.h"
 #include "records/RecordQuery.h"
 #include "records/StationDatabase.h"
+#include "station/FlashHistory.h"
 
 #include <QCryptographicHash>
 #include <QToolButton>

@@ -6,7 +6,9 @@
 #include "common/TestRegistry.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -56,6 +58,58 @@ private slots:
             QVERIFY2(!err.contains(text), qPrintable(QStringLiteral("\"%1\" in:\n%2").arg(text, err)));
         if (langue == 1) // English numbers: no decimal comma
             QVERIFY2(!err.contains(QRegularExpression(QStringLiteral("\\d,\\d"))), qPrintable(err));
+    }
+
+    // On a terminal, the texts of each value read back overwrite each other on one line, in
+    // either language; the steps around them keep a line each.
+    void progressLineOnATerminal_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QByteArray>("readBack");
+        QTest::addColumn<QByteArray>("step");
+        QTest::newRow("English") << 1 << QByteArray("Reading back ") << QByteArray("Download in progress ...\r\n");
+        QTest::newRow("French")  << 0 << QByteArray("Relecture ")    << QByteArray("Download en cours ...\r\n");
+        // clang-format on
+    }
+    void progressLineOnATerminal()
+    {
+        QFETCH(int, langue);
+        QFETCH(QByteArray, readBack);
+        QFETCH(QByteArray, step);
+        TBlockProcess block({"--serial", "00004321"});
+        CliBench b(block.Path());
+        QByteArray s = b.Read("settings.INI");
+        s.replace("[LANGUE]\r\nPAYS=0", "[LANGUE]\r\nPAYS=" + QByteArray::number(langue));
+        b.Write("settings.INI", s);
+        b.Write("p.KRV", Program);
+        // script(1) gives the command a terminal and copies what it shows.
+        const QStringList args{ZIV_BIN_DIR "/ziv8o5",
+                               "--settings",
+                               b.Path("settings.INI"),
+                               "--log",
+                               b.Path("EnvoiKRV.txt"),
+                               "--pauses",
+                               "0,0",
+                               "flash",
+                               b.Path("p.KRV")};
+        QStringList quoted;
+        for (const QString& a : args)
+            quoted << QLatin1Char('\'') + a + QLatin1Char('\'');
+        QProcess terminal;
+        terminal.start(QStringLiteral("script"), {"-q", "-e", "-c", quoted.join(' '), "/dev/null"});
+        QVERIFY2(terminal.waitForFinished(60000), "script(1) did not end");
+        QCOMPARE(terminal.exitCode(), 0);
+        const QByteArray shown = terminal.readAllStandardOutput();
+        QVERIFY2(shown.contains(step), shown.constData());
+        // Every value read back is shown, each over the one before; at most the first one,
+        // shown before the check tells its phase, keeps its line.
+        QVERIFY2(shown.count("\r\033[K" + readBack) > 20, shown.constData());
+        const QList<QByteArray> lines = shown.split('\n');
+        const auto kept = std::count_if(lines.begin(), lines.end(), [&](const QByteArray& line) {
+            return line.mid(line.lastIndexOf("\033[K") + 3).startsWith(readBack);
+        });
+        QVERIFY2(kept <= 1, shown.constData());
     }
 };
 

@@ -9,13 +9,13 @@
 #include "common/Programs.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
-#include "link/FlashStation.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/PortProbe.h"
 #include "link/PortWatch.h"
 #include "link/RS232.h"
 #include "sim/port/VirtualPort.h"
+#include "station/FlashStation.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -413,7 +413,7 @@ private slots:
         connect(&station, &TFlashStation::SlotChanged, this, [&](const TSlotEvent& e) { events.push_back(e); });
         const auto sending = [&] {
             return std::any_of(events.begin(), events.end(),
-                               [](const TSlotEvent& e) { return e.Phase == TSlotPhase::Sending && e.Percent >= 10; });
+                               [](const TSlotEvent& e) { return e.Phase == TFlashPhase::Sending && e.Percent >= 10; });
         };
         station.StartAll();
         QTRY_VERIFY_WITH_TIMEOUT(sending(), 20000);

@@ -38,8 +38,8 @@ private slots:
             QCOMPARE(r.Sha256, sha);
             QVERIFY(r.Port.startsWith("BLOC-VIRTUEL-"));
             QVERIFY(r.Start.isValid() && r.End >= r.Start);
-            QVERIFY(r.PhaseMs[PhaseIdentification] >= 0 && r.PhaseMs[PhaseSending] >= 0 &&
-                    r.PhaseMs[PhaseVerification] >= 0 && r.PhaseMs[PhaseCopy] >= 0);
+            QVERIFY(r.PhaseMs[TFlashPhase::Identifying] >= 0 && r.PhaseMs[TFlashPhase::Sending] >= 0 &&
+                    r.PhaseMs[TFlashPhase::Verifying] >= 0 && r.PhaseMs[TFlashPhase::Copy] >= 0);
             QCOMPARE(r.CopyPath, s.Path(r.Serial + ".KRV"));
             serials << r.Serial;
         }
@@ -81,8 +81,8 @@ private slots:
         const QVector<TFlashRecord> all = s.Records();
         QCOMPARE(all.size(), 1);
         QCOMPARE(all[0].Result, QStringLiteral("identification"));
-        QVERIFY(all[0].PhaseMs[PhaseIdentification] >= 0);
-        QCOMPARE(all[0].PhaseMs[PhaseSending], -1);
+        QVERIFY(all[0].PhaseMs[TFlashPhase::Identifying] >= 0);
+        QCOMPARE(all[0].PhaseMs[TFlashPhase::Sending], -1);
     }
 
     void history_data()

@@ -28,10 +28,10 @@ inline TFlashRecord SampleRecord(const QString& serial = QStringLiteral("0000471
     r.Reason = result == QLatin1String("ok") ? QString() : QStringLiteral("Erreur de vérification");
     r.Fault = result == QLatin1String("ok") ? QString() : QStringLiteral("bloc");
     r.Mismatches = result == QLatin1String("ok") ? 0 : 3;
-    r.PhaseMs[PhaseIdentification] = 800;
-    r.PhaseMs[PhaseSending] = 15000;
-    r.PhaseMs[PhaseVerification] = 5200;
-    r.PhaseMs[PhaseCopy] = 12;
+    r.PhaseMs[TFlashPhase::Identifying] = 800;
+    r.PhaseMs[TFlashPhase::Sending] = 15000;
+    r.PhaseMs[TFlashPhase::Verifying] = 5200;
+    r.PhaseMs[TFlashPhase::Copy] = 12;
     r.CopyPath = QStringLiteral("/srv/programmes/00004711.KRV");
     return r;
 }

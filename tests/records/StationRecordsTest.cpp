@@ -64,8 +64,8 @@ private slots:
                                    {got.Result, r.Result},
                                    {got.CopyPath, r.CopyPath}})
             QCOMPARE(a, b);
-        for (int i = 0; i < PhaseCount; ++i)
-            QCOMPARE(got.PhaseMs[i], r.PhaseMs[i]);
+        for (const TFlashPhase phase : TPhaseTimes::Kept)
+            QCOMPARE(got.PhaseMs[phase], r.PhaseMs[phase]);
         QCOMPARE(all[1].Mismatches, 3);
         QCOMPARE(all[1].Fault, QStringLiteral("bloc"));
 
@@ -193,8 +193,8 @@ private slots:
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[0].Id, QStringLiteral("v1-id"));
         QCOMPARE(all[0].Start.offsetFromUtc(), 3600);
-        QCOMPARE(all[0].PhaseMs[PhaseSending], -1); // not kept by the first version
-        QCOMPARE(all[1].PhaseMs[PhaseSending], 15000);
+        QCOMPARE(all[0].PhaseMs[TFlashPhase::Sending], -1); // not kept by the first version
+        QCOMPARE(all[1].PhaseMs[TFlashPhase::Sending], 15000);
     }
 
     // A database the tool cannot use: a clear message naming the file, the file left as it

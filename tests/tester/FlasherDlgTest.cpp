@@ -4,8 +4,8 @@
 #include "TesterFixture.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
-#include "link/FlashHistory.h"
 #include "model/Dictionary.h"
+#include "station/FlashHistory.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "link/FlashRecording.h"
+#include "station/FlashRecording.h"
 
-#include "link/FlashStation.h"
 #include "model/Text.h"
 #include "records/StationDatabase.h"
+#include "station/FlashFailure.h"
 
 #include <QFileInfo>
 
@@ -26,8 +26,7 @@ TFlashRecord FlashRecordOf(const TFlashReport& report, const QDateTime& start, c
         r.Reason += (r.Reason.isEmpty() ? QString() : QStringLiteral(" ")) + warning;
     r.Fault = QString::fromLatin1(FaultSideName(FaultSide(report)));
     r.Mismatches = report.Mismatches;
-    for (int i = 0; i < PhaseCount; ++i)
-        r.PhaseMs[i] = report.PhaseMs[i];
+    r.PhaseMs = report.PhaseMs;
     if (report.Outcome == TFlashOutcome::Ok)
         r.CopyPath = report.CopyPath;
     return r;

@@ -8,20 +8,26 @@
 // in the attempt's last event its result, whose fault it is and the slot's counts), on
 // the station's thread, for a tile per slot or a line of output per event.
 #include "link/Flash.h"
-#include "link/FlashHistory.h"
 #include "link/LinkSession.h"
 #include "link/Port.h"
 #include "link/Transfer.h"
 #include "model/ConfigSysteme.h"
+#include "model/FlashPhase.h"
 #include "model/Programme.h"
+#include "station/FlashFailure.h"
+#include "station/FlashFile.h"
+#include "station/FlashHistory.h"
+#include "station/StationSettings.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,54 +35,16 @@
 namespace ziv {
 
 class ILinkClock;
-class TIniFile;
 class IPortEnumerator;
 class TPortWatch;
 class TStationRecords;
-
-// The ports a station's slots were on, as the settings file keeps them for the next start,
-// in a section of their own: [POSTE_FLASHAGE] NOMBRE=n, then PORT1..PORTn and, for each,
-// CONNECTEURk, the USB connector it was plugged into (PhysicalConnector). Read back, a slot
-// whose connector is there again opens by that connector's link in byPathFolder, so that it
-// stays bound to its socket when the adapters were given other names at the last start;
-// else by its port's name. At most 16 slots.
-inline constexpr const char* StationSection = "POSTE_FLASHAGE";
-inline constexpr int MaxStationSlots = 16;
-std::vector<std::string> ReadStationPorts(const TIniFile& settings,
-                                          const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
-// False, with error in French, when the settings file cannot be written.
-bool WriteStationPorts(const QString& settingsPath, const std::vector<std::string>& ports, QString* error = nullptr,
-                       const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
-
-// Whose fault a failed attempt is: the block's (it stored a wrong byte, gave an invalid
-// serial number, or its program was refused) or the station's and its line's (no answer,
-// a port lost, a block that went silent, a copy not written).
-enum class TFaultSide { None, Block, Station };
-TFaultSide FaultSide(const TFlashReport& report);
-const char* FaultSideName(TFaultSide side); // "", "bloc", "poste"
-// Why a failed attempt failed, in French, as a slot's tile says it ("" on success).
-QString FlashFailureReason(const TFlashReport& report, const std::string& port);
-
-// What a slot is doing, as its tile shows it.
-enum class TSlotPhase {
-    Stopped, // not started, or ended
-    Waiting, // for a block to answer (or, in the loop, to be taken away)
-    Identifying,
-    Serial, // the serial number read
-    Sending,
-    Restarting, // every record acknowledged: the block restarts before its values are read back
-    Verifying,
-    Copy, // the copy being written
-    Done, // the attempt ended: its result is in the event
-};
-const char* SlotPhaseName(TSlotPhase phase); // "arret", "attente", "identification", ...
 
 struct TSlotEvent {
     int Slot = 0; // from 0, in the order the slots were added
     std::string Port; // Windows-1252
     std::string Connector; // the port's connector (PhysicalConnector), "" when none is known
     std::string Serial; // as the block gave it, "" before
-    TSlotPhase Phase = TSlotPhase::Stopped;
+    TFlashPhase Phase = TFlashPhase::Stopped; // what the slot is doing
     int Percent = -1; // of the records sent, or of the values checked; -1 when the phase has no measure
     // On the link's clock: since the attempt began, and the time it should still take, as
     // its progress so far tells (-1 until the block has taken enough of it to tell).
@@ -214,11 +182,34 @@ signals:
     void AllEnded();
 
 private:
-    struct TSlot;
+    // A slot, for the station's own files: its port, its session and its counts.
+    struct TSlot {
+        int Index = 0;
+        std::string Port;
+        std::string Connector;
+        QString Identity;
+        std::unique_ptr<TLinkSession> Session;
+        OpenPort Open; // how its port opens, when not by name
+        ILinkClock* Clock = nullptr;
+        bool Running = false; // on the station's thread
+        bool Stopping = false;
+        std::atomic<bool> Again{false}; // the operator asks for the block in place to be flashed
+        // Under the station's countsMutex_:
+        int Good = 0;
+        int Failed = 0;
+        int Stopped = 0;
+        std::set<std::string> GoodBlocks;
+        std::set<std::string> Blocks;
+        std::string LastGood; // the serial number of the block last flashed and verified here
+        std::string LastSerial; // the serial number the last attempt's block gave ("" : none)
+    };
     class TQuietHost;
     void StartAttempt(TSlot& slot, bool afterResult);
     void Ended(TSlot& slot, const TSlotEvent& final);
-    TLinkSession::Job AttemptJob(TSlot& slot, bool afterResult);
+    // A slot's attempt as a job of its session: its result is the attempt's last event, none
+    // when the slot was stopped before a block was there.
+    using TAttemptEnd = std::optional<TSlotEvent>;
+    TJobOf<TAttemptEnd> AttemptJob(TSlot& slot, bool afterResult);
     // The serial numbers in the slots' hands: a number is the first slot's until its block
     // is taken away or the slot stops.
     bool ClaimSerial(int slot, const std::string& serial, QString* refusal);
@@ -248,9 +239,6 @@ private:
     std::vector<TSlotEvent> results_;
     TPortWatch* watch_ = nullptr;
 };
-
-// Why a slot's attempt ended when its port was lost, in French.
-QString PortLostReason(const TFlashReport& report, const std::string& port);
 
 } // namespace ziv
 

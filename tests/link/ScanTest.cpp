@@ -1,15 +1,9 @@
-// The tester's scan as a job of the link session, and the flash history file.
+// The tester's scan as a job of the link session.
 #include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
-#include "link/Flash.h"
-#include "link/FlashHistory.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "sim/port/VirtualPort.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -41,19 +35,16 @@ std::vector<std::string> Addresses(int from, int to)
 
 } // namespace
 
-class ScanAndHistoryTest : public QObject {
+class ScanTest : public QObject {
     Q_OBJECT
 private slots:
     void scanReadsSixteenBytesThenVoltage();
     void stopEndsAfterTheByteBeingRead();
     void silentBlockIsIdentifiedAfterEachByte_data();
     void silentBlockIsIdentifiedAfterEachByte();
-    void historyAppendsWithHeaderOnce();
-    void historyFieldsQuoted();
-    void historyNotWritable();
 };
 
-void ScanAndHistoryTest::scanReadsSixteenBytesThenVoltage()
+void ScanTest::scanReadsSixteenBytesThenVoltage()
 {
     Bench b;
     b.block->SetInput("pow9", true);
@@ -73,7 +64,7 @@ void ScanAndHistoryTest::scanReadsSixteenBytesThenVoltage()
     QVERIFY(std::is_sorted(order.begin(), order.end()));
 }
 
-void ScanAndHistoryTest::stopEndsAfterTheByteBeingRead()
+void ScanTest::stopEndsAfterTheByteBeingRead()
 {
     Bench b;
     auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -97,7 +88,7 @@ void ScanAndHistoryTest::stopEndsAfterTheByteBeingRead()
     QCOMPARE(b.block->Received, (std::vector<std::string>{"a20", "M", "A"}));
 }
 
-void ScanAndHistoryTest::silentBlockIsIdentifiedAfterEachByte_data()
+void ScanTest::silentBlockIsIdentifiedAfterEachByte_data()
 {
     // clang-format off
     QTest::addColumn<int>("silenceMs");
@@ -111,7 +102,7 @@ void ScanAndHistoryTest::silentBlockIsIdentifiedAfterEachByte_data()
     // clang-format on
 }
 
-void ScanAndHistoryTest::silentBlockIsIdentifiedAfterEachByte()
+void ScanTest::silentBlockIsIdentifiedAfterEachByte()
 {
     QFETCH(int, silenceMs);
     QFETCH(QStringList, head);
@@ -133,55 +124,5 @@ void ScanAndHistoryTest::silentBlockIsIdentifiedAfterEachByte()
     QCOMPARE(int(received.count("M")), identifications);
 }
 
-void ScanAndHistoryTest::historyAppendsWithHeaderOnce()
-{
-    QTemporaryDir dir;
-    const QString program = dir.filePath("prog.KRV");
-    const QString path = FlashHistoryPath(program);
-    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("ZIV8O5-historique.csv"));
-    TFlashReport report;
-    report.Outcome = TFlashOutcome::Verification;
-    report.Serial = "00001234";
-    report.Mismatches = 3;
-    report.Seconds = 12.34;
-    const QDateTime start(QDate(2024, 5, 2), QTime(14, 3, 11));
-    QString error;
-    QVERIFY(AppendFlashHistory(path, HistoryEntry(report, start, program, "abc"), &error));
-    report.Outcome = TFlashOutcome::Ok;
-    QVERIFY(AppendFlashHistory(path, HistoryEntry(report, start, program, "abc"), &error));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], FlashHistoryHeader() + "\r");
-    const QByteArray offset = start.toOffsetFromUtc(start.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
-    QVERIFY2(offset.size() > 19, offset.constData()); // with its offset from UTC
-    QCOMPARE(lines[1], offset + ";00001234;prog.KRV;abc;verification;3;12.3\r");
-    QCOMPARE(lines[2], offset + ";00001234;prog.KRV;abc;ok;3;12.3\r");
-}
-
-void ScanAndHistoryTest::historyFieldsQuoted()
-{
-    TFlashHistoryEntry e;
-    e.Start = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-    e.Serial = "12;4\"5";
-    e.ProgramFile = QString::fromUtf8("ligne ; « été ».KRV");
-    e.Result = "numero-serie";
-    const QList<QByteArray> fields = FlashHistoryLine(e).split(';');
-    const QByteArray line = FlashHistoryLine(e);
-    QVERIFY(line.contains(";\"12;4\"\"5\";"));
-    QVERIFY(line.contains(QString::fromUtf8(";\"ligne ; « été ».KRV\";").toUtf8()));
-    QVERIFY(fields.size() > 7);
-}
-
-void ScanAndHistoryTest::historyNotWritable()
-{
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir("ZIV8O5-historique.csv"));
-    QString error;
-    QVERIFY(!AppendFlashHistory(dir.filePath("ZIV8O5-historique.csv"), TFlashHistoryEntry(), &error));
-    QVERIFY2(error.contains("ZIV8O5-historique.csv"), qPrintable(error));
-}
-
-ZIV_TEST(ScanAndHistoryTest)
-#include "ScanAndHistoryTest.moc"
+ZIV_TEST(ScanTest)
+#include "ScanTest.moc"

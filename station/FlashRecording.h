@@ -4,6 +4,7 @@
 // changes the attempt's outcome: the report says that the record was not kept.
 #include "link/Flash.h"
 #include "records/FlashRecord.h"
+#include "station/FlashSource.h"
 
 #include <QDateTime>
 #include <string>

@@ -9,10 +9,10 @@
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "link/Flash.h"
-#include "link/FlashRecording.h"
-#include "link/FlashStation.h"
 #include "model/Text.h"
 #include "sim/port/VirtualPort.h"
+#include "station/FlashRecording.h"
+#include "station/FlashStation.h"
 
 #include <QFile>
 #include <QTemporaryDir>

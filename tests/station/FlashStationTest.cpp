@@ -2,7 +2,7 @@
 // a fault stays in its slot, and is told as the block's or the line's; the same serial
 // number on two slots, the hands-free loop (a block known by its serial number, whatever
 // the line does), and a stop of every slot at once.
-#include "link/FlashStation.h"
+#include "station/FlashStation.h"
 #include "common/Programs.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
@@ -233,10 +233,10 @@ void FlashStationTest::faultsStayInTheirSlots()
     int lastPercent = -1;
     bool verified = false;
     for (const TSlotEvent& e : f.events)
-        if (e.Slot == 0 && e.Phase == TSlotPhase::Sending) {
+        if (e.Slot == 0 && e.Phase == TFlashPhase::Sending) {
             QVERIFY(e.Percent >= lastPercent);
             lastPercent = e.Percent;
-        } else if (e.Slot == 0 && e.Phase == TSlotPhase::Verifying) {
+        } else if (e.Slot == 0 && e.Phase == TFlashPhase::Verifying) {
             verified = true;
         }
     QCOMPARE(lastPercent, 100);
@@ -410,7 +410,7 @@ void FlashStationTest::blockLeftInPlaceThroughASilence()
                 continue;
             if (e.Final)
                 ended = true;
-            else if (ended && e.Phase == TSlotPhase::Waiting && !e.SameBlock)
+            else if (ended && e.Phase == TFlashPhase::Waiting && !e.SameBlock)
                 empty = true;
             else if (empty && e.SameBlock)
                 same = e.Serial == "4500000" + std::to_string(slot + 1);
@@ -584,28 +584,28 @@ void FlashStationTest::progressAndTimeLeft()
     for (const TSlotEvent& e : f.events) {
         if (e.Final)
             continue;
-        if (e.Phase == TSlotPhase::Sending) {
+        if (e.Phase == TFlashPhase::Sending) {
             QVERIFY(e.Percent >= sending);
             sending = e.Percent;
             // Nothing is told before two records were acknowledged.
             if (++sendingEvents <= 2)
                 QCOMPARE(e.LeftMs, qint64(-1));
-        } else if (e.Phase == TSlotPhase::Verifying) {
+        } else if (e.Phase == TFlashPhase::Verifying) {
             QVERIFY(e.Percent >= verifying);
             verifying = e.Percent;
-        } else if (e.Phase != TSlotPhase::Copy && e.Phase != TSlotPhase::Restarting) {
+        } else if (e.Phase != TFlashPhase::Copy && e.Phase != TFlashPhase::Restarting) {
             QCOMPARE(e.LeftMs, qint64(-1));
         }
         if (e.LeftMs < 0)
             continue;
         QVERIFY2(std::abs(e.ElapsedMs + e.LeftMs - total) <= total / 20,
                  qPrintable(QStringLiteral("%1 %2 %: %3 + %4 ms left, the attempt took %5 ms")
-                                .arg(SlotPhaseName(e.Phase))
+                                .arg(FlashPhaseName(e.Phase))
                                 .arg(e.Percent)
                                 .arg(e.ElapsedMs)
                                 .arg(e.LeftMs)
                                 .arg(total)));
-        ++(e.Phase == TSlotPhase::Sending ? toldSending : toldVerifying);
+        ++(e.Phase == TFlashPhase::Sending ? toldSending : toldVerifying);
     }
     QCOMPARE(sending, 100);
     QCOMPARE(verifying, 100);

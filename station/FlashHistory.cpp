@@ -1,6 +1,7 @@
-#include "link/FlashHistory.h"
+#include "station/FlashHistory.h"
 
 #include "link/Flash.h"
+#include "model/Csv.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
 #include "model/WriteFailure.h"
@@ -11,20 +12,6 @@
 #include <QFileInfo>
 
 namespace ziv {
-
-namespace {
-
-QByteArray Field(const QString& text)
-{
-    QByteArray f = text.toUtf8();
-    if (f.contains(';') || f.contains('"') || f.contains('\n') || f.contains('\r')) {
-        f.replace("\"", "\"\"");
-        f = '"' + f + '"';
-    }
-    return f;
-}
-
-} // namespace
 
 QByteArray FlashHistoryHeader(bool withPort)
 {
@@ -52,14 +39,14 @@ QByteArray FlashHistoryLineHead(const TFlashHistoryEntry& e)
     const QDateTime local = e.Start.toLocalTime();
     const QDateTime withOffset = local.toOffsetFromUtc(local.offsetFromUtc());
     QByteArrayList fields;
-    fields << Field(withOffset.toString(Qt::ISODate)) << Field(FromCp1252(e.Serial)) << Field(e.ProgramFile)
-           << Field(QString::fromLatin1(e.Sha256)) << Field(e.Result) << QByteArray::number(e.Mismatches);
+    fields << CsvField(withOffset.toString(Qt::ISODate)) << CsvField(FromCp1252(e.Serial)) << CsvField(e.ProgramFile)
+           << CsvField(QString::fromLatin1(e.Sha256)) << CsvField(e.Result) << QByteArray::number(e.Mismatches);
     return fields.join(';') + ';';
 }
 
 QByteArray FlashHistoryLineTail(const TFlashHistoryEntry& e)
 {
-    return e.Port.empty() ? QByteArray() : ';' + Field(FromCp1252(e.Port)) + ';' + Field(FromCp1252(e.Connector));
+    return e.Port.empty() ? QByteArray() : ';' + CsvField(FromCp1252(e.Port)) + ';' + CsvField(FromCp1252(e.Connector));
 }
 
 QByteArray FlashHistoryLine(const TFlashHistoryEntry& e)
