@@ -183,11 +183,11 @@ private slots:
         TTransferOptions transfer;
         transfer.LogPath = inst.dir.filePath("EnvoiKRV.txt");
         transfer.ResetPauseMs = transfer.WritePauseMs = 0;
-        TJobResult result;
+        TJobStatus result;
         bool ended = false;
         QVERIFY(w.Link()->Start(QStringLiteral("Flasher le bloc"),
                                 jobs::DownloadProgramme(TwoEquations(), w.Context().Config->Adressage, transfer),
-                                nullptr, [&](const TJobResult& r) {
+                                nullptr, [&](const TJobStatus& r, const jobs::TDownloadResult&) {
                                     result = r;
                                     ended = true;
                                 }));
@@ -222,10 +222,11 @@ private slots:
         QVERIFY(prompt.Boxes.empty());
 
         // The light and the window follow the new link.
-        const TJobResult read = w.Link()->Run("tension", [](TRS232& link, ILinkHost&, TJobResult& r) {
-            r.Ok = link.Identify() && !link.ReadTensionBat().empty();
-        });
-        QVERIFY(read.Ok);
+        const TJobRun<TNoResult> read =
+            w.Link()->Run("tension", TJobOf<TNoResult>([](TRS232& link, ILinkHost&, TJobStatus& r, TNoResult&) {
+                              r.Ok = link.Identify() && !link.ReadTensionBat().empty();
+                          }));
+        QVERIFY(read.Status.Ok);
         w.UpdateHealthLight();
         QVERIFY2(w.HealthLight()->toolTip().contains(QStringLiteral("Échanges : 2")),
                  qPrintable(w.HealthLight()->toolTip()));
