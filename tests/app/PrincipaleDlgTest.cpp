@@ -5,6 +5,7 @@
 #include "app/ConfigRSDlg.h"
 #include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
+#include "common/Controls.h"
 #include "common/ModalScript.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
@@ -197,7 +198,7 @@ private slots:
         // The frames were created without a link.
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
+        QVERIFY(Control<QToolButton>(w.TesterFrame(), "pbUploadProg")->isHidden());
         w.pbDevelopperClick();
         QVERIFY(!DevControl(w, "pbDownloadProg")->isVisible());
         QVERIFY(DevControl(w, "pbOuvrirProg")->isVisible());
@@ -252,19 +253,19 @@ private slots:
         QTest::mouseClick(w.pbTester(), Qt::LeftButton);
         TTesterFrame* tester = w.TesterFrame();
         QVERIFY(tester->isVisible());
-        QCOMPARE(tester->tcEquation()->count(), 3);
-        QVERIFY(tester->pbRun()->isEnabled());
-        QVERIFY(tester->pbUploadProg()->isVisible());
+        QCOMPARE(Control<QTabBar>(tester, "tcEquation")->count(), 3);
+        QVERIFY(Control<QToolButton>(tester, "pbRun")->isEnabled());
+        QVERIFY(Control<QToolButton>(tester, "pbUploadProg")->isVisible());
         QVERIFY(!w.HasCloseBox());
         QVERIFY(!w.close());
-        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QTest::mouseClick(Control<QToolButton>(tester, "pbFermer1"), Qt::LeftButton);
         QVERIFY(w.HasCloseBox());
         p.Reset();
         w.Document()->NewProgramme(p, QString());
         QTest::mouseClick(w.pbTester(), Qt::LeftButton);
-        QCOMPARE(tester->tcEquation()->count(), 0);
-        QVERIFY(!tester->pbRun()->isEnabled());
-        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QCOMPARE(Control<QTabBar>(tester, "tcEquation")->count(), 0);
+        QVERIFY(!Control<QToolButton>(tester, "pbRun")->isEnabled());
+        QTest::mouseClick(Control<QToolButton>(tester, "pbFermer1"), Qt::LeftButton);
         // The program that no file holds: dropped once the user says so.
         prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(w.close());
@@ -316,11 +317,10 @@ private slots:
         TLinkSession* link = w.Context().Link;
         QVERIFY(link);
         std::atomic<bool> release{false};
-        QVERIFY(link->Start("lecture",
-                            [&release](TRS232&, ILinkHost&, TJobResult&) {
+        QVERIFY(link->Start("lecture", TJobOf<TNoResult>([&release](TRS232&, ILinkHost&, TJobStatus&, TNoResult&) {
                                 while (!release)
                                     QThread::msleep(5);
-                            },
+                            }),
                             nullptr, {}));
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
@@ -342,12 +342,11 @@ private slots:
         TLinkSession* link = w.Context().Link;
         QVERIFY(link);
         std::atomic<bool> cancelSeen{false};
-        QVERIFY(link->Start("lecture",
-                            [&cancelSeen](TRS232& l, ILinkHost&, TJobResult&) {
+        QVERIFY(link->Start("lecture", TJobOf<TNoResult>([&cancelSeen](TRS232& l, ILinkHost&, TJobStatus&, TNoResult&) {
                                 while (!l.CancelRequested())
                                     QThread::msleep(1);
                                 cancelSeen = true;
-                            },
+                            }),
                             nullptr, {}));
         QVERIFY(!w.close()); // returns at once: the job is asked to stop
         QVERIFY(w.isVisible());
@@ -392,8 +391,8 @@ private slots:
         QVERIFY(!w.pbTester()->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(w.TesterFrame()->pbUploadProg()->isHidden());
-        QVERIFY(!w.TesterFrame()->pbRun()->isEnabled());
+        QVERIFY(Control<QToolButton>(w.TesterFrame(), "pbUploadProg")->isHidden());
+        QVERIFY(!Control<QToolButton>(w.TesterFrame(), "pbRun")->isEnabled());
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""),
                  std::string("/dev/ziv-absent-main-window"));
 
@@ -408,7 +407,7 @@ private slots:
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
+        QVERIFY(!Control<QToolButton>(w.TesterFrame(), "pbUploadProg")->isHidden());
     }
 
     // Settings the port refuses, chosen in the serial settings: the box says why, in the
@@ -467,7 +466,7 @@ private slots:
         QCOMPARE(w.StatusBar()->currentMessage(), QString());
 
         // The calibration's raw reading, once its window is closed.
-        QVERIFY(w.Context().Link->Run(QStringLiteral("tension"), jobs::ReadVoltage()).Ok);
+        QVERIFY(w.Context().Link->Run(QStringLiteral("tension"), jobs::ReadVoltage()).Status.Ok);
         QVERIFY2(w.StatusBar()->currentMessage().startsWith(QStringLiteral("A = ")),
                  qPrintable(w.StatusBar()->currentMessage()));
         {
@@ -510,7 +509,7 @@ private slots:
         w.show();
         w.SetCaption(Cp1252("Programme : réseau.KRV"));
         TLinkSession* link = w.Context().Link;
-        QVERIFY(link->Run(QStringLiteral("serie"), jobs::ReadSerial()).Ok);
+        QVERIFY(link->Run(QStringLiteral("serie"), jobs::ReadSerial()).Status.Ok);
         QVERIFY(w.windowTitle().startsWith(QString::fromUtf8("Bloc n°")));
         QTRY_VERIFY(w.HealthLight()->styleSheet().contains(QColor(0, 170, 0).name()));
 
@@ -521,10 +520,11 @@ private slots:
         } speakAgain{block};
         block->Silent = true;
         link->SetTiming(20, 3); // a silent block costs no second
-        const TJobResult r = link->Run(QStringLiteral("tension"), [](TRS232& l, ILinkHost&, TJobResult& res) {
-            res.Ok = !l.ReadValue("a20").empty();
-        });
-        QVERIFY(!r.Ok);
+        const TJobRun<TNoResult> r = link->Run(
+            QStringLiteral("tension"), TJobOf<TNoResult>([](TRS232& l, ILinkHost&, TJobStatus& res, TNoResult&) {
+                res.Ok = !l.ReadValue("a20").empty();
+            }));
+        QVERIFY(!r.Status.Ok);
         QTRY_COMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
         QVERIFY2(w.HealthLight()->styleSheet().contains(QColor(220, 0, 0).name()),
                  qPrintable(w.HealthLight()->styleSheet()));
@@ -566,7 +566,9 @@ private slots:
         block->Silent = true;
         w.Link()->SetTiming(20, 3);
         w.Link()->Run(QStringLiteral("tension"),
-                      [](TRS232& l, ILinkHost&, TJobResult& res) { res.Ok = !l.ReadValue("a20").empty(); });
+                      TJobOf<TNoResult>([](TRS232& l, ILinkHost&, TJobStatus& res, TNoResult&) {
+                          res.Ok = !l.ReadValue("a20").empty();
+                      }));
         TLineHealthDlg* health = w.ShowLineHealth();
         health->Refresh();
         QCOMPARE(health->lLevel()->text(), noReply);
@@ -603,7 +605,7 @@ private slots:
         QCOMPARE(w.StatusBar()->currentMessage(), QString());
         QVERIFY(w.pbFlasher()->isVisible() && w.pbTester()->isVisible() && w.pbEtalonnageBat()->isVisible());
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
-        QVERIFY(!w.TesterFrame()->pbUploadProg()->isHidden());
+        QVERIFY(!Control<QToolButton>(w.TesterFrame(), "pbUploadProg")->isHidden());
     }
 
     // The caption names the block the link last identified: it goes with the link that
@@ -620,9 +622,9 @@ private slots:
         w.SetCaption(Cp1252("Programme : réseau.KRV"));
         const QString block = QString::fromUtf8("Bloc n°\u00A0");
 
-        TJobResult r = w.Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
-        QVERIFY(r.Ok);
-        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
+        TJobRun<std::string> r = w.Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
+        QVERIFY(r.Status.Ok);
+        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Result));
 
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
@@ -639,8 +641,8 @@ private slots:
         QVERIFY(w.Context().Link);
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
         r = w.Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
-        QVERIFY(r.Ok);
-        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
+        QVERIFY(r.Status.Ok);
+        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Result));
 
         // The program's side sets its caption again: the block's goes.
         w.SetCaption(Cp1252("Nouveau programme"));
