@@ -3,6 +3,7 @@
 #include "document/ProgramDocument.h"
 #include "drafting/CellDrawing.h"
 #include "tester/BlockAcceptance.h"
+#include "tester/RunButton.h"
 #include "tester/TesterRun.h"
 #include "tester/TesterWhy.h"
 #include "tester/VoltageField.h"
@@ -31,14 +32,8 @@
 namespace ziv {
 
 namespace {
-const QColor RunGreen{0, 128, 0};
 const char* const UploadJob = "testeur-lecture";
 
-QString RunToolTip(bool running)
-{
-    return running ? DicoText("BulleArretTesteur", "Arrêter la scrutation")
-                   : DicoText("BulleMarcheTesteur", "Marche / arrêt de la scrutation");
-}
 } // namespace
 
 TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
@@ -79,8 +74,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
         UpdateRunButton();
     });
     connect(run_, &TTesterRun::Started, this, [this] {
-        SetRunColour(clRed);
-        pbRun_->setToolTip(RunToolTip(true));
+        ShowRunButtonState(pbRun_, true);
         // No voltage of an earlier run stands before this run's first reading.
         ClearVoltage();
         UpdateRunButton();
@@ -138,32 +132,7 @@ void TTesterFrame::BuildToolbar()
     pbUploadProg_ = AddToolButton(toolbar_, "pbUploadProg", QStringLiteral("Lire le bloc"));
     connect(pbUploadProg_, &QToolButton::clicked, this, &TTesterFrame::pbUploadProgClick);
 
-    // The run button: a flat toggle without caption that stays down until pressed again.
-    pbRun_ = new QToolButton(toolbar_);
-    pbRun_->setObjectName(QStringLiteral("pbRun"));
-    pbRun_->setCheckable(true);
-    pbRun_->setAutoRaise(true);
-    pbRun_->setToolTip(RunToolTip(false));
-    // Four pictures: up, disabled, pressed, down. Down, the run goes on: the button shows
-    // the stop sign that stops it, under the mouse too (Qt's "active" mode is the hover).
-    QIcon run = GlyphIcon(ctx_.ExeDir, "RunHaut.bmp", QStyle::SP_MediaPlay, style());
-    for (const auto& [file, mode, state, fallback] :
-         {std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::Off, QStyle::SP_MediaPlay},
-          std::tuple{"RunInactif.bmp", QIcon::Disabled, QIcon::On, QStyle::SP_MediaStop},
-          std::tuple{"RunAppui.bmp", QIcon::Active, QIcon::Off, QStyle::SP_MediaPlay},
-          std::tuple{"RunBas.bmp", QIcon::Active, QIcon::On, QStyle::SP_MediaStop},
-          std::tuple{"RunBas.bmp", QIcon::Normal, QIcon::On, QStyle::SP_MediaStop}}) {
-        const QIcon picture = GlyphIcon(ctx_.ExeDir, file, fallback, style());
-        run.addPixmap(picture.pixmap(24, 24), mode, state);
-    }
-    pbRun_->setIcon(run);
-    pbRun_->setIconSize(QSize(24, 24));
-    pbRun_->setFixedSize(27, 27);
-    QFont runFont = pbRun_->font();
-    runFont.setBold(true);
-    pbRun_->setFont(runFont);
-    SetRunColour(clLime);
-    pbRun_->setEnabled(false);
+    pbRun_ = CreateRunButton(toolbar_, ctx_.ExeDir);
     layout->addWidget(pbRun_);
     connect(pbRun_, &QToolButton::clicked, this, &TTesterFrame::pbRunClick);
 
@@ -344,13 +313,6 @@ void TTesterFrame::pbUploadProgClick()
 
 // ---- The run ----
 
-void TTesterFrame::SetRunColour(const QColor& colour)
-{
-    QPalette pal = pbRun_->palette();
-    pal.setColor(QPalette::ButtonText, colour);
-    pbRun_->setPalette(pal);
-}
-
 void TTesterFrame::UpdateRunButton()
 {
     // A run in progress can always be stopped; a start needs equations to watch, and no
@@ -381,12 +343,13 @@ void TTesterFrame::ShowRunEnded(bool wasRunning)
 {
     pbRun_->setChecked(false);
     if (wasRunning) {
-        SetRunColour(RunGreen);
-        pbRun_->setToolTip(RunToolTip(false));
+        ShowRunButtonState(pbRun_, false);
         ClearEtatBit();
     }
     UpdateRunButton();
 }
+
+void TTesterFrame::ScruteEtatBitTimer() { run_->Scan(); }
 
 void TTesterFrame::pbRunClick()
 {

@@ -89,6 +89,8 @@ public:
     // Called after the run button has changed state.
     void pbRunClick();
     void pbFermer1Click();
+    // The scan timer's tick: one scan of the run now.
+    void ScruteEtatBitTimer();
     void tcEquationChange();
     // Shows a voltage reading (two hexadecimal digits in tenths of a volt); "" (unread)
     // leaves the field empty: no value is shown that the block did not give.
@@ -115,7 +117,6 @@ private:
     const TEquation* ShownEquation() const;
     bool HasProgram() const;
     void ApplyByte(int index, const std::string& value);
-    void SetRunColour(const QColor& colour);
     void UpdateRunButton();
     void ClearEtatBit();
     void SetStale(bool stale);

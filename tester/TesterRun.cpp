@@ -63,23 +63,24 @@ void TTesterRun::Start()
     runUp_->store(false);
     const int run = run_;
     // The serial number read is shown on the status bar and caption.
-    jobs_.Enqueue<std::string>(StartJob, jobs::IdentifyWithSerial(), [this, run](const TJobStatus& r, const std::string&) {
-        if (run != run_) // ended meanwhile (the frame closed)
-            return;
-        if (!r.Ok) { // "ABANDONNER": the button goes up, nothing else changes
-            runUp_->store(true);
-            emit StartAbandoned();
-            return;
-        }
-        if (runUp_->load()) // withdrawn meanwhile
-            return;
-        running_ = true;
-        silent_ = false;
-        silentAttemptsSeen_ = ctx_.Link ? ctx_.Link->Health().Silent : 0;
-        lineWatch_->start();
-        emit Started();
-        CheckBlockProgram(run);
-    });
+    jobs_.Enqueue<std::string>(StartJob, jobs::IdentifyWithSerial(),
+                               [this, run](const TJobStatus& r, const std::string&) {
+                                   if (run != run_) // ended meanwhile (the frame closed)
+                                       return;
+                                   if (!r.Ok) { // "ABANDONNER": the button goes up, nothing else changes
+                                       runUp_->store(true);
+                                       emit StartAbandoned();
+                                       return;
+                                   }
+                                   if (runUp_->load()) // withdrawn meanwhile
+                                       return;
+                                   running_ = true;
+                                   silent_ = false;
+                                   silentAttemptsSeen_ = ctx_.Link ? ctx_.Link->Health().Silent : 0;
+                                   lineWatch_->start();
+                                   emit Started();
+                                   CheckBlockProgram(run);
+                               });
 }
 
 void TTesterRun::Stop()
@@ -133,19 +134,19 @@ void TTesterRun::CheckBlockProgram(int run)
         scanTimer_->start();
         return;
     }
-    jobs_.Enqueue<jobs::TBlockRead>(
-        CheckJob, jobs::ReadBlockImage(live_.Codes(), false),
-        [this, run](const TJobStatus& r, const jobs::TBlockRead& read) {
-            if (run != run_ || !running_)
-                return;
-            // A read that did not come whole gives no verdict: the run goes on without one.
-            if (r.Ok && read.Image && read.Image->Complete && ctx_.Document) {
-                const TComparison c = CompareWithBlock(ctx_.Document->Programme(), live_.Codes(), *read.Image);
-                emit OtherProgram(!c.Identical(), c.Differences());
-            }
-            if (!runUp_->load())
-                scanTimer_->start();
-        });
+    jobs_.Enqueue<jobs::TBlockRead>(CheckJob, jobs::ReadBlockImage(live_.Codes(), false),
+                                    [this, run](const TJobStatus& r, const jobs::TBlockRead& read) {
+                                        if (run != run_ || !running_)
+                                            return;
+                                        // A read that did not come whole gives no verdict: the run goes on without one.
+                                        if (r.Ok && read.Image && read.Image->Complete && ctx_.Document) {
+                                            const TComparison c = CompareWithBlock(ctx_.Document->Programme(),
+                                                                                   live_.Codes(), *read.Image);
+                                            emit OtherProgram(!c.Identical(), c.Differences());
+                                        }
+                                        if (!runUp_->load())
+                                            scanTimer_->start();
+                                    });
 }
 
 void TTesterRun::Scan()

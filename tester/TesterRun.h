@@ -49,6 +49,9 @@ public:
     // Ends the run at once, whatever it was doing: its job on the link is cancelled, its
     // queued jobs dropped, the scans stopped.
     void End();
+    // One scan now (the timer's tick): the bytes, then the voltage; the next is armed when
+    // it ends, while the run goes on.
+    void Scan();
 
     // True between a start whose identification succeeded and the end of the run.
     bool Running() const { return running_; }
@@ -83,7 +86,6 @@ signals:
 
 private:
     void CheckBlockProgram(int run);
-    void Scan();
     void ScanDone(const TJobStatus& status, const jobs::TScan& scan);
     void WaitForBlock();
     void WatchLine();
