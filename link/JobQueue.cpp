@@ -68,8 +68,8 @@ void TJobQueue::StartNext()
         // Another caller's job holds the link (or there is none): this one is not run.
         if (OnRefused && !refusal.isEmpty())
             OnRefused(refusal);
-        next.Refuse(
-            Refused(next.Name, refusal.isEmpty() ? DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc.") : refusal));
+        next.Refuse(Refused(
+            next.Name, refusal.isEmpty() ? DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc.") : refusal));
     }
 }
 

@@ -1,9 +1,10 @@
 // A caller's jobs on the link session, one after the other: each result to its own done,
 // the refused ones told why, the waiting ones dropped or refused on demand.
+#include "link/JobQueue.h"
 #include "common/LinkDoubles.h"
 #include "common/TestRegistry.h"
-#include "link/JobQueue.h"
 #include "link/LinkSession.h"
+#include "link/RS232.h"
 #include "sim/port/VirtualPort.h"
 
 #include <QThread>
@@ -55,7 +56,10 @@ struct Bench {
             heard << name + ":" + (s.Cancelled ? "cancelled" : s.Ok ? "ok" : s.Refusal);
         });
     }
-    bool WaitDone() { return QTest::qWaitFor([this] { return !queue.Pending(); }, 10000); }
+    bool WaitDone()
+    {
+        return QTest::qWaitFor([this] { return !queue.Pending(); }, 10000);
+    }
 };
 
 } // namespace
