@@ -170,21 +170,19 @@ IAcceptanceTarget::TAct TBlockTarget::ReadBits(TWorkingBits* bits, QString* deta
     jobs::TScanOptions options;
     options.ReadVoltage = false;
     options.WhenSilent = jobs::TScanOptions::TWhenSilent::EndOnDeadLine;
-    TJobResult r;
-    jobs::ScanWorkingMemory(options)(link_, host_, r);
+    TJobStatus r;
+    jobs::TScan scan;
+    jobs::ScanWorkingMemory(options)(link_, host_, r, scan);
     if (link_.CancelRequested())
         return TAct::Abandoned;
     if (!r.Ok) {
-        const size_t missing =
-            static_cast<size_t>(std::find(r.Values.begin(), r.Values.end(), std::string()) - r.Values.begin());
         *detail = !r.Detail.isEmpty()
             ? r.Detail
             : DicoText("OctetTravailNonDonne", "Le bloc n'a pas donné l'octet %1 de sa mémoire de travail.",
-                       Hex2(jobs::WorkingMemoryAddress + static_cast<int>(missing)).c_str());
+                       Hex2(jobs::WorkingMemoryAddress + scan.FirstMissing()).c_str());
         return TAct::Trouble;
     }
-    for (size_t i = 0; i < 16; ++i)
-        bits->Bytes[i] = static_cast<uint8_t>(HexToInt(r.Values[i]));
+    *bits = *scan.Bits();
     return TAct::Done;
 }
 

@@ -55,8 +55,7 @@ void TPrincipaleDlg::pbTesterClick()
 {
     SetCloseBox(false);
     testerFrame_->setGeometry(0, 0, ClientWidth, ClientHeight - StatusBarHeight);
-    testerFrame_->RebuildTabs();
-    testerFrame_->pbRun()->setEnabled(host_->Document()->Programme().GetNbEquation() > 0);
+    testerFrame_->RebuildTabs(); // the run button too: a start needs equations
     testerFrame_->show();
     testerFrame_->raise();
     testerFrame_->RefreshSheet();

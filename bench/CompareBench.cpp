@@ -36,7 +36,7 @@ struct TFigures {
 };
 
 // One job on a fresh session over the block, timed from the user-interface thread.
-TFigures Time(const std::shared_ptr<sim::TVirtualBlock>& block, double byteMs, const TLinkSession::Job& job)
+TFigures Time(const std::shared_ptr<sim::TVirtualBlock>& block, double byteMs, const TJobOf<TNoResult>& job)
 {
     TBenchHost host;
     TPauseCountingClock clock;
@@ -49,10 +49,10 @@ TFigures Time(const std::shared_ptr<sim::TVirtualBlock>& block, double byteMs, c
     session->SetClock(clock);
     QElapsedTimer t;
     t.start();
-    const TJobResult r = session->Run("bench", job);
+    const TJobRun<TNoResult> r = session->Run("bench", job);
     TFigures f;
     f.totalMs = t.nsecsElapsed() / 1e6;
-    f.ok = r.Ok;
+    f.ok = r.Status.Ok;
     f.lineMs = counter->bytes.load() * byteMs;
     f.pausesMs = double(clock.pausedMs.load());
     return f;
@@ -93,16 +93,17 @@ void CompareCost()
     std::vector<double> readRatio, compareRatio, compareToRead, readMs, compareMs;
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
-        const TFigures read = Time(block, byteMs, [&](TRS232& link, ILinkHost& h, TJobResult& r) {
+        const TFigures read = Time(block, byteMs, [&](TRS232& link, ILinkHost& h, TJobStatus& r, TNoResult&) {
             TProgramme back;
             r.Ok = link.Identify() && UploadProg(link, h, back, table, false) && back.GetNbOctet() == 256;
         });
         bool identical = false;
-        const TFigures compare = Time(block, byteMs, [&](TRS232& link, ILinkHost& h, TJobResult& r) {
+        const TFigures compare = Time(block, byteMs, [&](TRS232& link, ILinkHost& h, TJobStatus& r, TNoResult&) {
             if (!link.Identify())
                 return;
-            jobs::ReadBlockImage(table, false)(link, h, r);
-            identical = r.Ok && CompareWithBlock(p, table, *r.Image).Identical();
+            jobs::TBlockRead read;
+            jobs::ReadBlockImage(table, false)(link, h, r, read);
+            identical = r.Ok && CompareWithBlock(p, table, *read.Image).Identical();
         });
         ok = ok && read.ok && compare.ok && identical;
         readMs.push_back(read.totalMs);

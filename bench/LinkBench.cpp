@@ -109,13 +109,14 @@ TFlashFigures Flash(std::function<std::unique_ptr<ISerialPort>()> openPort, doub
     TFlashFigures f;
     QElapsedTimer t;
     t.start();
-    const TJobResult r = session->Run("bench", [&](TRS232& link, ILinkHost& h, TJobResult& result) {
-        result.Ok = link.Identify() && DownloadProg(link, h, p, table, nullptr, options);
-        TProgramme back;
-        result.Ok = result.Ok && UploadProg(link, h, back, table, true) && back.GetNbOctet() == 256;
-    });
+    const TJobRun<TNoResult> r =
+        session->Run("bench", TJobOf<TNoResult>([&](TRS232& link, ILinkHost& h, TJobStatus& result, TNoResult&) {
+                         result.Ok = link.Identify() && DownloadProg(link, h, p, table, nullptr, options);
+                         TProgramme back;
+                         result.Ok = result.Ok && UploadProg(link, h, back, table, true) && back.GetNbOctet() == 256;
+                     }));
     f.totalMs = t.nsecsElapsed() / 1e6;
-    f.ok = r.Ok;
+    f.ok = r.Status.Ok;
     f.bytes = counter->bytes.load();
     f.lineMs = f.bytes * byteMs;
     f.pausesMs = static_cast<double>(clock.pausedMs.load());

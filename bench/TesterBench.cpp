@@ -88,16 +88,18 @@ void ScanCost()
         QElapsedTimer t;
         t.start();
         double within = 0;
-        const TJobResult r = session.Run(
-            "scan", [&within, job = jobs::ScanWorkingMemory({})](TRS232& link, ILinkHost& h, TJobResult& result) {
-                QElapsedTimer in;
-                in.start();
-                job(link, h, result);
-                within = in.nsecsElapsed() / 1e6;
-            });
+        const TJobRun<jobs::TScan> r =
+            session.Run("scan",
+                        TJobOf<jobs::TScan>([&within, job = jobs::ScanWorkingMemory({})](
+                                                TRS232& link, ILinkHost& h, TJobStatus& status, jobs::TScan& scan) {
+                            QElapsedTimer in;
+                            in.start();
+                            job(link, h, status, scan);
+                            within = in.nsecsElapsed() / 1e6;
+                        }));
         const double elapsed = t.nsecsElapsed() / 1e6;
         bytesPerScan = counter->bytes.load() - before;
-        if (!r.Ok) {
+        if (!r.Status.Ok) {
             std::printf("   scan FAILED\n");
             return;
         }
@@ -145,7 +147,7 @@ void ChangeLatency()
     TTransferOptions options;
     options.ResetPauseMs = options.WritePauseMs = 0;
     options.LogPath = dir.filePath("EnvoiKRV.txt");
-    if (!session.Run("charge", jobs::DownloadProgramme(programme, config.Adressage, options)).Ok) {
+    if (!session.Run("charge", jobs::DownloadProgramme(programme, config.Adressage, options)).Status.Ok) {
         std::printf("2. the program could not be stored\n");
         return;
     }
@@ -160,7 +162,7 @@ void ChangeLatency()
     frame.setGeometry(0, 0, 792, 553);
     frame.RebuildTabs();
     frame.show();
-    frame.pbRun()->click();
+    frame.findChild<QToolButton*>(QStringLiteral("pbRun"))->click();
     if (!QTest::qWaitFor([&] { return frame.Running(); }, 5000)) {
         std::printf("2. the run did not start\n");
         return;
@@ -177,7 +179,7 @@ void ChangeLatency()
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
     });
-    frame.Sheet()->viewport()->installEventFilter(&watch);
+    frame.findChild<TLadderSheet*>(QStringLiteral("dgEquation"))->viewport()->installEventFilter(&watch);
     const int n = 40;
     for (int i = 0; i < n; ++i) {
         QTest::qWait(static_cast<int>(QRandomGenerator::global()->bounded(600)));
@@ -190,7 +192,7 @@ void ChangeLatency()
             return;
         }
     }
-    frame.pbRun()->click();
+    frame.findChild<QToolButton*>(QStringLiteral("pbRun"))->click();
     if (!QTest::qWaitFor([&] { return !frame.LinkWorkPending(); }, 5000))
         std::printf("2. the run did not stop\n");
     std::sort(ms.begin(), ms.end());

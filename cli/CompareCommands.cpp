@@ -103,23 +103,25 @@ int TroubleExit(const QString& message, bool json)
 }
 
 // Finds the block and reads back what it holds, as "read" does; the session's result.
-TJobResult ReadImage(TCliLink& link, const TAdressage& table, int wait, bool* found)
+TJobRun<jobs::TBlockRead> ReadImage(TCliLink& link, const TAdressage& table, int wait, bool* found)
 {
-    return link.Session().Run("comparaison", [found, wait, table](TRS232& l, ILinkHost& h, TJobResult& r) {
-        if (!FindBlock(l, wait))
-            return;
-        *found = true;
-        jobs::ReadBlockImage(table, false)(l, h, r);
-    });
+    return link.Session().Run("comparaison",
+                              TJobOf<jobs::TBlockRead>([found, wait, table](TRS232& l, ILinkHost& h, TJobStatus& status,
+                                                                            jobs::TBlockRead& read) {
+                                  if (!FindBlock(l, wait))
+                                      return;
+                                  *found = true;
+                                  jobs::ReadBlockImage(table, false)(l, h, status, read);
+                              }));
 }
 
 // The read did not go to its end: how far it got, and why.
-QString StoppedMessage(const TJobResult& r)
+QString StoppedMessage(const TJobRun<jobs::TBlockRead>& r)
 {
     QStringList lines;
-    if (r.Image)
-        lines << ReadStoppedText(*r.Image);
-    for (const QString& p : r.Problems)
+    if (r.Result.Image)
+        lines << ReadStoppedText(*r.Result.Image);
+    for (const QString& p : r.Status.Problems)
         lines << DicoText("ErreurTexte", "Erreur : %1", p);
     return lines.join(QLatin1Char('\n'));
 }
@@ -151,16 +153,17 @@ int CompareCommand(const TCliContext& context)
     if (!link)
         return TroubleExit({}, json);
     bool found = false;
-    const TJobResult r = ReadImage(*link, table, context.Options.WaitSeconds, &found);
+    const TJobRun<jobs::TBlockRead> read = ReadImage(*link, table, context.Options.WaitSeconds, &found);
+    const TJobStatus& r = read.Status;
     if (!found && !Interrupted())
         return TroubleExit(DicoText("PasDeVerdictSansBloc", "Pas de verdict : le bloc n'a pas répondu."), json);
     if (Interrupted() || r.Cancelled) {
         Err(DicoText("AbandonPasDeVerdict", "Abandon demandé : pas de verdict."));
         return 130;
     }
-    if (!r.Ok || !r.Image)
-        return TroubleExit(StoppedMessage(r), json);
-    const TComparison c = CompareWithBlock(file, table, *r.Image);
+    if (!r.Ok || !read.Result.Image)
+        return TroubleExit(StoppedMessage(read), json);
+    const TComparison c = CompareWithBlock(file, table, *read.Result.Image);
     // A block whose memory ends the read early (a type without shape) was read whole: the
     // comparison stands, and the reason is told.
     for (const QString& p : r.Problems)
@@ -219,38 +222,38 @@ int WhyCommand(const TCliContext& context)
         return 1;
     // The equations the block runs, then one scan of its working memory: the snapshot.
     bool found = false;
-    const TJobResult image = ReadImage(*link, names.Table, context.Options.WaitSeconds, &found);
+    const TJobRun<jobs::TBlockRead> read = ReadImage(*link, names.Table, context.Options.WaitSeconds, &found);
     if (!found)
         return InterruptedOr(1);
-    if (Interrupted() || image.Cancelled)
+    if (Interrupted() || read.Status.Cancelled)
         return 130;
-    if (!image.Ok || !image.Image) {
-        Err(StoppedMessage(image));
+    if (!read.Status.Ok || !read.Result.Image) {
+        Err(StoppedMessage(read));
         return 1;
     }
+    const TBlockImage& image = *read.Result.Image;
     jobs::TScanOptions scanOptions;
     scanOptions.ReadVoltage = false;
     scanOptions.WhenSilent = jobs::TScanOptions::TWhenSilent::EndOnDeadLine;
-    const TJobResult scan = link->Session().Run("pourquoi", jobs::ScanWorkingMemory(scanOptions));
+    const TJobRun<jobs::TScan> scan = link->Session().Run("pourquoi", jobs::ScanWorkingMemory(scanOptions));
     QElapsedTimer age;
     age.start();
-    if (Interrupted() || scan.Cancelled)
+    if (Interrupted() || scan.Status.Cancelled)
         return 130;
-    if (!scan.Ok || scan.Values.size() != NbWorkingBytes) {
-        Err(scan.Detail.isEmpty() ? DicoText("PourquoiScanIncomplet",
-                                             "Le bloc n'a pas donné toute sa mémoire de travail : pas d'explication.")
-                                  : scan.Detail);
+    const std::optional<TWorkingBits> snapshot = scan.Result.Bits();
+    if (!scan.Status.Ok || !snapshot) {
+        Err(scan.Status.Detail.isEmpty()
+                ? DicoText("PourquoiScanIncomplet",
+                           "Le bloc n'a pas donné toute sa mémoire de travail : pas d'explication.")
+                : scan.Status.Detail);
         return 1;
     }
-    TWorkingBits snapshot;
-    for (int i = 0; i < NbWorkingBytes; ++i)
-        snapshot.Bytes[size_t(i)] = uint8_t(HexToInt(scan.Values[size_t(i)]));
-    if (named && !CompareWithBlock(file, names.Table, *image.Image).Identical())
+    if (named && !CompareWithBlock(file, names.Table, image).Identical())
         Err(DicoText("PourquoiAutreProgramme",
                      "Attention : le bloc ne contient pas le programme de ce fichier ; l'explication suit le "
                      "programme du bloc."));
     const TExplanation x = ExplainBit(
-        code & 0x7F, image.Image->Equations, snapshot, [&names](int c) { return names.Of(c); },
+        code & 0x7F, image.Equations, *snapshot, [&names](int c) { return names.Of(c); },
         [&context](int c) { return RoleOfGenericName(context.Addressing.NameOfValue(Hex2(c))); });
     QStringList lines{DicoText("PourquoiLecture", "Lecture de la mémoire de travail il y a %1 ms.", age.elapsed())};
     lines << x.Text();

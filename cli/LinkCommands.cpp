@@ -100,27 +100,27 @@ int ReportFlash(const TFlashReport& report, TCliLink& link, int waitSeconds)
 
 // The read job: the block's program with its serial number, when it is one that can name
 // a file.
-TLinkSession::Job ReadJob(const TAdressage& table, int waitSeconds, bool* found)
+TJobOf<jobs::TProgramRead> ReadJob(const TAdressage& table, int waitSeconds, bool* found)
 {
-    return [found, waitSeconds, table](TRS232& link, ILinkHost& h, TJobResult& result) {
+    return [found, waitSeconds, table](TRS232& link, ILinkHost& h, TJobStatus& status, jobs::TProgramRead& result) {
         if (!FindBlock(link, waitSeconds))
             return;
         *found = true;
         h.SetStatus(ToCp1252(DicoText("StatutLectureBloc", "Lecture du bloc ...")));
-        auto read = std::make_shared<TProgramme>();
-        read->Reset();
-        result.Ok = UploadProg(link, h, *read, table, true, {}, &result.Problems);
+        TProgramme read;
+        read.Reset();
+        status.Ok = UploadProg(link, h, read, table, true, {}, &status.Problems);
         // A serial number that could not name a file is not kept; one that the block did
         // not give is told by the read itself.
-        if (!IsValidSerialNumber(read->NoSerie)) {
+        if (!IsValidSerialNumber(read.NoSerie)) {
             if (link.SerialGiven())
-                result.Problems << DicoText("NoSerieNonGarde",
+                status.Problems << DicoText("NoSerieNonGarde",
                                             "le numéro de série du bloc « %1 » n'a pas 8 chiffres : "
                                             "il n'est pas gardé.",
                                             FromCp1252(link.SerialText()));
-            read->NoSerie.clear();
+            read.NoSerie.clear();
         }
-        result.Programme = read;
+        result.Programme = std::move(read);
     };
 }
 
@@ -239,8 +239,9 @@ int ReadCommand(const TCliContext& context)
     if (!link)
         return 1;
     bool found = false;
-    const TJobResult r =
+    TJobRun<jobs::TProgramRead> read =
         link->Session().Run("lecture", ReadJob(context.Addressing, context.Options.WaitSeconds, &found));
+    const TJobStatus& r = read.Status;
     if (!found)
         return InterruptedOr(1);
     if (r.Cancelled || Interrupted()) {
@@ -261,12 +262,12 @@ int ReadCommand(const TCliContext& context)
     for (const QString& p : r.Problems)
         Err(DicoText("AttentionTexte", "Attention : %1", p));
     QString error;
-    if (!r.Programme->SaveToFile(path, &error)) {
+    if (!read.Result.Programme->SaveToFile(path, &error)) {
         Err(error);
         return 1;
     }
     Err(DicoText("ProgrammeBlocEnregistre", "Programme du bloc enregistré dans %1 (%2 équation(s)).",
-                 TProgramme::KrvTarget(path), r.Programme->GetNbEquation()));
+                 TProgramme::KrvTarget(path), read.Result.Programme->GetNbEquation()));
     return r.Problems.isEmpty() ? 0 : 1;
 }
 
@@ -278,17 +279,19 @@ int VoltageCommand(const TCliContext& context)
         return 1;
     const int wait = context.Options.WaitSeconds;
     bool found = false;
-    const TJobResult r = link->Session().Run("tension", [&found, wait](TRS232& l, ILinkHost& h, TJobResult& result) {
-        found = FindBlock(l, wait);
-        if (found)
-            jobs::ReadVoltage()(l, h, result);
-    });
-    if (!r.Ok) {
+    const TJobRun<std::string> r = link->Session().Run(
+        "tension",
+        TJobOf<std::string>([&found, wait](TRS232& l, ILinkHost& h, TJobStatus& status, std::string& voltage) {
+            found = FindBlock(l, wait);
+            if (found)
+                jobs::ReadVoltage()(l, h, status, voltage);
+        }));
+    if (!r.Status.Ok) {
         if (found && !Interrupted())
             Err(DicoText("TensionNonDonnee", "Le bloc n'a pas donné sa tension de batterie."));
         return InterruptedOr(1);
     }
-    const int tenths = HexToInt(r.Value);
+    const int tenths = HexToInt(r.Result);
     Out(QString::fromUtf8("%1,%2 V\n").arg(tenths / 10).arg(tenths % 10).toUtf8());
     return 0;
 }
@@ -318,16 +321,19 @@ int BitsCommand(const TCliContext& context)
             jobs::TScanOptions::TWhenSilent::EndOnDeadLine; // a block gone silent ends the command, as in the others
         return link->Session().Run(
             "bits",
-            [&found, identify, wait, job = jobs::ScanWorkingMemory(options)](TRS232& l, ILinkHost& h, TJobResult& r) {
+            TJobOf<jobs::TScan>([&found, identify, wait, job = jobs::ScanWorkingMemory(options)](
+                                    TRS232& l, ILinkHost& h, TJobStatus& status, jobs::TScan& scan) {
                 if (identify && !FindBlock(l, wait))
                     return;
                 found = true;
-                job(l, h, r);
-            });
+                job(l, h, status, scan);
+            }));
     };
     std::vector<int> before(128, 0);
     for (bool first = true;; first = false) {
-        const TJobResult r = scan(first);
+        const TJobRun<jobs::TScan> run = scan(first);
+        const TJobStatus& r = run.Status;
+        const std::vector<std::string>& bytes = run.Result.Bytes;
         if (!found)
             return InterruptedOr(1);
         if (r.Cancelled || Interrupted())
@@ -337,16 +343,14 @@ int BitsCommand(const TCliContext& context)
             return 1;
         }
         if (!r.Ok) {
-            const int missing =
-                static_cast<int>(std::find(r.Values.begin(), r.Values.end(), std::string()) - r.Values.begin());
             Err(DicoText("OctetTravailNonDonne", "Le bloc n'a pas donné l'octet %1 de sa mémoire de travail.",
-                         Hex2(jobs::WorkingMemoryAddress + missing).c_str()));
+                         Hex2(jobs::WorkingMemoryAddress + run.Result.FirstMissing()).c_str()));
             return 1;
         }
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         QByteArray text;
         for (int code = 0; code < 128; ++code) {
-            const int on = (HexToInt(r.Values[static_cast<size_t>(code / 8)]) >> (code % 8)) & 1;
+            const int on = (HexToInt(bytes[static_cast<size_t>(code / 8)]) >> (code % 8)) & 1;
             if (!watch && on)
                 text += names.Of(code).toUtf8() + '\n';
             else if (watch && on != before[static_cast<size_t>(code)])

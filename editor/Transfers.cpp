@@ -42,11 +42,12 @@ private:
     // What the record names: the document's file and the digest of its bytes when it holds
     // the program sent; else the digest of what was sent, and unsaved says why.
     void DownloadSource(TFlashSource* source, QString* unsaved) const;
-    void RecordDownload(const TJobResult& r, const TFlashSource& source, const QString& unsaved, const QDateTime& start,
-                        const std::string& port);
+    void RecordDownload(const TJobStatus& r, const jobs::TDownloadResult& download, const TFlashSource& source,
+                        const QString& unsaved, const QDateTime& start, const std::string& port);
     void Upload();
     void Compare();
-    bool Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done);
+    template <class R>
+    bool Start(const QString& name, TJobOf<R> job, std::function<void(const TJobStatus&, const R&)> done);
     void SetRunning(bool running);
     void UpdateStates();
 
@@ -114,15 +115,16 @@ void TTransfers::SetRunning(bool running)
 // Runs a job of the link session with the part running, and hands its result to done on
 // this thread once the part has stopped running. False, with a box saying why, when the
 // session refuses it.
-bool TTransfers::Start(const QString& name, TLinkSession::Job job, std::function<void(const TJobResult&)> done)
+template <class R>
+bool TTransfers::Start(const QString& name, TJobOf<R> job, std::function<void(const TJobStatus&, const R&)> done)
 {
     if (!ctx_.Link)
         return false;
     SetRunning(true);
     QString refusal;
-    auto finish = [this, done = std::move(done)](const TJobResult& r) {
+    auto finish = [this, done = std::move(done)](const TJobStatus& status, const R& result) {
         SetRunning(false);
-        done(r);
+        done(status, result);
     };
     if (ctx_.Link->Start(name, std::move(job), this, std::move(finish), &refusal))
         return true;
@@ -143,28 +145,29 @@ void TTransfers::Download()
     const QDateTime start = QDateTime::currentDateTime();
     const std::string port = ctx_.Link ? ctx_.Link->Port() : std::string();
     // The job is known by the button's caption (a refusal and a busy link name it).
-    Start(pbDownloadProg_->text(),
-          jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer, ctx_.Records != nullptr),
-          [this, source, unsaved, start, port](const TJobResult& r) {
-              RecordDownload(r, source, unsaved, start, port);
-              if (r.Ok)
-                  return;
-              if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
-                  Warn(ctx_, EditorText(ctx_, "TitreMess7"), EditorText(ctx_, "Mess7"), true);
-                  return;
-              }
-              if (!r.Refusal.isEmpty()) { // nothing was sent (the log file cannot be written...)
-                  Warn(ctx_, EditorText(ctx_, "TitreMess3"), r.Refusal, true);
-                  return;
-              }
-              if (r.Cancelled && r.Detail.isEmpty())
-                  return; // "ABANDONNER" during the identification: nothing sent
-              // Where the transfer or its check gave up, after "Erreur de transfert !".
-              if (!r.Detail.isEmpty())
-                  ShowStatus(ctx_,
-                             DicoText("StatutErreurTransfert", "Erreur de transfert !") + QLatin1Char(' ') + r.Detail);
-              Warn(ctx_, EditorText(ctx_, "TitreMess3"), EditorText(ctx_, "Mess3"), true);
-          });
+    Start<jobs::TDownloadResult>(
+        pbDownloadProg_->text(),
+        jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer, ctx_.Records != nullptr),
+        [this, source, unsaved, start, port](const TJobStatus& r, const jobs::TDownloadResult& download) {
+            RecordDownload(r, download, source, unsaved, start, port);
+            if (r.Ok)
+                return;
+            if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
+                Warn(ctx_, EditorText(ctx_, "TitreMess7"), EditorText(ctx_, "Mess7"), true);
+                return;
+            }
+            if (!r.Refusal.isEmpty()) { // nothing was sent (the log file cannot be written...)
+                Warn(ctx_, EditorText(ctx_, "TitreMess3"), r.Refusal, true);
+                return;
+            }
+            if (r.Cancelled && r.Detail.isEmpty())
+                return; // "ABANDONNER" during the identification: nothing sent
+            // Where the transfer or its check gave up, after "Erreur de transfert !".
+            if (!r.Detail.isEmpty())
+                ShowStatus(ctx_,
+                           DicoText("StatutErreurTransfert", "Erreur de transfert !") + QLatin1Char(' ') + r.Detail);
+            Warn(ctx_, EditorText(ctx_, "TitreMess3"), EditorText(ctx_, "Mess3"), true);
+        });
 }
 
 void TTransfers::DownloadSource(TFlashSource* source, QString* unsaved) const
@@ -202,15 +205,15 @@ void TTransfers::DownloadSource(TFlashSource* source, QString* unsaved) const
                         QFileInfo(source->Path).fileName());
 }
 
-void TTransfers::RecordDownload(const TJobResult& r, const TFlashSource& source, const QString& unsaved,
-                                const QDateTime& start, const std::string& port)
+void TTransfers::RecordDownload(const TJobStatus& r, const jobs::TDownloadResult& download, const TFlashSource& source,
+                                const QString& unsaved, const QDateTime& start, const std::string& port)
 {
     if (!ctx_.Records)
         return;
     TFlashReport report;
-    report.Serial = r.Value; // as the block gave it, when it was read
+    report.Serial = download.Serial; // as the block gave it, when it was read
     report.Cancelled = r.Cancelled;
-    report.Mismatches = r.Count;
+    report.Mismatches = download.Report.Mismatches;
     if (r.Ok)
         report.Outcome = TFlashOutcome::Ok;
     else if (r.Refusal == QLatin1String(jobs::IncompleteRefusal))
@@ -221,7 +224,7 @@ void TTransfers::RecordDownload(const TJobResult& r, const TFlashSource& source,
     } else if (r.Cancelled && r.Detail.isEmpty())
         report.Outcome = TFlashOutcome::Identification;
     else
-        report.Outcome = r.Count > 0 ? TFlashOutcome::Verification : TFlashOutcome::Transfert;
+        report.Outcome = report.Mismatches > 0 ? TFlashOutcome::Verification : TFlashOutcome::Transfert;
     report.Detail = r.Detail;
     TFlashRecord record = FlashRecordOf(report, start, source, port, PhysicalConnector(port));
     // A program that is not its file's says so in its record, after why the flash failed.
@@ -237,8 +240,8 @@ void TTransfers::Upload()
     if (running_ || !ctx_.Config || !ConfirmReplaceProgram(ctx_, *doc_))
         return;
     const QString title = pbUploadProg_->text();
-    Start(title, jobs::UploadProgramme(ctx_.Config->Adressage, true, true), [this, title](const TJobResult& r) {
-        if (!r.Programme)
+    const auto done = [this, title](const TJobStatus& r, const jobs::TProgramRead& read) {
+        if (!read.Programme)
             return; // the identification was abandoned: nothing read, nothing said
         if (!r.Ok) {
             // A read that did not come whole replaces nothing.
@@ -250,12 +253,13 @@ void TTransfers::Upload()
             return;
         }
         // The caption the read gave the window (the block's serial number) goes with the program.
-        doc_->ReplaceFromBlock(*r.Programme, pbUploadProg_->window()->windowTitle());
+        doc_->ReplaceFromBlock(*read.Programme, pbUploadProg_->window()->windowTitle());
         if (!r.Problems.isEmpty())
             Warn(ctx_, title,
                  DicoText("LuAvecProblemes", "Le bloc a été lu, mais :") + QStringLiteral("\n\n") +
                      r.Problems.join(QLatin1Char('\n')));
-    });
+    };
+    Start<jobs::TProgramRead>(title, jobs::UploadProgramme(ctx_.Config->Adressage, true, true), done);
 }
 
 // The comparison window over the document's program; the block's program it read may

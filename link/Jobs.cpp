@@ -1,15 +1,25 @@
 #include "link/Jobs.h"
 
 #include "link/RS232.h"
-#include "model/Comparison.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
 
+#include <algorithm>
+
 namespace ziv::jobs {
 
-TLinkSession::Job Identify()
+TJobOf<TNoResult> Identify()
 {
-    return [](TRS232& link, ILinkHost&, TJobResult& r) { r.Ok = link.Identify(); };
+    return [](TRS232& link, ILinkHost&, TJobStatus& status, TNoResult&) { status.Ok = link.Identify(); };
+}
+
+TJobOf<std::string> IdentifyWithSerial()
+{
+    return [](TRS232& link, ILinkHost&, TJobStatus& status, std::string& serial) {
+        status.Ok = link.Identify();
+        if (status.Ok)
+            serial = link.ReadNoSerie();
+    };
 }
 
 namespace {
@@ -33,23 +43,23 @@ private:
 
 } // namespace
 
-TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, TTransferOptions options,
-                                    bool readSerial)
+TJobOf<TDownloadResult> DownloadProgramme(TProgramme programme, TAdressage adressage, TTransferOptions options,
+                                          bool readSerial)
 {
     return [programme = std::move(programme), adressage = std::move(adressage), options = std::move(options),
-            readSerial](TRS232& link, ILinkHost& host, TJobResult& r) {
+            readSerial](TRS232& link, ILinkHost& host, TJobStatus& status, TDownloadResult& result) {
         if (!link.Identify())
             return;
         if (!programme.IsComplete()) {
-            r.Refusal = QString::fromLatin1(IncompleteRefusal);
+            status.Refusal = QString::fromLatin1(IncompleteRefusal);
             return;
         }
         if (readSerial) {
             TKeepCaptionHost quiet(host);
             link.SetHost(quiet);
-            r.Value = link.ReadNoSerie();
-            if (r.Value.empty())
-                r.Value = link.SerialText();
+            result.Serial = link.ReadNoSerie();
+            if (result.Serial.empty())
+                result.Serial = link.SerialText();
             link.SetHost(host);
         }
         std::unique_ptr<IWaitWindow> window = host.CreateWaitWindow();
@@ -57,18 +67,18 @@ TLinkSession::Job DownloadProgramme(TProgramme programme, TAdressage adressage, 
         window->HideAbort();
         window->Show();
         host.SetStatus(ToCp1252(DicoText("StatutDownloadEnCours", "Download en cours ...")));
-        TDownloadReport report;
-        r.Ok = DownloadProg(link, host, programme, adressage, &r.Refusal, options, &r.Detail, &report);
-        r.Count = report.Mismatches;
-        if (r.Ok)
+        status.Ok =
+            DownloadProg(link, host, programme, adressage, &status.Refusal, options, &status.Detail, &result.Report);
+        if (status.Ok)
             host.SetStatus(ToCp1252(DicoText("StatutDownloadTermine", "Download terminer correctement !")));
         window->Close();
     };
 }
 
-TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hideAbort)
+TJobOf<TProgramRead> UploadProgramme(TAdressage adressage, bool readSerial, bool hideAbort)
 {
-    return [adressage = std::move(adressage), readSerial, hideAbort](TRS232& link, ILinkHost& host, TJobResult& r) {
+    return [adressage = std::move(adressage), readSerial, hideAbort](TRS232& link, ILinkHost& host, TJobStatus& status,
+                                                                     TProgramRead& result) {
         if (!link.Identify())
             return;
         std::unique_ptr<IWaitWindow> window = host.CreateWaitWindow();
@@ -76,62 +86,79 @@ TLinkSession::Job UploadProgramme(TAdressage adressage, bool readSerial, bool hi
         if (hideAbort)
             window->HideAbort();
         window->Show();
-        auto programme = std::make_shared<TProgramme>();
-        programme->Reset();
-        r.Ok = UploadProg(link, host, *programme, adressage, readSerial, {}, &r.Problems);
-        r.Programme = programme;
+        TProgramme& programme = result.Programme.emplace();
+        programme.Reset();
+        status.Ok = UploadProg(link, host, programme, adressage, readSerial, {}, &status.Problems);
         window->Close();
     };
 }
 
-TLinkSession::Job ReadBlockImage(TAdressage adressage, bool identify)
+TJobOf<TBlockRead> ReadBlockImage(TAdressage adressage, bool identify)
 {
-    return [adressage = std::move(adressage), identify](TRS232& link, ILinkHost& host, TJobResult& r) {
+    return [adressage = std::move(adressage), identify](TRS232& link, ILinkHost& host, TJobStatus& status,
+                                                        TBlockRead& result) {
         if (identify && !link.Identify(true))
             return;
-        auto programme = std::make_shared<TProgramme>();
-        auto image = std::make_shared<TBlockImage>();
-        programme->Reset();
+        TProgramme& programme = result.Programme;
+        TBlockImage& image = result.Image.emplace();
+        programme.Reset();
         int read = 0;
         host.SetStatus(ToCp1252(DicoText("LectureParametresBloc", "Lecture des paramètres du bloc ...")));
         UploadProg(
-            link, host, *programme, adressage, false,
+            link, host, programme, adressage, false,
             [&](const TEquation&) {
                 host.SetStatus(ToCp1252(DicoText("LectureEquationBloc", "Lecture du bloc : équation %1 (%2 en tout)",
-                                                 ++read, HexToInt(programme->Parametres[1]))));
+                                                 ++read, HexToInt(programme.Parametres[1]))));
             },
-            &r.Problems, image.get());
-        r.Ok = image->Complete;
-        r.Cancelled = link.CancelRequested();
-        r.Programme = programme;
-        r.Image = image;
+            &status.Problems, &image);
+        status.Ok = image.Complete;
+        status.Cancelled = link.CancelRequested();
     };
 }
 
-TLinkSession::Job ReadVoltage()
+TJobOf<std::string> ReadVoltage()
 {
-    return [](TRS232& link, ILinkHost&, TJobResult& r) {
-        r.Value = link.ReadTensionBat();
-        r.Ok = !r.Value.empty();
+    return [](TRS232& link, ILinkHost&, TJobStatus& status, std::string& value) {
+        value = link.ReadTensionBat();
+        status.Ok = !value.empty();
     };
 }
 
-TLinkSession::Job SetVoltage(std::string value)
+TJobOf<TNoResult> SetVoltage(std::string value)
 {
-    return [value = std::move(value)](TRS232& link, ILinkHost&, TJobResult& r) { r.Ok = link.SetTensionBat(value); };
-}
-
-TLinkSession::Job ReadSerial()
-{
-    return [](TRS232& link, ILinkHost&, TJobResult& r) {
-        r.Value = link.ReadNoSerie();
-        r.Ok = !r.Value.empty();
+    return [value = std::move(value)](TRS232& link, ILinkHost&, TJobStatus& status, TNoResult&) {
+        status.Ok = link.SetTensionBat(value);
     };
 }
 
-TLinkSession::Job ScanWorkingMemory(TScanOptions options)
+TJobOf<std::string> ReadSerial()
 {
-    return [options = std::move(options)](TRS232& link, ILinkHost&, TJobResult& r) {
+    return [](TRS232& link, ILinkHost&, TJobStatus& status, std::string& serial) {
+        serial = link.ReadNoSerie();
+        status.Ok = !serial.empty();
+    };
+}
+
+QString BlockSilentText() { return TRS232::DeadLineText(); }
+
+int TScan::FirstMissing() const
+{
+    return static_cast<int>(std::find(Bytes.begin(), Bytes.end(), std::string()) - Bytes.begin());
+}
+
+std::optional<TWorkingBits> TScan::Bits() const
+{
+    if (Bytes.size() != size_t(WorkingMemoryBytes) || FirstMissing() != WorkingMemoryBytes)
+        return std::nullopt;
+    TWorkingBits bits;
+    for (size_t i = 0; i < Bytes.size(); ++i)
+        bits.Bytes[i] = static_cast<uint8_t>(HexToInt(Bytes[i]));
+    return bits;
+}
+
+TJobOf<TScan> ScanWorkingMemory(TScanOptions options)
+{
+    return [options = std::move(options)](TRS232& link, ILinkHost&, TJobStatus& status, TScan& scan) {
         const auto stopped = [&options] { return options.Stop && options.Stop->load(); };
         const qint64 t0 = link.Clock().NowMs();
         bool all = true;
@@ -142,15 +169,14 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
             if (link.CancelRequested())
                 return; // the exchange was cut short: its byte is not the block's
             all = all && !b.empty();
-            r.Values.push_back(b);
-            r.Count = i + 1;
+            scan.Bytes.push_back(b);
             if (options.OnByte)
                 options.OnByte(i, b);
             using When = TScanOptions::TWhenSilent;
             if (b.empty() && options.WhenSilent == When::EndAtMissingByte)
                 return;
             if (options.WhenSilent == When::EndOnDeadLine && link.LineDead()) {
-                r.Detail = TRS232::DeadLineText();
+                status.Detail = TRS232::DeadLineText();
                 return;
             }
             // A block silent for so long has stopped: wait for it (or for "ABANDONNER").
@@ -159,15 +185,15 @@ TLinkSession::Job ScanWorkingMemory(TScanOptions options)
             if (stopped())
                 break;
         }
-        r.Ok = all && r.Count == WorkingMemoryBytes;
+        status.Ok = all && scan.Bytes.size() == size_t(WorkingMemoryBytes);
         if (!options.ReadVoltage || link.CancelRequested())
             return;
         if (stopped() && !link.Identify())
             return;
-        r.Value = link.ReadTensionBat();
-        r.Ok = r.Ok && !r.Value.empty();
+        scan.Voltage = link.ReadTensionBat();
+        status.Ok = status.Ok && !scan.Voltage.empty();
         if (options.OnVoltage && !link.CancelRequested())
-            options.OnVoltage(r.Value);
+            options.OnVoltage(scan.Voltage);
     };
 }
 

@@ -223,7 +223,8 @@ void TEtalonBatDlg::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-bool TEtalonBatDlg::StartJob(const QString& name, TLinkSession::Job job, TLinkSession::Done done)
+template <class R>
+bool TEtalonBatDlg::StartJob(const QString& name, TJobOf<R> job, TDoneOf<R> done)
 {
     if (!ctx_.Link)
         return false;
@@ -237,7 +238,9 @@ void TEtalonBatDlg::Timer1Timer()
     if (reading_ || calibrating_)
         return;
     if (!reglage_) {
-        if (StartJob(QLatin1String(ReadJob), jobs::ReadVoltage(), [this](const TJobResult& r) { ReadingEnded(r); }))
+        if (StartJob<std::string>(
+                QLatin1String(ReadJob), jobs::ReadVoltage(),
+                [this](const TJobStatus& status, const std::string& voltage) { ReadingEnded(status, voltage); }))
             reading_ = true;
         return; // the reading ends the tick
     }
@@ -246,12 +249,12 @@ void TEtalonBatDlg::Timer1Timer()
     emit TickEnded();
 }
 
-void TEtalonBatDlg::ReadingEnded(const TJobResult& result)
+void TEtalonBatDlg::ReadingEnded(const TJobStatus& status, const std::string& voltage)
 {
     reading_ = false;
     // A reading cut short by the closing of the dialog is no reading of the block.
-    if (!result.Cancelled) {
-        pbGetTensionBatClick(result.Value);
+    if (!status.Cancelled) {
+        pbGetTensionBatClick(voltage);
         Plot();
     }
     emit TickEnded();
@@ -358,11 +361,11 @@ void TEtalonBatDlg::SendCalibration()
         return;
     const int value = *pendingCalibration_;
     pendingCalibration_.reset();
-    const auto ended = [this](const TJobResult&) {
+    const auto ended = [this](const TJobStatus&, const TNoResult&) {
         calibrating_ = false;
         emit Calibrated();
     };
-    if (StartJob(QLatin1String(CalibrateJob), jobs::SetVoltage(std::to_string(value)), ended))
+    if (StartJob<TNoResult>(QLatin1String(CalibrateJob), jobs::SetVoltage(std::to_string(value)), ended))
         calibrating_ = true;
 }
 

@@ -57,18 +57,6 @@ public:
 
     TEtalonBatDlg(TAppContext& ctx, QWidget* parent = nullptr);
 
-    QGroupBox* gbTensionBat() const { return gbTensionBat_; }
-    QGroupBox* gbErreur() const { return gbErreur_; }
-    QLineEdit* eTensionBat() const { return eTensionBat_; }
-    TUpDown* udTension() const { return udTension_; }
-    QPushButton* pbEtalonner() const { return pbEtalonner_; }
-    QPushButton* pbGetTensionBat() const { return pbGetTensionBat_; }
-    QLabel* tensionLue() const { return tensionLue_; }
-    QChartView* Graph() const { return graph_; }
-    QLineSeries* Series1() const { return series1_; }
-    QPushButton* pbFermer() const { return pbFermer_; }
-    QTimer* Timer1() const { return timer1_; }
-
     int Tension() const { return tension_; }
     bool Reglage() const { return reglage_; }
     // The last readings, oldest first: none when the program starts, at most HistoryLength.
@@ -100,8 +88,9 @@ protected:
 private:
     void Plot();
     void DrawSeries();
-    bool StartJob(const QString& name, TLinkSession::Job job, TLinkSession::Done done);
-    void ReadingEnded(const TJobResult& result);
+    template <class R>
+    bool StartJob(const QString& name, TJobOf<R> job, TDoneOf<R> done);
+    void ReadingEnded(const TJobStatus& status, const std::string& voltage);
     void SendCalibration();
     void ShowAdjusting(bool adjusting);
 

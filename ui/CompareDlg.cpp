@@ -217,8 +217,8 @@ bool TCompareDlg::StartRead()
     lEtat_->clear();
     QString refusal;
     if (!ctx_.Link->Start(
-            windowTitle(), jobs::ReadBlockImage(table_), this, [this](const TJobResult& r) { ReadDone(r); },
-            &refusal)) {
+            windowTitle(), jobs::ReadBlockImage(table_), this,
+            [this](const TJobStatus& status, const jobs::TBlockRead& read) { ReadDone(status, read); }, &refusal)) {
         lVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
         lEtat_->setText(refusal);
         return false;
@@ -227,18 +227,18 @@ bool TCompareDlg::StartRead()
     return true;
 }
 
-void TCompareDlg::ReadDone(const TJobResult& r)
+void TCompareDlg::ReadDone(const TJobStatus& r, const jobs::TBlockRead& read)
 {
-    image_ = r.Image;
+    image_ = read.Image;
     SetReading(false);
-    if (!r.Ok || !r.Image) {
+    if (!r.Ok || !read.Image) {
         // No verdict from a read that did not end: how far it got, and why.
         lVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
         QStringList why;
         if (r.Cancelled)
             why << DicoText("CompareAnnulee", "Lecture annulée.");
-        if (r.Image)
-            why << ReadStoppedText(*r.Image);
+        if (read.Image)
+            why << ReadStoppedText(*read.Image);
         else
             why << DicoText("PasDeVerdictSansBloc", "Pas de verdict : le bloc n'a pas répondu.");
         why << r.Problems;
@@ -246,7 +246,7 @@ void TCompareDlg::ReadDone(const TJobResult& r)
         emit ReadEnded();
         return;
     }
-    comparison_ = CompareWithBlock(file_, table_, *r.Image);
+    comparison_ = CompareWithBlock(file_, table_, *read.Image);
     lEtat_->setText(r.Problems.join(QLatin1Char(' ')));
     ShowComparison();
     SetReading(false);

@@ -20,7 +20,10 @@ class QTableWidget;
 
 namespace ziv {
 
-struct TJobResult;
+struct TJobStatus;
+namespace jobs {
+struct TBlockRead;
+}
 class TLadderPicture;
 
 class TCompareDlg : public QDialog {
@@ -43,17 +46,6 @@ public:
     // Shows row of the alignment in the two pictures.
     void ShowRow(int row);
 
-    QLabel* lVerdict() const { return lVerdict_; }
-    QLabel* lEtat() const { return lEtat_; }
-    QPushButton* pbAnnuler() const { return pbAnnuler_; }
-    QPushButton* pbRelire() const { return pbRelire_; }
-    QPushButton* pbProgrammeBloc() const { return pbProgrammeBloc_; }
-    QListWidget* lbEquations() const { return lbEquations_; }
-    QTableWidget* sgParametres() const { return sgParametres_; }
-    QPlainTextEdit* mDifferences() const { return mDifferences_; }
-    TLadderPicture* FilePicture() const { return filePicture_; }
-    TLadderPicture* BlockPicture() const { return blockPicture_; }
-
 signals:
     // A read has ended, however it ended.
     void ReadEnded();
@@ -62,7 +54,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ReadDone(const TJobResult& r);
+    void ReadDone(const TJobStatus& status, const jobs::TBlockRead& read);
     void ShowComparison();
     void SetReading(bool reading);
 
@@ -70,7 +62,7 @@ private:
     TProgramme file_;
     TAdressage table_;
     bool reading_ = false;
-    std::shared_ptr<TBlockImage> image_;
+    std::optional<TBlockImage> image_;
     std::optional<TComparison> comparison_;
 
     QLabel* lVerdict_ = nullptr;

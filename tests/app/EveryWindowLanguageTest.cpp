@@ -13,6 +13,7 @@
 #include "app/ConfigRSDlg.h"
 #include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
+#include "common/Controls.h"
 #include "common/ModalScript.h"
 #include "common/Programs.h"
 #include "common/TestClock.h"
@@ -276,12 +277,13 @@ private slots:
         quick.ResetPauseMs = quick.WritePauseMs = 0;
         quick.LogPath = inst.dir.filePath(QStringLiteral("EnvoiKRV.txt"));
         TLinkSession* link = main->Host().Context().Link;
-        const TJobResult down =
+        const TJobStatus down =
             link->Run(QStringLiteral("download"),
-                      jobs::DownloadProgramme(TwoEquations(), sim::TVirtualBlock::ShippedAddressing(), quick));
+                      jobs::DownloadProgramme(TwoEquations(), sim::TVirtualBlock::ShippedAddressing(), quick))
+                .Status;
         QVERIFY2(down.Ok, qPrintable(down.Detail));
-        QVERIFY(link->Run(QStringLiteral("voltage"), jobs::ReadVoltage()).Ok);
-        QVERIFY(link->Run(QStringLiteral("serial"), jobs::ReadSerial()).Ok);
+        QVERIFY(link->Run(QStringLiteral("voltage"), jobs::ReadVoltage()).Status.Ok);
+        QVERIFY(link->Run(QStringLiteral("serial"), jobs::ReadSerial()).Status.Ok);
 
         // The line's health, and the virtual block's panel.
         TLineHealthDlg* health = OpenLineHealth(main);
@@ -438,21 +440,21 @@ private slots:
         Control<QPushButton>(main, "pbTester")->click();
         TTesterFrame* tester = Control<TTesterFrame>(main, "TesterFrame");
         Collect(main, QStringLiteral("tester mode"), shown);
-        tester->pbCompareBloc()->click();
+        Control<QToolButton>(tester, "pbCompareBloc")->click();
         auto* compare = main->findChild<TCompareDlg*>();
         QVERIFY(compare);
         QVERIFY(QTest::qWaitFor([compare] { return !compare->Reading(); }, 20000));
         Collect(compare, QStringLiteral("compare"), shown);
         compare->close();
-        tester->ScruteEtatBit()->setInterval(std::chrono::hours(1));
-        tester->pbRun()->click();
+        Control<QTimer>(tester, "ScruteEtatBit")->setInterval(std::chrono::hours(1));
+        Control<QToolButton>(tester, "pbRun")->click();
         QVERIFY(QTest::qWaitFor([tester] { return tester->Running(); }, 20000));
         {
             QSignalSpy ended(tester, &TTesterFrame::ScanEnded);
             tester->ScruteEtatBitTimer();
             QVERIFY(!ended.isEmpty() || ended.wait(20000));
         }
-        tester->tcEquation()->setCurrentIndex(1);
+        Control<QTabBar>(tester, "tcEquation")->setCurrentIndex(1);
         for (int j = 0; j < ShapeRows; ++j)
             for (int i = 0; i < ShapeColumns; ++i)
                 if (EquationShapes[17].Slot[j][i] == 5)
@@ -460,7 +462,7 @@ private slots:
         QVERIFY(tester->WhyWindow());
         Collect(tester->WhyWindow(), QStringLiteral("why"), shown);
         tester->WhyWindow()->close();
-        tester->pbRun()->click();
+        Control<QToolButton>(tester, "pbRun")->click();
         QVERIFY(QTest::qWaitFor([tester] { return !tester->Running() && !tester->LinkWorkPending(); }, 20000));
         Click(Child<QWidget>(tester, "pbFermer1"));
 

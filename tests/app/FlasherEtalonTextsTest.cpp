@@ -1,6 +1,7 @@
 // The flasher's and the calibration's own texts in the settings file's language: titles,
 // buttons, groups, the error text, the status bar and the question before 0 V.
 #include "Fixture.h"
+#include "common/Controls.h"
 #include "common/TestRegistry.h"
 #include "model/IniFile.h"
 #include "model/Text.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <map>
 
@@ -105,12 +107,13 @@ private slots:
         prompt.FileName = inst.dir.filePath(QStringLiteral("absent.KRV"));
         QTest::mouseClick(flasher.pbChoisirProg(), Qt::LeftButton);
         TEtalonBatDlg etalon(w.Host().Context());
-        etalon.Timer1()->setInterval(std::chrono::hours(1));
+        Control<QTimer>(&etalon, "Timer1")->setInterval(std::chrono::hours(1));
         etalon.show();
-        etalon.gbErreur()->show(); // as on a reading of 0
+        Control<QGroupBox>(&etalon, "gbErreur")->show(); // as on a reading of 0
         // The arrows down to 0 and "Etalonner": the question, answered No.
-        QTest::mouseClick(etalon.udTension()->findChild<QToolButton*>(QStringLiteral("udBas")), Qt::LeftButton);
-        QTest::mouseClick(etalon.pbEtalonner(), Qt::LeftButton);
+        QTest::mouseClick(Control<TUpDown>(&etalon, "udTension")->findChild<QToolButton*>(QStringLiteral("udBas")),
+                          Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(&etalon, "pbEtalonner"), Qt::LeftButton);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
         QCOMPARE(prompt.Boxes[0].Title, expected[4]);
 
@@ -119,8 +122,8 @@ private slots:
         QCOMPARE(flasher.pbFermer()->text(), expected[2]);
         QCOMPARE(flasher.sbFlasher()->currentMessage(), expected[3]);
         QCOMPARE(etalon.windowTitle(), expected[4]);
-        QCOMPARE(etalon.pbEtalonner()->text(), expected[5]);
-        QCOMPARE(etalon.gbErreur()->title(), expected[6]);
+        QCOMPARE(Control<QPushButton>(&etalon, "pbEtalonner")->text(), expected[5]);
+        QCOMPARE(Control<QGroupBox>(&etalon, "gbErreur")->title(), expected[6]);
 
         // In English, nothing of the French section shows.
         QStringList shown = ShownTexts(&flasher) + ShownTexts(&etalon);

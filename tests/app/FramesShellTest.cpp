@@ -1,3 +1,4 @@
+#include "common/Controls.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "link/LinkSession.h"
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 using namespace ziv;
+using namespace ziv::test;
 
 namespace {
 
@@ -50,25 +52,25 @@ private slots:
         {
             TTesterFrame frame(ctx);
             QCOMPARE(frame.size(), QSize(792, 600));
-            QVERIFY(frame.pbUploadProg()->isHidden()); // no link
-            QVERIFY(!frame.pbOuvrirProg()->isHidden());
-            QVERIFY(!frame.pbRun()->isEnabled());
-            QVERIFY(frame.pbRun()->isCheckable());
-            QVERIFY(frame.pbRun()->text().isEmpty());
-            QCOMPARE(frame.eTensionBat()->text(), QStringLiteral("0"));
-            QVERIFY(frame.eTensionBat()->isReadOnly());
-            QCOMPARE(frame.ScruteEtatBit()->interval(), 250);
-            QVERIFY(!frame.ScruteEtatBit()->isActive());
-            QCOMPARE(frame.gbTensionBat()->title(), QStringLiteral("Tension batterie"));
+            QVERIFY(Control<QToolButton>(&frame, "pbUploadProg")->isHidden()); // no link
+            QVERIFY(!Control<QToolButton>(&frame, "pbOuvrirProg")->isHidden());
+            QVERIFY(!Control<QToolButton>(&frame, "pbRun")->isEnabled());
+            QVERIFY(Control<QToolButton>(&frame, "pbRun")->isCheckable());
+            QVERIFY(Control<QToolButton>(&frame, "pbRun")->text().isEmpty());
+            QCOMPARE(Control<QLineEdit>(&frame, "eTensionBat")->text(), QStringLiteral("0"));
+            QVERIFY(Control<QLineEdit>(&frame, "eTensionBat")->isReadOnly());
+            QCOMPARE(Control<QTimer>(&frame, "ScruteEtatBit")->interval(), 250);
+            QVERIFY(!Control<QTimer>(&frame, "ScruteEtatBit")->isActive());
+            QCOMPARE(Control<QGroupBox>(&frame, "gbTensionBat")->title(), QStringLiteral("Tension batterie"));
             frame.show();
-            QTest::mouseClick(frame.pbFermer1(), Qt::LeftButton);
+            QTest::mouseClick(Control<QToolButton>(&frame, "pbFermer1"), Qt::LeftButton);
             QVERIFY(frame.isHidden());
         }
         NullHost host;
         TLinkSession link(host, "BLOC-TEST", std::unique_ptr<ISerialPort>());
         ctx.Link = &link;
         TTesterFrame withLink(ctx);
-        QVERIFY(!withLink.pbUploadProg()->isHidden());
+        QVERIFY(!Control<QToolButton>(&withLink, "pbUploadProg")->isHidden());
         QCOMPARE(translator.Windows, QStringList({"TesterFrame", "TesterFrame"}));
     }
 

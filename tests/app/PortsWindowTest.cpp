@@ -185,12 +185,12 @@ private slots:
         TTransferOptions transfer;
         transfer.LogPath = inst.dir.filePath("EnvoiKRV.txt");
         transfer.ResetPauseMs = transfer.WritePauseMs = 0;
-        TJobResult result;
+        TJobStatus result;
         bool ended = false;
         QVERIFY(w.Host().Link()->Start(
             QStringLiteral("Flasher le bloc"),
             jobs::DownloadProgramme(TwoEquations(), w.Host().Context().Config->Adressage, transfer), nullptr,
-            [&](const TJobResult& r) {
+            [&](const TJobStatus& r, const jobs::TDownloadResult&) {
                 result = r;
                 ended = true;
             }));
@@ -226,10 +226,11 @@ private slots:
         QVERIFY(prompt.Boxes.empty());
 
         // The light and the window follow the new link.
-        const TJobResult read = w.Host().Link()->Run("tension", [](TRS232& link, ILinkHost&, TJobResult& r) {
-            r.Ok = link.Identify() && !link.ReadTensionBat().empty();
-        });
-        QVERIFY(read.Ok);
+        const TJobRun<TNoResult> read = w.Host().Link()->Run(
+            "tension", TJobOf<TNoResult>([](TRS232& link, ILinkHost&, TJobStatus& r, TNoResult&) {
+                r.Ok = link.Identify() && !link.ReadTensionBat().empty();
+            }));
+        QVERIFY(read.Status.Ok);
         QTRY_VERIFY2(Control<QLabel>(&w, "SanteLigne")->toolTip().contains(QStringLiteral("Échanges : 2")),
                      qPrintable(Control<QLabel>(&w, "SanteLigne")->toolTip()));
         QVERIFY(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(0, 170, 0).name()));

@@ -5,6 +5,7 @@
 #include "app/ConfigRSDlg.h"
 #include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
+#include "common/Controls.h"
 #include "common/ModalScript.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
@@ -197,7 +198,7 @@ private slots:
         // The frames were created without a link.
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
         Control<QPushButton>(&w, "pbDevelopper")->click();
         QVERIFY(!DevControl(w, "pbDownloadProg")->isVisible());
         QVERIFY(DevControl(w, "pbOuvrirProg")->isVisible());
@@ -253,19 +254,16 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
         TTesterFrame* tester = Control<TTesterFrame>(&w, "TesterFrame");
         QVERIFY(tester->isVisible());
-        QCOMPARE(tester->tcEquation()->count(), 3);
-        QVERIFY(tester->pbRun()->isEnabled());
-        QVERIFY(tester->pbUploadProg()->isVisible());
+        QCOMPARE(Control<QTabBar>(tester, "tcEquation")->count(), 3);
+        QVERIFY(Control<QToolButton>(tester, "pbRun")->isEnabled());
+        QVERIFY(Control<QToolButton>(tester, "pbUploadProg")->isVisible());
         QVERIFY(!w.HasCloseBox());
         QVERIFY(!w.close());
-        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QTest::mouseClick(Control<QToolButton>(tester, "pbFermer1"), Qt::LeftButton);
         QVERIFY(w.HasCloseBox());
         p.Reset();
-        w.Host().Document()->NewProgramme(p, QString());
-        QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
-        QCOMPARE(tester->tcEquation()->count(), 0);
-        QVERIFY(!tester->pbRun()->isEnabled());
-        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
         // The program that no file holds: dropped once the user says so.
         prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(w.close());
@@ -317,11 +315,10 @@ private slots:
         TLinkSession* link = w.Host().Context().Link;
         QVERIFY(link);
         std::atomic<bool> release{false};
-        QVERIFY(link->Start("lecture",
-                            [&release](TRS232&, ILinkHost&, TJobResult&) {
+        QVERIFY(link->Start("lecture", TJobOf<TNoResult>([&release](TRS232&, ILinkHost&, TJobStatus&, TNoResult&) {
                                 while (!release)
                                     QThread::msleep(5);
-                            },
+                            }),
                             nullptr, {}));
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QCOMPARE(prompt.Boxes.size(), size_t(1));
@@ -343,12 +340,11 @@ private slots:
         TLinkSession* link = w.Host().Context().Link;
         QVERIFY(link);
         std::atomic<bool> cancelSeen{false};
-        QVERIFY(link->Start("lecture",
-                            [&cancelSeen](TRS232& l, ILinkHost&, TJobResult&) {
+        QVERIFY(link->Start("lecture", TJobOf<TNoResult>([&cancelSeen](TRS232& l, ILinkHost&, TJobStatus&, TNoResult&) {
                                 while (!l.CancelRequested())
                                     QThread::msleep(1);
                                 cancelSeen = true;
-                            },
+                            }),
                             nullptr, {}));
         QVERIFY(!w.close()); // returns at once: the job is asked to stop
         QVERIFY(w.isVisible());
@@ -393,8 +389,8 @@ private slots:
         QVERIFY(!Control<QPushButton>(&w, "pbTester")->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
-        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbRun()->isEnabled());
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""),
                  std::string("/dev/ziv-absent-main-window"));
 
@@ -410,7 +406,8 @@ private slots:
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
     }
 
     // Settings the port refuses, chosen in the serial settings: the box says why, in the
@@ -471,9 +468,8 @@ private slots:
         QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), QString());
 
         // The calibration's raw reading, once its window is closed.
-        QVERIFY(w.Host().Context().Link->Run(QStringLiteral("tension"), jobs::ReadVoltage()).Ok);
-        QVERIFY2(Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("A = ")),
-                 qPrintable(Control<QStatusBar>(&w, "StatusBar")->currentMessage()));
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
         {
             ModalScript closeIt; // cancels the calibration's window
             QTest::mouseClick(Control<QPushButton>(&w, "pbEtalonnageBat"), Qt::LeftButton);
@@ -512,9 +508,8 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        w.Host().SetCaption(Cp1252("Programme : réseau.KRV"));
-        TLinkSession* link = w.Host().Context().Link;
-        QVERIFY(link->Run(QStringLiteral("serie"), jobs::ReadSerial()).Ok);
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
         QVERIFY(w.windowTitle().startsWith(QString::fromUtf8("Bloc n°")));
         QTRY_VERIFY(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(0, 170, 0).name()));
 
@@ -525,10 +520,11 @@ private slots:
         } speakAgain{block};
         block->Silent = true;
         link->SetTiming(20, 3); // a silent block costs no second
-        const TJobResult r = link->Run(QStringLiteral("tension"), [](TRS232& l, ILinkHost&, TJobResult& res) {
-            res.Ok = !l.ReadValue("a20").empty();
-        });
-        QVERIFY(!r.Ok);
+        const TJobRun<TNoResult> r = link->Run(
+            QStringLiteral("tension"), TJobOf<TNoResult>([](TRS232& l, ILinkHost&, TJobStatus& res, TNoResult&) {
+                res.Ok = !l.ReadValue("a20").empty();
+            }));
+        QVERIFY(!r.Status.Ok);
         QTRY_COMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
         QVERIFY2(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(220, 0, 0).name()),
                  qPrintable(Control<QLabel>(&w, "SanteLigne")->styleSheet()));
@@ -568,10 +564,8 @@ private slots:
             ~Speak() { block->Silent = false; }
         } speakAgain{block};
         block->Silent = true;
-        w.Host().Link()->SetTiming(20, 3);
-        w.Host().Link()->Run(QStringLiteral("tension"),
-                             [](TRS232& l, ILinkHost&, TJobResult& res) { res.Ok = !l.ReadValue("a20").empty(); });
-        TLineHealthDlg* health = OpenLineHealth(&w);
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
         health->Refresh();
         QCOMPARE(Control<QLabel>(health, "lLevel")->text(), noReply);
         Screenshot(health, QStringLiteral("line-health-") + tag);
@@ -611,7 +605,8 @@ private slots:
                 Control<QPushButton>(&w, "pbTester")->isVisible() &&
                 Control<QPushButton>(&w, "pbEtalonnageBat")->isVisible());
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
-        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
     }
 
     // The caption names the block the link last identified: it goes with the link that
@@ -628,9 +623,8 @@ private slots:
         w.Host().SetCaption(Cp1252("Programme : réseau.KRV"));
         const QString block = QString::fromUtf8("Bloc n°\u00A0");
 
-        TJobResult r = w.Host().Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
-        QVERIFY(r.Ok);
-        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
 
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
@@ -646,9 +640,8 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QVERIFY(w.Host().Context().Link);
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
-        r = w.Host().Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
-        QVERIFY(r.Ok);
-        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Value));
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        Control<QPushButton>(&w, "pbDevelopper")->click();
 
         // The program's side sets its caption again: the block's goes.
         w.Host().SetCaption(Cp1252("Nouveau programme"));

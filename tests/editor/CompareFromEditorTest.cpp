@@ -2,12 +2,14 @@
 // document's program, whose button puts the block's program in the document after the
 // usual question; and the warning for a coil that two equations write.
 #include "EditorFixture.h"
+#include "common/Controls.h"
 #include "common/TestRegistry.h"
 #include "editor/Transfers.h"
 #include "ui/CompareDlg.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace ziv;
@@ -52,14 +54,14 @@ private slots:
         auto* dialog = part.window.findChild<TCompareDlg*>();
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000));
-        QVERIFY2(dialog->lVerdict()->text() ==
+        QVERIFY2(Control<QLabel>(dialog, "lVerdict")->text() ==
                      QStringLiteral("Le bloc ne contient pas ce programme : 1 différence(s)."),
-                 qPrintable(dialog->mDifferences()->toPlainText()));
+                 qPrintable(Control<QPlainTextEdit>(dialog, "mDifferences")->toPlainText()));
         // Refused at the question: the document stays.
-        Click(dialog->pbProgrammeBloc());
+        Click(Control<QPushButton>(dialog, "pbProgrammeBloc"));
         QCOMPARE(c.doc.Programme().GetEquation(1)->GetBit(2), std::string("Bpow1"));
         c.prompt.Answers.push_back(BoxAnswer::Yes);
-        Click(dialog->pbProgrammeBloc());
+        Click(Control<QPushButton>(dialog, "pbProgrammeBloc"));
         QCOMPARE(c.doc.Programme().GetEquation(1)->GetBit(2), std::string("pow2"));
         QCOMPARE(c.doc.Programme().GetNbEquation(), 2);
     }

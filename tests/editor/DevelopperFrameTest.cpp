@@ -627,7 +627,7 @@ private slots:
                  {0, {"ent1p", "pow7"}}, {1, {"V", "Bent3m", "pow8"}}, {2, {"ent2p", "pow9"}}})
             for (size_t k = 0; k < operands.size(); ++k)
                 block.GetEquation(equation)->SetBit(int(k) + 1, operands[k]);
-        QVERIFY(ed.link->Run("charge", jobs::DownloadProgramme(block, ed.config.Adressage, ed.ctx.Transfer)).Ok);
+        QVERIFY(ed.link->Run("charge", jobs::DownloadProgramme(block, ed.config.Adressage, ed.ctx.Transfer)).Status.Ok);
         TProgramme shown = ProgrammeOf({{9, "A"}, {12, "B"}});
         shown.FacadeText("BP1") = "Marche";
         ed.OpenProgramme(shown);

@@ -99,10 +99,10 @@ private slots:
         if (fault == "silent")
             t.block->Faults.push_back({"K", sim::FaultKind::Drop});
         if (fault == "busy")
-            QVERIFY(t.link->Start(
-                "autre",
-                [](TRS232&, ILinkHost&, TJobResult&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); },
-                nullptr, nullptr));
+            QVERIFY(t.link->Start("autre", TJobOf<TNoResult>([](TRS232&, ILinkHost&, TJobStatus&, TNoResult&) {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                  }),
+                                  nullptr, nullptr));
         t.prompt.Answers = {BoxAnswer::Yes}; // replace the program shown
         t.Run(qPrintable(button));
         t.block->Faults.clear();
@@ -133,7 +133,7 @@ private slots:
         TProgramme stored = Sendable();
         stored.AddEquation(new TEquation(*stored.GetEquation(0)));
         stored.Parametre("K01") = "02";
-        QVERIFY(t.link->Run("charge", jobs::DownloadProgramme(stored, t.config.Adressage, t.ctx.Transfer)).Ok);
+        QVERIFY(t.link->Run("charge", jobs::DownloadProgramme(stored, t.config.Adressage, t.ctx.Transfer)).Status.Ok);
         t.Load(ProgrammeOf({{12, "X"}, {0, "Y"}, {9, "Z"}}));
         t.doc.SetCurrent(2);
         const QByteArray before = t.Bytes();

@@ -105,8 +105,8 @@ void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
     LatenessProbe probe;
     QElapsedTimer t;
     t.start();
-    const TJobResult r =
-        b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true));
+    const TJobStatus r =
+        b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true)).Status;
     const qint64 ms = t.elapsed();
     QVERIFY(!r.Ok);
     QCOMPARE(r.Problems, QStringList{QString::fromUtf8("Le bloc ne répond plus.")});
@@ -126,14 +126,15 @@ void LinkSessionTest::secondJobRefusedWhileOneRuns()
     Bench b;
     b.block->Silent = true;
     b.clock.Hold();
-    TJobResult first;
-    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) { first = r; }));
+    TJobStatus first;
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr,
+                             [&](const TJobStatus& r, const TNoResult&) { first = r; }));
     QVERIFY(b.clock.WaitHeld()); // its first attempt waits for the silent block
     QVERIFY(b.session->Busy());
     QString why;
     QVERIFY(!b.session->Start("tension", jobs::ReadVoltage(), nullptr, {}, &why));
     QVERIFY2(why.contains(QString::fromUtf8("en cours")) && why.contains("identification"), qPrintable(why));
-    const TJobResult refused = b.session->Run("tension", jobs::ReadVoltage());
+    const TJobStatus refused = b.session->Run("tension", jobs::ReadVoltage()).Status;
     QVERIFY(!refused.Ok);
     QVERIFY(!refused.Refusal.isEmpty());
     QCOMPARE(b.block->Received, std::vector<std::string>{"M"}); // the refused jobs sent nothing
@@ -143,9 +144,9 @@ void LinkSessionTest::secondJobRefusedWhileOneRuns()
     QVERIFY(first.Cancelled);
     // Once it has ended, the next job runs.
     b.block->Silent = false;
-    const TJobResult next = b.session->Run("tension", jobs::ReadVoltage());
-    QVERIFY(next.Ok);
-    QCOMPARE(next.Value, std::string("7E"));
+    const TJobRun<std::string> next = b.session->Run("tension", jobs::ReadVoltage());
+    QVERIFY(next.Status.Ok);
+    QCOMPARE(next.Result, std::string("7E"));
 }
 
 void LinkSessionTest::cancelEndsIdentificationWithinOneExchange()
@@ -155,9 +156,9 @@ void LinkSessionTest::cancelEndsIdentificationWithinOneExchange()
     const int timeoutMs = 500;
     Bench b(Bench::RealTime, timeoutMs);
     b.block->Silent = true;
-    TJobResult result;
+    TJobStatus result;
     bool ended = false;
-    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) {
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobStatus& r, const TNoResult&) {
         result = r;
         ended = true;
     }));
@@ -188,8 +189,9 @@ void LinkSessionTest::abandonOnWaitWindowCancels()
     int asked = 0; // down as soon as the window is looked at
     b.host.abortWhen = [&] { return ++asked > 0; };
     b.clock.Hold();
-    TJobResult result;
-    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobResult& r) { result = r; }));
+    TJobStatus result;
+    QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr,
+                             [&](const TJobStatus& r, const TNoResult&) { result = r; }));
     QVERIFY(b.clock.WaitHeld()); // the first attempt
     b.clock.Step();
     QVERIFY(b.clock.WaitHeld()); // the second: the first went unanswered, the window shows
@@ -211,9 +213,10 @@ void LinkSessionTest::jobsThroughSession()
     const TAdressage table = sim::TVirtualBlock::ShippedAddressing();
     QStringList started;
     QObject::connect(b.session.get(), &TLinkSession::Started, [&](const QString& n) { started << n; });
-    const TJobResult down = b.session->Run("download", jobs::DownloadProgramme(p, table, b.options));
-    QVERIFY2(down.Ok, qPrintable(down.Detail));
-    QCOMPARE(down.Count, 0);
+    const TJobRun<jobs::TDownloadResult> down =
+        b.session->Run("download", jobs::DownloadProgramme(p, table, b.options));
+    QVERIFY2(down.Status.Ok, qPrintable(down.Status.Detail));
+    QCOMPARE(down.Result.Report.Mismatches, 0);
     QCOMPARE(b.host.statuses.front(), std::string("Download en cours ..."));
     QCOMPARE(b.host.statuses[1], std::string("RAZ du bloc ..."));
     QCOMPARE(b.host.statuses.back(), std::string("Download terminer correctement !"));
@@ -222,11 +225,11 @@ void LinkSessionTest::jobsThroughSession()
     QVERIFY(b.host.windows[1].abortHidden && b.host.windows[1].closed);
     QCOMPARE(b.host.windows[1].message, std::string("<Texte2>"));
 
-    const TJobResult up = b.session->Run("upload", jobs::UploadProgramme(table, true, false));
-    QVERIFY(up.Ok);
-    QCOMPARE(up.Programme->Parametres, p.Parametres);
-    QCOMPARE(up.Programme->GetNbEquation(), 2);
-    QCOMPARE(up.Programme->GetEquation(1)->Bits, p.GetEquation(1)->Bits);
+    const TJobRun<jobs::TProgramRead> up = b.session->Run("upload", jobs::UploadProgramme(table, true, false));
+    QVERIFY(up.Status.Ok);
+    QCOMPARE(up.Result.Programme->Parametres, p.Parametres);
+    QCOMPARE(up.Result.Programme->GetNbEquation(), 2);
+    QCOMPARE(up.Result.Programme->GetEquation(1)->Bits, p.GetEquation(1)->Bits);
     QCOMPARE(b.host.captions.back(), std::string("<Texte7>") + b.block->NoSerie);
     QCOMPARE(started, QStringList({"download", "upload"}));
 
@@ -234,7 +237,7 @@ void LinkSessionTest::jobsThroughSession()
     TProgramme holes = p;
     holes.GetEquation(0)->SetBit(1, "");
     const size_t before = b.block->Received.size();
-    const TJobResult refused = b.session->Run("download", jobs::DownloadProgramme(holes, table, b.options));
+    const TJobStatus refused = b.session->Run("download", jobs::DownloadProgramme(holes, table, b.options)).Status;
     QVERIFY(!refused.Ok);
     QCOMPARE(refused.Refusal, QString(jobs::IncompleteRefusal));
     QCOMPARE(b.block->Received.size(), before + 1); // the "M" of the identification
@@ -265,9 +268,10 @@ void LinkSessionTest::flashOutcomes()
         p.GetEquation(1)->SetBit(2, "");
     const QString folder = b.dir.path() + "/";
     TFlashReport report;
-    b.session->Run("flash", [&](TRS232& link, ILinkHost& host, TJobResult&) {
-        report = FlashProgramme(link, host, p, folder, sim::TVirtualBlock::ShippedAddressing(), b.options);
-    });
+    b.session->Run("flash", TJobOf<TNoResult>([&](TRS232& link, ILinkHost& host, TJobStatus&, TNoResult&) {
+                       report =
+                           FlashProgramme(link, host, p, folder, sim::TVirtualBlock::ShippedAddressing(), b.options);
+                   }));
     QCOMPARE(QString(FlashOutcomeName(report.Outcome)), outcome);
     const QString copy = folder + serial + ".KRV";
     QCOMPARE(QFile::exists(copy), outcome == "ok");
@@ -341,20 +345,17 @@ void LinkSessionTest::callerDestroyedMidJobGetsNothing()
     auto window = std::make_unique<QObject>();
     std::atomic<bool> release{false};
     int heard = 0;
-    QVERIFY(b.session->Start(
-        "lecture",
-        [&release](TRS232&, ILinkHost&, TJobResult& r) {
-            while (!release.load())
-                QThread::msleep(1);
-            r.Ok = true;
-        },
-        window.get(), [&heard](const TJobResult&) { ++heard; }));
+    QVERIFY(b.session->Start("lecture", TJobOf<TNoResult>([&release](TRS232&, ILinkHost&, TJobStatus& r, TNoResult&) {
+                                 while (!release.load())
+                                     QThread::msleep(1);
+                                 r.Ok = true;
+                             }),
+                             window.get(), [&heard](const TJobStatus&, const TNoResult&) { ++heard; }));
     window.reset();
     release.store(true);
     QVERIFY(b.session->WaitIdle(5000));
     QCOMPARE(heard, 0);
-    const TJobResult next = b.session->Run("tension", jobs::ReadVoltage());
-    QVERIFY(next.Ok);
+    QVERIFY(b.session->Run("tension", jobs::ReadVoltage()).Status.Ok);
 }
 
 ZIV_TEST(LinkSessionTest)

@@ -92,11 +92,11 @@ private slots:
         session.SetClock(clock);
         session.SetTiming(500, attempts);
         QCOMPARE(session.Health().Exchanges, 0);
-        session.Run("mesures", [](TRS232& link, ILinkHost&, TJobResult&) {
-            link.Identify();
-            link.ReadTensionBat();
-            link.ReadValue("a20");
-        });
+        session.Run("mesures", TJobOf<TNoResult>([](TRS232& link, ILinkHost&, TJobStatus&, TNoResult&) {
+                        link.Identify();
+                        link.ReadTensionBat();
+                        link.ReadValue("a20");
+                    }));
         const TLineHealth h = session.Health();
         const QList<int> got{h.Exchanges, h.AnsweredAtOnce, h.AnsweredAfterRetry, h.Unanswered, h.Silent, h.Damaged};
         QCOMPARE(got, expected);
@@ -156,24 +156,25 @@ private slots:
         TTestClock clock;
         TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
         session.SetClock(clock);
-        const auto readOnce = [](TRS232& link, ILinkHost&, TJobResult& r) { r.Ok = !link.ReadValue("a20").empty(); };
+        const TJobOf<TNoResult> readOnce = [](TRS232& link, ILinkHost&, TJobStatus& r, TNoResult&) {
+            r.Ok = !link.ReadValue("a20").empty();
+        };
         QVERIFY(session
-                    .Run("mesures",
-                         [](TRS232& link, ILinkHost&, TJobResult& r) {
+                    .Run("mesures", TJobOf<TNoResult>([](TRS232& link, ILinkHost&, TJobStatus& r, TNoResult&) {
                              r.Ok = link.Identify();
                              for (int i = 0; i < 30; ++i)
                                  r.Ok = r.Ok && !link.ReadValue("a20").empty();
-                         })
-                    .Ok);
+                         }))
+                    .Status.Ok);
         QCOMPARE(int(session.Health().Level()), int(TLineHealth::TLevel::Good));
         block->Silent = true;
-        QVERIFY(!session.Run("mesure", readOnce).Ok);
+        QVERIFY(!session.Run("mesure", readOnce).Status.Ok);
         TLineHealth h = session.Health();
         QCOMPARE(h.Unanswered, 1);
         QVERIFY(h.RetryPercent() < 5);
         QCOMPARE(int(h.Level()), int(TLineHealth::TLevel::NoReply));
         block->Silent = false;
-        QVERIFY(session.Run("mesure", readOnce).Ok);
+        QVERIFY(session.Run("mesure", readOnce).Status.Ok);
         h = session.Health();
         QCOMPARE(h.FailedInRow, 0);
         QCOMPARE(int(h.Level()), int(TLineHealth::TLevel::Good));
@@ -190,8 +191,7 @@ private slots:
         TTestClock clock;
         TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
         session.SetClock(clock);
-        const TJobResult r =
-            session.Run("identification", [](TRS232& link, ILinkHost&, TJobResult& r) { r.Ok = link.Identify(); });
+        const TJobStatus r = session.Run("identification", jobs::Identify()).Status;
         QVERIFY(!r.Ok);
         QVERIFY(r.Cancelled);
         const TLineHealth h = session.Health();
@@ -209,8 +209,8 @@ private slots:
         TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
         session.SetTiming(200, 10);
         bool ended = false;
-        TJobResult result;
-        QVERIFY(session.Start("voltage", jobs::ReadVoltage(), nullptr, [&](const TJobResult& r) {
+        TJobStatus result;
+        QVERIFY(session.Start("voltage", jobs::ReadVoltage(), nullptr, [&](const TJobStatus& r, const std::string&) {
             result = r;
             ended = true;
         }));

@@ -45,17 +45,17 @@ void PtyTest::downloadVerifyUploadOverPty()
     options.LogPath = dir.path() + "/EnvoiKRV.txt";
     options.ResetPauseMs = 0;
     options.WritePauseMs = 0;
-    const TJobResult down = session.Run("download", jobs::DownloadProgramme(p, table, options));
+    const TJobStatus down = session.Run("download", jobs::DownloadProgramme(p, table, options)).Status;
     QVERIFY2(down.Ok, qPrintable(down.Refusal + down.Detail));
     QVERIFY(host.HasStatus("Download terminer correctement !"));
-    const TJobResult up = session.Run("upload", jobs::UploadProgramme(table, true, true));
-    QVERIFY2(up.Ok, qPrintable(up.Problems.join('\n')));
-    const TProgramme& back = *up.Programme;
+    const TJobRun<jobs::TProgramRead> up = session.Run("upload", jobs::UploadProgramme(table, true, true));
+    QVERIFY2(up.Status.Ok, qPrintable(up.Status.Problems.join('\n')));
+    const TProgramme& back = *up.Result.Programme;
     QCOMPARE(back.NoSerie, std::string("00004321"));
     QCOMPARE(back.Parametres, p.Parametres);
     QCOMPARE(back.GetNbEquation(), 2);
     QCOMPARE(back.GetEquation(1)->Bits, p.GetEquation(1)->Bits);
-    QCOMPARE(session.Run("voltage", jobs::ReadVoltage()).Value, std::string("7E"));
+    QCOMPARE(session.Run("voltage", jobs::ReadVoltage()).Result, std::string("7E"));
 }
 
 void PtyTest::portBusy()

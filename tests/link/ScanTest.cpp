@@ -52,11 +52,13 @@ void ScanTest::scanReadsSixteenBytesThenVoltage()
     std::vector<int> order;
     jobs::TScanOptions options;
     options.OnByte = [&order](int i, const std::string&) { order.push_back(i); };
-    const TJobResult r = b.session->Run("scan", jobs::ScanWorkingMemory(options));
-    QVERIFY(r.Ok);
-    QCOMPARE(r.Values.size(), size_t(16));
-    QCOMPARE(r.Values[1], std::string("05"));
-    QCOMPARE(r.Value, std::string("7E"));
+    const TJobRun<jobs::TScan> r = b.session->Run("scan", jobs::ScanWorkingMemory(options));
+    QVERIFY(r.Status.Ok);
+    QCOMPARE(r.Result.Bytes.size(), size_t(16));
+    QCOMPARE(r.Result.Bytes[1], std::string("05"));
+    QCOMPARE(r.Result.Voltage, std::string("7E"));
+    QVERIFY(r.Result.Bits().has_value());
+    QCOMPARE(int(r.Result.Bits()->Bytes[1]), 5);
     std::vector<std::string> expected = Addresses(0x20, 0x2F);
     expected.push_back("A");
     QCOMPARE(b.block->Received, expected);
@@ -74,17 +76,17 @@ void ScanTest::stopEndsAfterTheByteBeingRead()
         if (i == 2)
             stop->store(true); // released while the third byte was read
     };
-    const TJobResult r = b.session->Run("scan", jobs::ScanWorkingMemory(options));
-    QVERIFY(!r.Ok);
-    QCOMPARE(r.Values.size(), size_t(3));
+    const TJobRun<jobs::TScan> r = b.session->Run("scan", jobs::ScanWorkingMemory(options));
+    QVERIFY(!r.Status.Ok);
+    QCOMPARE(r.Result.Bytes.size(), size_t(3));
+    QVERIFY(!r.Result.Bits()); // no snapshot from a scan stopped half-way
     std::vector<std::string> expected = Addresses(0x20, 0x22);
     expected.push_back("M");
     expected.push_back("A");
     QCOMPARE(b.block->Received, expected);
     // Released before the scan began: the scan still reads the first byte.
     b.block->Received.clear();
-    const TJobResult due = b.session->Run("scan", jobs::ScanWorkingMemory(options));
-    QCOMPARE(due.Values.size(), size_t(1));
+    QCOMPARE(b.session->Run("scan", jobs::ScanWorkingMemory(options)).Result.Bytes.size(), size_t(1));
     QCOMPARE(b.block->Received, (std::vector<std::string>{"a20", "M", "A"}));
 }
 
@@ -113,10 +115,12 @@ void ScanTest::silentBlockIsIdentifiedAfterEachByte()
     jobs::TScanOptions options;
     options.SilenceMs = silenceMs;
     options.ReadVoltage = false;
-    const TJobResult r = b.session->Run("scan", jobs::ScanWorkingMemory(options));
-    QVERIFY(!r.Ok);
-    QCOMPARE(r.Values.size(), size_t(16));
-    QCOMPARE(r.Values[1], std::string()); // unread
+    const TJobRun<jobs::TScan> r = b.session->Run("scan", jobs::ScanWorkingMemory(options));
+    QVERIFY(!r.Status.Ok);
+    QCOMPARE(r.Result.Bytes.size(), size_t(16));
+    QCOMPARE(r.Result.Bytes[1], std::string()); // unread
+    QCOMPARE(r.Result.FirstMissing(), 1);
+    QVERIFY(!r.Result.Bits());
     QStringList received;
     for (const auto& c : b.block->Received)
         received << QString::fromStdString(c);

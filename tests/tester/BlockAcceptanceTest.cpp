@@ -4,6 +4,7 @@
 // result kept beside the program.
 #include "tester/BlockAcceptance.h"
 #include "TesterFixture.h"
+#include "common/Controls.h"
 #include "common/TestRegistry.h"
 #include "model/AcceptanceRun.h"
 #include "model/AcceptanceTest.h"
@@ -150,13 +151,13 @@ void BlockAcceptanceTest::refusedWhileTheBlockIsWatched()
 {
     Bench b;
     b.Write("attendre 1 s\n");
-    b.frame->pbRun()->click();
+    Control<QToolButton>(b.frame.get(), "pbRun")->click();
     QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
     b.Acceptance().pbRecetteBloc()->click();
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
     QCOMPARE(b.prompt.Boxes[0].Text, QStringLiteral("Arrêtez d'abord la scrutation du bloc."));
     QVERIFY(!b.Window());
-    b.frame->pbRun()->click();
+    Control<QToolButton>(b.frame.get(), "pbRun")->click();
     QVERIFY(QTest::qWaitFor([&b] { return !b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
 }
 

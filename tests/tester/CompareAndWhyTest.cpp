@@ -2,6 +2,7 @@
 // marked cells, parameters, the block's program into the document, a cancel, no block) and
 // the explanation of a clicked coil from the last whole scan.
 #include "TesterFixture.h"
+#include "common/Controls.h"
 #include "common/TestRegistry.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
@@ -16,8 +17,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace ziv;
@@ -38,7 +41,7 @@ struct Bench : TesterContext {
             qFatal("the program could not be stored in the virtual block");
         Show(shown);
         frame = std::make_unique<TTesterFrame>(ctx);
-        frame->ScruteEtatBit()->setInterval(std::chrono::hours(1));
+        Control<QTimer>(frame.get(), "ScruteEtatBit")->setInterval(std::chrono::hours(1));
         frame->setGeometry(0, 0, 792, 553);
         frame->RebuildTabs();
         frame->show();
@@ -52,7 +55,7 @@ struct Bench : TesterContext {
     // The window the tester's button opens, once its read has ended.
     TCompareDlg* Compare(bool waitEnd = true)
     {
-        frame->pbCompareBloc()->click();
+        Control<QToolButton>(frame.get(), "pbCompareBloc")->click();
         auto* dialog = frame->window()->findChild<TCompareDlg*>();
         if (dialog && waitEnd)
             QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000);
@@ -60,8 +63,8 @@ struct Bench : TesterContext {
     }
     void ClickSheet(QPoint cell)
     {
-        const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
-        QTest::mouseClick(frame->Sheet()->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = Control<TLadderSheet>(frame.get(), "dgEquation")->CellRect(cell.x(), cell.y());
+        QTest::mouseClick(Control<TLadderSheet>(frame.get(), "dgEquation")->viewport(), Qt::LeftButton, {}, r.center());
     }
     bool Scan()
     {
@@ -91,10 +94,11 @@ private slots:
         Bench b;
         TCompareDlg* d = b.Compare();
         QVERIFY(d);
-        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Le bloc contient le programme de ce fichier."));
-        QCOMPARE(d->lbEquations()->count(), 2);
-        QVERIFY(d->mDifferences()->toPlainText().contains(QStringLiteral("Non comparés")));
-        QVERIFY(!d->FilePicture()->Marked(SlotCell(9, 1).x(), SlotCell(9, 1).y()));
+        QCOMPARE(Control<QLabel>(d, "lVerdict")->text(),
+                 QStringLiteral("Le bloc contient le programme de ce fichier."));
+        QCOMPARE(Control<QListWidget>(d, "lbEquations")->count(), 2);
+        QVERIFY(Control<QPlainTextEdit>(d, "mDifferences")->toPlainText().contains(QStringLiteral("Non comparés")));
+        QVERIFY(!Control<TLadderPicture>(d, "imFichier")->Marked(SlotCell(9, 1).x(), SlotCell(9, 1).y()));
         Screenshot(d, "compare-identical");
     }
 
@@ -105,25 +109,30 @@ private slots:
         Bench b(Edited());
         TCompareDlg* d = b.Compare();
         QVERIFY(d);
-        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Le bloc ne contient pas ce programme : 2 différence(s)."));
-        QCOMPARE(d->lbEquations()->currentRow(), 1);
+        QCOMPARE(Control<QLabel>(d, "lVerdict")->text(),
+                 QStringLiteral("Le bloc ne contient pas ce programme : 2 différence(s)."));
+        QCOMPARE(Control<QListWidget>(d, "lbEquations")->currentRow(), 1);
         const QPoint changed = SlotCell(17, 3), same = SlotCell(17, 2);
-        for (TLadderPicture* picture : {d->FilePicture(), d->BlockPicture()}) {
+        for (TLadderPicture* picture :
+             {Control<TLadderPicture>(d, "imFichier"), Control<TLadderPicture>(d, "imBloc")}) {
             QVERIFY(picture->Marked(changed.x(), changed.y()));
             QVERIFY(!picture->Marked(same.x(), same.y()));
         }
-        QCOMPARE(d->FilePicture()->Equation()->GetBit(3), std::string("Bent3m"));
-        QCOMPARE(d->BlockPicture()->Equation()->GetBit(3), std::string("Bent2m"));
-        QVERIFY(d->sgParametres()->item(0x0D, 0)->text().contains(QStringLiteral("≠")));
-        QVERIFY(!d->sgParametres()->item(0x0C, 0)->text().contains(QStringLiteral("≠")));
-        QVERIFY(d->mDifferences()->toPlainText().contains(QStringLiteral("Paramètre K0D : fichier 07, bloc 2D.")));
+        QCOMPARE(Control<TLadderPicture>(d, "imFichier")->Equation()->GetBit(3), std::string("Bent3m"));
+        QCOMPARE(Control<TLadderPicture>(d, "imBloc")->Equation()->GetBit(3), std::string("Bent2m"));
+        QVERIFY(Control<QTableWidget>(d, "sgParametres")->item(0x0D, 0)->text().contains(QStringLiteral("≠")));
+        QVERIFY(!Control<QTableWidget>(d, "sgParametres")->item(0x0C, 0)->text().contains(QStringLiteral("≠")));
+        QVERIFY(Control<QPlainTextEdit>(d, "mDifferences")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Paramètre K0D : fichier 07, bloc 2D.")));
         // The marked cell shows the hatch's colour; an unmarked one does not.
-        const QImage picture = d->FilePicture()->grab().toImage();
+        const QImage picture = Control<TLadderPicture>(d, "imFichier")->grab().toImage();
         const auto hatched = [&picture, d](QPoint cell) {
             int n = 0;
             for (int x = 0; x < picture.width(); ++x)
                 for (int y = 0; y < picture.height(); ++y)
-                    if (d->FilePicture()->CellAt({x, y}) == cell && picture.pixelColor(x, y) == QColor(160, 40, 0))
+                    if (Control<TLadderPicture>(d, "imFichier")->CellAt({x, y}) == cell &&
+                        picture.pixelColor(x, y) == QColor(160, 40, 0))
                         ++n;
             return n;
         };
@@ -131,9 +140,9 @@ private slots:
         QCOMPARE(hatched(same), 0);
         Screenshot(d, "compare-differences");
 
-        QVERIFY(d->pbProgrammeBloc()->isEnabled());
+        QVERIFY(Control<QPushButton>(d, "pbProgrammeBloc")->isEnabled());
         b.prompt.Answers.push_back(BoxAnswer::Yes);
-        d->pbProgrammeBloc()->click();
+        Control<QPushButton>(d, "pbProgrammeBloc")->click();
         QCOMPARE(b.Programme().Equations[1]->GetBit(3), std::string("Bent2m"));
         QCOMPARE(b.Programme().Parametres[0x0D], std::string("2D"));
     }
@@ -147,14 +156,15 @@ private slots:
         TCompareDlg* d = b.Compare(false);
         QVERIFY(d && d->Reading());
         QVERIFY(b.link.clock.WaitHeld());
-        QVERIFY(d->pbAnnuler()->isEnabled());
-        d->pbAnnuler()->click();
+        QVERIFY(Control<QPushButton>(d, "pbAnnuler")->isEnabled());
+        Control<QPushButton>(d, "pbAnnuler")->click();
         b.link.clock.Release();
         QVERIFY(QTest::qWaitFor([d] { return !d->Reading(); }, 10000));
-        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Pas de verdict."));
-        QVERIFY2(d->lEtat()->text().contains(QStringLiteral("Lecture annulée.")), qPrintable(d->lEtat()->text()));
+        QCOMPARE(Control<QLabel>(d, "lVerdict")->text(), QStringLiteral("Pas de verdict."));
+        QVERIFY2(Control<QLabel>(d, "lEtat")->text().contains(QStringLiteral("Lecture annulée.")),
+                 qPrintable(Control<QLabel>(d, "lEtat")->text()));
         QVERIFY(!d->Comparison());
-        QVERIFY(!d->pbProgrammeBloc()->isEnabled());
+        QVERIFY(!Control<QPushButton>(d, "pbProgrammeBloc")->isEnabled());
     }
 
     void silentBlock()
@@ -163,7 +173,7 @@ private slots:
         b.link.block->Silent = true;
         TCompareDlg* d = b.Compare();
         QVERIFY(d);
-        QCOMPARE(d->lVerdict()->text(), QStringLiteral("Pas de verdict."));
+        QCOMPARE(Control<QLabel>(d, "lVerdict")->text(), QStringLiteral("Pas de verdict."));
         QVERIFY(!d->Comparison());
     }
 
@@ -174,7 +184,7 @@ private slots:
         b.ClickSheet(SlotCell(9, 2));
         QVERIFY(b.frame->WhyWindow());
         QVERIFY(b.frame->WhyWindow()->Lines().join(QLatin1Char('\n')).contains(QStringLiteral("lancez la scrutation")));
-        b.frame->pbRun()->click();
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
         QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
         QVERIFY(b.Scan());
         b.ClickSheet(SlotCell(9, 2));
@@ -189,7 +199,7 @@ private slots:
         b.ClickSheet(SlotCell(9, 2));
         QCOMPARE(b.frame->WhyWindow()->lTitre()->text(), QStringLiteral("Pourquoi pow1 est à 1 ?"));
         // The second equation: led_b2 := V . (signal_bp2 + /ent2m + mem4).
-        b.frame->tcEquation()->setCurrentIndex(1);
+        Control<QTabBar>(b.frame.get(), "tcEquation")->setCurrentIndex(1);
         b.ClickSheet(SlotCell(17, 5));
         const QStringList lines = b.frame->WhyWindow()->Lines();
         QVERIFY2(lines.contains(QStringLiteral("  led_b2 est à 0 : ent2m (inversé) est à 1 (chemin 2 : V · ent2m "
@@ -205,7 +215,7 @@ private slots:
         QVERIFY(text->document()->size().width() <= text->viewport()->width());
         b.frame->WhyWindow()->resize(760, 380);
         Screenshot(b.frame->WhyWindow(), "why");
-        b.frame->pbRun()->click();
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
     }
 
     // The run compares the block's program with the one shown when it starts: another one is
@@ -214,31 +224,31 @@ private slots:
     {
         {
             Bench same;
-            same.frame->pbRun()->click();
+            Control<QToolButton>(same.frame.get(), "pbRun")->click();
             QVERIFY(
                 QTest::qWaitFor([&same] { return same.frame->Running() && !same.frame->LinkWorkPending(); }, 10000));
             QVERIFY(!same.frame->BlockHoldsAnotherProgram());
-            QVERIFY(!same.frame->lbAutreProgramme()->isVisible());
-            same.frame->pbRun()->click();
+            QVERIFY(!Control<QLabel>(same.frame.get(), "lbAutreProgramme")->isVisible());
+            Control<QToolButton>(same.frame.get(), "pbRun")->click();
         }
         Bench b(Edited());
-        b.frame->pbRun()->click();
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
         QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
         QVERIFY(b.frame->BlockHoldsAnotherProgram());
         const QString said = QStringLiteral(
             "Le bloc contient un autre programme que celui affiché (2 différence(s)) : les bits allumés sont ceux de "
             "son programme, pas de ce schéma. « Comparer au bloc » montre les différences.");
-        QVERIFY(b.frame->lbAutreProgramme()->isVisible());
-        QCOMPARE(b.frame->lbAutreProgramme()->text(), said);
+        QVERIFY(Control<QLabel>(b.frame.get(), "lbAutreProgramme")->isVisible());
+        QCOMPARE(Control<QLabel>(b.frame.get(), "lbAutreProgramme")->text(), said);
         QCOMPARE(FromCp1252(b.host.statuses.back()), said);
         QVERIFY(b.Scan());
-        b.frame->tcEquation()->setCurrentIndex(1);
+        Control<QTabBar>(b.frame.get(), "tcEquation")->setCurrentIndex(1);
         b.ClickSheet(SlotCell(17, 5));
         QVERIFY(b.frame->WhyWindow()->Lines().value(0).startsWith(
             QStringLiteral("Le bloc contient un autre programme que celui affiché : ses bits ne s'expliquent pas")));
         Screenshot(b.frame.get(), "testeur-autre-programme");
         Screenshot(b.frame->WhyWindow(), "why-autre-programme");
-        b.frame->pbRun()->click();
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
     }
 
     // With the English dictionary, the window and the explanation speak English.
@@ -250,23 +260,28 @@ private slots:
         Bench b(Edited());
         TCompareDlg* d = b.Compare();
         QVERIFY(d);
-        QCOMPARE(d->lVerdict()->text(), QStringLiteral("The block does not hold this program: 2 difference(s)."));
-        QVERIFY(d->mDifferences()->toPlainText().contains(QStringLiteral("Parameter K0D: file 07, block 2D.")));
-        QCOMPARE(d->pbProgrammeBloc()->text(), QStringLiteral("Open the block's program"));
+        QCOMPARE(Control<QLabel>(d, "lVerdict")->text(),
+                 QStringLiteral("The block does not hold this program: 2 difference(s)."));
+        QVERIFY(Control<QPlainTextEdit>(d, "mDifferences")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Parameter K0D: file 07, block 2D.")));
+        QCOMPARE(Control<QPushButton>(d, "pbProgrammeBloc")->text(), QStringLiteral("Open the block's program"));
         Screenshot(d, "compare-differences-en");
         d->close();
-        b.frame->pbRun()->click();
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
         QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running() && !b.frame->LinkWorkPending(); }, 10000));
         b.link.block->SetInput("ent2m", true);
         QVERIFY(b.Scan());
-        b.frame->tcEquation()->setCurrentIndex(1);
+        Control<QTabBar>(b.frame.get(), "tcEquation")->setCurrentIndex(1);
         b.ClickSheet(SlotCell(17, 5));
         // The window shows the file's program, which the block does not run: the run found it
         // when it started, and says so rather than blame an input that changed.
         QVERIFY(b.frame->BlockHoldsAnotherProgram());
-        QVERIFY(b.frame->lbAutreProgramme()->isVisible());
-        QVERIFY(b.frame->lbAutreProgramme()->text().startsWith(
-            QStringLiteral("The block holds another program than the one shown (2 difference(s))")));
+        QVERIFY(Control<QLabel>(b.frame.get(), "lbAutreProgramme")->isVisible());
+        QVERIFY(
+            Control<QLabel>(b.frame.get(), "lbAutreProgramme")
+                ->text()
+                .startsWith(QStringLiteral("The block holds another program than the one shown (2 difference(s))")));
         QCOMPARE(b.frame->WhyWindow()->Lines(),
                  QStringList{QStringLiteral("The block holds another program than the one shown: its bits cannot be "
                                             "explained by this sheet. Read the block (\"Read block\") or load this "
@@ -274,7 +289,7 @@ private slots:
         QCOMPARE(b.frame->WhyWindow()->lTitre()->text(), QStringLiteral("Why led_b2?"));
         Screenshot(b.frame.get(), "testeur-autre-programme-en");
         Screenshot(b.frame->WhyWindow(), "why-en");
-        b.frame->pbRun()->click();
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
         SetCurrentDico(nullptr);
     }
 };

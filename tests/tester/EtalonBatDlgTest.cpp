@@ -3,6 +3,7 @@
 // dialog.
 #include "tester/EtalonBatDlg.h"
 #include "TesterFixture.h"
+#include "common/Controls.h"
 #include "common/TestRegistry.h"
 #include "tester/Tenths.h"
 
@@ -31,7 +32,7 @@ struct Bench : TesterContext {
         ctx.Link = link.session.get();
         dlg = std::make_unique<TEtalonBatDlg>(ctx);
         // The ticks are the test's: the timer runs while the dialog shows, and never fires.
-        dlg->Timer1()->setInterval(std::chrono::hours(1));
+        Control<QTimer>(dlg.get(), "Timer1")->setInterval(std::chrono::hours(1));
     }
     ~Bench()
     {
@@ -46,14 +47,26 @@ struct Bench : TesterContext {
         dlg->Timer1Timer();
         return !ticks.isEmpty() || ticks.wait(10000);
     }
-    QColor EditBackground() const { return dlg->eTensionBat()->palette().color(QPalette::Base); }
-    QColor EditText() const { return dlg->eTensionBat()->palette().color(QPalette::Text); }
-    QToolButton* Arrow(const char* name) const { return dlg->udTension()->findChild<QToolButton*>(name); }
+    // The curve of the last readings.
+    QLineSeries* Curve() const
+    {
+        return qobject_cast<QLineSeries*>(Control<QChartView>(dlg.get(), "Graph")->chart()->series().value(0));
+    }
+    QColor EditBackground() const
+    {
+        return Control<QLineEdit>(dlg.get(), "eTensionBat")->palette().color(QPalette::Base);
+    }
+    QColor EditText() const { return Control<QLineEdit>(dlg.get(), "eTensionBat")->palette().color(QPalette::Text); }
+    QToolButton* Arrow(const char* name) const
+    {
+        return Control<TUpDown>(dlg.get(), "udTension")->findChild<QToolButton*>(name);
+    }
     // The adjustment can be used: the edit, both arrows and "Etalonner" show and answer.
     bool AdjustmentReachable() const
     {
         for (QWidget* w :
-             std::initializer_list<QWidget*>{dlg->eTensionBat(), Arrow("udHaut"), Arrow("udBas"), dlg->pbEtalonner()})
+             std::initializer_list<QWidget*>{Control<QLineEdit>(dlg.get(), "eTensionBat"), Arrow("udHaut"),
+                                             Arrow("udBas"), Control<QPushButton>(dlg.get(), "pbEtalonner")})
             if (!w || !w->isVisible() || !w->isEnabled())
                 return false;
         return true;
@@ -83,33 +96,33 @@ void EtalonBatDlgTest::readsAndPlots()
     Bench b;
     b.link.block->TrueVoltage = 0x7E;
     b.dlg->show();
-    QVERIFY(b.dlg->Timer1()->isActive());
+    QVERIFY(Control<QTimer>(b.dlg.get(), "Timer1")->isActive());
     QVERIFY(b.Tick());
-    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(126));
-    QCOMPARE(b.dlg->udTension()->Position(), 126);
-    QCOMPARE(b.dlg->tensionLue()->text(), FormatTenths(126) + " V");
+    QCOMPARE(Control<QLineEdit>(b.dlg.get(), "eTensionBat")->text(), FormatTenths(126));
+    QCOMPARE(Control<TUpDown>(b.dlg.get(), "udTension")->Position(), 126);
+    QCOMPARE(Control<QLabel>(b.dlg.get(), "tensionLue")->text(), FormatTenths(126) + " V");
     QCOMPARE(b.dlg->HistoTension(), std::vector<int>{126});
     // The curve starts empty: one reading, one point, at the right end (no zeros before it).
-    QCOMPARE(b.dlg->Series1()->count(), 1);
-    QCOMPARE(b.dlg->Series1()->at(0), QPointF(19, 12.6));
+    QCOMPARE(b.Curve()->count(), 1);
+    QCOMPARE(b.Curve()->at(0), QPointF(19, 12.6));
     // Closing stops the timer; the history stays for the next showing, but the value read
     // then is not shown as the block's until it is read again.
     b.dlg->hide();
-    QVERIFY(!b.dlg->Timer1()->isActive());
+    QVERIFY(!Control<QTimer>(b.dlg.get(), "Timer1")->isActive());
     b.dlg->show();
     QCOMPARE(b.dlg->HistoTension(), std::vector<int>{126});
-    QCOMPARE(b.dlg->eTensionBat()->text(), QString());
+    QCOMPARE(Control<QLineEdit>(b.dlg.get(), "eTensionBat")->text(), QString());
     b.link.block->TrueVoltage = 121;
     QVERIFY(b.Tick());
-    QCOMPARE(b.dlg->Series1()->count(), 2);
-    QCOMPARE(b.dlg->Series1()->at(0), QPointF(18, 12.6));
-    QCOMPARE(b.dlg->Series1()->at(1), QPointF(19, 12.1));
+    QCOMPARE(b.Curve()->count(), 2);
+    QCOMPARE(b.Curve()->at(0), QPointF(18, 12.6));
+    QCOMPARE(b.Curve()->at(1), QPointF(19, 12.1));
     // Past 20 readings the oldest goes.
     for (int i = 0; i < 25; ++i)
         QVERIFY(b.Tick());
     QCOMPARE(b.dlg->HistoTension(), std::vector<int>(20, 121));
-    QCOMPARE(b.dlg->Series1()->count(), 20);
-    QCOMPARE(b.dlg->Series1()->at(0), QPointF(0, 12.1));
+    QCOMPARE(b.Curve()->count(), 20);
+    QCOMPARE(b.Curve()->at(0), QPointF(0, 12.1));
     for (int v : {124, 121, 125, 129, 131, 130})
         if (!qEnvironmentVariableIsEmpty("ZIV_SCREENSHOT_DIR")) {
             b.link.block->TrueVoltage = v;
@@ -145,7 +158,7 @@ void EtalonBatDlgTest::adjustAndCalibrate()
     // Yellow while adjusting, the value written dark on it.
     QCOMPARE(b.EditBackground(), QColor(255, 255, 0));
     QCOMPARE(b.EditText(), QColor(0, 0, 0));
-    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(target));
+    QCOMPARE(Control<QLineEdit>(b.dlg.get(), "eTensionBat")->text(), FormatTenths(target));
     // While adjusting, the ticks read nothing and plot the last reading again.
     QVERIFY(b.link.session->WaitIdle(3000));
     const size_t mark = b.link.block->Received.size();
@@ -155,7 +168,7 @@ void EtalonBatDlgTest::adjustAndCalibrate()
     QCOMPARE(b.dlg->HistoTension(), std::vector<int>(3, reading));
 
     QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
-    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(b.dlg.get(), "pbEtalonner"), Qt::LeftButton);
     QVERIFY(!b.dlg->Reglage());
     QCOMPARE(b.EditBackground(), QColor(0, 0, 0));
     QCOMPARE(b.EditText(), QColor(0, 255, 0));
@@ -191,9 +204,9 @@ void EtalonBatDlgTest::typedValue()
     b.link.block->TrueVoltage = 0;
     b.dlg->show();
     QVERIFY(b.Tick());
-    QVERIFY(!b.dlg->eTensionBat()->isReadOnly());
-    b.dlg->eTensionBat()->selectAll();
-    QTest::keyClicks(b.dlg->eTensionBat(), typed);
+    QVERIFY(!Control<QLineEdit>(b.dlg.get(), "eTensionBat")->isReadOnly());
+    Control<QLineEdit>(b.dlg.get(), "eTensionBat")->selectAll();
+    QTest::keyClicks(Control<QLineEdit>(b.dlg.get(), "eTensionBat"), typed);
     QVERIFY(b.dlg->Reglage());
     QCOMPARE(b.EditBackground(), QColor(255, 255, 0));
     if (QTest::currentDataTag() == QByteArray("comma"))
@@ -202,9 +215,9 @@ void EtalonBatDlgTest::typedValue()
     const size_t mark = b.link.block->Received.size();
     QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
     if (enter)
-        QTest::keyClick(b.dlg->eTensionBat(), Qt::Key_Return);
+        QTest::keyClick(Control<QLineEdit>(b.dlg.get(), "eTensionBat"), Qt::Key_Return);
     else
-        QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(b.dlg.get(), "pbEtalonner"), Qt::LeftButton);
     if (command.isEmpty()) {
         QCOMPARE(b.prompt.Boxes.size(), size_t(1));
         QCOMPARE(b.prompt.Boxes[0].Text,
@@ -233,14 +246,14 @@ void EtalonBatDlgTest::typedValueInEnglish()
     b.link.block->TrueVoltage = 126;
     b.dlg->show();
     QVERIFY(b.Tick());
-    QCOMPARE(b.dlg->eTensionBat()->text(), QStringLiteral("12.6"));
-    b.dlg->eTensionBat()->selectAll();
-    QTest::keyClicks(b.dlg->eTensionBat(), QStringLiteral("12.4"));
+    QCOMPARE(Control<QLineEdit>(b.dlg.get(), "eTensionBat")->text(), QStringLiteral("12.6"));
+    Control<QLineEdit>(b.dlg.get(), "eTensionBat")->selectAll();
+    QTest::keyClicks(Control<QLineEdit>(b.dlg.get(), "eTensionBat"), QStringLiteral("12.4"));
     Screenshot(b.dlg.get(), "etalonnage-saisie-en");
     QVERIFY(b.link.session->WaitIdle(3000));
     const size_t mark = b.link.block->Received.size();
     QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
-    QTest::keyClick(b.dlg->eTensionBat(), Qt::Key_Return);
+    QTest::keyClick(Control<QLineEdit>(b.dlg.get(), "eTensionBat"), Qt::Key_Return);
     QVERIFY(sent.count() > 0 || sent.wait(3000));
     QCOMPARE(b.link.Since(mark).front(), std::string("O0007C"));
 }
@@ -251,16 +264,16 @@ void EtalonBatDlgTest::zeroShowsErrorGroup()
     b.link.block->TrueVoltage = 0;
     b.dlg->show();
     QVERIFY(b.Tick());
-    QVERIFY(b.dlg->gbErreur()->isVisible());
-    QVERIFY(!b.dlg->Graph()->isVisible());
-    QCOMPARE(b.dlg->gbErreur()->title(), QString::fromUtf8("Problème : Tension nulle !"));
+    QVERIFY(Control<QGroupBox>(b.dlg.get(), "gbErreur")->isVisible());
+    QVERIFY(!Control<QChartView>(b.dlg.get(), "Graph")->isVisible());
+    QCOMPARE(Control<QGroupBox>(b.dlg.get(), "gbErreur")->title(), QString::fromUtf8("Problème : Tension nulle !"));
     QVERIFY(b.AdjustmentReachable());
     Screenshot(b.dlg.get(), "etalonnage-erreur");
     b.link.block->TrueVoltage = 120;
     QVERIFY(b.Tick());
-    QVERIFY(!b.dlg->gbErreur()->isVisible());
-    QVERIFY(b.dlg->Graph()->isVisible());
-    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(120));
+    QVERIFY(!Control<QGroupBox>(b.dlg.get(), "gbErreur")->isVisible());
+    QVERIFY(Control<QChartView>(b.dlg.get(), "Graph")->isVisible());
+    QCOMPARE(Control<QLineEdit>(b.dlg.get(), "eTensionBat")->text(), FormatTenths(120));
 }
 
 void EtalonBatDlgTest::calibrationToZero_data()
@@ -284,13 +297,13 @@ void EtalonBatDlgTest::calibrationToZero()
     QVERIFY(b.Tick());
     for (int i = 0; i < 5; ++i)
         QTest::mouseClick(b.Arrow("udBas"), Qt::LeftButton);
-    QCOMPARE(b.dlg->udTension()->Position(), 0);
+    QCOMPARE(Control<TUpDown>(b.dlg.get(), "udTension")->Position(), 0);
     QVERIFY(b.link.session->WaitIdle(3000));
     const size_t mark = b.link.block->Received.size();
     if (send)
         b.prompt.Answers.push_back(BoxAnswer::Yes);
     QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
-    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(b.dlg.get(), "pbEtalonner"), Qt::LeftButton);
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
     QCOMPARE(b.prompt.Boxes[0].Style, BoxStyle::Question);
     QVERIFY2(b.prompt.Boxes[0].Text.contains(QStringLiteral("0\u00A0V")), qPrintable(b.prompt.Boxes[0].Text));
@@ -305,25 +318,25 @@ void EtalonBatDlgTest::calibrationToZero()
     QCOMPARE(b.link.Since(mark), std::vector<std::string>{"O00000"});
     QVERIFY(b.Tick());
     QCOMPARE(b.dlg->Tension(), 0);
-    QVERIFY(b.dlg->gbErreur()->isVisible());
+    QVERIFY(Control<QGroupBox>(b.dlg.get(), "gbErreur")->isVisible());
     QVERIFY(b.AdjustmentReachable());
 
     // Closed and shown again on the block that now reads 0 V: the same.
     b.dlg->hide();
     b.dlg->show();
     QVERIFY(b.Tick());
-    QVERIFY(b.dlg->gbErreur()->isVisible());
+    QVERIFY(Control<QGroupBox>(b.dlg.get(), "gbErreur")->isVisible());
     QVERIFY(b.AdjustmentReachable());
     // The arrows and "Etalonner" put it right.
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(b.Arrow("udHaut"), Qt::LeftButton);
     QSignalSpy again(b.dlg.get(), &TEtalonBatDlg::Calibrated);
-    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(b.dlg.get(), "pbEtalonner"), Qt::LeftButton);
     QCOMPARE(b.prompt.Boxes.size(), size_t(1)); // not asked for 0.4 V
     QVERIFY(again.count() > 0 || again.wait(3000));
     QVERIFY(b.Tick());
     QCOMPARE(b.dlg->Tension(), 4);
-    QVERIFY(!b.dlg->gbErreur()->isVisible());
+    QVERIFY(!Control<QGroupBox>(b.dlg.get(), "gbErreur")->isVisible());
 }
 
 void EtalonBatDlgTest::openedOnZeroBlock()
@@ -335,17 +348,17 @@ void EtalonBatDlgTest::openedOnZeroBlock()
     b.link.block->Calibration = -126;
     b.dlg->show();
     QVERIFY(b.Tick());
-    QVERIFY(b.dlg->gbErreur()->isVisible());
+    QVERIFY(Control<QGroupBox>(b.dlg.get(), "gbErreur")->isVisible());
     QVERIFY(b.AdjustmentReachable());
     for (int i = 0; i < 126; ++i)
         QTest::mouseClick(b.Arrow("udHaut"), Qt::LeftButton);
-    QCOMPARE(b.dlg->eTensionBat()->text(), FormatTenths(126));
+    QCOMPARE(Control<QLineEdit>(b.dlg.get(), "eTensionBat")->text(), FormatTenths(126));
     QSignalSpy sent(b.dlg.get(), &TEtalonBatDlg::Calibrated);
-    QTest::mouseClick(b.dlg->pbEtalonner(), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(b.dlg.get(), "pbEtalonner"), Qt::LeftButton);
     QVERIFY(sent.count() > 0 || sent.wait(3000));
     QVERIFY(b.Tick());
     QCOMPARE(b.dlg->Tension(), 126);
-    QVERIFY(b.dlg->Graph()->isVisible());
+    QVERIFY(Control<QChartView>(b.dlg.get(), "Graph")->isVisible());
     QVERIFY(b.prompt.Boxes.empty());
 }
 
@@ -370,7 +383,7 @@ void EtalonBatDlgTest::silentBlockKeepsDialogResponsive()
     QVERIFY(b.dlg->Reading());
     QCOMPARE(b.link.block->FramesReceived(), 4);
     // "&FERMER" closes at once, and the reading ends with the attempt under way.
-    QTest::mouseClick(b.dlg->pbFermer(), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(b.dlg.get(), "pbFermer"), Qt::LeftButton);
     QVERIFY(!b.dlg->isVisible());
     b.link.clock.Release();
     QVERIFY(b.link.session->WaitIdle(5000));
@@ -378,7 +391,7 @@ void EtalonBatDlgTest::silentBlockKeepsDialogResponsive()
     QCOMPARE(b.link.block->Received, std::vector<std::string>(4, "A"));
     // What the cut reading did not read is no reading: nothing was plotted.
     QVERIFY(b.dlg->HistoTension().empty());
-    QVERIFY(!b.dlg->gbErreur()->isVisibleTo(b.dlg.get()));
+    QVERIFY(!Control<QGroupBox>(b.dlg.get(), "gbErreur")->isVisibleTo(b.dlg.get()));
 }
 
 ZIV_TEST(EtalonBatDlgTest)

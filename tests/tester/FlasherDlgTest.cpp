@@ -348,7 +348,7 @@ void FlasherDlgTest::closedWhileFlashing()
     QTest::qWait(0);
     QVERIFY(b.prompt.Boxes.empty());
     QVERIFY(b.History().value(1).contains(";ok;0;"));
-    QVERIFY(link.session->Run("tension", jobs::ReadVoltage()).Ok);
+    QVERIFY(link.session->Run("tension", jobs::ReadVoltage()).Status.Ok);
 }
 
 void FlasherDlgTest::englishCounts()

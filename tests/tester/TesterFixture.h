@@ -55,7 +55,7 @@ struct VirtualLink {
         TTransferOptions options;
         options.ResetPauseMs = options.WritePauseMs = 0;
         options.LogPath = logPath;
-        return session->Run("charge", jobs::DownloadProgramme(programme, table, options)).Ok;
+        return session->Run("charge", jobs::DownloadProgramme(programme, table, options)).Status.Ok;
     }
     // The commands the block has received since the mark (read while the link is idle).
     std::vector<std::string> Since(size_t mark) const

@@ -2,6 +2,7 @@
 // on the sheet, the run button's start and stop, the voltage and its thresholds.
 #include "tester/TesterFrame.h"
 #include "TesterFixture.h"
+#include "common/Controls.h"
 #include "common/RandomBytes.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
@@ -39,7 +40,7 @@ struct Bench : TesterContext {
             qFatal("the program could not be stored in the virtual block");
         frame = std::make_unique<TTesterFrame>(ctx);
         // The scans are the test's: the timer is armed as the run arms it, and never fires.
-        frame->ScruteEtatBit()->setInterval(std::chrono::hours(1));
+        Control<QTimer>(frame.get(), "ScruteEtatBit")->setInterval(std::chrono::hours(1));
         frame->setGeometry(0, 0, 792, 553);
         frame->RebuildTabs();
         frame->show();
@@ -52,14 +53,14 @@ struct Bench : TesterContext {
     }
     bool Start()
     {
-        frame->pbRun()->click();
+        Control<QToolButton>(frame.get(), "pbRun")->click();
         // The run compares the block's program with the one shown before its first scan.
         return QTest::qWaitFor([this] { return frame->Running() && !frame->LinkWorkPending(); }, 10000);
     }
     // The armed timer fires: one scan, until it has ended.
     bool Scan()
     {
-        if (!frame->ScruteEtatBit()->isActive())
+        if (!Control<QTimer>(frame.get(), "ScruteEtatBit")->isActive())
             return false;
         QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
         frame->ScruteEtatBitTimer();
@@ -70,11 +71,11 @@ struct Bench : TesterContext {
         return QTest::qWaitFor([this] { return !frame->LinkWorkPending() && !link.session->Busy(); }, 10000);
     }
     // The pixels of the sheet as it stands on the screen.
-    QImage Sheet() const { return frame->Sheet()->viewport()->grab().toImage(); }
+    QImage Sheet() const { return Control<TLadderSheet>(frame.get(), "dgEquation")->viewport()->grab().toImage(); }
     // Red pixels across the contact's left plate (x = 17 of its cell), halfway down it.
     int RedAcrossPlate(const QImage& image, QPoint cell) const
     {
-        const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
+        const QRect r = Control<TLadderSheet>(frame.get(), "dgEquation")->CellRect(cell.x(), cell.y());
         int n = 0;
         for (int x = r.left() + 12; x <= r.left() + 22; ++x)
             n += image.pixelColor(x, r.top() + 60) == Red;
@@ -83,7 +84,7 @@ struct Bench : TesterContext {
     // Red pixels down the middle of a wire cell, across the rung's line (y = 75).
     int RedOnWire(const QImage& image, QPoint cell) const
     {
-        const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
+        const QRect r = Control<TLadderSheet>(frame.get(), "dgEquation")->CellRect(cell.x(), cell.y());
         int n = 0;
         for (int y = r.top() + 70; y <= r.top() + 80; ++y)
             n += image.pixelColor(r.left() + 37, y) == Red;
@@ -98,7 +99,7 @@ struct Bench : TesterContext {
     }
     int RedOnCoilLead(const QImage& image, QPoint cell) const
     {
-        const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
+        const QRect r = Control<TLadderSheet>(frame.get(), "dgEquation")->CellRect(cell.x(), cell.y());
         int n = 0;
         for (int y = r.top() + 70; y <= r.top() + 80; ++y)
             n += image.pixelColor(r.left() + 5, y) == Red;
@@ -131,11 +132,11 @@ void TesterFrameTest::runShowsLiveBitsInRed()
 {
     Bench b;
     b.link.block->TrueVoltage = 0x7E;
-    QVERIFY(b.frame->pbRun()->isEnabled());
+    QVERIFY(Control<QToolButton>(b.frame.get(), "pbRun")->isEnabled());
     // Up, the button shows the start; down, the stop sign, under the mouse too.
     const QImage stop = LoadOptionalPicture(QStringLiteral(ZIV_BIN_DIR), QStringLiteral("RunBas.bmp")).toImage();
     const auto picture = [&b](QIcon::Mode mode, QIcon::State state) {
-        return b.frame->pbRun()
+        return Control<QToolButton>(b.frame.get(), "pbRun")
             ->icon()
             .pixmap(QSize(24, 24), mode, state)
             .toImage()
@@ -144,16 +145,16 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     QVERIFY(!stop.isNull());
     QVERIFY(picture(QIcon::Normal, QIcon::Off) != stop.convertToFormat(QImage::Format_RGB32));
     QVERIFY(b.Start());
-    QVERIFY(b.frame->pbRun()->isChecked());
+    QVERIFY(Control<QToolButton>(b.frame.get(), "pbRun")->isChecked());
     QCOMPARE(picture(QIcon::Normal, QIcon::On), stop.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(picture(QIcon::Active, QIcon::On), stop.convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(b.frame->pbRun()->palette().color(QPalette::ButtonText), Red);
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbRun")->palette().color(QPalette::ButtonText), Red);
     // No voltage stands before the first reading.
-    QCOMPARE(b.frame->eTensionBat()->text(), QString());
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), QString());
 
     // Nothing on yet: the contact and the coil of pow1 := ent1p are drawn black, one pixel.
     QVERIFY(b.Scan());
-    QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), FormatTenths(126));
     // The status bar says the voltage as the field does, not the block's reply.
     QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("Tension batterie : %1 V").arg(FormatTenths(126)));
     const QPoint contact = SlotCell(9, 1), coil = SlotCell(9, 2), wire(5, 0);
@@ -183,7 +184,7 @@ void TesterFrameTest::runShowsLiveBitsInRed()
 
     // Second equation: the inverted contact of ent2m is lit while ent2m is off; the plain
     // contact of signal_bp2 is not, until its key is held down.
-    b.frame->tcEquation()->setCurrentIndex(1);
+    Control<QTabBar>(b.frame.get(), "tcEquation")->setCurrentIndex(1);
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->EtatBit(0x80 + 0x11), 1);
     QTest::qWait(50);
@@ -203,12 +204,12 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     Screenshot(b.frame.get(), "testeur-en-marche");
     b.link.block->SetKey(2, false);
 
-    b.frame->pbRun()->click();
+    Control<QToolButton>(b.frame.get(), "pbRun")->click();
     QVERIFY(b.Idle());
     // The next run shows no voltage of this one before its own first reading.
     QVERIFY(b.Start());
-    QCOMPARE(b.frame->eTensionBat()->text(), QString());
-    b.frame->pbRun()->click();
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), QString());
+    Control<QToolButton>(b.frame.get(), "pbRun")->click();
     QVERIFY(b.Idle());
 }
 
@@ -231,14 +232,14 @@ void TesterFrameTest::stopMidScan()
             break;
         b.link.clock.Step();
     }
-    b.frame->pbRun()->click();
+    Control<QToolButton>(b.frame.get(), "pbRun")->click();
     b.link.clock.Release();
     QVERIFY(b.Idle());
     QCOMPARE(scans.size(), 1);
     QCOMPARE(b.frame->Running(), false);
-    QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
-    QCOMPARE(b.frame->pbFermer1()->isEnabled(), true);
-    QCOMPARE(b.frame->pbRun()->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+    QCOMPARE(Control<QTimer>(b.frame.get(), "ScruteEtatBit")->isActive(), false);
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbFermer1")->isEnabled(), true);
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbRun")->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
     for (int i = 0; i < 256; ++i)
         QCOMPARE(b.frame->EtatBit(i), 0);
 
@@ -257,9 +258,9 @@ void TesterFrameTest::stopBetweenScans()
     b.link.block->SetInput("ent1p", true); // pow1 on: bit 0 of 0x20
     QVERIFY(b.Start());
     QVERIFY(b.Scan());
-    QVERIFY(b.frame->ScruteEtatBit()->isActive());
+    QVERIFY(Control<QTimer>(b.frame.get(), "ScruteEtatBit")->isActive());
     const size_t mark = b.link.block->Received.size();
-    b.frame->pbRun()->click();
+    Control<QToolButton>(b.frame.get(), "pbRun")->click();
     QVERIFY(b.Idle());
     // The timer was armed when the button went up: the scan that was due still runs.
     QVERIFY(b.Scan());
@@ -267,7 +268,7 @@ void TesterFrameTest::stopBetweenScans()
     // The stop's identification, then the scan that was due: 0x20 only, identification, voltage.
     const std::vector<std::string> after = b.link.Since(mark);
     QCOMPARE(after, (std::vector<std::string>{"M", "a20", "M", "A"}));
-    QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
+    QCOMPARE(Control<QTimer>(b.frame.get(), "ScruteEtatBit")->isActive(), false);
     QCOMPARE(b.frame->EtatBit(0), 1);
     QCOMPARE(b.frame->EtatBit(128), 0);
     for (int k = 1; k < 8; ++k)
@@ -309,8 +310,8 @@ void TesterFrameTest::voltageThresholds()
     TTesterFrame frame(c.ctx);
     frame.GetTensionBat("50"); // an earlier reading, below the thresholds
     frame.GetTensionBat(value.toStdString());
-    QCOMPARE(frame.eTensionBat()->text(), shown);
-    const QPalette p = frame.eTensionBat()->palette();
+    QCOMPARE(Control<QLineEdit>(&frame, "eTensionBat")->text(), shown);
+    const QPalette p = Control<QLineEdit>(&frame, "eTensionBat")->palette();
     QCOMPARE(p.color(QPalette::Base), low ? Red : QColor(0, 0, 0));
     QCOMPARE(p.color(QPalette::Text), low ? QColor(0, 0, 0) : QColor(0, 255, 0));
 }
@@ -327,13 +328,13 @@ void TesterFrameTest::startAbandonedPutsButtonUp()
     c.host.abortWhen = [] { return true; };
     TTesterFrame frame(c.ctx);
     frame.RebuildTabs();
-    frame.pbRun()->click();
+    Control<QToolButton>(&frame, "pbRun")->click();
     QVERIFY(QTest::qWaitFor([&] { return !frame.LinkWorkPending(); }, 5000));
-    QCOMPARE(frame.pbRun()->isChecked(), false);
+    QCOMPARE(Control<QToolButton>(&frame, "pbRun")->isChecked(), false);
     QCOMPARE(frame.Running(), false);
-    QCOMPARE(frame.ScruteEtatBit()->isActive(), false);
-    QCOMPARE(frame.pbFermer1()->isEnabled(), true);
-    QVERIFY(frame.pbRun()->isEnabled());
+    QCOMPARE(Control<QTimer>(&frame, "ScruteEtatBit")->isActive(), false);
+    QCOMPARE(Control<QToolButton>(&frame, "pbFermer1")->isEnabled(), true);
+    QVERIFY(Control<QToolButton>(&frame, "pbRun")->isEnabled());
 }
 
 void TesterFrameTest::silentBlock_data()
@@ -361,7 +362,7 @@ void TesterFrameTest::silentBlock()
     QVERIFY(b.Start());
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->EtatBit(0x14), 1);
-    QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), FormatTenths(126));
 
     // The block is cut off. The link's clock is held, so that it moves only as the test
     // lets it: the scan finds the first byte missing, and the run waits for the block.
@@ -396,19 +397,19 @@ void TesterFrameTest::silentBlock()
     // It says so, and shows nothing of the block that may be wrong now.
     QCOMPARE(FromCp1252(b.host.statuses.back()), TRS232::DeadLineText());
     QVERIFY(b.NoBitShown());
-    QCOMPARE(b.frame->eTensionBat()->text(), QString());
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), QString());
     QTest::qWait(20);
     QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
-    QVERIFY(b.frame->pbFermer1()->isEnabled());
+    QVERIFY(Control<QToolButton>(b.frame.get(), "pbFermer1")->isEnabled());
 
     QSignalSpy closed(b.frame.get(), &TTesterFrame::FrameClosed);
     const qint64 t0 = b.link.clock.NowMs();
     if (then == "abandon")
         abandon = true;
     else if (then == "button")
-        b.frame->pbRun()->click();
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
     else if (then == "close")
-        b.frame->pbFermer1()->click();
+        Control<QToolButton>(b.frame.get(), "pbFermer1")->click();
     else
         b.link.block->Silent = false;
     if (runs) {
@@ -417,8 +418,8 @@ void TesterFrameTest::silentBlock()
         QVERIFY(b.frame->Running());
         QVERIFY(b.Scan());
         QCOMPARE(b.frame->EtatBit(0x14), 1);
-        QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
-        b.frame->pbRun()->click();
+        QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), FormatTenths(126));
+        Control<QToolButton>(b.frame.get(), "pbRun")->click();
         QVERIFY(b.Idle());
         return;
     }
@@ -428,11 +429,11 @@ void TesterFrameTest::silentBlock()
     QVERIFY(stepUntil([&] { return !b.frame->Running() && !b.frame->LinkWorkPending() && !b.link.session->Busy(); }));
     QVERIFY(b.link.clock.NowMs() - t0 < 1000);
     b.link.clock.Release();
-    QCOMPARE(b.frame->pbRun()->isChecked(), false);
-    QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbRun")->isChecked(), false);
+    QCOMPARE(Control<QTimer>(b.frame.get(), "ScruteEtatBit")->isActive(), false);
     QCOMPARE(b.frame->WaitingForBlock(), false);
     QVERIFY(b.NoBitShown());
-    QCOMPARE(b.frame->eTensionBat()->text(), QString());
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), QString());
     QCOMPARE(FromCp1252(b.host.statuses.back()), TRS232::DeadLineText());
     // The waiting window came once, and is closed.
     int shown = 0;
@@ -447,9 +448,9 @@ void TesterFrameTest::silentBlock()
     QCOMPARE(std::count(sent.begin(), sent.end(), std::string("M")), std::ptrdiff_t(sent.size() - 10));
     // The frame can be closed (or has been).
     if (then != "close") {
-        QVERIFY(b.frame->pbRun()->isEnabled());
-        QVERIFY(b.frame->pbFermer1()->isEnabled());
-        b.frame->pbFermer1()->click();
+        QVERIFY(Control<QToolButton>(b.frame.get(), "pbRun")->isEnabled());
+        QVERIFY(Control<QToolButton>(b.frame.get(), "pbFermer1")->isEnabled());
+        Control<QToolButton>(b.frame.get(), "pbFermer1")->click();
     }
     QVERIFY(b.frame->isHidden());
     QCOMPARE(closed.size(), 1);
@@ -488,20 +489,20 @@ void TesterFrameTest::oldValuesGreyAtTheFirstSilence()
     QCOMPARE(b.frame->EtatBit(0x14), 1);
     QTest::qWait(20);
     QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
-    QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
-    QCOMPARE(b.frame->eTensionBat()->palette().color(QPalette::Text), QColor(150, 150, 150));
-    QVERIFY(!b.frame->eTensionBat()->toolTip().isEmpty());
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), FormatTenths(126));
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->palette().color(QPalette::Text), QColor(150, 150, 150));
+    QVERIFY(!Control<QLineEdit>(b.frame.get(), "eTensionBat")->toolTip().isEmpty());
     Screenshot(b.frame.get(), "testeur-valeurs-anciennes");
 
     // It answers again: the next whole scan is the block's.
     b.link.block->Silent = false;
     b.link.clock.Release();
     QVERIFY(QTest::qWaitFor([&] { return !b.link.session->Busy() && !b.frame->LinkWorkPending(); }, 10000));
-    if (b.frame->ScruteEtatBit()->isActive())
+    if (Control<QTimer>(b.frame.get(), "ScruteEtatBit")->isActive())
         QVERIFY(b.Scan());
     QVERIFY(QTest::qWaitFor([&] { return !b.frame->ShowsOldValues(); }, 5000));
-    QCOMPARE(b.frame->eTensionBat()->palette().color(QPalette::Text), QColor(0, 255, 0));
-    b.frame->pbRun()->click();
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->palette().color(QPalette::Text), QColor(0, 255, 0));
+    Control<QToolButton>(b.frame.get(), "pbRun")->click();
     QVERIFY(b.Idle());
 }
 
@@ -523,8 +524,8 @@ void TesterFrameTest::scanCancelledEndsRun()
     QVERIFY(b.Idle());
     QCOMPARE(scans.size(), 1);
     QCOMPARE(b.frame->Running(), false);
-    QCOMPARE(b.frame->pbRun()->isChecked(), false);
-    QCOMPARE(b.frame->ScruteEtatBit()->isActive(), false);
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbRun")->isChecked(), false);
+    QCOMPARE(Control<QTimer>(b.frame.get(), "ScruteEtatBit")->isActive(), false);
     QVERIFY(b.NoBitShown());
 }
 
@@ -535,20 +536,20 @@ void TesterFrameTest::englishTexts()
     const TScopedLanguage english(1);
     Bench b;
     b.host.abortWhen = [] { return true; };
-    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbRun")->toolTip(), QStringLiteral("Start / stop watching"));
     QVERIFY(b.Start());
-    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Stop watching"));
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbRun")->toolTip(), QStringLiteral("Stop watching"));
     QVERIFY(b.Scan());
     // Numbers with the English decimal point.
     QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("Battery voltage: 12.6 V"));
-    QCOMPARE(b.frame->eTensionBat()->text(), QStringLiteral("12.6"));
+    QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), QStringLiteral("12.6"));
     Screenshot(b.frame.get(), "testeur-en");
     b.link.block->Silent = true;
     QVERIFY(b.Scan());
     QVERIFY(b.Idle());
     QCOMPARE(b.frame->Running(), false);
     QCOMPARE(FromCp1252(b.host.statuses.back()), QStringLiteral("The block no longer answers."));
-    QCOMPARE(b.frame->pbRun()->toolTip(), QStringLiteral("Start / stop watching"));
+    QCOMPARE(Control<QToolButton>(b.frame.get(), "pbRun")->toolTip(), QStringLiteral("Start / stop watching"));
 }
 
 void TesterFrameTest::linkWithdrawnDuringRun()
@@ -563,13 +564,13 @@ void TesterFrameTest::linkWithdrawnDuringRun()
     QVERIFY(b.link.clock.WaitHeld());
     b.prompt.Answers = {BoxAnswer::Yes};
     b.frame->pbUploadProgClick();
-    QVERIFY(!b.frame->pbOuvrirProg()->isEnabled());
+    QVERIFY(!Control<QToolButton>(b.frame.get(), "pbOuvrirProg")->isEnabled());
     b.frame->WithdrawTransferButtons();
     b.link.clock.Release();
     QVERIFY(b.Idle());
     QCOMPARE(b.frame->Running(), false);
-    QVERIFY(b.frame->pbOuvrirProg()->isEnabled());
-    QVERIFY(b.frame->pbUploadProg()->isHidden());
+    QVERIFY(Control<QToolButton>(b.frame.get(), "pbOuvrirProg")->isEnabled());
+    QVERIFY(Control<QToolButton>(b.frame.get(), "pbUploadProg")->isHidden());
     QCOMPARE(b.Programme().GetNbEquation(), 2); // nothing was read
 }
 
@@ -597,8 +598,8 @@ void TesterFrameTest::openAsksBeforeReplacing()
     QCOMPARE(c.Programme().GetNbEquation(), 1);
     QCOMPARE(c.document.FilePath(), c.Path("autre.KRV"));
     QVERIFY(!c.document.IsModified());
-    QCOMPARE(frame.tcEquation()->count(), 1);
-    QVERIFY(frame.pbRun()->isEnabled());
+    QCOMPARE(Control<QTabBar>(&frame, "tcEquation")->count(), 1);
+    QVERIFY(Control<QToolButton>(&frame, "pbRun")->isEnabled());
     // 3,000 random bytes named .KRV: refused with the reason, the program shown kept.
     {
         QFile noise(c.Path("bruit.KRV"));
@@ -614,7 +615,7 @@ void TesterFrameTest::openAsksBeforeReplacing()
     QVERIFY2(c.prompt.Boxes[1].Text.contains("bruit.KRV"), qPrintable(c.prompt.Boxes[1].Text));
     QCOMPARE(c.document.FilePath(), c.Path("autre.KRV"));
     QCOMPARE(c.Programme().GetNbEquation(), 1);
-    QCOMPARE(frame.tcEquation()->count(), 1);
+    QCOMPARE(Control<QTabBar>(&frame, "tcEquation")->count(), 1);
 }
 
 void TesterFrameTest::readBlockReplacesProgram()
@@ -624,18 +625,18 @@ void TesterFrameTest::readBlockReplacesProgram()
     shown.DeleteEquation(0);
     b.Show(shown);
     b.frame->RebuildTabs();
-    QCOMPARE(b.frame->tcEquation()->count(), 1);
+    QCOMPARE(Control<QTabBar>(b.frame.get(), "tcEquation")->count(), 1);
     b.prompt.Answers = {BoxAnswer::Yes};
     b.frame->pbUploadProgClick();
-    QVERIFY(!b.frame->pbUploadProg()->isEnabled());
+    QVERIFY(!Control<QToolButton>(b.frame.get(), "pbUploadProg")->isEnabled());
     QVERIFY(b.Idle());
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
     QCOMPARE(b.Programme().GetNbEquation(), 2);
-    QCOMPARE(b.frame->tcEquation()->count(), 2);
-    QCOMPARE(b.frame->tcEquation()->tabText(0), QStringLiteral("pow1"));
+    QCOMPARE(Control<QTabBar>(b.frame.get(), "tcEquation")->count(), 2);
+    QCOMPARE(Control<QTabBar>(b.frame.get(), "tcEquation")->tabText(0), QStringLiteral("pow1"));
     QCOMPARE(b.Programme().NoSerie, std::string("xxxxxxxx"));
-    QVERIFY(b.frame->pbUploadProg()->isEnabled());
-    QVERIFY(b.frame->pbRun()->isEnabled());
+    QVERIFY(Control<QToolButton>(b.frame.get(), "pbUploadProg")->isEnabled());
+    QVERIFY(Control<QToolButton>(b.frame.get(), "pbRun")->isEnabled());
     // The read-back is one step of the document's history: undo gives the program back.
     QVERIFY(b.document.IsModified());
     b.document.UndoStack()->undo();
