@@ -11,8 +11,8 @@
 #include "model/Dictionary.h"
 #include "model/OperandList.h"
 #include "model/Text.h"
-#include "station/FlashFile.h"
 #include "station/FlashHistory.h"
+#include "station/FlashStation.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -189,42 +189,56 @@ int FlashCommand(const TCliContext& context)
     if (!link)
         return 1;
     TCliRecords records(context.Options.SettingsPath);
-    const TTransferOptions& options = context.Options.Transfer;
     // Stopped at once (a second Ctrl-C, SIGTERM), the tool still leaves the attempt's line.
     const QString history = FlashHistoryPath(source.Path);
-    const TStopLineWatch stopLine = [&history](const TFlashHistoryEntry* entry) {
+    // A station of one slot over the command's link: the link's texts and its wait for the
+    // block are printed as in every command.
+    TStationOptions settings;
+    settings.Transfer = context.Options.Transfer;
+    settings.OnePort = true;
+    settings.StopLine = [&history](int, const TFlashHistoryEntry* entry) {
         if (!entry)
             return TakeStopLine();
         SetStopLine(history, FlashHistoryHeader(), FlashHistoryLineHead(*entry));
         return true;
     };
+    settings.Records = records.Records();
+    TFlashStation station(programme, source, table, settings);
+    QString refusal;
+    if (!station.AddSlot(link->Session(), &refusal)) {
+        Err(refusal);
+        return 1;
+    }
     TCliHost& shown = link->Host();
-    TLinkSession& session = link->Session();
-    const TJobOf<TFlashReport> job = [&](TRS232& l, ILinkHost& h, TJobStatus&, TFlashReport& flashed) {
-        TFlashPhase phase = TFlashPhase::Stopped;
-        bool transient = false;
-        const auto progress = [&](const TFlashReport& sofar) {
-            // The texts of each record sent (once the first ones are acknowledged) and of each
-            // value read back overwrite each other on a terminal: the host learns it in the
-            // order of those texts, on the command's thread.
-            const bool now =
-                (sofar.Phase == TFlashPhase::Sending && sofar.Percent > 0) || sofar.Phase == TFlashPhase::Verifying;
-            if (now != transient) {
-                transient = now;
-                QMetaObject::invokeMethod(
-                    &session, [&shown, now] { shown.SetTransient(now); }, Qt::QueuedConnection);
-            }
-            if (sofar.Phase == phase)
-                return;
-            phase = sofar.Phase;
-            if (phase == TFlashPhase::Sending)
-                h.SetStatus(ToCp1252(DicoText("StatutDownloadEnCours", "Download en cours ...")));
-            else if (phase == TFlashPhase::Copy)
-                h.SetStatus(ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")));
-        };
-        flashed = FlashProgrammeFile(l, h, programme, source, table, options, progress, stopLine, records.Records());
-    };
-    const TFlashReport report = session.Run("flash", job).Result;
+    TFlashPhase phase = TFlashPhase::Stopped;
+    bool transient = false;
+    TFlashReport report;
+    QObject::connect(&station, &TFlashStation::SlotChanged, &station, [&](const TSlotEvent& e) {
+        if (e.Final) {
+            report = e.Report;
+            return;
+        }
+        // The texts of each record sent (once the first ones are acknowledged) and of each
+        // value read back overwrite each other on a terminal: the host learns it in the
+        // order of those texts.
+        const bool now = (e.Phase == TFlashPhase::Sending && e.Percent > 0) || e.Phase == TFlashPhase::Verifying;
+        if (now != transient) {
+            transient = now;
+            shown.SetTransient(now);
+        }
+        if (e.Phase == phase)
+            return;
+        phase = e.Phase;
+        if (phase == TFlashPhase::Sending)
+            shown.SetStatus(ToCp1252(DicoText("StatutDownloadEnCours", "Download en cours ...")));
+        else if (phase == TFlashPhase::Copy)
+            shown.SetStatus(ToCp1252(DicoText("StatutFlashageTermine", "Flashage terminé ...")));
+    });
+    // A program no block can take is the flash's own refusal, as on any port.
+    if (station.StartAll())
+        station.WaitAllEnded();
+    else
+        report.Outcome = TFlashOutcome::Incomplet;
     const int status = ReportFlash(report, *link, context.Options.WaitSeconds);
     records.Finish();
     return status;

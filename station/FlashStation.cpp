@@ -67,13 +67,21 @@ TFlashStation::TFlashStation(TProgramme programme, TFlashSource source, TAdressa
 
 TFlashStation::~TFlashStation()
 {
-    for (auto& slot : slots_)
+    // No one hears of the attempts that end now.
+    disconnect(this, nullptr, nullptr, nullptr);
+    for (auto& slot : slots_) {
         slot->Stopping = true;
-    // Each session cancels its job and waits for it as it goes.
+        // A session given lives on: the slot's job, which uses this station, ends first.
+        if (!slot->Own && slot->Running && slot->Given) {
+            slot->Session->Cancel();
+            slot->Session->WaitIdle();
+        }
+    }
+    // Each session of the station's own cancels its job and waits for it as it goes.
     slots_.clear();
 }
 
-bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const OpenPort& open, ILinkClock* clock)
+TFlashStation::TSlot* TFlashStation::NewSlot(const std::string& port, QString* refusal)
 {
     const QString identity = PortIdentity(port);
     for (const auto& slot : slots_)
@@ -81,29 +89,48 @@ bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const Ope
             if (refusal)
                 *refusal = DicoText("PostePortDejaPris", "Le port %1 est déjà celui de l'emplacement %2.",
                                     FromCp1252(port), slot->Index + 1);
-            return false;
+            return nullptr;
         }
     auto slot = std::make_unique<TSlot>();
     slot->Index = static_cast<int>(slots_.size());
     slot->Port = port;
     slot->Identity = identity;
     slot->Connector = PhysicalConnector(port, options_.ByPathFolder);
+    slots_.push_back(std::move(slot));
+    return slots_.back().get();
+}
+
+bool TFlashStation::AddSlot(const std::string& port, QString* refusal, const OpenPort& open, ILinkClock* clock)
+{
+    TSlot* slot = NewSlot(port, refusal);
+    if (!slot)
+        return false;
     slot->Open = open;
     slot->Clock = clock;
     if (open) {
-        slot->Session = std::make_unique<TLinkSession>(*host_, port, open);
+        slot->Own = std::make_unique<TLinkSession>(*host_, port, open);
     } else {
         TLineSettings line = options_.Line;
         line.Port = port;
-        slot->Session = std::make_unique<TLinkSession>(*host_, line);
+        slot->Own = std::make_unique<TLinkSession>(*host_, line);
     }
+    slot->Session = slot->Own.get();
     if (options_.Lookup)
         slot->Session->SetLookup(options_.Lookup);
     if (options_.ReadTimeoutMs > 0 && options_.Attempts > 0)
         slot->Session->SetTiming(options_.ReadTimeoutMs, options_.Attempts);
     if (clock)
         slot->Session->SetClock(*clock);
-    slots_.push_back(std::move(slot));
+    return true;
+}
+
+bool TFlashStation::AddSlot(TLinkSession& session, QString* refusal)
+{
+    TSlot* slot = NewSlot(session.Port(), refusal);
+    if (!slot)
+        return false;
+    slot->Session = &session;
+    slot->Given = &session;
     return true;
 }
 
@@ -133,12 +160,15 @@ void TFlashStation::SlotPortBack(int index, const std::string& port)
         QTimer::singleShot(100, this, [this, index, port] { SlotPortBack(index, port); });
         return;
     }
+    if (!slot.Own)
+        return; // a session given: its owner opens it again
     TLineSettings line = options_.Line;
     line.Port = port;
     if (slot.Open)
-        slot.Session = std::make_unique<TLinkSession>(*host_, port, slot.Open);
+        slot.Own = std::make_unique<TLinkSession>(*host_, port, slot.Open);
     else
-        slot.Session = std::make_unique<TLinkSession>(*host_, line);
+        slot.Own = std::make_unique<TLinkSession>(*host_, line);
+    slot.Session = slot.Own.get();
     if (options_.Lookup)
         slot.Session->SetLookup(options_.Lookup);
     if (options_.ReadTimeoutMs > 0 && options_.Attempts > 0)
@@ -215,7 +245,7 @@ bool TFlashStation::StartAll(QString* refusal)
     }
     bool started = false;
     for (int i = 0; i < SlotCount(); ++i)
-        started = StartSlot(i) || started;
+        started = StartSlot(i, refusal) || started;
     return started;
 }
 
@@ -247,8 +277,7 @@ bool TFlashStation::StartSlot(int index, QString* refusal)
         QTimer::singleShot(0, this, [this, &slot, event] { Ended(slot, event); });
         return true;
     }
-    StartAttempt(slot, false);
-    return true;
+    return StartAttempt(slot, false, refusal);
 }
 
 void TFlashStation::StopAll()
@@ -356,7 +385,7 @@ void TFlashStation::CountsOf(const TSlot& slot, TSlotEvent& event) const
     FillCounts(slot, event);
 }
 
-void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
+bool TFlashStation::StartAttempt(TSlot& slot, bool afterResult, QString* why)
 {
     QString refusal;
     const bool started = slot.Session->Start(
@@ -396,7 +425,14 @@ void TFlashStation::StartAttempt(TSlot& slot, bool afterResult)
         emit SlotEnded(slot.Index);
         if (!Running())
             emit AllEnded();
+        // A session given may be busy with a job of its owner's: the slot did not start.
+        if (!slot.Session->PortLost()) {
+            if (why)
+                *why = refusal;
+            return false;
+        }
     }
+    return true;
 }
 
 void TFlashStation::Ended(TSlot& slot, const TSlotEvent& final)

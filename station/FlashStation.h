@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -107,6 +108,11 @@ struct TStationOptions {
     std::function<bool(int slot, const TFlashHistoryEntry* entry)> StopLine;
     // The station's database of records, when it keeps one: every attempt goes into it.
     TStationRecords* Records = nullptr;
+    // The flasher of one port (the window's single flasher, the command line on one port):
+    // without the loop, the slot does not wait for its block first, the flash identifies it
+    // as the link's host shows (its wait window); a line fault ends the attempt, it is not
+    // made once more; the history line has no port columns.
+    bool OnePort = false;
 };
 
 class TFlashStation : public QObject {
@@ -127,6 +133,12 @@ public:
     // a slot: it tells why when started, and the others run.
     bool AddSlot(const std::string& port, QString* refusal = nullptr, const OpenPort& open = {},
                  ILinkClock* clock = nullptr);
+    // Adds a slot over a session that the caller owns and keeps open (the main window's link,
+    // the command line's), on its port: the slot's link shows what it does through that
+    // session's host, and the station never reopens it (a port back is its owner's). The
+    // session must outlive the station; the station's end stops the slot's attempt and waits
+    // for it.
+    bool AddSlot(TLinkSession& session, QString* refusal = nullptr);
     int SlotCount() const { return static_cast<int>(slots_.size()); }
     const std::string& SlotPort(int slot) const;
     const std::string& SlotConnector(int slot) const;
@@ -134,7 +146,8 @@ public:
 
     // Starts every slot (or one): each flashes its block, then ends, or with the loop goes
     // on with the next block. A program that no block can take (an operand not given) starts
-    // none: false, with why in refusal, and nothing is counted.
+    // none: false, with why in refusal, and nothing is counted. A slot over a session given
+    // that is busy does not start either (false when it is the only one, with why).
     bool StartAll(QString* refusal = nullptr);
     bool StartSlot(int slot, QString* refusal = nullptr);
     // Why no slot may start with this program, "" when they may.
@@ -188,7 +201,9 @@ private:
         std::string Port;
         std::string Connector;
         QString Identity;
-        std::unique_ptr<TLinkSession> Session;
+        std::unique_ptr<TLinkSession> Own; // null for a session the slot is given
+        TLinkSession* Session = nullptr; // Own, or the session given
+        QPointer<TLinkSession> Given; // the session given, while it lives
         OpenPort Open; // how its port opens, when not by name
         ILinkClock* Clock = nullptr;
         bool Running = false; // on the station's thread
@@ -204,7 +219,10 @@ private:
         std::string LastSerial; // the serial number the last attempt's block gave ("" : none)
     };
     class TQuietHost;
-    void StartAttempt(TSlot& slot, bool afterResult);
+    // The slot for port, unless another slot has it (false, with refusal).
+    TSlot* NewSlot(const std::string& port, QString* refusal);
+    // False, with why, when the slot's session refused the job (a session given, busy).
+    bool StartAttempt(TSlot& slot, bool afterResult, QString* why = nullptr);
     void Ended(TSlot& slot, const TSlotEvent& final);
     // A slot's attempt as a job of its session: its result is the attempt's last event, none
     // when the slot was stopped before a block was there.

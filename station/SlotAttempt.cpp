@@ -137,12 +137,18 @@ TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool a
         // The history line of this attempt as it would be if it ended now, for a process
         // that may be stopped at once.
         QDateTime start;
+        const auto historyEntry = [&](const TFlashReport& sofar) {
+            TFlashHistoryEntry entry = HistoryEntry(sofar, start, source_.Path, source_.Sha256);
+            if (!options_.OnePort) {
+                entry.Port = s->Port;
+                entry.Connector = s->Connector;
+            }
+            return entry;
+        };
         const auto stopLine = [&](const TFlashReport& sofar) {
             if (!options_.StopLine)
                 return;
-            TFlashHistoryEntry entry = HistoryEntry(sofar, start, source_.Path, source_.Sha256);
-            entry.Port = s->Port;
-            entry.Connector = s->Connector;
+            const TFlashHistoryEntry entry = historyEntry(sofar);
             options_.StopLine(s->Index, &entry);
         };
         const auto progress = [&](const TFlashReport& sofar) {
@@ -164,7 +170,7 @@ TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool a
                 // No block yet is an attempt too: its line is an identification's.
                 stopLine(report);
             }
-            if (!options_.Loop && !waitPresent(options_.WaitMs)) {
+            if (!options_.Loop && !options_.OnePort && !waitPresent(options_.WaitMs)) {
                 report.Outcome = TFlashOutcome::Identification;
                 report.Cancelled = link.CancelRequested();
             } else {
@@ -173,10 +179,7 @@ TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool a
             }
             if (options_.StopLine && !options_.StopLine(s->Index, nullptr))
                 return; // the process is being stopped: the slot's line is written
-            TFlashHistoryEntry entry = HistoryEntry(report, start, source_.Path, source_.Sha256);
-            entry.Port = s->Port;
-            entry.Connector = s->Connector;
-            history_.Append(FlashHistoryPath(source_.Path), entry, &report.HistoryError);
+            history_.Append(FlashHistoryPath(source_.Path), historyEntry(report), &report.HistoryError);
             if (options_.Records)
                 RecordFlash(*options_.Records, report, start, source_, s->Port, s->Connector,
                             FlashFailureReason(report, s->Port));
@@ -189,7 +192,7 @@ TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool a
             event.Report = report;
             event.Side = FaultSide(report);
             event.Reason = link.PortLost() ? PortLostReason(report, s->Port) : FlashFailureReason(report, s->Port);
-            if (!retried && RetryableLineFault(report) && !link.CancelRequested()) {
+            if (!options_.OnePort && !retried && RetryableLineFault(report) && !link.CancelRequested()) {
                 // Recorded as it ended, so told as it ended: one last event per record.
                 TSlotEvent first = event;
                 first.TriedAgain = true;

@@ -2,7 +2,6 @@
 #include "document/ProgramDocument.h"
 #include "tester/SlotTile.h"
 #include "ui/Pictures.h"
-#include "ui/UiPost.h"
 
 #include "link/Port.h"
 #include "link/ProgramImage.h"
@@ -36,7 +35,6 @@ QString ChoisirProgText() { return DicoText("pbChoisirProg", "CHOISIR UN PROGRAM
 TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
     , ctx_(ctx)
-    , post_(std::make_shared<TUiPost>(this))
 {
     setObjectName(QStringLiteral("FlasherDlg"));
     setWindowTitle(DicoText("TitreFlasher", "Flasher"));
@@ -136,10 +134,17 @@ TFlasherDlg::TFlasherDlg(TAppContext& ctx, QWidget* parent)
 
 TFlasherDlg::~TFlasherDlg()
 {
-    post_->Detach();
     if (station_) {
         disconnect(station_.get(), nullptr, this, nullptr);
         station_.reset(); // stops every slot and waits for them
+    }
+    if (single_ && single_->Running()) {
+        // The flash ends on its own, its line written, and the station goes with its end
+        // (or with the link, should the link go first).
+        disconnect(single_.get(), nullptr, this, nullptr);
+        TFlashStation* running = single_.release();
+        running->setParent(ctx_.Link);
+        connect(running, &TFlashStation::AllEnded, running, &QObject::deleteLater);
     }
 }
 
@@ -377,40 +382,21 @@ void TFlasherDlg::pbFlasherClick()
         sbFlasher_->clearMessage();
         return;
     }
-    // The link works on a copy; the program in memory takes the serial number once flashed.
-    auto programme = std::make_shared<TProgramme>(ctx_.Document->Programme());
-    std::shared_ptr<TUiPost> post = post_;
-    QStatusBar* bar = sbFlasher_;
-    // The flash's phase in the user's language: the writing of the program, then its end.
-    const QString writing = ctx_.Dico ? ctx_.Dico->Text("Texte2") : QString();
-    const QString written = DicoText("FlashageTermine", "Flashage terminé ...");
-    TJobOf<TFlashReport> job =
-        [programme, post, bar, writing, written, source = source_, table = codes_, options = TransferOptions,
-         records = ctx_.Records](TRS232& link, ILinkHost& host, TJobStatus& status, TFlashReport& report) {
-            TFlashPhase phase = TFlashPhase::Stopped;
-            const auto progress = [&](const TFlashReport& sofar) {
-                if (sofar.Phase == phase)
-                    return;
-                phase = sofar.Phase;
-                if (phase == TFlashPhase::Sending || phase == TFlashPhase::Copy) {
-                    const QString shown = phase == TFlashPhase::Sending ? writing : written;
-                    post->Post([bar, shown] { bar->showMessage(shown); });
-                }
-            };
-            report = FlashProgrammeFile(link, host, *programme, source, table, options, progress, {}, records);
-            status.Ok = report.Outcome == TFlashOutcome::Ok;
-        };
+    // The station works on a copy; the program in memory takes the serial number once flashed.
+    TStationOptions options;
+    options.Transfer = TransferOptions;
+    options.OnePort = true;
+    options.Records = ctx_.Records;
+    options.ByPathFolder = ByPathFolder;
+    single_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
+    connect(single_.get(), &TFlashStation::SlotChanged, this, &TFlasherDlg::SingleChanged, Qt::QueuedConnection);
     QString refusal;
-    if (!ctx_.Link->Start(
-            QStringLiteral("flasher"), std::move(job), this,
-            [this](const TJobStatus&, const TFlashReport& report) {
-                report_ = report;
-                FlashFinished(report);
-            },
-            &refusal)) {
+    if (!single_->AddSlot(*ctx_.Link, &refusal) || !single_->StartAll(&refusal)) {
+        single_.reset();
         sbFlasher_->showMessage(refusal);
         return;
     }
+    singlePhase_ = TFlashPhase::Stopped;
     flashing_ = true;
     SetButtons(false);
     sbFlasher_->clearMessage(); // the end of the previous block is not this block's
@@ -424,6 +410,23 @@ bool TFlasherDlg::StillTheChosenProgram() const
     TFlashSource now;
     QString error;
     return ReadFlashSource(source_.Path, &now, &error) && now.Sha256 == source_.Sha256;
+}
+
+void TFlasherDlg::SingleChanged(const TSlotEvent& e)
+{
+    if (e.Final) {
+        report_ = e.Report;
+        FlashFinished(e.Report);
+        return;
+    }
+    // The flash's phase in the user's language: the writing of the program, then its end.
+    if (e.Phase == singlePhase_)
+        return;
+    singlePhase_ = e.Phase;
+    if (e.Phase == TFlashPhase::Sending)
+        sbFlasher_->showMessage(ctx_.Dico ? ctx_.Dico->Text("Texte2") : QString());
+    else if (e.Phase == TFlashPhase::Copy)
+        sbFlasher_->showMessage(DicoText("FlashageTermine", "Flashage terminé ..."));
 }
 
 void TFlasherDlg::FlashFinished(const TFlashReport& r)

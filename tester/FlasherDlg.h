@@ -31,7 +31,6 @@ class QStatusBar;
 
 namespace ziv {
 
-class TUiPost;
 struct TSendStatus;
 class TSlotTile;
 
@@ -105,6 +104,7 @@ protected:
 
 private:
     void FlashFinished(const TFlashReport& r);
+    void SingleChanged(const TSlotEvent& e);
     void AddRecordControls();
     void LayOut();
     void StartStation();
@@ -142,13 +142,15 @@ private:
     int bad_ = 0;
     std::set<std::string> blocks_; // the serial numbers of the blocks flashed since the showing
     std::optional<TFlashReport> report_;
-    std::shared_ptr<TUiPost> post_;
 
     QPushButton* pbPostes_ = nullptr;
     QPushButton* pbArreterTout_ = nullptr;
     std::vector<std::string> ports_;
     std::vector<TSlotTile*> tiles_;
     std::unique_ptr<TFlashStation> station_;
+    // The flash of one block on the main window's link: a station of one slot over it.
+    std::unique_ptr<TFlashStation> single_;
+    TFlashPhase singlePhase_ = TFlashPhase::Stopped;
     // The latest progress of each slot not shown yet: the tiles follow it a few times a
     // second, however fast the blocks answer.
     std::map<int, TSlotEvent> pendingProgress_;

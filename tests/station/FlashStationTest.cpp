@@ -3,9 +3,11 @@
 // number on two slots, the hands-free loop (a block known by its serial number, whatever
 // the line does), and a stop of every slot at once.
 #include "station/FlashStation.h"
+#include "common/LinkDoubles.h"
 #include "common/Programs.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
+#include "link/Jobs.h"
 #include "model/IniFile.h"
 #include "sim/port/VirtualPort.h"
 
@@ -190,6 +192,8 @@ private slots:
     void incompleteProgramStartsNoSlot();
     void lineFaultBeforeAnyRecordIsTriedOnceMore();
     void historyNotWritten();
+    void slotOverASessionGiven_data();
+    void slotOverASessionGiven();
     void connectorOfAPort();
     void portsKeptInTheSettings();
 };
@@ -694,6 +698,69 @@ void FlashStationTest::historyNotWritten()
         QVERIFY2(e.Report.HistoryError.contains(FlashHistoryFileName), qPrintable(e.Report.HistoryError));
     }
     QCOMPARE(station.TotalGood(), 2);
+}
+
+void FlashStationTest::slotOverASessionGiven_data()
+{
+    QTest::addColumn<bool>("serialLost");
+    QTest::addColumn<TFlashOutcome>("outcome");
+    QTest::newRow("flashed") << false << TFlashOutcome::Ok;
+    // A line fault before any record ends the one port's attempt: it is not made once more.
+    QTest::newRow("serial number lost once") << true << TFlashOutcome::NumeroSerie;
+}
+
+void FlashStationTest::slotOverASessionGiven()
+{
+    // The flasher of one port: its one slot uses the link it is given, whose host shows
+    // what the link does; the session is still its owner's afterwards.
+    QFETCH(bool, serialLost);
+    QFETCH(TFlashOutcome, outcome);
+    TStationFixture f;
+    TRecordingHost host;
+    auto block = std::make_shared<sim::TVirtualBlock>();
+    block->BusyMs = 0;
+    block->NoSerie = "80000001";
+    if (serialLost)
+        block->Faults.push_back({"N", sim::FaultKind::Drop, 1, 0});
+    TTestClock clock;
+    TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+    session.SetClock(clock);
+    session.SetTiming(500, 1);
+    TStationOptions options = f.Options();
+    options.OnePort = true;
+    TFlashStation station(TwoEquations(), f.source, sim::TVirtualBlock::ShippedAddressing(), options);
+    f.Record(station);
+    QVERIFY(station.AddSlot(session));
+    QString refusal;
+    QVERIFY(!station.AddSlot(session, &refusal)); // one port, one slot
+    QVERIFY(!refusal.isEmpty());
+
+    // The owner's job holds the link: the slot does not start, and says why.
+    std::atomic<bool> release{false};
+    QVERIFY(session.Start("occupé", TJobOf<TNoResult>([&release](TRS232&, ILinkHost&, TJobStatus&, TNoResult&) {
+                              while (!release)
+                                  std::this_thread::yield();
+                          }),
+                          &station, [](const TJobStatus&, const TNoResult&) {}));
+    QVERIFY(!station.StartAll(&refusal));
+    QCOMPARE(refusal, TLinkSession::BusyReason(QStringLiteral("occupé")));
+    QVERIFY(!station.Running());
+    release = true;
+    QVERIFY(session.WaitIdle(10000));
+
+    QVERIFY(station.StartAll());
+    QVERIFY(station.WaitAllEnded(60000));
+    const auto finals = f.Finals(0);
+    QCOMPARE(finals.size(), size_t(1));
+    QCOMPARE(finals[0].Report.Outcome, outcome);
+    QVERIFY(!finals[0].TriedAgain);
+    QVERIFY(!host.statuses.empty()); // the link's texts went to the session's host
+    // One line, without the port's columns.
+    const QList<QByteArray> lines = f.HistoryLines();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QByteArray("date;numero_serie;fichier;sha256;resultat;differences;duree_s"));
+    QCOMPARE(lines[1].split(';').size(), 7);
+    QCOMPARE(session.Run("tension", jobs::ReadVoltage()).Status.Ok, true);
 }
 
 void FlashStationTest::connectorOfAPort()
