@@ -193,7 +193,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
         ctx_.Translator->TranslateControls(this);
     if (!ctx_.Link) {
         pbUploadProg_->hide();
-        acceptance_->pbRecetteBloc()->hide();
+        acceptance_->ShowButton(false);
     }
     if (!ctx_.Link)
         pbCompareBloc_->hide();
@@ -697,7 +697,7 @@ void TTesterFrame::GetTensionBat(const std::string& value)
 void TTesterFrame::WithdrawTransferButtons()
 {
     pbUploadProg_->hide();
-    acceptance_->pbRecetteBloc()->hide();
+    acceptance_->ShowButton(false);
     pbCompareBloc_->hide();
     EndRun();
     // A read of the block still waiting for its turn is refused: its caller gives the
@@ -716,7 +716,7 @@ void TTesterFrame::WithdrawTransferButtons()
 void TTesterFrame::OfferTransferButtons()
 {
     pbUploadProg_->show();
-    acceptance_->pbRecetteBloc()->show();
+    acceptance_->ShowButton(true);
     pbCompareBloc_->show();
 }
 
