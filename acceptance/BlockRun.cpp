@@ -13,8 +13,8 @@ TJobOf<TAcceptanceReport> BlockAcceptanceJob(std::vector<TAcceptanceStep> steps,
                                              TBlockTarget::Ask ask,
                                              std::function<void(size_t index, const TStepResult&)> onStep)
 {
-    return [steps = std::move(steps), find = std::move(find), ask = std::move(ask), onStep = std::move(onStep)](
-               TRS232& link, ILinkHost& host, TJobStatus& status, TAcceptanceReport& report) {
+    return [steps = std::move(steps), find = std::move(find), ask = std::move(ask),
+            onStep = std::move(onStep)](TRS232& link, ILinkHost& host, TJobStatus& status, TAcceptanceReport& report) {
         if (!find(link)) {
             report.Steps = steps;
             report.Results.assign(steps.size(), TStepResult());
@@ -31,8 +31,7 @@ TJobOf<TAcceptanceReport> BlockAcceptanceJob(std::vector<TAcceptanceStep> steps,
     };
 }
 
-void StampReport(TAcceptanceReport& report, const QString& programPath, const QString& programKey,
-                 const QString& port)
+void StampReport(TAcceptanceReport& report, const QString& programPath, const QString& programKey, const QString& port)
 {
     report.Program = QFileInfo(programPath).fileName();
     report.ProgramKey = programKey;
@@ -50,8 +49,9 @@ QString KeepBlockResult(const TAcceptanceReport& report, const QString& programP
                         "celui d'un bloc.",
                         QFileInfo(kept).fileName());
     QString error;
-    return SaveAcceptanceResult(report, kept, &error) ? DicoText("RecetteResultatGarde", "Résultat gardé dans %1.", kept)
-                                                      : error;
+    return SaveAcceptanceResult(report, kept, &error)
+        ? DicoText("RecetteResultatGarde", "Résultat gardé dans %1.", kept)
+        : error;
 }
 
 // ---- The run for a window ----

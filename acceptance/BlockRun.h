@@ -34,8 +34,7 @@ TJobOf<TAcceptanceReport> BlockAcceptanceJob(std::vector<TAcceptanceStep> steps,
 // Who, where and when, for the technical file: the program file's name, the digest of the
 // program that was run (ProgramDigest), the port (or "" for the in-process virtual block),
 // the date and the login name.
-void StampReport(TAcceptanceReport& report, const QString& programPath, const QString& programKey,
-                 const QString& port);
+void StampReport(TAcceptanceReport& report, const QString& programPath, const QString& programKey, const QString& port);
 // Keeps the result of a run at a block beside the program (NOM.recette-resultat) and says
 // so, or why it could not. A run on the virtual block is not kept (it says nothing of a
 // block, and must not take the place of one that does): the sentence says that instead.

@@ -32,6 +32,10 @@ TVirtualRun::TVirtualRun(QObject* parent)
     connect(worker_, &TWorker::StepDone, this, &TVirtualRun::StepDone);
     connect(worker_, &TWorker::Ended, this, [this](const TAcceptanceReport& report) {
         running_ = false;
+        // The thread ends with its run (it has nothing left but to return): no thread waits
+        // idle between runs, and each run's thread is placed afresh by the system.
+        thread_.quit();
+        thread_.wait();
         emit Ended(report);
     });
 }
@@ -54,8 +58,7 @@ bool TVirtualRun::Start(const TProgramme& programme, const TAdressage& table, st
         return false;
     stop_.store(false);
     target->SetStop([this] { return stop_.load(); });
-    if (!thread_.isRunning())
-        thread_.start();
+    thread_.start();
     running_ = true;
     QMetaObject::invokeMethod(
         worker_, [worker = worker_, target, steps = std::move(steps)] { worker->Run(target, steps); },
