@@ -60,13 +60,12 @@ struct TAtBlock {
             threads.push_back(QThread::currentThread());
         });
         QObject::connect(run.get(), &TBlockRun::QuestionWithdrawn, [this] { ++withdrawn; });
-        QObject::connect(run.get(), &TBlockRun::Ended,
-                         [this](bool f, const TAcceptanceReport& r, const QString& n) {
-                             ++ended;
-                             found = f;
-                             report = r;
-                             note = n;
-                         });
+        QObject::connect(run.get(), &TBlockRun::Ended, [this](bool f, const TAcceptanceReport& r, const QString& n) {
+            ++ended;
+            found = f;
+            report = r;
+            note = n;
+        });
     }
     ~TAtBlock()
     {
