@@ -32,9 +32,9 @@
 #include "tester/SlotTile.h"
 #include "tester/TesterFrame.h"
 #include "tester/WhyDlg.h"
+#include "ui/AcceptanceDlg.h"
 #include "ui/CompareDlg.h"
 #include "ui/LadderSheet.h"
-#include "ui/RecetteDlg.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -430,10 +430,9 @@ private slots:
                             "vérifier tension entre 12 et 13\nattendre 100 ms\nmettre ent2m 1\n"
                             "vérifier que led_b2 = 1 pendant 0 s\n");
         dev->ProgramTests()->TesterProgrammeClick();
-        QVERIFY(dev->ProgramTests()->Window());
         QVERIFY(QTest::qWaitFor([dev] { return !dev->ProgramTests()->Running(); }, 20000));
-        Collect(dev->ProgramTests()->Window(), QStringLiteral("acceptance test"), shown);
-        dev->ProgramTests()->Window()->close();
+        Collect(Child<QWidget>(dev, "RecetteDlg"), QStringLiteral("acceptance test"), shown);
+        Child<QWidget>(dev, "RecetteDlg")->close();
         Click(Child<QWidget>(dev, "pbFermer1"));
 
         // Tester mode: the comparison with the block, then "Pourquoi ?" of a coil after a scan.
