@@ -49,13 +49,16 @@ struct Bench : TesterContext {
         link.clock.Release();
         link.session->WaitIdle(5000);
     }
-    // The window the tester's button opens, once its read has ended.
+    // The window the tester's button opens, once its read has ended (none when the read
+    // did not end).
     TCompareDlg* Compare(bool waitEnd = true)
     {
         frame->pbCompareBloc()->click();
         auto* dialog = frame->window()->findChild<TCompareDlg*>();
-        if (dialog && waitEnd)
-            QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000);
+        if (dialog && waitEnd && !QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000)) {
+            qWarning("the window's read did not end");
+            return nullptr;
+        }
         return dialog;
     }
     void ClickSheet(QPoint cell)
@@ -197,8 +200,8 @@ private slots:
                  qPrintable(lines.join(QLatin1Char('\n'))));
         // A narrow window wraps the long lines whole: nothing cut, nothing to scroll sideways.
         b.frame->WhyWindow()->resize(300, 380);
-        QTest::qWait(20);
         QTextBrowser* text = b.frame->WhyWindow()->tvExplication();
+        QTRY_VERIFY(text->viewport()->width() < 300); // laid out again
         QVERIFY(text->toPlainText().contains(
             QStringLiteral("led_b2 est à 0 : ent2m (inversé) est à 1 (chemin 2 : V · ent2m (inversé))")));
         QCOMPARE(text->horizontalScrollBar()->maximum(), 0);

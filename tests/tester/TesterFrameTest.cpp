@@ -175,9 +175,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     QCOMPARE(b.frame->EtatBit(128 + 8), 0);
     QCOMPARE(b.frame->EtatBit(128 + 9), 1);
     QCOMPARE(b.frame->EtatBit(128 + 10), 0);
-    QTest::qWait(50);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), contact), 2); // red, and two pixels wide
     sheet = b.Sheet();
-    QCOMPARE(b.RedAcrossPlate(sheet, contact), 2); // red, and two pixels wide
     QVERIFY(b.RedOnCoilLead(sheet, coil) >= 2);
     QCOMPARE(b.RedOnWire(sheet, wire), 2); // the rung conducts up to its coil
 
@@ -186,9 +185,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     b.frame->tcEquation()->setCurrentIndex(1);
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->EtatBit(0x80 + 0x11), 1);
-    QTest::qWait(50);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(17, 3)), 2);
     sheet = b.Sheet();
-    QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 3)), 2);
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 0);
     QCOMPARE(b.RedOnWire(sheet, QPoint(7, 0)), 2); // V . not ent2m conducts
     QCOMPARE(b.RedOnWire(sheet, QPoint(1, 0)), 0); // a wire before the last contact stays black
@@ -196,9 +194,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->EtatBit(0x19), 1);
     QCOMPARE(b.frame->EtatBit(0x21), 1); // led_b2 follows
-    QTest::qWait(50);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(17, 2)), 2);
     sheet = b.Sheet();
-    QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 2);
     QVERIFY(b.RedOnCoilLead(sheet, SlotCell(17, 5)) >= 2);
     Screenshot(b.frame.get(), "testeur-en-marche");
     b.link.block->SetKey(2, false);
@@ -397,8 +394,7 @@ void TesterFrameTest::silentBlock()
     QCOMPARE(FromCp1252(b.host.statuses.back()), TRS232::DeadLineText());
     QVERIFY(b.NoBitShown());
     QCOMPARE(b.frame->eTensionBat()->text(), QString());
-    QTest::qWait(20);
-    QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
     QVERIFY(b.frame->pbFermer1()->isEnabled());
 
     QSignalSpy closed(b.frame.get(), &TTesterFrame::FrameClosed);
@@ -464,8 +460,7 @@ void TesterFrameTest::oldValuesGreyAtTheFirstSilence()
     QVERIFY(b.Start());
     QVERIFY(b.Scan());
     QVERIFY(!b.frame->ShowsOldValues());
-    QTest::qWait(20);
-    QVERIFY(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)) > 0);
+    QTRY_VERIFY(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)) > 0);
 
     b.link.block->Silent = true;
     b.link.clock.Hold();
@@ -486,8 +481,7 @@ void TesterFrameTest::oldValuesGreyAtTheFirstSilence()
     QVERIFY(!b.frame->WaitingForBlock());
     // The values stay, grey: no red contact, no lime voltage.
     QCOMPARE(b.frame->EtatBit(0x14), 1);
-    QTest::qWait(20);
-    QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
     QCOMPARE(b.frame->eTensionBat()->text(), FormatTenths(126));
     QCOMPARE(b.frame->eTensionBat()->palette().color(QPalette::Text), QColor(150, 150, 150));
     QVERIFY(!b.frame->eTensionBat()->toolTip().isEmpty());
