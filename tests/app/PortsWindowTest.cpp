@@ -7,11 +7,11 @@
 #include "app/PrincipaleDlg.h"
 #include "common/FakePorts.h"
 #include "common/Programs.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/PortWatch.h"
-#include "link/PtySupport.h"
 #include "link/RS232.h"
 #include "model/ConfigSysteme.h"
 #include "model/IniFile.h"
@@ -32,7 +32,7 @@ namespace {
 // The shipped settings file on port, 8 data bits without parity (a pseudo-terminal's).
 QByteArray SettingsOn(const QString& port)
 {
-    QByteArray s = Installation::Read(QStringLiteral(ZIV_BIN_DIR "/ParamZIV8O5.INI"));
+    QByteArray s = ReadFile(QStringLiteral(ZIV_BIN_DIR "/ParamZIV8O5.INI"));
     s.replace("PORT=BLOC-VIRTUEL", "PORT=" + port.toLocal8Bit());
     s.replace("BITSDONNEES=7", "BITSDONNEES=8");
     s.replace("PARITE=Paire", "PARITE=Aucune");

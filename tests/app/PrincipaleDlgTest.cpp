@@ -6,6 +6,7 @@
 #include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
 #include "common/ModalScript.h"
+#include "common/Screenshot.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
@@ -80,16 +81,6 @@ void ClickInNextModal(const char* buttonName, std::function<void(QWidget*)> befo
         if (auto* b = modal->findChild<QPushButton*>(QLatin1String(buttonName)))
             QTest::mouseClick(b, Qt::LeftButton);
     });
-}
-
-// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
-void Screenshot(QWidget* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -373,7 +364,7 @@ private slots:
         ClickInNextModal("pbAnnuler");
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
         QCOMPARE(w.Context().Link, first);
-        QCOMPARE(Installation::Read(inst.SettingsPath()), VirtualPortSettings());
+        QCOMPARE(ReadFile(inst.SettingsPath()), VirtualPortSettings());
 
         ClickInNextModal("pbOk");
         QTest::mouseClick(w.pbConfigPort(), Qt::LeftButton);
@@ -548,7 +539,7 @@ private slots:
         const QString tag = QLatin1String(QTest::currentDataTag());
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
+        inst.WriteDico(ReadFile(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
         inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) + "\r\n" + VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();

@@ -4,6 +4,7 @@
 #include "editor/ProgramTests.h"
 #include "EditorFixture.h"
 #include "common/Programs.h"
+#include "common/Screenshot.h"
 #include "common/TestRegistry.h"
 #include "model/Dictionary.h"
 #include "sim/VirtualBlock.h"
@@ -20,16 +21,6 @@ using namespace ziv::test;
 namespace {
 
 const QColor Green(192, 220, 192);
-
-// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
-void Screenshot(QWidget* window, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 const QColor Red(255, 150, 150);
 
 struct PumpEditor : Editor {
@@ -68,11 +59,11 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
 {
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"),
-            "# station de pompage\n"
-            "mettre Flotteur- 1\n"
-            "vérifier que Pompe2 = 0 pendant 2 s\n"
-            "attendre 1 s\n");
+    WriteFile(e.File("pompes.recette"),
+              "# station de pompage\n"
+              "mettre Flotteur- 1\n"
+              "vérifier que Pompe2 = 0 pendant 2 s\n"
+              "attendre 1 s\n");
     QVERIFY(e.RunTests());
     QVERIFY(e.Window()->isVisible());
     QCOMPARE(e.Window()->dgEtapes()->rowCount(), 3);
@@ -89,7 +80,7 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
     Screenshot(e.Window(), "developpeur-recette");
 
     // The file mended, "Lancer" runs it again: every row green.
-    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 1 s\nattendre 1 s\n");
+    WriteFile(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 1 s\nattendre 1 s\n");
     e.Window()->pbLancer()->click();
     QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
     for (int row = 0; row < 3; ++row)
@@ -106,7 +97,7 @@ void ProgramTestsTest::failedStepExplainsItsBit()
     const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    WriteFile(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
     QVERIFY(e.RunTests());
     QTableWidget* table = e.Window()->dgEtapes();
     QVERIFY(QTest::qWaitForWindowExposed(e.Window()));
@@ -137,20 +128,20 @@ void ProgramTestsTest::whatKeepsATestFromRunning()
     // A line that cannot be read: the table lists why; "Lancer" reads the file again once it
     // has been put right, without the window being closed.
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
+    WriteFile(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
     QVERIFY(e.RunTests());
     QCOMPARE(e.Window()->dgEtapes()->rowCount(), 1);
     QVERIFY2(e.Cell(0, 1).startsWith(QStringLiteral("ligne 2 : le programme n'a pas de bit « Pompe3 »")),
              qPrintable(e.Cell(0, 1)));
     QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("La recette n'est pas lancée."));
     QVERIFY(e.Window()->pbLancer()->isEnabled());
-    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Flotteur- 1\n");
+    WriteFile(e.File("pompes.recette"), "attendre 1 s\nmettre Flotteur- 1\n");
     e.Window()->pbLancer()->click();
     QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
     QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 2 étape(s)."));
 
     // Another test file than NOM.recette, chosen in the window, runs at once and at "Lancer".
-    e.Write(e.File("essai.recette"), "attendre 2 s\n");
+    WriteFile(e.File("essai.recette"), "attendre 2 s\n");
     e.prompt.FileName = e.File("essai.recette");
     QVERIFY(e.Window()->pbAutreRecette()->isVisible());
     e.Window()->pbAutreRecette()->click();
@@ -177,8 +168,8 @@ void ProgramTestsTest::englishNumbers()
     const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"),
-            "vérifier tension entre 11,5 et 13\nmettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    WriteFile(e.File("pompes.recette"),
+              "vérifier tension entre 11,5 et 13\nmettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
     QVERIFY(e.RunTests());
     QCOMPARE(e.Cell(0, 3), QStringLiteral("11.5 V .. 13.0 V"));
     QCOMPARE(e.Cell(0, 4), QStringLiteral("12.6 V"));

@@ -2,11 +2,11 @@
 // port, the probe of several pseudo-terminals at once (a block, a silent one, an echo,
 // noise, a port held by another user), the adapter unplugged and plugged back, and the
 // line's figures counted exactly against a block with injected faults.
-#include "CliSupport.h"
-#include "PtySupport.h"
+#include "common/CliSupport.h"
 #include "common/FakePorts.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
+#include "common/PtySupport.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "link/FlashStation.h"

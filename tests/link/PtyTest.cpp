@@ -1,7 +1,7 @@
 // The real serial code over a real pseudo-terminal against the virtual block's executable.
-#include "PtySupport.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 #include "link/Jobs.h"
 #include "link/RS232.h"

@@ -2,7 +2,7 @@
 // (the test fails when it cannot). Records reach it exactly once, in order, whatever
 // happens to the server or to the station between two batches.
 #include "PgServer.h"
-#include "RecordsFixture.h"
+#include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSender.h"

@@ -1,8 +1,8 @@
 // "Comparer au bloc" from the tester (the window over the in-process block: verdict, rows,
 // marked cells, parameters, the block's program into the document, a cancel, no block) and
 // the explanation of a clicked coil from the last whole scan.
-#include "TesterFixture.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
 #include "tester/WhyDlg.h"
@@ -26,28 +26,11 @@ using namespace ziv::test;
 namespace {
 
 // TwoEquations stored in the block; the frame shows program.
-struct Bench : TesterContext {
-    VirtualLink link{host};
-    std::unique_ptr<TTesterFrame> frame;
-
+struct Bench : TesterBench {
     explicit Bench(const TProgramme& shown = TwoEquations())
     {
-        ctx.Link = link.session.get();
-        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR);
-        if (!link.Store(TwoEquations(), config.Adressage, Path("EnvoiKRV.txt")))
-            qFatal("the program could not be stored in the virtual block");
         Show(shown);
-        frame = std::make_unique<TTesterFrame>(ctx);
-        frame->ScruteEtatBit()->setInterval(std::chrono::hours(1));
-        frame->setGeometry(0, 0, 792, 553);
-        frame->RebuildTabs();
-        frame->show();
-    }
-    ~Bench()
-    {
-        frame.reset();
-        link.clock.Release();
-        link.session->WaitIdle(5000);
+        OpenFrame(TwoEquations(), config.Adressage);
     }
     // The window the tester's button opens, once its read has ended (none when the read
     // did not end).
@@ -60,17 +43,6 @@ struct Bench : TesterContext {
             return nullptr;
         }
         return dialog;
-    }
-    void ClickSheet(QPoint cell)
-    {
-        const QRect r = frame->Sheet()->CellRect(cell.x(), cell.y());
-        QTest::mouseClick(frame->Sheet()->viewport(), Qt::LeftButton, {}, r.center());
-    }
-    bool Scan()
-    {
-        QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
-        frame->ScruteEtatBitTimer();
-        return !ended.isEmpty() || ended.wait(10000);
     }
 };
 

@@ -1,10 +1,10 @@
 // The tester against the in-process virtual block running a stored program: the live bits
 // on the sheet, the run button's start and stop, the voltage and its thresholds.
 #include "tester/TesterFrame.h"
-#include "TesterFixture.h"
 #include "common/RandomBytes.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "tester/Tenths.h"
 #include "ui/LadderSheet.h"
 
@@ -26,48 +26,11 @@ namespace {
 const QColor Red(255, 0, 0);
 
 // pow1 := ent1p, and led_b2 := V . (signal_bp2 + not ent2m + mem4), stored in the block.
-struct Bench : TesterContext {
-    VirtualLink link{host};
-    std::unique_ptr<TTesterFrame> frame;
-
+struct Bench : TesterBench {
     Bench()
     {
         Show(TwoEquations());
-        ctx.Link = link.session.get();
-        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR); // the run button's pictures
-        if (!link.Store(Programme(), config.Adressage, Path("EnvoiKRV.txt")))
-            qFatal("the program could not be stored in the virtual block");
-        frame = std::make_unique<TTesterFrame>(ctx);
-        // The scans are the test's: the timer is armed as the run arms it, and never fires.
-        frame->ScruteEtatBit()->setInterval(std::chrono::hours(1));
-        frame->setGeometry(0, 0, 792, 553);
-        frame->RebuildTabs();
-        frame->show();
-    }
-    ~Bench()
-    {
-        frame.reset();
-        link.clock.Release();
-        link.session->WaitIdle(5000);
-    }
-    bool Start()
-    {
-        frame->pbRun()->click();
-        // The run compares the block's program with the one shown before its first scan.
-        return QTest::qWaitFor([this] { return frame->Running() && !frame->LinkWorkPending(); }, 10000);
-    }
-    // The armed timer fires: one scan, until it has ended.
-    bool Scan()
-    {
-        if (!frame->ScruteEtatBit()->isActive())
-            return false;
-        QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
-        frame->ScruteEtatBitTimer();
-        return !ended.isEmpty() || ended.wait(10000);
-    }
-    bool Idle()
-    {
-        return QTest::qWaitFor([this] { return !frame->LinkWorkPending() && !link.session->Busy(); }, 10000);
+        OpenFrame(Programme(), config.Adressage);
     }
     // The pixels of the sheet as it stands on the screen.
     QImage Sheet() const { return frame->Sheet()->viewport()->grab().toImage(); }

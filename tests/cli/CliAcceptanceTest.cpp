@@ -1,8 +1,8 @@
 // ziv8o5 test: a program's acceptance test on the in-process virtual block, and at a block
 // on a pseudo-terminal with a scripted technician answering the prompts; exit codes, the
 // lines printed, the JUnit XML and the result kept beside the program.
-#include "PtySupport.h"
 #include "common/Programs.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 
 #include <QFile>
