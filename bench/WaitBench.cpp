@@ -141,8 +141,7 @@ void InterfaceDuringSilentReadBack()
     clock.start();
     timer.start();
     session.Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true));
-    Figure("silent read-back: this thread's 20 ms timer, worst delay", worst, "ms", worst < timeoutMs * 3 / 4,
-           "< 300");
+    Figure("silent read-back: this thread's 20 ms timer, worst delay", worst, "ms", worst < timeoutMs * 3 / 4, "< 300");
 }
 
 void ProbeOfSilentPorts()
