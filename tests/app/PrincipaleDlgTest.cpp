@@ -6,6 +6,7 @@
 #include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
 #include "common/ModalScript.h"
+#include "common/Screenshot.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
@@ -77,16 +78,6 @@ void ClickInNextModal(const char* buttonName, std::function<void(QWidget*)> befo
         if (auto* b = modal->findChild<QPushButton*>(QLatin1String(buttonName)))
             QTest::mouseClick(b, Qt::LeftButton);
     });
-}
-
-// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
-void Screenshot(QWidget* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -317,8 +308,7 @@ private slots:
         TLinkSession* link = w.Host().Context().Link;
         QVERIFY(link);
         std::atomic<bool> release{false};
-        QVERIFY(link->Start("lecture",
-                            TJobOf<TNoResult>([&release](TRS232&, ILinkHost&, TJobStatus&, TNoResult&) {
+        QVERIFY(link->Start("lecture", TJobOf<TNoResult>([&release](TRS232&, ILinkHost&, TJobStatus&, TNoResult&) {
                                 while (!release)
                                     QThread::msleep(5);
                             }),
@@ -343,8 +333,7 @@ private slots:
         TLinkSession* link = w.Host().Context().Link;
         QVERIFY(link);
         std::atomic<bool> cancelSeen{false};
-        QVERIFY(link->Start("lecture",
-                            TJobOf<TNoResult>([&cancelSeen](TRS232& l, ILinkHost&, TJobStatus&, TNoResult&) {
+        QVERIFY(link->Start("lecture", TJobOf<TNoResult>([&cancelSeen](TRS232& l, ILinkHost&, TJobStatus&, TNoResult&) {
                                 while (!l.CancelRequested())
                                     QThread::msleep(1);
                                 cancelSeen = true;
@@ -374,7 +363,7 @@ private slots:
         ClickInNextModal("pbAnnuler");
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QCOMPARE(w.Host().Context().Link, first);
-        QCOMPARE(Installation::Read(inst.SettingsPath()), VirtualPortSettings());
+        QCOMPARE(ReadFile(inst.SettingsPath()), VirtualPortSettings());
 
         ClickInNextModal("pbOk");
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
@@ -553,7 +542,7 @@ private slots:
         const QString tag = QLatin1String(QTest::currentDataTag());
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
+        inst.WriteDico(ReadFile(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
         inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) + "\r\n" + VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();

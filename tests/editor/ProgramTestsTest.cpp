@@ -5,6 +5,7 @@
 #include "EditorFixture.h"
 #include "common/Controls.h"
 #include "common/Programs.h"
+#include "common/Screenshot.h"
 #include "common/TestRegistry.h"
 #include "model/Dictionary.h"
 #include "sim/VirtualBlock.h"
@@ -22,16 +23,6 @@ using namespace ziv::test;
 namespace {
 
 const QColor Green(192, 220, 192);
-
-// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
-void Screenshot(QWidget* window, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 const QColor Red(255, 150, 150);
 
 struct PumpEditor : Editor {
@@ -75,11 +66,11 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
 {
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"),
-            "# station de pompage\n"
-            "mettre Flotteur- 1\n"
-            "vérifier que Pompe2 = 0 pendant 2 s\n"
-            "attendre 1 s\n");
+    WriteFile(e.File("pompes.recette"),
+              "# station de pompage\n"
+              "mettre Flotteur- 1\n"
+              "vérifier que Pompe2 = 0 pendant 2 s\n"
+              "attendre 1 s\n");
     QVERIFY(e.RunTests());
     QVERIFY(e.Window()->isVisible());
     QCOMPARE(e.Steps()->rowCount(), 3);
@@ -96,7 +87,7 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
     Screenshot(e.Window(), "developpeur-recette");
 
     // The file mended, "Lancer" runs it again: every row green.
-    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 1 s\nattendre 1 s\n");
+    WriteFile(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 1 s\nattendre 1 s\n");
     e.Button("pbLancer")->click();
     QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
     for (int row = 0; row < 3; ++row)
@@ -113,7 +104,7 @@ void ProgramTestsTest::failedStepExplainsItsBit()
     const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    WriteFile(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
     QVERIFY(e.RunTests());
     QTableWidget* table = e.Steps();
     QVERIFY(QTest::qWaitForWindowExposed(e.Window()));
@@ -144,20 +135,20 @@ void ProgramTestsTest::whatKeepsATestFromRunning()
     // A line that cannot be read: the table lists why; "Lancer" reads the file again once it
     // has been put right, without the window being closed.
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
+    WriteFile(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
     QVERIFY(e.RunTests());
     QCOMPARE(e.Steps()->rowCount(), 1);
     QVERIFY2(e.Cell(0, 1).startsWith(QStringLiteral("ligne 2 : le programme n'a pas de bit « Pompe3 »")),
              qPrintable(e.Cell(0, 1)));
     QCOMPARE(e.Result(), QStringLiteral("La recette n'est pas lancée."));
     QVERIFY(e.Button("pbLancer")->isEnabled());
-    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Flotteur- 1\n");
+    WriteFile(e.File("pompes.recette"), "attendre 1 s\nmettre Flotteur- 1\n");
     e.Button("pbLancer")->click();
     QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
     QCOMPARE(e.Result(), QStringLiteral("Recette réussie : 2 étape(s)."));
 
     // Another test file than NOM.recette, chosen in the window, runs at once and at "Lancer".
-    e.Write(e.File("essai.recette"), "attendre 2 s\n");
+    WriteFile(e.File("essai.recette"), "attendre 2 s\n");
     e.prompt.FileName = e.File("essai.recette");
     QVERIFY(e.Button("pbAutreRecette")->isVisible());
     e.Button("pbAutreRecette")->click();
@@ -184,8 +175,8 @@ void ProgramTestsTest::englishNumbers()
     const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"),
-            "vérifier tension entre 11,5 et 13\nmettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    WriteFile(e.File("pompes.recette"),
+              "vérifier tension entre 11,5 et 13\nmettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
     QVERIFY(e.RunTests());
     QCOMPARE(e.Cell(0, 3), QStringLiteral("11.5 V .. 13.0 V"));
     QCOMPARE(e.Cell(0, 4), QStringLiteral("12.6 V"));

@@ -3,9 +3,9 @@
 // the link's thread waits, the expectations read from the block's working memory, and the
 // result kept beside the program.
 #include "tester/BlockAcceptance.h"
-#include "TesterFixture.h"
 #include "common/Controls.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "model/AcceptanceRun.h"
 #include "model/AcceptanceTest.h"
 #include "tester/TesterFrame.h"
@@ -23,12 +23,9 @@ using namespace ziv::test;
 namespace {
 
 // A block on a serial line, played by a virtual block behind the port name given.
-struct Bench : TesterContext {
-    VirtualLink link;
-    std::unique_ptr<TTesterFrame> frame;
-
+struct Bench : TesterBench {
     explicit Bench(const std::string& port = "/dev/ttyUSB0")
-        : link(host, "00001234", port)
+        : TesterBench(port)
     {
         TProgramme pump = PumpProgram();
         if (!pump.SaveToFile(Path("pompes.KRV")))
@@ -36,20 +33,8 @@ struct Bench : TesterContext {
         QStringList problems;
         if (!document.Open(Path("pompes.KRV"), QStringLiteral("pompes"), &problems))
             qFatal("pompes.KRV not opened");
-        ctx.Link = link.session.get();
-        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR);
         const TAcceptanceNames names(config.Adressage, Programme());
-        if (!link.Store(Programme(), names.Table(), Path("EnvoiKRV.txt")))
-            qFatal("the program could not be stored in the virtual block");
-        frame = std::make_unique<TTesterFrame>(ctx);
-        frame->RebuildTabs();
-        frame->show();
-    }
-    ~Bench()
-    {
-        frame.reset();
-        link.clock.Release();
-        link.session->WaitIdle(5000);
+        OpenFrame(Programme(), names.Table(), false);
     }
     TBlockAcceptance& Acceptance() const { return *frame->BlockAcceptance(); }
     void ClickRecetteBloc() const { Control<QToolButton>(frame.get(), "pbRecetteBloc")->click(); }
