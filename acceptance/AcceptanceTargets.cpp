@@ -160,7 +160,7 @@ qint64 TBlockTarget::NowMs() { return link_.Clock().NowMs() - origin_; }
 IAcceptanceTarget::TAct TBlockTarget::Act(const TAcceptanceStep& step, qint64* answerMs, QString*)
 {
     const qint64 asked = NowMs();
-    const TAct act = ask_(PhysicalInstruction(step));
+    const TAct act = ask_(link_, PhysicalInstruction(step));
     *answerMs = NowMs() - asked;
     return link_.CancelRequested() ? TAct::Abandoned : act;
 }

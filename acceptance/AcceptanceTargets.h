@@ -72,8 +72,8 @@ private:
 class TBlockTarget final : public IAcceptanceTarget {
 public:
     // Shows the instruction to the person and waits for the answer (on the link's thread):
-    // Done to go on, Abandoned. It must return soon once a cancel is asked.
-    using Ask = std::function<TAct(const QString& instruction)>;
+    // Done to go on, Abandoned. It must return soon once a cancel of the link is asked.
+    using Ask = std::function<TAct(TRS232& link, const QString& instruction)>;
     static constexpr int ReadingPauseMs = 20;
     TBlockTarget(TRS232& link, ILinkHost& host, Ask ask);
 

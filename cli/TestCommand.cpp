@@ -2,6 +2,7 @@
 // the machine goes), or at the block of --port with the person at the terminal doing the
 // physical steps.
 #include "acceptance/AcceptanceTargets.h"
+#include "acceptance/BlockRun.h"
 #include "cli/CliConsole.h"
 #include "cli/CliLink.h"
 #include "cli/CliProgram.h"
@@ -46,7 +47,7 @@ void PrintStep(const TAcceptanceStep& step, const TStepResult& r)
 
 // The person at the terminal: the instruction, then Enter to go on or "a" to abandon. Runs
 // on the link's thread; Ctrl-C ends the wait at once.
-IAcceptanceTarget::TAct AskAtTerminal(const QString& instruction, TRS232& link)
+IAcceptanceTarget::TAct AskAtTerminal(TRS232& link, const QString& instruction)
 {
     Err(instruction + QStringLiteral(" ") +
         DicoText("RecetteEntreeOuA", "(Entrée quand c'est fait, a puis Entrée pour abandonner)"));
@@ -98,6 +99,7 @@ int TestCommand(const TCliContext& context)
     TAcceptanceReport report;
     const auto onStep = [&test](size_t i, const TStepResult& r) { PrintStep(test.Steps[i], r); };
     const bool atBlock = !context.Options.Ports.isEmpty();
+    QString port; // "" for the in-process virtual block
     if (!atBlock) {
         CatchInterrupt();
         TVirtualBlockTarget target;
@@ -115,59 +117,27 @@ int TestCommand(const TCliContext& context)
         const int wait = context.Options.WaitSeconds;
         // The steps' lines say what happens: the link's progress texts would come between them.
         link->Host().SetQuiet(true);
-        bool found = false;
-        link->Session().Run("recette", [&](TRS232& l, ILinkHost& h, TJobResult&) {
-            if (!FindBlock(l, wait))
-                return;
-            found = true;
-            l.ReadNoSerie();
-            const std::string serial = l.SerialText();
-            TBlockTarget target(l, h, [&l](const QString& instruction) { return AskAtTerminal(instruction, l); });
-            report = RunAcceptanceTest(test.Steps, target, onStep);
-            report.Serial = serial;
-        });
-        if (!found)
+        const auto find = [wait](TRS232& l) { return FindBlock(l, wait); };
+        TJobRun<TAcceptanceReport> run =
+            link->Session().Run(QStringLiteral("recette"), BlockAcceptanceJob(test.Steps, find, AskAtTerminal, onStep));
+        if (!run.Status.Ok)
             return Interrupted() ? 130 : 2;
-        report.Target = QString::fromStdString(link->PortName());
+        report = std::move(run.Result);
+        port = QString::fromStdString(link->PortName());
     }
-    report.Program = QFileInfo(path).fileName();
-    report.ProgramKey = ProgramDigest(programme);
-    report.Date = QDateTime::currentDateTime();
-    report.Operator = LoginName();
+    StampReport(report, path, ProgramDigest(programme), port);
 
+    Err(SummaryText(report));
     int status = 0;
     switch (report.Outcome) {
-    case TStepOutcome::Passed:
-        Err(DicoText("RecetteToutReussi", "Recette réussie : %1 étape(s).", report.Count(TStepOutcome::Passed)));
-        break;
-    case TStepOutcome::Failed:
-        Err(DicoText("RecetteEchec", "Recette échouée : %1 étape(s) réussie(s), une échouée, %2 non faite(s).",
-                     report.Count(TStepOutcome::Passed), report.Count(TStepOutcome::NotRun)));
-        status = 1;
-        break;
-    case TStepOutcome::Trouble:
-        Err(DicoText("RecetteIncidentArret", "Recette interrompue par un incident : %1", report.Trouble));
-        status = 2;
-        break;
+    case TStepOutcome::Passed: break;
+    case TStepOutcome::Failed: status = 1; break;
+    case TStepOutcome::Trouble: status = 2; break;
     case TStepOutcome::Abandoned:
-    case TStepOutcome::NotRun:
-        Err(DicoText("RecetteAbandon", "Recette abandonnée : %1 étape(s) réussie(s) avant l'abandon.",
-                     report.Count(TStepOutcome::Passed)));
-        status = Interrupted() ? 130 : 2;
-        break;
+    case TStepOutcome::NotRun: status = Interrupted() ? 130 : 2; break;
     }
-    if (atBlock && OnVirtualBlock(report)) {
-        Err(DicoText("RecetteVirtuelleNonGardee",
-                     "Recette faite sur le bloc virtuel : son résultat n'est pas gardé dans %1, qui ne garde que "
-                     "celui d'un bloc.",
-                     QFileInfo(AcceptanceResultPath(path)).fileName()));
-    } else if (atBlock) {
-        QString error;
-        if (SaveAcceptanceResult(report, AcceptanceResultPath(path), &error))
-            Err(DicoText("RecetteResultatGarde", "Résultat gardé dans %1.", AcceptanceResultPath(path)));
-        else
-            Err(error);
-    }
+    if (atBlock)
+        Err(KeepBlockResult(report, path));
     if (!context.Options.JUnitPath.isEmpty()) {
         QSaveFile junit(context.Options.JUnitPath);
         if (!junit.open(QIODevice::WriteOnly) || junit.write(JUnitXml(report)) < 0 || !junit.commit()) {

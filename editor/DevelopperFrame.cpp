@@ -182,7 +182,7 @@ void TDevelopperFrame::Lock(bool locked)
 {
     pbFermer1_->setEnabled(!locked);
     tbEquation_->setEnabled(!locked);
-    tests_->pbTesterProgramme()->setEnabled(!locked);
+    tests_->SetLocked(locked);
     sheet_->SetLocked(locked);
     commands_->SetLocked(locked);
 }

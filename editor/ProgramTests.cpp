@@ -1,56 +1,48 @@
 #include "editor/ProgramTests.h"
 
-#include "acceptance/AcceptanceTargets.h"
+#include "acceptance/StepExplanation.h"
+#include "acceptance/VirtualRun.h"
 #include "document/ProgramDocument.h"
 #include "editor/EditorSupport.h"
 #include "model/AcceptanceRun.h"
 #include "model/AcceptanceTest.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
-#include "model/Explanation.h"
-#include "model/Text.h"
+#include "sim/VirtualBlock.h"
+#include "ui/AcceptanceDlg.h"
 #include "ui/AppContext.h"
-#include "ui/RecetteDlg.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <QToolButton>
 
 namespace ziv {
-
-namespace {
-
-// A text of the dictionary laid out on several lines: the file writes a line break "\n".
-template <typename... Args>
-QString LinesText(const char* key, const char* french, const Args&... args)
-{
-    QString form = DicoText(key, french);
-    form.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    return QStringView(form).arg(args...);
-}
-
-} // namespace
 
 TProgramTests::TProgramTests(TAppContext& ctx, TProgramDocument& document, QBoxLayout* place, QWidget* parent)
     : QObject(parent)
     , ctx_(ctx)
     , document_(&document)
     , parent_(parent)
+    , run_(new TVirtualRun(this))
 {
     button_ = AddTextButton(place, "pbTesterProgramme", DicoText("pbTesterProgramme", "Tester le programme"));
     button_->setToolTip(
         DicoText("BulleTesterProgramme", "Joue la recette NOM.recette du programme sur un bloc virtuel"));
     connect(button_, &QToolButton::clicked, this, &TProgramTests::TesterProgrammeClick);
+    connect(run_, &TVirtualRun::StepDone, this, [this](int index, const TStepResult& result) {
+        if (window_)
+            window_->ShowResult(size_t(index), result);
+    });
+    connect(run_, &TVirtualRun::Ended, this, [this](const TAcceptanceReport& report) {
+        if (!window_)
+            return;
+        window_->ShowReport(report);
+        window_->SetRunning(false);
+    });
 }
 
-TProgramTests::~TProgramTests()
-{
-    if (worker_) {
-        stop_->store(true);
-        worker_->wait();
-        delete worker_;
-    }
-}
+void TProgramTests::SetLocked(bool locked) { button_->setEnabled(!locked); }
+
+bool TProgramTests::Running() const { return run_->Running(); }
 
 void TProgramTests::TesterProgrammeClick()
 {
@@ -65,12 +57,13 @@ void TProgramTests::TesterProgrammeClick()
     }
     if (!window_) {
         chosenTest_.clear(); // a new window runs NOM.recette
-        window_ = new TRecetteDlg(DicoText("TitreTesterProgramme", "Tester le programme sur un bloc virtuel"), parent_);
+        window_ =
+            new TAcceptanceDlg(DicoText("TitreTesterProgramme", "Tester le programme sur un bloc virtuel"), parent_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(window_, &TRecetteDlg::RunRequested, this, &TProgramTests::Run);
-        connect(window_, &TRecetteDlg::StopRequested, this, [this] { stop_->store(true); });
-        connect(window_, &TRecetteDlg::FailedStepOpened, this, &TProgramTests::ShowBitsAt);
-        connect(window_, &TRecetteDlg::ChooseTestRequested, this, &TProgramTests::ChooseTest);
+        connect(window_, &TAcceptanceDlg::RunRequested, this, &TProgramTests::Run);
+        connect(window_, &TAcceptanceDlg::StopRequested, run_, &TVirtualRun::Stop);
+        connect(window_, &TAcceptanceDlg::FailedStepOpened, this, &TProgramTests::ShowBitsAt);
+        connect(window_, &TAcceptanceDlg::ChooseTestRequested, this, &TProgramTests::ChooseTest);
         window_->OfferOtherTest(true);
     }
     window_->show();
@@ -80,49 +73,23 @@ void TProgramTests::TesterProgrammeClick()
 
 void TProgramTests::Run()
 {
-    if (worker_ || !window_)
+    if (run_->Running() || !window_)
         return;
     const TProgramme programme = document_->Programme();
     const TAdressage generic = ctx_.Config ? ctx_.Config->Adressage : sim::TVirtualBlock::ShippedAddressing();
-    const auto names = std::make_shared<TAcceptanceNames>(generic, programme);
+    const TAcceptanceNames names(generic, programme);
     const QString path = TestPath();
-    const TAcceptanceTest test = ReadAcceptanceTestFile(path, *names);
+    const TAcceptanceTest test = ReadAcceptanceTestFile(path, names);
     window_->SetTest(path, test);
     window_->SetNote(QString());
     if (!test.Errors.isEmpty())
         return;
-    auto target = std::make_shared<TVirtualBlockTarget>();
     QString error;
-    if (!target->Flash(programme, names->Table(), &error)) {
+    if (!run_->Start(programme, names.Table(), test.Steps, &error)) {
         window_->SetNote(error);
         return;
     }
-    stop_->store(false);
-    target->SetStop([stop = stop_] { return stop->load(); });
     window_->SetRunning(true);
-    QPointer<TRecetteDlg> window = window_;
-    worker_ = QThread::create([target, names, steps = test.Steps, window, this] {
-        const TAcceptanceReport report = RunAcceptanceTest(steps, *target, [window](size_t i, const TStepResult& r) {
-            QMetaObject::invokeMethod(
-                window,
-                [window, i, r] {
-                    if (window)
-                        window->ShowResult(i, r);
-                },
-                Qt::QueuedConnection);
-        });
-        QMetaObject::invokeMethod(
-            this,
-            [this, window, report] {
-                if (window) {
-                    window->ShowReport(report);
-                    window->SetRunning(false);
-                }
-                RunEnded();
-            },
-            Qt::QueuedConnection);
-    });
-    worker_->start();
 }
 
 QString TProgramTests::TestPath() const
@@ -133,7 +100,7 @@ QString TProgramTests::TestPath() const
 
 void TProgramTests::ChooseTest()
 {
-    if (worker_ || !ctx_.Prompt)
+    if (run_->Running() || !ctx_.Prompt)
         return;
     const QString path =
         ctx_.Prompt->OpenFileName(DicoText("RecetteAutreTitre", "Autre recette"), QFileInfo(TestPath()).absolutePath(),
@@ -145,42 +112,13 @@ void TProgramTests::ChooseTest()
     Run();
 }
 
-void TProgramTests::RunEnded()
-{
-    if (!worker_)
-        return;
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-}
-
 void TProgramTests::ShowBitsAt(const TAcceptanceStep& step, const TStepResult& result)
 {
     if (!result.HasBits || !ctx_.Prompt)
         return;
-    const TProgramme programme = document_->Programme();
-    const TAcceptanceNames names(ctx_.Config ? ctx_.Config->Adressage : sim::TVirtualBlock::ShippedAddressing(),
-                                 programme);
-    QString text;
-    if (step.Code >= 0) {
-        // Why the step's bit had the value it had, from the working bits read when it failed.
-        const TAdressage& generic = ctx_.Config ? ctx_.Config->Adressage : sim::TVirtualBlock::ShippedAddressing();
-        const TExplanation why = ExplainBit(
-            step.Code & 0x7F, StoredEquations(programme, names.Table()), result.Bits,
-            [&names](int c) { return names.NameOf(c); },
-            [&generic](int c) { return RoleOfGenericName(generic.NameOfValue(Hex2(c))); });
-        text = LinesText("RecettePourquoiA", "Ligne %1 : %2\nÀ %3 :\n%4", QString::number(step.Line), step.Text,
-                         SecondsText(result.BitsAtMs), why.Text().join(QLatin1Char('\n')));
-    } else {
-        QStringList on;
-        for (int code = 0; code < 128; ++code)
-            if (result.Bits.Read(code))
-                on << FromCp1252(names.NameOf(code));
-        text =
-            LinesText("RecetteBitsA", "Ligne %1 : %2\nBits à 1 à %3 :\n%4", QString::number(step.Line), step.Text,
-                      SecondsText(result.BitsAtMs), on.isEmpty() ? QStringLiteral("-") : on.join(QStringLiteral(", ")));
-    }
-    ctx_.Prompt->MessageBox(DicoText("TitreRecette", "Recette"), text, BoxStyle::Information);
+    const TAdressage& generic = ctx_.Config ? ctx_.Config->Adressage : sim::TVirtualBlock::ShippedAddressing();
+    ctx_.Prompt->MessageBox(DicoText("TitreRecette", "Recette"),
+                            StepBitsText(step, result, document_->Programme(), generic), BoxStyle::Information);
 }
 
 } // namespace ziv

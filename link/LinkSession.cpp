@@ -215,25 +215,6 @@ QString TLinkSession::BusyReason(const QString& running)
 
 QString TLinkSession::RunningJob() const { return Busy() ? running_ : QString(); }
 
-bool TLinkSession::Start(const QString& name, Job job, const QObject* receiver, Done done, QString* refusal)
-{
-    TDoneOf<TJobResult> typedDone;
-    if (done)
-        typedDone = [done = std::move(done)](const TJobStatus& status, const TJobResult& result) {
-            TJobResult whole = result;
-            static_cast<TJobStatus&>(whole) = status;
-            done(whole);
-        };
-    return Start<TJobResult>(
-        name,
-        [job = std::move(job)](TRS232& link, ILinkHost& host, TJobStatus& status, TJobResult& result) {
-            static_cast<TJobStatus&>(result) = status;
-            job(link, host, result);
-            status = result;
-        },
-        receiver, std::move(typedDone), refusal);
-}
-
 bool TLinkSession::StartJob(const QString& name, TJob job, const QObject* receiver, TDone done, QString* refusal)
 {
     if (busy_.load()) {
@@ -370,18 +351,6 @@ void TLinkSession::RunJob(const QString& name, TJob job, TJobStatus* status)
     }
     if (!done)
         loop.exec();
-}
-
-TJobResult TLinkSession::Run(const QString& name, Job job)
-{
-    TJobRun<TJobResult> run = Run<TJobResult>(
-        name, [job = std::move(job)](TRS232& link, ILinkHost& host, TJobStatus& status, TJobResult& result) {
-            static_cast<TJobStatus&>(result) = status;
-            job(link, host, result);
-            status = result;
-        });
-    static_cast<TJobStatus&>(run.Result) = run.Status;
-    return run.Result;
 }
 
 bool TLinkSession::WaitIdle(int timeoutMs)

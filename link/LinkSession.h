@@ -32,8 +32,6 @@ class QTimer;
 
 namespace ziv {
 
-class TProgramme;
-struct TBlockImage;
 class TRS232;
 struct TLineHealth;
 class ILinkClock;
@@ -64,25 +62,9 @@ struct TJobRun {
     R Result{};
 };
 
-// The result of the jobs that have not yet a type of their own: every field any of them
-// fills. Being retired: new jobs give back a type of their own (TJobOf).
-struct TJobResult : TJobStatus {
-    std::string Value; // a value read: the voltage, the serial number...
-    std::vector<std::string> Values; // several values read (a scan of the working memory)
-    int Count = 0; // a count that the job reports (read-back mismatches...)
-    std::shared_ptr<TProgramme> Programme; // a program read from the block
-    std::shared_ptr<TBlockImage> Image; // what the block holds, as it gave it
-};
-
 class TLinkSession : public QObject {
     Q_OBJECT
 public:
-    // The jobs without a result type of their own (TJobResult), being retired: a job run on
-    // the session's thread, which may set any field but Name, and what the one who started it
-    // does with its result.
-    using Job = std::function<void(TRS232& link, ILinkHost& host, TJobResult& result)>;
-    using Done = std::function<void(const TJobResult& result)>;
-
     // Opens the port of the settings on the session's thread. uiHost (which must outlive
     // the session) receives, on this object's thread, what the jobs show.
     TLinkSession(ILinkHost& uiHost, const TLineSettings& settings, QObject* parent = nullptr);
@@ -133,7 +115,6 @@ public:
             },
             receiver, std::move(erasedDone), refusal);
     }
-    bool Start(const QString& name, Job job, const QObject* receiver, Done done, QString* refusal = nullptr);
     bool Busy() const { return busy_.load(); }
     QString RunningJob() const;
     // Asks the running job to stop; it ends within one exchange. Nothing when idle.
@@ -161,7 +142,6 @@ public:
             &run.Status);
         return run;
     }
-    TJobResult Run(const QString& name, Job job);
     // Runs a local event loop until the running job has ended; true at once when idle.
     // timeoutMs < 0 waits as long as it takes.
     bool WaitIdle(int timeoutMs = -1);

@@ -64,6 +64,23 @@ QString OutcomeText(TStepOutcome outcome)
     return {};
 }
 
+QString SummaryText(const TAcceptanceReport& report)
+{
+    switch (report.Outcome) {
+    case TStepOutcome::Passed:
+        return DicoText("RecetteToutReussi", "Recette réussie : %1 étape(s).", report.Count(TStepOutcome::Passed));
+    case TStepOutcome::Failed:
+        return DicoText("RecetteEchec", "Recette échouée : %1 étape(s) réussie(s), une échouée, %2 non faite(s).",
+                        report.Count(TStepOutcome::Passed), report.Count(TStepOutcome::NotRun));
+    case TStepOutcome::Trouble:
+        return DicoText("RecetteIncidentArret", "Recette interrompue par un incident : %1", report.Trouble);
+    case TStepOutcome::Abandoned:
+    case TStepOutcome::NotRun: break;
+    }
+    return DicoText("RecetteAbandon", "Recette abandonnée : %1 étape(s) réussie(s) avant l'abandon.",
+                    report.Count(TStepOutcome::Passed));
+}
+
 namespace {
 
 // Runs one step; its outcome stays NotRun only when the run must stop without a verdict.

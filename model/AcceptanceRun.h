@@ -82,6 +82,8 @@ TAcceptanceReport RunAcceptanceTest(const std::vector<TAcceptanceStep>& steps, I
 
 // The outcome as one word of the interface ("réussie", "échouée"...).
 QString OutcomeText(TStepOutcome outcome);
+// The line that sums a run up ("Recette réussie : 5 étape(s).").
+QString SummaryText(const TAcceptanceReport& report);
 // The decimal mark of the interface's language: "," in French, "." in English.
 QChar DecimalMark();
 // Milliseconds as "1,250 s" ("1.250 s" in English).

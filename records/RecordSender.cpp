@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace ziv {
 
@@ -176,6 +177,8 @@ bool TRecordPusher::Push(QString* error, qint64* sent)
         }
         if (sent)
             *sent += rows;
+        if (BatchSent)
+            BatchSent(rows);
     }
 }
 
@@ -194,6 +197,18 @@ TRecordSender::TRecordSender(QString stationPath, QString server, int intervalMs
     QObject::connect(thread_.get(), &QThread::finished, worker, &QObject::deleteLater);
     worker_ = worker;
     QObject::connect(timer, &QTimer::timeout, worker, [this] { Cycle(); });
+    // A batch through: the sending goes on and no longer fails.
+    pusher_->BatchSent = [this](qint64 rows) {
+        TSendStatus now;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            status_.Pending = std::max<qint64>(status_.Pending - rows, 0);
+            status_.State = TSendState::Sending;
+            status_.Reason.clear();
+            now = status_;
+        }
+        emit StatusChanged(now);
+    };
     QObject::connect(thread_.get(), &QThread::started, timer, [this, timer] {
         timer->start();
         Cycle();
@@ -246,7 +261,10 @@ void TRecordSender::Cycle()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             status_.Pending = pending;
-            status_.State = TSendState::Sending;
+            // A retry is no news: a failed sending stays failed, with its reason, until a
+            // batch gets through.
+            if (status_.State != TSendState::Failed)
+                status_.State = TSendState::Sending;
         }
         emit StatusChanged(Status());
         if (pusher_->Push(&error))

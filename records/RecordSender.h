@@ -34,6 +34,8 @@ public:
     // Called after a batch is on the server and before the station notes it (tests stop
     // there, as a station switched off at that moment would).
     std::function<bool()> AfterBatch;
+    // Called once the station has noted a batch as sent, with its number of records.
+    std::function<void(qint64 rows)> BatchSent;
 
 private:
     bool EnsureStation(QString* error);
@@ -49,6 +51,7 @@ private:
     bool serverBroken_ = false;
 };
 
+// Failed holds, with its reason, through the retries until a batch reaches the server.
 enum class TSendState { Idle, Sending, Failed };
 struct TSendStatus {
     qint64 Pending = 0; // records not yet on the server (-1: unknown)

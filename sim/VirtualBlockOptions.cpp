@@ -10,27 +10,31 @@ using TKind = TBlockOption::TKind;
 
 // What the options set: a number, a text or a switch of the block or of its line, and the
 // values that take more than a conversion.
-template <auto Member> bool BlockInt(TBlockCommandLine& l, const QString& value, std::string*)
+template <auto Member>
+bool BlockInt(TBlockCommandLine& l, const QString& value, std::string*)
 {
     bool ok = false;
     l.Block.*Member = value.toInt(&ok);
     return ok;
 }
 
-template <auto Member> bool LineInt(TBlockCommandLine& l, const QString& value, std::string*)
+template <auto Member>
+bool LineInt(TBlockCommandLine& l, const QString& value, std::string*)
 {
     bool ok = false;
     l.Block.Line.*Member = value.toInt(&ok);
     return ok;
 }
 
-template <auto Member> bool BlockText(TBlockCommandLine& l, const QString& value, std::string*)
+template <auto Member>
+bool BlockText(TBlockCommandLine& l, const QString& value, std::string*)
 {
     l.Block.*Member = value.toLocal8Bit().toStdString();
     return true;
 }
 
-template <auto Member> bool BlockSwitch(TBlockCommandLine& l, const QString&, std::string*)
+template <auto Member>
+bool BlockSwitch(TBlockCommandLine& l, const QString&, std::string*)
 {
     l.Block.*Member = true;
     return true;

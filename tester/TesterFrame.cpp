@@ -96,7 +96,7 @@ TTesterFrame::TTesterFrame(TAppContext& ctx, QWidget* parent)
         ctx_.Translator->TranslateControls(this);
     if (!ctx_.Link) {
         pbUploadProg_->hide();
-        acceptance_->pbRecetteBloc()->hide();
+        acceptance_->ShowButton(false);
     }
     if (!ctx_.Link)
         pbCompareBloc_->hide();
@@ -394,7 +394,7 @@ void TTesterFrame::GetTensionBat(const std::string& value) { voltage_->Show(valu
 void TTesterFrame::WithdrawTransferButtons()
 {
     pbUploadProg_->hide();
-    acceptance_->pbRecetteBloc()->hide();
+    acceptance_->ShowButton(false);
     pbCompareBloc_->hide();
     run_->End();
     // A read of the block still waiting for its turn is refused: its caller gives the
@@ -406,7 +406,7 @@ void TTesterFrame::WithdrawTransferButtons()
 void TTesterFrame::OfferTransferButtons()
 {
     pbUploadProg_->show();
-    acceptance_->pbRecetteBloc()->show();
+    acceptance_->ShowButton(true);
     pbCompareBloc_->show();
 }
 

@@ -180,7 +180,7 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(
-            Installation::Read(inst.SettingsPath()),
+            ReadFile(inst.SettingsPath()),
             QByteArray("[RS232]\r\nPORT=COM1\r\nVITESSE=9600\r\nBITSDONNEES=7\r\nPARITE=Paire\r\nBITSARRET=1\r\n"));
         // The link reads the parity just saved.
         QCOMPARE(ReadLineSettings(TIniFile(inst.SettingsPath())).Parity, std::string("Paire"));
@@ -206,7 +206,7 @@ private slots:
         const QByteArray after = "; r\xE9glages\r\n[LANGUE]\r\nPAYS=0\r\n\r\n[rs232]\r\nport=COM9\r\n"
                                  "Vitesse=31250\r\n; commentaire\r\nPARITE=Impaire\r\nBITSDONNEES=7\r\n"
                                  "BITSARRET=1\r\n\r\n[ADRESSAGE]\r\npow1=00\r\nBpow1=80\r\n";
-        QCOMPARE(Installation::Read(inst.SettingsPath()), after);
+        QCOMPARE(ReadFile(inst.SettingsPath()), after);
         QVERIFY(prompt.Boxes.empty());
     }
 
@@ -278,7 +278,7 @@ private slots:
         QVERIFY2(prompt.Boxes[0].Text.contains(QStringLiteral("« %1 »").arg(typed)), qPrintable(prompt.Boxes[0].Text));
         QVERIFY(d.isVisible());
         QVERIFY(d.result() != int(QDialog::Accepted));
-        QCOMPARE(Installation::Read(inst.SettingsPath()), before);
+        QCOMPARE(ReadFile(inst.SettingsPath()), before);
         // Mended, it is saved.
         Control<QComboBox>(&d, "cbVitesse")->setEditText(QStringLiteral("19200"));
         QTest::mouseClick(Control<QPushButton>(&d, "pbOk"), Qt::LeftButton);

@@ -217,7 +217,7 @@ private slots:
         Tool t;
         t.Click("pbFermer1");
         const QString caption = t.main->windowTitle();
-        Installation::Write(t.File("bruit.KRV"), RandomBytes(3000));
+        WriteFile(t.File("bruit.KRV"), RandomBytes(3000));
         t.prompt.Boxes.clear();
         t.main->OpenInDeveloperMode(t.File("bruit.KRV"));
         QCOMPARE(t.prompt.Boxes.size(), size_t(1));
@@ -244,7 +244,7 @@ private slots:
 
         // Random bytes named .KRV, dropped on the home screen: developer mode, the question,
         // then the refusal.
-        Installation::Write(t.File("bruit.KRV"), RandomBytes(3000));
+        WriteFile(t.File("bruit.KRV"), RandomBytes(3000));
         t.prompt.Boxes.clear();
         t.prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(t.Drop(t.File("bruit.KRV")));

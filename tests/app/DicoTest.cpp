@@ -118,7 +118,7 @@ private slots:
     {
         QFETCH(int, langue);
         const QString path = QStringLiteral(ZIV_BIN_DIR "/Dico.ini");
-        const QByteArray bytes = Installation::Read(path);
+        const QByteArray bytes = ReadFile(path);
         QVERIFY(!bytes.isEmpty());
         QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
         QVERIFY(bytes.contains('\xE9')); // accented letters are single Windows-1252 bytes

@@ -32,9 +32,9 @@
 #include "tester/SlotTile.h"
 #include "tester/TesterFrame.h"
 #include "tester/WhyDlg.h"
+#include "ui/AcceptanceDlg.h"
 #include "ui/CompareDlg.h"
 #include "ui/LadderSheet.h"
-#include "ui/RecetteDlg.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -209,7 +209,7 @@ public:
 // language.
 QByteArray Settings(int langue)
 {
-    QByteArray s = Installation::Read(QStringLiteral(ZIV_BIN_DIR "/ParamZIV8O5.INI"));
+    QByteArray s = ReadFile(QStringLiteral(ZIV_BIN_DIR "/ParamZIV8O5.INI"));
     s.replace("[LANGUE]\r\nPAYS=0", "[LANGUE]\r\nPAYS=" + QByteArray::number(langue));
     return s;
 }
@@ -233,7 +233,7 @@ private slots:
         gShotSuffix = langue == 0 ? QStringLiteral("fr") : QStringLiteral("en");
         RecordingPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteDico(ReadFile(kShippedDico));
         // The station's records in the test's folder.
         QByteArray settings = Settings(langue);
         QVERIFY(settings.contains("PAYS=" + QByteArray::number(langue)) && settings.contains("PORT=BLOC-VIRTUEL"));
@@ -414,7 +414,7 @@ private slots:
             if (a->objectName() == QLatin1String("miRenommer"))
                 a->trigger();
         prompt.FileName = inst.dir.filePath(QStringLiteral("existant.KRV"));
-        Installation::Write(prompt.FileName, "[BLOC]\r\n");
+        WriteFile(prompt.FileName, "[BLOC]\r\n");
         prompt.Answers = {BoxAnswer::Yes}; // the question comes before the parameters
         script.Add([](QDialog* d) { Press(d, "pbValider"); });
         Click(Child<QWidget>(dev, "pbEnregistrerProg"));
@@ -426,14 +426,13 @@ private slots:
         main->OpenInDeveloperMode(program);
         prompt.Answers.clear();
         dev = Control<TDevelopperFrame>(main, "DevelopperFrame");
-        Installation::Write(inst.dir.filePath(QStringLiteral("deux.recette")),
-                            "vérifier tension entre 12 et 13\nattendre 100 ms\nmettre ent2m 1\n"
-                            "vérifier que led_b2 = 1 pendant 0 s\n");
+        WriteFile(inst.dir.filePath(QStringLiteral("deux.recette")),
+                  "vérifier tension entre 12 et 13\nattendre 100 ms\nmettre ent2m 1\n"
+                  "vérifier que led_b2 = 1 pendant 0 s\n");
         dev->ProgramTests()->TesterProgrammeClick();
-        QVERIFY(dev->ProgramTests()->Window());
         QVERIFY(QTest::qWaitFor([dev] { return !dev->ProgramTests()->Running(); }, 20000));
-        Collect(dev->ProgramTests()->Window(), QStringLiteral("acceptance test"), shown);
-        dev->ProgramTests()->Window()->close();
+        Collect(Child<QWidget>(dev, "RecetteDlg"), QStringLiteral("acceptance test"), shown);
+        Child<QWidget>(dev, "RecetteDlg")->close();
         Click(Child<QWidget>(dev, "pbFermer1"));
 
         // Tester mode: the comparison with the block, then "Pourquoi ?" of a coil after a scan.

@@ -4,6 +4,7 @@
 #include "app/LineHealthDlg.h"
 #include "app/PrincipaleDlg.h"
 #include "common/Controls.h"
+#include "common/Files.h"
 #include "common/ScriptedPrompt.h"
 
 #include <QByteArray>
@@ -49,25 +50,12 @@ public:
                 image.setPixelColor(i, j, Qt::red);
         image.save(PicturePath(name), "BMP");
     }
-    static void Write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return f.readAll();
-    }
     QString DataDir() const { return home.filePath(QStringLiteral("share/paramziv8o5")); }
     QString UserConfigDir() const { return home.filePath(QStringLiteral("config/ParamZIV8O5")); }
     QString UserSettingsPath() const { return UserConfigDir() + QStringLiteral("/ParamZIV8O5.INI"); }
 
-    void WriteSettings(const QByteArray& bytes) const { Write(SettingsPath(), bytes); }
-    void WriteDico(const QByteArray& bytes) const { Write(DicoPath(), bytes); }
+    void WriteSettings(const QByteArray& bytes) const { WriteFile(SettingsPath(), bytes); }
+    void WriteDico(const QByteArray& bytes) const { WriteFile(DicoPath(), bytes); }
 
     TToolOptions Options(IPrompt* prompt, QStringList* trace = nullptr) const
     {

@@ -96,7 +96,7 @@ private slots:
         QFETCH(QStringList, expected);
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteDico(ReadFile(kShippedDico));
         inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) +
                            "\r\n[RS232]\r\nPORT=/dev/ziv-absent-flasher\r\n");
         TPrincipaleDlg w(inst.Options(&prompt));

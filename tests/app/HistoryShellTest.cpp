@@ -43,7 +43,7 @@ private slots:
     {
         ScriptedPrompt prompt;
         Installation inst;
-        Installation::Write(inst.dir.filePath(QStringLiteral("pas-une-base.sqlite")), "texte\n");
+        WriteFile(inst.dir.filePath(QStringLiteral("pas-une-base.sqlite")), "texte\n");
         inst.WriteSettings("[RS232]\r\nPORT=BLOC-VIRTUEL\r\n[HISTORIQUE]\r\nBASE=" +
                            inst.dir.filePath(QStringLiteral("pas-une-base.sqlite")).toLocal8Bit() + "\r\n");
         TApplicationWindows windows = CreateApplicationWindows(inst.Options(&prompt));

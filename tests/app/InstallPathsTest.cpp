@@ -40,9 +40,9 @@ struct Places {
     static void Fill(const QString& folder, const QString& what)
     {
         if (what.contains(QLatin1Char('i')))
-            Installation::Write(folder + QStringLiteral("/ParamZIV8O5.INI"), kShipped);
+            WriteFile(folder + QStringLiteral("/ParamZIV8O5.INI"), kShipped);
         if (what.contains(QLatin1Char('d')))
-            Installation::Write(folder + QStringLiteral("/Dico.ini"), "[LANGUE0]\r\n");
+            WriteFile(folder + QStringLiteral("/Dico.ini"), "[LANGUE0]\r\n");
         if (what.contains(QLatin1Char('p')))
             QDir(folder).mkpath(QStringLiteral("Pictos"));
     }
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(PrepareUserSettings(paths, &error));
         QVERIFY(error.isEmpty());
         QCOMPARE(places.Where(paths.SettingsPath), QStringLiteral("user"));
-        QCOMPARE(Installation::Read(paths.SettingsPath), kShipped);
+        QCOMPARE(ReadFile(paths.SettingsPath), kShipped);
         QCOMPARE(SettingsFileToRead(paths), paths.SettingsPath);
 
         QVERIFY(WriteIniString(paths.SettingsPath, "RS232", "PORT", "COM3"));
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(places.Where(paths.SettingsPath), QStringLiteral("user"));
 
         Places::Fill(places.Data(), QStringLiteral("i"));
-        Installation::Write(places.root.filePath(QStringLiteral("config")), "a file, not a folder");
+        WriteFile(places.root.filePath(QStringLiteral("config")), "a file, not a folder");
         paths = FindInstallPaths(places.Of());
         QVERIFY(!PrepareUserSettings(paths, &error));
         QVERIFY2(error.contains(QDir::toNativeSeparators(places.User())), qPrintable(error));
@@ -195,14 +195,14 @@ private slots:
         Installation inst;
         QVERIFY(QDir().mkpath(inst.DataDir()));
         QVERIFY(QDir().rename(inst.dir.filePath(QStringLiteral("Pictos")), inst.DataDir() + QStringLiteral("/Pictos")));
-        Installation::Write(inst.DataDir() + QStringLiteral("/ParamZIV8O5.INI"), kShipped);
-        Installation::Write(inst.DataDir() + QStringLiteral("/Dico.ini"), "[LANGUE0]\r\nMess1=Pas de port\r\n");
+        WriteFile(inst.DataDir() + QStringLiteral("/ParamZIV8O5.INI"), kShipped);
+        WriteFile(inst.DataDir() + QStringLiteral("/Dico.ini"), "[LANGUE0]\r\nMess1=Pas de port\r\n");
 
         TPrincipaleDlg w(inst.Options(&prompt));
         QVERIFY(w.LedsLoaded());
         QCOMPARE(w.Host().LookupText("Mess1"), std::string("Pas de port"));
         QCOMPARE(w.Host().SettingsPath(), inst.UserSettingsPath());
-        QCOMPARE(Installation::Read(inst.UserSettingsPath()), kShipped);
+        QCOMPARE(ReadFile(inst.UserSettingsPath()), kShipped);
         QCOMPARE(w.Host().Context().Config->Adressage.Count(), 2);
         QVERIFY(w.Host().Context().Link != nullptr);
         QVERIFY(prompt.Boxes.empty());
@@ -234,7 +234,7 @@ private slots:
         {
             TPrincipaleDlg w(inst.Options(&prompt));
             QCOMPARE(w.Host().SettingsPath(), inst.UserSettingsPath());
-            QCOMPARE(Installation::Read(inst.UserSettingsPath()), kShipped);
+            QCOMPARE(ReadFile(inst.UserSettingsPath()), kShipped);
             QVERIFY(w.Host().Context().Link != nullptr);
             w.show();
             InNextModal("pbOk", [](TConfigRSDlg* d) {
@@ -246,7 +246,7 @@ private slots:
             QCOMPARE(TIniFile(inst.UserSettingsPath()).ReadString("RS232", "VITESSE", ""), std::string("19200"));
             w.close();
         }
-        QCOMPARE(Installation::Read(inst.SettingsPath()), kShipped);
+        QCOMPARE(ReadFile(inst.SettingsPath()), kShipped);
 
         TPrincipaleDlg next(inst.Options(&prompt));
         QCOMPARE(next.Host().SettingsPath(), inst.UserSettingsPath());

@@ -93,7 +93,7 @@ private slots:
         QFETCH(bool, french);
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteDico(ReadFile(kShippedDico));
         inst.WriteSettings(Settings(langue, rs232));
         TPrincipaleDlg w(inst.Options(&prompt));
         QVERIFY(!w.Host().Context().Link);
@@ -158,7 +158,7 @@ private slots:
         QFETCH(QString, noPrinter);
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteDico(ReadFile(kShippedDico));
         inst.WriteSettings(Settings(langue, VirtualPort()));
         TPrincipaleDlg w(inst.Options(&prompt));
         QVERIFY(w.Host().Context().Link);
@@ -196,7 +196,7 @@ private slots:
     {
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteDico(ReadFile(kShippedDico));
         inst.WriteSettings(Settings(1, VirtualPort()));
         {
             TPrincipaleDlg w(inst.Options(&prompt));
@@ -241,7 +241,7 @@ private slots:
         {
             ScriptedPrompt prompt;
             Installation inst;
-            inst.WriteDico(Installation::Read(kShippedDico));
+            inst.WriteDico(ReadFile(kShippedDico));
             inst.WriteSettings(Settings(langue, VirtualPort()));
             TPrincipaleDlg w(inst.Options(&prompt));
             QCOMPARE(shown(), QStringList({yes, no, cancel}));
@@ -280,7 +280,7 @@ private slots:
 
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(kShippedDico));
+        inst.WriteDico(ReadFile(kShippedDico));
         inst.WriteSettings(Settings(langue, "PORT=" + kAbsentPort + "\r\n"));
         // Two plain pictures told apart by their colour.
         QDir(inst.dir.path()).mkpath(QStringLiteral("Pictos/LANGUE1"));

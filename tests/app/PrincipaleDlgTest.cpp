@@ -5,8 +5,8 @@
 #include "app/ConfigRSDlg.h"
 #include "app/LineHealthDlg.h"
 #include "app/LinkFactory.h"
-#include "common/Controls.h"
 #include "common/ModalScript.h"
+#include "common/Screenshot.h"
 #include "common/TestRegistry.h"
 #include "document/ProgramDocument.h"
 #include "editor/DevelopperFrame.h"
@@ -78,16 +78,6 @@ void ClickInNextModal(const char* buttonName, std::function<void(QWidget*)> befo
         if (auto* b = modal->findChild<QPushButton*>(QLatin1String(buttonName)))
             QTest::mouseClick(b, Qt::LeftButton);
     });
-}
-
-// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
-void Screenshot(QWidget* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -198,7 +188,7 @@ private slots:
         // The frames were created without a link.
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
         Control<QPushButton>(&w, "pbDevelopper")->click();
         QVERIFY(!DevControl(w, "pbDownloadProg")->isVisible());
         QVERIFY(DevControl(w, "pbOuvrirProg")->isVisible());
@@ -254,16 +244,19 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
         TTesterFrame* tester = Control<TTesterFrame>(&w, "TesterFrame");
         QVERIFY(tester->isVisible());
-        QCOMPARE(Control<QTabBar>(tester, "tcEquation")->count(), 3);
-        QVERIFY(Control<QToolButton>(tester, "pbRun")->isEnabled());
-        QVERIFY(Control<QToolButton>(tester, "pbUploadProg")->isVisible());
+        QCOMPARE(tester->tcEquation()->count(), 3);
+        QVERIFY(tester->pbRun()->isEnabled());
+        QVERIFY(tester->pbUploadProg()->isVisible());
         QVERIFY(!w.HasCloseBox());
         QVERIFY(!w.close());
-        QTest::mouseClick(Control<QToolButton>(tester, "pbFermer1"), Qt::LeftButton);
+        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
         QVERIFY(w.HasCloseBox());
         p.Reset();
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        w.Host().Document()->NewProgramme(p, QString());
+        QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
+        QCOMPARE(tester->tcEquation()->count(), 0);
+        QVERIFY(!tester->pbRun()->isEnabled());
+        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
         // The program that no file holds: dropped once the user says so.
         prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(w.close());
@@ -370,7 +363,7 @@ private slots:
         ClickInNextModal("pbAnnuler");
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QCOMPARE(w.Host().Context().Link, first);
-        QCOMPARE(Installation::Read(inst.SettingsPath()), VirtualPortSettings());
+        QCOMPARE(ReadFile(inst.SettingsPath()), VirtualPortSettings());
 
         ClickInNextModal("pbOk");
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
@@ -389,8 +382,8 @@ private slots:
         QVERIFY(!Control<QPushButton>(&w, "pbTester")->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbRun()->isEnabled());
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""),
                  std::string("/dev/ziv-absent-main-window"));
 
@@ -406,8 +399,7 @@ private slots:
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
     }
 
     // Settings the port refuses, chosen in the serial settings: the box says why, in the
@@ -468,8 +460,9 @@ private slots:
         QCOMPARE(Control<QStatusBar>(&w, "StatusBar")->currentMessage(), QString());
 
         // The calibration's raw reading, once its window is closed.
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        QVERIFY(w.Host().Context().Link->Run(QStringLiteral("tension"), jobs::ReadVoltage()).Status.Ok);
+        QVERIFY2(Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("A = ")),
+                 qPrintable(Control<QStatusBar>(&w, "StatusBar")->currentMessage()));
         {
             ModalScript closeIt; // cancels the calibration's window
             QTest::mouseClick(Control<QPushButton>(&w, "pbEtalonnageBat"), Qt::LeftButton);
@@ -508,8 +501,9 @@ private slots:
         inst.WriteSettings(VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        w.Host().SetCaption(Cp1252("Programme : réseau.KRV"));
+        TLinkSession* link = w.Host().Context().Link;
+        QVERIFY(link->Run(QStringLiteral("serie"), jobs::ReadSerial()).Status.Ok);
         QVERIFY(w.windowTitle().startsWith(QString::fromUtf8("Bloc n°")));
         QTRY_VERIFY(Control<QLabel>(&w, "SanteLigne")->styleSheet().contains(QColor(0, 170, 0).name()));
 
@@ -548,7 +542,7 @@ private slots:
         const QString tag = QLatin1String(QTest::currentDataTag());
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
+        inst.WriteDico(ReadFile(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
         inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) + "\r\n" + VirtualPortSettings());
         TPrincipaleDlg w(inst.Options(&prompt));
         w.show();
@@ -564,8 +558,12 @@ private slots:
             ~Speak() { block->Silent = false; }
         } speakAgain{block};
         block->Silent = true;
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        w.Host().Link()->SetTiming(20, 3);
+        w.Host().Link()->Run(QStringLiteral("tension"),
+                             TJobOf<TNoResult>([](TRS232& l, ILinkHost&, TJobStatus& res, TNoResult&) {
+                                 res.Ok = !l.ReadValue("a20").empty();
+                             }));
+        TLineHealthDlg* health = OpenLineHealth(&w);
         health->Refresh();
         QCOMPARE(Control<QLabel>(health, "lLevel")->text(), noReply);
         Screenshot(health, QStringLiteral("line-health-") + tag);
@@ -605,8 +603,7 @@ private slots:
                 Control<QPushButton>(&w, "pbTester")->isVisible() &&
                 Control<QPushButton>(&w, "pbEtalonnageBat")->isVisible());
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
     }
 
     // The caption names the block the link last identified: it goes with the link that
@@ -623,8 +620,9 @@ private slots:
         w.Host().SetCaption(Cp1252("Programme : réseau.KRV"));
         const QString block = QString::fromUtf8("Bloc n°\u00A0");
 
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        TJobRun<std::string> r = w.Host().Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
+        QVERIFY(r.Status.Ok);
+        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Result));
 
         ClickInNextModal("pbOk", [](QWidget* dlg) {
             dlg->findChild<QComboBox*>(QStringLiteral("cbPort"))
@@ -640,8 +638,9 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&w, "pbConfigPort"), Qt::LeftButton);
         QVERIFY(w.Host().Context().Link);
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Programme : réseau.KRV"));
-        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
-        Control<QPushButton>(&w, "pbDevelopper")->click();
+        r = w.Host().Context().Link->Run(QStringLiteral("serie"), jobs::ReadSerial());
+        QVERIFY(r.Status.Ok);
+        QCOMPARE(w.windowTitle(), block + QString::fromStdString(r.Result));
 
         // The program's side sets its caption again: the block's goes.
         w.Host().SetCaption(Cp1252("Nouveau programme"));

@@ -49,7 +49,7 @@ private slots:
         QTemporaryDir files;
         QVERIFY(QDir(files.path()).mkdir(QStringLiteral("programmes")));
         const QString krv = files.filePath(QStringLiteral("p.KRV"));
-        Installation::Write(krv, QByteArray(1536, ' '));
+        WriteFile(krv, QByteArray(1536, ' '));
         {
             QFile f(krv);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -58,7 +58,7 @@ private slots:
         {
             ScriptedPrompt prompt;
             Installation inst;
-            inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
+            inst.WriteDico(ReadFile(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
             inst.WriteSettings("[LANGUE]\r\nPAYS=" + QByteArray::number(langue) +
                                "\r\n[RS232]\r\nPORT=" + VirtualBlockPortName().toLatin1() + "\r\n");
             TPrincipaleDlg w(inst.Options(&prompt));
@@ -104,7 +104,7 @@ private slots:
     {
         ScriptedPrompt prompt;
         Installation inst;
-        inst.WriteDico(Installation::Read(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
+        inst.WriteDico(ReadFile(QStringLiteral(ZIV_BIN_DIR "/Dico.ini")));
         inst.WriteSettings("[LANGUE]\r\nPAYS=1\r\n[RS232]\r\nPORT=BLOC-VIRTUEL\r\nVITESSE=9600\r\nBITSDONNEES=8\r\n"
                            "PARITE=Aucune\r\nBITSARRET=1\r\n");
         TPrincipaleDlg w(inst.Options(&prompt));

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "app/LinkFactory.h"
 #include "common/Programs.h"
+#include "common/Screenshot.h"
 #include "common/TestRegistry.h"
 #include "link/ProgramImage.h"
 #include "model/OperandList.h"
@@ -32,15 +33,6 @@ std::shared_ptr<sim::TVirtualBlock> PumpBlock(const TProgramme& pump)
         block->Answer(record);
     block->Answer("I01");
     return block;
-}
-
-void Screenshot(QWidget* window, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ public:
         QThread::msleep(static_cast<unsigned long>(timeoutMs));
         return {};
     }
-    void PurgeReceive() override {}
+    void PurgeReceive() override { }
 
 private:
     std::shared_ptr<TPortsSeen> seen_;

@@ -395,7 +395,7 @@ private slots:
 
         ModalScript script;
         ed.Save(script, ed.File("moved.KRV"));
-        const QByteArray file = EditorContext::Read(ed.File("moved.KRV"));
+        const QByteArray file = ReadFile(ed.File("moved.KRV"));
         QVERIFY(file.contains("[EQUATION0]\r\nNom=B\r\nType=12"));
         QVERIFY(file.contains("[EQUATION2]\r\nNom=A\r\nType=9"));
     }
@@ -496,7 +496,7 @@ private slots:
         ed.Choose("miAnnuler");
         QCOMPARE(ed.MenuStates().mid(4), QList<bool>({false, true}));
         QVERIFY(ed.doc.Save(ed.File("b/prog.KRV"), "x", nullptr));
-        QCOMPARE(EditorContext::Read(ed.File("b/prog.KRV")), EditorContext::Read(ed.File("a/prog.KRV")));
+        QCOMPARE(ReadFile(ed.File("b/prog.KRV")), ReadFile(ed.File("a/prog.KRV")));
     }
 
     // A program built through the frame, saved, opened again and saved again: the two
@@ -530,7 +530,7 @@ private slots:
         });
         ed.prompt.FileName = ed.File("un/prog");
         ed.Click("pbEnregistrerProg");
-        const QByteArray first = EditorContext::Read(ed.File("un/prog.KRV"));
+        const QByteArray first = ReadFile(ed.File("un/prog.KRV"));
         QVERIFY(first.contains("K01=02"));
         QVERIFY(first.contains("BP1=Marche"));
 
@@ -540,7 +540,7 @@ private slots:
         QCOMPARE(ed.Tabs(), QStringList({"Vanne", "Pompe"}));
         ed.Save(script, ed.File("deux/prog.KRV"));
         QVERIFY(script.Done());
-        QCOMPARE(EditorContext::Read(ed.File("deux/prog.KRV")), first);
+        QCOMPARE(ReadFile(ed.File("deux/prog.KRV")), first);
 
         ed.prompt.Boxes.clear();
         ed.Click("pbDownloadProg");

@@ -5,6 +5,7 @@
 // equation type chooser; the program document; on demand a link session over an in-process
 // virtual block of the test's own. Editor builds the whole frame on it; the parts' tests
 // build one part on a window of its own (PartWindow).
+#include "common/Files.h"
 #include "common/LinkDoubles.h"
 #include "common/ModalScript.h"
 #include "common/ScriptedPrompt.h"
@@ -162,8 +163,8 @@ struct EditorContext {
 
     EditorContext()
     {
-        Write(File("ParamZIV8O5.INI"), AddressingSettings());
-        Write(File("Dico.ini"), kEditorDico);
+        WriteFile(File("ParamZIV8O5.INI"), AddressingSettings());
+        WriteFile(File("Dico.ini"), kEditorDico);
         QDir(dir.path()).mkpath("Pictos");
         QImage panel(190, 140, QImage::Format_RGB32);
         panel.fill(Qt::gray);
@@ -207,17 +208,6 @@ struct EditorContext {
     }
 
     QString File(const QString& name) const { return dir.filePath(name); }
-    static void Write(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     QString Status() const { return host.statuses.empty() ? QString() : FromCp1252(host.statuses.back()); }
     QString Caption() const { return host.captions.empty() ? QString() : FromCp1252(host.captions.back()); }
     QByteArray Bytes() const { return doc.Programme().ToFileBytes(); }

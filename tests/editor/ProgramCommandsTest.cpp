@@ -198,18 +198,18 @@ private slots:
         c.doc.UndoStack()->undo();
         QCOMPARE(c.Caption(), QString("Programme :") + QDir::toNativeSeparators(c.File("nouveau.KRV")));
         c.doc.UndoStack()->redo();
-        const QByteArray old = EditorContext::Read(c.File("nouveau.KRV"));
+        const QByteArray old = ReadFile(c.File("nouveau.KRV"));
         c.prompt.Answers = {BoxAnswer::No}; // asked before the parameters: none are shown
         c.prompt.FileName = c.File("nouveau.KRV");
         c.Click("pbEnregistrerProg");
         QCOMPARE(c.prompt.Boxes.back().Title, QString("Attention"));
         QCOMPARE(c.prompt.Boxes.back().Text,
                  "Le fichier " + QDir::toNativeSeparators(c.File("nouveau.KRV")) + ", existe deja. Le remplacer ?");
-        QCOMPARE(EditorContext::Read(c.File("nouveau.KRV")), old);
+        QCOMPARE(ReadFile(c.File("nouveau.KRV")), old);
         c.prompt.Answers = {BoxAnswer::Yes};
         script.Add(Validate(kParametresOk));
         c.Click("pbEnregistrerProg");
-        QVERIFY(EditorContext::Read(c.File("nouveau.KRV")).contains("Bit1=pow2"));
+        QVERIFY(ReadFile(c.File("nouveau.KRV")).contains("Bit1=pow2"));
 
         // A file that cannot be written: an error box naming it, the caption unchanged.
         c.doc.SetOperand(0, 1, "pow3");
@@ -272,8 +272,8 @@ private slots:
         // A file of another kind, and 3,000 random bytes named .KRV: refused with a word,
         // the program, its caption and its history as they were.
         const QString caption = c.Caption();
-        EditorContext::Write(c.File("notes.txt"), "[BLOC]\r\n");
-        EditorContext::Write(c.File("bruit.KRV"), RandomBytes(3000));
+        WriteFile(c.File("notes.txt"), "[BLOC]\r\n");
+        WriteFile(c.File("bruit.KRV"), RandomBytes(3000));
         const std::pair<const char*, const char*> refused[] = {
             {"notes.txt", "un programme est un fichier .KRV"},
             {"bruit.KRV", "n'est pas un programme ZIV8O5"},
@@ -320,9 +320,9 @@ private slots:
         QCOMPARE(c.Bytes(), bytes);
 
         // A file missing an equation: opened, and one warning says what was left out.
-        EditorContext::Write(c.File("abime.KRV"),
-                             "[EQUATION0]\r\nNom=A\r\nType=9\r\n[EQUATION1]\r\nNom=B\r\n"
-                             "Type=40\r\n[EQUATION2]\r\nNom=C\r\nType=12\r\n");
+        WriteFile(c.File("abime.KRV"),
+                  "[EQUATION0]\r\nNom=A\r\nType=9\r\n[EQUATION1]\r\nNom=B\r\n"
+                  "Type=40\r\n[EQUATION2]\r\nNom=C\r\nType=12\r\n");
         c.prompt.Boxes.clear();
         c.prompt.FileName = c.File("abime.KRV");
         c.prompt.Answers = {BoxAnswer::Yes};

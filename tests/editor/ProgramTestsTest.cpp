@@ -3,13 +3,16 @@
 // value on a double-click, and what keeps a test from running.
 #include "editor/ProgramTests.h"
 #include "EditorFixture.h"
+#include "common/Controls.h"
 #include "common/Programs.h"
+#include "common/Screenshot.h"
 #include "common/TestRegistry.h"
 #include "model/Dictionary.h"
 #include "sim/VirtualBlock.h"
-#include "ui/RecetteDlg.h"
+#include "ui/AcceptanceDlg.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QToolButton>
@@ -20,16 +23,6 @@ using namespace ziv::test;
 namespace {
 
 const QColor Green(192, 220, 192);
-
-// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
-void Screenshot(QWidget* window, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 const QColor Red(255, 150, 150);
 
 struct PumpEditor : Editor {
@@ -42,15 +35,20 @@ struct PumpEditor : Editor {
         config.LoadAddressing(File("ParamZIV8O5.INI"));
     }
     TProgramTests& Tests() const { return *frame->ProgramTests(); }
-    TRecetteDlg* Window() const { return Tests().Window(); }
+    // The acceptance window, null before the first run and once closed.
+    TAcceptanceDlg* Window() const { return FindControl<TAcceptanceDlg>(frame.get(), "RecetteDlg"); }
+    QPushButton* Button(const char* name) const { return Control<QPushButton>(Window(), name); }
+    QTableWidget* Steps() const { return Control<QTableWidget>(Window(), "dgEtapes"); }
+    QString Result() const { return Control<QLabel>(Window(), "lbResultat")->text(); }
+    void ClickTesterProgramme() const { Control<QToolButton>(frame.get(), "pbTesterProgramme")->click(); }
     // Runs the test file as "Tester le programme" does, until the run has ended.
     bool RunTests()
     {
-        Tests().pbTesterProgramme()->click();
+        ClickTesterProgramme();
         return QTest::qWaitFor([this] { return Window() && !Tests().Running(); }, 10000);
     }
-    QColor Colour(int row) const { return Window()->dgEtapes()->item(row, 0)->background().color(); }
-    QString Cell(int row, int column) const { return Window()->dgEtapes()->item(row, column)->text(); }
+    QColor Colour(int row) const { return Steps()->item(row, 0)->background().color(); }
+    QString Cell(int row, int column) const { return Steps()->item(row, column)->text(); }
 };
 
 } // namespace
@@ -68,14 +66,14 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
 {
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"),
-            "# station de pompage\n"
-            "mettre Flotteur- 1\n"
-            "vérifier que Pompe2 = 0 pendant 2 s\n"
-            "attendre 1 s\n");
+    WriteFile(e.File("pompes.recette"),
+              "# station de pompage\n"
+              "mettre Flotteur- 1\n"
+              "vérifier que Pompe2 = 0 pendant 2 s\n"
+              "attendre 1 s\n");
     QVERIFY(e.RunTests());
     QVERIFY(e.Window()->isVisible());
-    QCOMPARE(e.Window()->dgEtapes()->rowCount(), 3);
+    QCOMPARE(e.Steps()->rowCount(), 3);
     QCOMPARE(e.Cell(0, 0), QStringLiteral("2"));
     QCOMPARE(e.Cell(1, 1), QStringLiteral("vérifier que Pompe2 = 0 pendant 2 s"));
     QCOMPARE(e.Colour(0), Green);
@@ -85,16 +83,16 @@ void ProgramTestsTest::tableTurnsGreenOrRed()
     QCOMPARE(e.Cell(1, 4), QStringLiteral("1"));
     QCOMPARE(e.Cell(1, 5), QStringLiteral("1,020 s"));
     QCOMPARE(e.Cell(2, 2), QStringLiteral("non faite"));
-    QVERIFY(e.Window()->lbResultat()->text().startsWith(QStringLiteral("Recette échouée : 1 étape(s) réussie(s)")));
+    QVERIFY(e.Result().startsWith(QStringLiteral("Recette échouée : 1 étape(s) réussie(s)")));
     Screenshot(e.Window(), "developpeur-recette");
 
     // The file mended, "Lancer" runs it again: every row green.
-    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 1 s\nattendre 1 s\n");
-    e.Window()->pbLancer()->click();
+    WriteFile(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 1 s\nattendre 1 s\n");
+    e.Button("pbLancer")->click();
     QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
     for (int row = 0; row < 3; ++row)
         QCOMPARE(e.Colour(row), Green);
-    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 3 étape(s)."));
+    QCOMPARE(e.Result(), QStringLiteral("Recette réussie : 3 étape(s)."));
 }
 
 void ProgramTestsTest::failedStepExplainsItsBit()
@@ -106,9 +104,9 @@ void ProgramTestsTest::failedStepExplainsItsBit()
     const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    WriteFile(e.File("pompes.recette"), "mettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
     QVERIFY(e.RunTests());
-    QTableWidget* table = e.Window()->dgEtapes();
+    QTableWidget* table = e.Steps();
     QVERIFY(QTest::qWaitForWindowExposed(e.Window()));
     const QRect passed = table->visualItemRect(table->item(0, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, passed.center());
@@ -129,7 +127,7 @@ void ProgramTestsTest::whatKeepsATestFromRunning()
 {
     PumpEditor e;
     // A program never saved has no test file beside it.
-    e.Tests().pbTesterProgramme()->click();
+    e.ClickTesterProgramme();
     QCOMPARE(e.prompt.Boxes.size(), size_t(1));
     QVERIFY(e.prompt.Boxes[0].Text.startsWith(QStringLiteral("Enregistrez d'abord le programme")));
     QVERIFY(!e.Window());
@@ -137,32 +135,32 @@ void ProgramTestsTest::whatKeepsATestFromRunning()
     // A line that cannot be read: the table lists why; "Lancer" reads the file again once it
     // has been put right, without the window being closed.
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
+    WriteFile(e.File("pompes.recette"), "attendre 1 s\nmettre Pompe3 1\n");
     QVERIFY(e.RunTests());
-    QCOMPARE(e.Window()->dgEtapes()->rowCount(), 1);
+    QCOMPARE(e.Steps()->rowCount(), 1);
     QVERIFY2(e.Cell(0, 1).startsWith(QStringLiteral("ligne 2 : le programme n'a pas de bit « Pompe3 »")),
              qPrintable(e.Cell(0, 1)));
-    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("La recette n'est pas lancée."));
-    QVERIFY(e.Window()->pbLancer()->isEnabled());
-    e.Write(e.File("pompes.recette"), "attendre 1 s\nmettre Flotteur- 1\n");
-    e.Window()->pbLancer()->click();
+    QCOMPARE(e.Result(), QStringLiteral("La recette n'est pas lancée."));
+    QVERIFY(e.Button("pbLancer")->isEnabled());
+    WriteFile(e.File("pompes.recette"), "attendre 1 s\nmettre Flotteur- 1\n");
+    e.Button("pbLancer")->click();
     QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
-    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 2 étape(s)."));
+    QCOMPARE(e.Result(), QStringLiteral("Recette réussie : 2 étape(s)."));
 
     // Another test file than NOM.recette, chosen in the window, runs at once and at "Lancer".
-    e.Write(e.File("essai.recette"), "attendre 2 s\n");
+    WriteFile(e.File("essai.recette"), "attendre 2 s\n");
     e.prompt.FileName = e.File("essai.recette");
-    QVERIFY(e.Window()->pbAutreRecette()->isVisible());
-    e.Window()->pbAutreRecette()->click();
+    QVERIFY(e.Button("pbAutreRecette")->isVisible());
+    e.Button("pbAutreRecette")->click();
     QVERIFY(QTest::qWaitFor([&e] { return !e.Tests().Running(); }, 10000));
     QCOMPARE(e.Window()->findChild<QLabel*>(QStringLiteral("lbFichier"))->text(),
              QStringLiteral("Recette : essai.recette"));
     QCOMPARE(e.Cell(0, 1), QStringLiteral("attendre 2 s"));
-    QCOMPARE(e.Window()->lbResultat()->text(), QStringLiteral("Recette réussie : 1 étape(s)."));
+    QCOMPARE(e.Result(), QStringLiteral("Recette réussie : 1 étape(s)."));
 
     // No test file at all (a window opened again runs NOM.recette).
     QFile::remove(e.File("pompes.recette"));
-    e.Window()->pbFermer()->click();
+    e.Button("pbFermer")->click();
     QTRY_VERIFY(!e.Window()); // the closed window is gone before the button is pressed again
     QVERIFY(e.RunTests());
     QVERIFY(e.Cell(0, 1).startsWith(QStringLiteral("Impossible de lire le fichier de recette")));
@@ -177,8 +175,8 @@ void ProgramTestsTest::englishNumbers()
     const auto restore = qScopeGuard([] { SetCurrentDico(nullptr); });
     PumpEditor e;
     e.Load(PumpProgram(), QStringLiteral("pompes.KRV"));
-    e.Write(e.File("pompes.recette"),
-            "vérifier tension entre 11,5 et 13\nmettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
+    WriteFile(e.File("pompes.recette"),
+              "vérifier tension entre 11,5 et 13\nmettre Flotteur- 1\nvérifier que Pompe2 = 0 pendant 2 s\n");
     QVERIFY(e.RunTests());
     QCOMPARE(e.Cell(0, 3), QStringLiteral("11.5 V .. 13.0 V"));
     QCOMPARE(e.Cell(0, 4), QStringLiteral("12.6 V"));

@@ -83,7 +83,7 @@ private slots:
         // the tool reads the same program, but would write other bytes.
         const QByteArray file = "[EQUATION0]\r\nType = 9\r\nNom = A\r\nBit2 = pow1\r\nBit1 = ent1p\r\n"
                                 "[PARAMETRES]\r\nK01 = 01\r\n";
-        e.Write(e.File("prog1.KRV"), file);
+        WriteFile(e.File("prog1.KRV"), file);
         QStringList problems;
         QVERIFY(e.doc.Open(e.File("prog1.KRV"), QStringLiteral("prog1"), &problems));
         QVERIFY(e.doc.Programme().ToFileBytes() != file);

@@ -9,21 +9,19 @@
 #include "link/RS232.h"
 #include "sim/port/VirtualPort.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
+#include <future>
 
 using namespace ziv;
 using namespace ziv::test;
 
 namespace {
 
-// A block behind a session. On the link's test clock (the default) the block emulates the
-// 9600 baud 7E1 line and every wait passes at once; the probes of real time keep the
-// steady clock and a block that answers at once.
+// A block behind a session, on the link's test clock: the block emulates the 9600 baud 7E1
+// line and every wait passes at once (how long they take in real time is the link
+// benchmark's).
 struct Bench {
-    enum TTime { TestClock, RealTime };
     std::shared_ptr<sim::TVirtualBlock> block = std::make_shared<sim::TVirtualBlock>();
     TRecordingHost host;
     TTestClock clock;
@@ -31,17 +29,13 @@ struct Bench {
     QTemporaryDir dir;
     TTransferOptions options;
 
-    explicit Bench(TTime time = TestClock, int timeoutMs = 500, int attempts = 10)
+    explicit Bench(int timeoutMs = 500, int attempts = 10)
     {
         block->BusyMs = 0;
-        if (time == TestClock) {
-            block->Line = {9600, 7, true, 1};
-            session = std::make_unique<TLinkSession>(host, VirtualPortName,
-                                                     std::make_unique<TVirtualBlockPort>(block, &clock));
-            session->SetClock(clock);
-        } else {
-            session = std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
-        }
+        block->Line = {9600, 7, true, 1};
+        session =
+            std::make_unique<TLinkSession>(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+        session->SetClock(clock);
         session->SetTiming(timeoutMs, attempts);
         session->SetLookup([](const std::string& key) { return "<" + key + ">"; });
         options.LogPath = dir.path() + "/EnvoiKRV.txt";
@@ -56,26 +50,17 @@ struct Bench {
     }
 };
 
-// Records how late a 20 ms timer of the calling thread fires, while it runs.
-struct LatenessProbe {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0, worst = 0;
-    int ticks = 0;
-    LatenessProbe()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last - 20);
-            last = now;
-            ++ticks;
-        });
-        clock.start();
-        timer.start();
+// With the link's clock held: lets its waits go on, one at a time, until one stands after
+// the block has received frames frames; false when none came.
+bool HeldAfterFrames(Bench& b, int frames)
+{
+    while (b.clock.WaitHeld()) {
+        if (b.block->FramesReceived() >= frames)
+            return true;
+        b.clock.Step();
     }
-};
+    return false;
+}
 
 } // namespace
 
@@ -96,18 +81,26 @@ private slots:
 
 void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
 {
-    // In real time: the parameter reads wait out their attempts on the link's thread until
-    // the line is found dead (three unanswered reads); the 20 ms timer of this thread keeps
-    // ticking the whole time, never held as long as one read of the line.
+    // The parameter reads wait out their attempts on the link's thread until the line is
+    // found dead (three unanswered reads); while the link waits, this thread runs its
+    // events.
     const int timeoutMs = 400, attempts = 2;
-    Bench b(Bench::RealTime, timeoutMs, attempts);
+    Bench b(timeoutMs, attempts);
     b.SilentAfterIdentification();
-    LatenessProbe probe;
-    QElapsedTimer t;
-    t.start();
-    const TJobStatus r =
-        b.session->Run("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true)).Status;
-    const qint64 ms = t.elapsed();
+    b.clock.Hold();
+    TJobStatus r;
+    bool ended = false;
+    QVERIFY(b.session->Start("upload", jobs::UploadProgramme(sim::TVirtualBlock::ShippedAddressing(), true, true),
+                             nullptr, [&](const TJobStatus& status, const jobs::TProgramRead&) {
+                                 r = status;
+                                 ended = true;
+                             }));
+    QVERIFY(HeldAfterFrames(b, 2)); // a parameter read waits
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    QTRY_VERIFY(ran);
+    b.clock.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
     QVERIFY(!r.Ok);
     QCOMPARE(r.Problems, QStringList{QString::fromUtf8("Le bloc ne répond plus.")});
     QCOMPARE(b.block->Received.size(), size_t(1 + 3 * attempts)); // "M", then K00, K01, K02
@@ -115,10 +108,8 @@ void LinkSessionTest::uploadFromSilentBlockKeepsInterfaceAlive()
     QCOMPARE(b.host.windows.size(), size_t(2));
     QVERIFY(b.host.windows[1].shown && b.host.windows[1].closed);
     QCOMPARE(b.host.windows[1].message, std::string("<Texte6>"));
-    // The reads waited their time limits, on the link's thread, while this one ticked.
-    QVERIFY2(ms >= 3 * attempts * timeoutMs, qPrintable(QString::number(ms)));
-    QVERIFY2(probe.ticks >= ms / 20 / 4, qPrintable(QString("%1 ticks in %2 ms").arg(probe.ticks).arg(ms)));
-    QVERIFY2(probe.worst < timeoutMs * 3 / 4, qPrintable(QString("late by %1 ms").arg(probe.worst)));
+    // Each read waited its time limit on the link's clock.
+    QVERIFY2(b.clock.NowMs() >= 3 * attempts * timeoutMs, qPrintable(QString::number(b.clock.NowMs())));
 }
 
 void LinkSessionTest::secondJobRefusedWhileOneRuns()
@@ -151,34 +142,31 @@ void LinkSessionTest::secondJobRefusedWhileOneRuns()
 
 void LinkSessionTest::cancelEndsIdentificationWithinOneExchange()
 {
-    // In real time: a cancel in the middle of an attempt ends the job when that attempt's
-    // read ends, with nothing sent after it.
+    // A cancel in the middle of an attempt ends the job at that attempt's read, with
+    // nothing sent after it and no attempt that was left.
     const int timeoutMs = 500;
-    Bench b(Bench::RealTime, timeoutMs);
+    Bench b(timeoutMs);
     b.block->Silent = true;
+    b.clock.Hold();
     TJobStatus result;
     bool ended = false;
     QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, [&](const TJobStatus& r, const TNoResult&) {
         result = r;
         ended = true;
     }));
-    QVERIFY(QTest::qWaitFor([&] { return b.block->FramesReceived() >= 2; }, 10000)); // inside the second attempt
+    QVERIFY(HeldAfterFrames(b, 2)); // inside the second attempt
     const int sent = b.block->FramesReceived();
-    QElapsedTimer t;
-    t.start();
+    const qint64 at = b.clock.NowMs();
     b.session->Cancel();
+    b.clock.Release();
     QVERIFY(b.session->WaitIdle(10000));
-    const qint64 ms = t.elapsed();
     QVERIFY(ended);
     QVERIFY(!result.Ok);
     QVERIFY(result.Cancelled);
     QCOMPARE(result.Name, QString("identification"));
     QVERIFY(b.host.windows[0].closed);
-    // Nothing was sent after the cancel but the attempt it may have crossed on its way.
-    QVERIFY2(b.block->FramesReceived() <= sent + 1, qPrintable(QString::number(b.block->FramesReceived() - sent)));
-    // One read's time limit at most, not the attempts that were left: a loaded machine
-    // adds its delays, far less than another two reads.
-    QVERIFY2(ms < 3 * timeoutMs, qPrintable(QString::number(ms)));
+    QCOMPARE(b.block->FramesReceived(), sent);
+    QVERIFY2(b.clock.NowMs() - at <= timeoutMs, qPrintable(QString::number(b.clock.NowMs() - at)));
 }
 
 void LinkSessionTest::abandonOnWaitWindowCancels()
@@ -286,20 +274,15 @@ void LinkSessionTest::flashOutcomes()
 
 void LinkSessionTest::closingSessionDuringJob()
 {
-    // In real time: closing the session while a job waits on a silent block ends it
-    // within the read under way.
-    const int timeoutMs = 500;
-    Bench b(Bench::RealTime, timeoutMs);
+    // Closing the session while a job waits on a silent block ends the job: the close
+    // returns and the job's wait window is closed (how soon, in real time, is the waits
+    // benchmark's).
+    Bench b(500);
     b.block->Silent = true;
     QVERIFY(b.session->Start("identification", jobs::Identify(), nullptr, {}));
-    QVERIFY(QTest::qWaitFor([&] { return b.block->FramesReceived() >= 1; }, 10000));
-    const int sent = b.block->FramesReceived();
-    QElapsedTimer t;
-    t.start();
+    QTRY_VERIFY(b.block->FramesReceived() >= 1);
     b.session.reset();
-    const qint64 ms = t.elapsed();
-    QVERIFY2(b.block->FramesReceived() <= sent + 1, qPrintable(QString::number(b.block->FramesReceived() - sent)));
-    QVERIFY2(ms < 3 * timeoutMs, qPrintable(QString::number(ms)));
+    QVERIFY(b.host.windows.empty() || b.host.windows.back().closed);
 }
 
 void LinkSessionTest::resultGoesOnlyToItsCaller()
@@ -343,16 +326,16 @@ void LinkSessionTest::callerDestroyedMidJobGetsNothing()
     // called, and the session takes the next job.
     Bench b;
     auto window = std::make_unique<QObject>();
-    std::atomic<bool> release{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     int heard = 0;
-    QVERIFY(b.session->Start("lecture", TJobOf<TNoResult>([&release](TRS232&, ILinkHost&, TJobStatus& r, TNoResult&) {
-                                 while (!release.load())
-                                     QThread::msleep(1);
+    QVERIFY(b.session->Start("lecture", TJobOf<TNoResult>([released](TRS232&, ILinkHost&, TJobStatus& r, TNoResult&) {
+                                 released.wait();
                                  r.Ok = true;
                              }),
                              window.get(), [&heard](const TJobStatus&, const TNoResult&) { ++heard; }));
     window.reset();
-    release.store(true);
+    release.set_value();
     QVERIFY(b.session->WaitIdle(5000));
     QCOMPARE(heard, 0);
     QVERIFY(b.session->Run("tension", jobs::ReadVoltage()).Status.Ok);

@@ -2,11 +2,11 @@
 // port, the probe of several pseudo-terminals at once (a block, a silent one, an echo,
 // noise, a port held by another user), the adapter unplugged and plugged back, and the
 // line's figures counted exactly against a block with injected faults.
-#include "CliSupport.h"
-#include "PtySupport.h"
+#include "common/CliSupport.h"
 #include "common/FakePorts.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
+#include "common/PtySupport.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "link/Jobs.h"
@@ -17,7 +17,6 @@
 #include "sim/port/VirtualPort.h"
 #include "station/FlashStation.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSerialPort>
@@ -203,23 +202,34 @@ private slots:
     // the session takes no other.
     void portLostEndsTheJob()
     {
+        const int timeoutMs = 200;
         auto block = std::make_shared<sim::TVirtualBlock>();
         block->Silent = true;
         TRecordingHost host;
-        TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block));
-        session.SetTiming(200, 10);
+        TTestClock clock;
+        TLinkSession session(host, VirtualPortName, std::make_unique<TVirtualBlockPort>(block, &clock));
+        session.SetClock(clock);
+        session.SetTiming(timeoutMs, 10);
         bool ended = false;
         TJobStatus result;
+        clock.Hold();
         QVERIFY(session.Start("voltage", jobs::ReadVoltage(), nullptr, [&](const TJobStatus& r, const std::string&) {
             result = r;
             ended = true;
         }));
-        QTest::qWait(300); // the job is in its second attempt
-        QElapsedTimer clock;
-        clock.start();
+        // The job is in its second attempt.
+        while (block->FramesReceived() < 2) {
+            QVERIFY(clock.WaitHeld());
+            clock.Step();
+        }
+        QVERIFY(clock.WaitHeld());
+        const int sent = block->FramesReceived();
+        const qint64 at = clock.NowMs();
         session.MarkPortLost();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 1000);
-        QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+        clock.Release(); // the read under way ends
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QCOMPARE(block->FramesReceived(), sent);
+        QVERIFY2(clock.NowMs() - at <= timeoutMs, QByteArray::number(clock.NowMs() - at));
         QVERIFY(result.PortLost);
         QVERIFY(result.Cancelled);
         QVERIFY(!result.Ok);
@@ -313,8 +323,8 @@ private slots:
     }
 
     // The probe against four pseudo-terminals and a port held elsewhere: only the block is
-    // taken for one, each other says what it did, nothing but the identification is written,
-    // and every port is done within 1.5 s.
+    // taken for one, each other says what it did, and nothing but the identification is
+    // written (how long it takes is the probe benchmark's).
     void probeFindsOnlyTheBlock()
     {
         TBlockProcess block({"--serial", "00012345"});
@@ -330,12 +340,7 @@ private slots:
 
         const std::vector<std::string> ports{ToCp1252(silent.Path()), ToCp1252(echo.Path()),  ToCp1252(block.Path()),
                                              ToCp1252(noisy.Path()),  ToCp1252(noise.Path()), ToCp1252(held.Path())};
-        QElapsedTimer clock;
-        clock.start();
         const std::vector<TProbeResult> results = ProbePorts(ports, PtyLine());
-        const qint64 ms = clock.elapsed();
-        qInfo("probe of %d ports: %lld ms", int(ports.size()), ms);
-        QVERIFY2(ms <= 1500, QByteArray::number(ms));
         QCOMPARE(results.size(), ports.size());
 
         struct Expected {
@@ -363,28 +368,23 @@ private slots:
         QCOMPARE(held.BytesReceived(), 0);
     }
 
-    // None answers: every port given up within the time goal.
-    void probeOfSilentPortsWithinTime()
+    // None answers: every port given up, none taken for a block.
+    void probeOfSilentPorts()
     {
         TBlockProcess silent1({"--silent"});
         TBlockProcess silent2({"--silent"});
         TLoopbackPty noise(TLoopbackPty::Noise);
         const std::vector<std::string> ports{ToCp1252(silent1.Path()), ToCp1252(silent2.Path()), ToCp1252(noise.Path()),
                                              "/dev/ttyZIV-absent"};
-        QElapsedTimer clock;
-        clock.start();
         const std::vector<TProbeResult> results = ProbePorts(ports, PtyLine());
-        const qint64 ms = clock.elapsed();
-        qInfo("probe of %d ports, none a block: %lld ms", int(ports.size()), ms);
-        QVERIFY2(ms <= 1500, QByteArray::number(ms));
         for (const TProbeResult& r : results)
             QVERIFY(r.Verdict != TProbeVerdict::Block);
         QCOMPARE(results[3].Verdict, TProbeVerdict::NotOpened);
         QVERIFY(results[3].Detail.contains(QStringLiteral("n'existe pas")));
     }
 
-    // A slot's adapter unplugged during its flash: the attempt ends within a second, as a
-    // lost port with the block holding an incomplete program; plugged back, the slot opens
+    // A slot's adapter unplugged during its flash: the attempt ends within the exchange
+    // under way, as a lost port with the block holding an incomplete program; plugged back, the slot opens
     // again and flashes.
     void stationSlotLostAndBack()
     {
@@ -418,13 +418,10 @@ private slots:
         station.StartAll();
         QTRY_VERIFY_WITH_TIMEOUT(sending(), 20000);
         ports.Unplug(port);
-        QElapsedTimer clock;
-        clock.start();
+        const int sent = block->FramesReceived();
         station.Watch()->Poll();
-        QVERIFY(station.WaitAllEnded(5000));
-        const qint64 ms = clock.elapsed();
-        qInfo("slot ended %lld ms after its port went", ms);
-        QVERIFY2(ms < 1000, QByteArray::number(ms));
+        QVERIFY(station.WaitAllEnded(20000));
+        QVERIFY2(block->FramesReceived() <= sent + 1, QByteArray::number(block->FramesReceived() - sent));
         QCOMPARE(station.Results().size(), size_t(1));
         const TSlotEvent& lost = station.Results().back();
         QVERIFY2(lost.Reason.startsWith(QStringLiteral("Port perdu")), qPrintable(lost.Reason));

@@ -1,21 +1,70 @@
 // The real serial code over a real pseudo-terminal against the virtual block's executable.
-#include "PtySupport.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 #include "link/Jobs.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
 #include "sim/VirtualBlock.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ziv;
 using namespace ziv::test;
+
+namespace {
+
+// A user of the system who is not root, made for the time of a test (by root, with useradd)
+// and removed after it; runuser runs a command as that user.
+class TOtherUser {
+public:
+    TOtherUser()
+        : name_(QStringLiteral("zivtest%1").arg(::getpid()))
+    {
+        runuser_ = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+        if (runuser_.isEmpty())
+            runuser_ = QStandardPaths::findExecutable(QStringLiteral("runuser"), {"/usr/sbin", "/sbin"});
+        const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"), {"/usr/sbin", "/sbin"});
+        if (runuser_.isEmpty() || useradd.isEmpty()) {
+            error_ = QStringLiteral("runuser or useradd missing (packages util-linux and passwd)");
+            return;
+        }
+        QProcess add;
+        add.start(
+            useradd,
+            {"--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin", name_});
+        add.waitForFinished(30000);
+        made_ = add.exitStatus() == QProcess::NormalExit && add.exitCode() == 0;
+        if (!made_)
+            error_ = QStringLiteral("useradd %1: %2").arg(name_, QString::fromLocal8Bit(add.readAllStandardError()));
+    }
+    ~TOtherUser()
+    {
+        if (!made_)
+            return;
+        QProcess del;
+        del.start(QStandardPaths::findExecutable(QStringLiteral("userdel"), {"/usr/sbin", "/sbin"}), {name_});
+        del.waitForFinished(30000);
+    }
+    bool Made() const { return made_; }
+    const QString& Error() const { return error_; }
+    const QString& Name() const { return name_; }
+    const QString& Runuser() const { return runuser_; }
+
+private:
+    QString name_, runuser_, error_;
+    bool made_ = false;
+};
+
+} // namespace
 
 class PtyTest : public QObject {
     Q_OBJECT
@@ -24,7 +73,7 @@ private slots:
     void portBusy();
     void portNotAllowed();
     void blockRunsItsProgram();
-    void blockGoneCostsTimeNotProcessor();
+    void blockGoneGivesNoReply();
 };
 
 void PtyTest::downloadVerifyUploadOverPty()
@@ -69,25 +118,45 @@ void PtyTest::portBusy()
     QVERIFY2(second.OpenError.contains(QString::fromUtf8("occupé")), qPrintable(second.OpenError));
 }
 
-// A port the user may not open (not in the dialout group) says so, not "busy". Root opens
-// any device: the test runs for other users only.
+// A port the user may not open (not in the dialout group) says so, not "busy", as the
+// command line shows it. Root opens any device: under root the command runs as a user made
+// for the test, without rights on the port, and removed after it.
 void PtyTest::portNotAllowed()
 {
-    if (::geteuid() == 0)
-        QSKIP("root may open any device");
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     QVERIFY(master >= 0);
     QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    const std::string slave = ::ptsname(master);
-    QVERIFY(::chmod(slave.c_str(), 0) == 0);
-    TLineSettings settings;
-    settings.Port = slave;
-    settings.DataBits = "8";
-    QString error;
-    QVERIFY(!OpenSerialPort(settings, &error));
+    const QString slave = QString::fromLocal8Bit(::ptsname(master));
+    // Its owner alone may open it: the root's, the other user's to refuse; an ordinary user's own
+    // port, with no rights even for the owner.
+    QVERIFY(::chmod(::ptsname(master), ::geteuid() == 0 ? 0600 : 0) == 0);
+    std::unique_ptr<TOtherUser> other;
+    if (::geteuid() == 0) {
+        other = std::make_unique<TOtherUser>();
+        QVERIFY2(other->Made(), qPrintable(other->Error()));
+    }
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther);
+    QFile settings(dir.filePath("settings.INI"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[RS232]\r\nPORT=" + slave.toLocal8Bit() + "\r\nBITSDONNEES=8\r\nPARITE=Aucune\r\n");
+    settings.close();
+    QFile::setPermissions(settings.fileName(), settings.permissions() | QFile::ReadOther);
+    const QStringList command{ZIV_BIN_DIR "/ziv8o5", "--settings", settings.fileName(), "voltage"};
+    QProcess cli;
+    cli.setWorkingDirectory(dir.path());
+    if (other)
+        cli.start(other->Runuser(), QStringList{"-u", other->Name(), "--"} + command);
+    else
+        cli.start(command.first(), command.mid(1));
+    QVERIFY(cli.waitForFinished(60000));
     ::close(master);
-    QVERIFY2(error.contains(QString::fromUtf8("Accès refusé")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("dialout")), qPrintable(error));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(cli.exitCode() != 0, qPrintable(err));
+    QVERIFY2(err.contains(QString::fromUtf8("Accès refusé au port « %1 » : ajouter l'utilisateur au groupe dialout, "
+                                            "puis se reconnecter.")
+                              .arg(slave)),
+             qPrintable(err));
 }
 
 void PtyTest::blockRunsItsProgram()
@@ -124,24 +193,18 @@ void PtyTest::blockRunsItsProgram()
     QCOMPARE(HexToInt(link.ReadValue("a2F")) >> 7, 1); // V, code 7F, always on
 }
 
-void PtyTest::blockGoneCostsTimeNotProcessor()
+void PtyTest::blockGoneGivesNoReply()
 {
+    // The block gone as an unplugged device goes: the read ends with nothing (how long it
+    // waits, and how little processor that costs, is the wait benchmark's).
     TBlockProcess block;
     TRecordingHost host;
     TRS232 link(host, block.Path().toStdString(), "Aucune", "9600", "8", "1");
     QVERIFY(link.Valid);
     QVERIFY(link.Identify());
     block.Kill();
-    const std::clock_t cpu = std::clock();
-    QElapsedTimer t;
-    t.start();
     link.SendFrame("M");
     QCOMPARE(link.ReadReply(6), std::string());
-    const double cpuMs = (std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
-    // The read waited its time limit (however busy the machine, never less), and slept
-    // while it waited.
-    QVERIFY2(t.elapsed() >= 490 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY2(cpuMs < 150, qPrintable(QString("%1 ms of processor").arg(cpuMs)));
 }
 
 ZIV_TEST(PtyTest)

@@ -3,10 +3,10 @@
 // pass on that clock while the port is open.
 #include "sim/port/VirtualPort.h"
 #include "common/LinkDoubles.h"
+#include "common/PtySupport.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "link/Frame.h"
-#include "link/PtySupport.h"
 #include "link/RS232.h"
 
 #include <QtTest/QtTest>

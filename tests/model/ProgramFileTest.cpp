@@ -1,3 +1,4 @@
+#include "common/Files.h"
 #include "common/TestRegistry.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
@@ -9,21 +10,9 @@
 #include <unistd.h>
 
 using namespace ziv;
+using namespace ziv::test;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 // A program using all 23 types, every text field and accented Windows-1252 names.
 TProgramme FullProgram()
@@ -130,14 +119,14 @@ void ProgramFileTest::roundTripIsByteIdentical()
     TProgramme p = FullProgram();
     QVERIFY(p.SaveToFile(dir.filePath("Pompe.txt")));
     QCOMPARE(p.NoSerie, std::string("Pompe"));
-    const QByteArray first = ReadAll(dir.filePath("Pompe.KRV"));
+    const QByteArray first = ReadFile(dir.filePath("Pompe.KRV"));
     QVERIFY(!first.isEmpty());
 
     TProgramme q;
     QVERIFY(q.LoadFromFile(dir.filePath("Pompe.KRV")).isEmpty());
     ComparePrograms(q, p);
     QVERIFY(q.SaveToFile(dir.filePath("Pompe.KRV")));
-    QCOMPARE(ReadAll(dir.filePath("Pompe.KRV")), first);
+    QCOMPARE(ReadFile(dir.filePath("Pompe.KRV")), first);
     QVERIFY(first.contains("Nom=\xc9quation 3\r\n")); // bytes of the code page, not UTF-8
 }
 
@@ -176,13 +165,13 @@ void ProgramFileTest::textsWithBlanksAndQuotesSurvive()
     p.AddEquation(e);
     QTemporaryDir dir;
     QVERIFY(p.SaveToFile(dir.filePath("Texte.KRV")));
-    const QByteArray first = ReadAll(dir.filePath("Texte.KRV"));
+    const QByteArray first = ReadFile(dir.filePath("Texte.KRV"));
     QVERIFY(first.contains("\r\nRESUME=" + written + "\r\n"));
     TProgramme q;
     QVERIFY(q.LoadFromFile(dir.filePath("Texte.KRV")).isEmpty());
     ComparePrograms(q, p);
     QVERIFY(q.SaveToFile(dir.filePath("Texte.KRV")));
-    QCOMPARE(ReadAll(dir.filePath("Texte.KRV")), first); // no change at each save
+    QCOMPARE(ReadFile(dir.filePath("Texte.KRV")), first); // no change at each save
 }
 
 void ProgramFileTest::writtenLayout()
@@ -218,13 +207,13 @@ void ProgramFileTest::loadsLegacyFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Bloc.KRV");
-    WriteAll(path,
-             "[bloc]\r\nno_serie=12345678\r\nResume=Chauffage cabine \xe9t\xe9\r\n"
-             "[Parametres]\r\nk00=01\r\nK0a=FF\r\n"
-             "[facade]\r\ntype=8\r\nbp1=Feux\r\nLedBp1=Feux\r\n"
-             "[Mic]\r\nPow1=Pompe \xe0 eau\r\nEnt2p=Contact\r\n"
-             "[Fonctionnement]\r\nNb_Ligne=2\r\nLigne0=Mise en marche\r\nligne1=Arr\xeat\r\n"
-             "[equation0]\r\nnom=Pompe \xe0 eau\r\ntype=9\r\nbit1=Contact+\r\nBIT2=Pompe \xe0 eau\r\n");
+    QVERIFY(WriteFile(path,
+                      "[bloc]\r\nno_serie=12345678\r\nResume=Chauffage cabine \xe9t\xe9\r\n"
+                      "[Parametres]\r\nk00=01\r\nK0a=FF\r\n"
+                      "[facade]\r\ntype=8\r\nbp1=Feux\r\nLedBp1=Feux\r\n"
+                      "[Mic]\r\nPow1=Pompe \xe0 eau\r\nEnt2p=Contact\r\n"
+                      "[Fonctionnement]\r\nNb_Ligne=2\r\nLigne0=Mise en marche\r\nligne1=Arr\xeat\r\n"
+                      "[equation0]\r\nnom=Pompe \xe0 eau\r\ntype=9\r\nbit1=Contact+\r\nBIT2=Pompe \xe0 eau\r\n"));
     TProgramme p;
     QVERIFY(p.LoadFromFile(path).isEmpty());
     QCOMPARE(p.NoSerie, std::string("12345678"));
@@ -286,7 +275,7 @@ void ProgramFileTest::readingRules()
     QFETCH(int, nbTouches);
     QFETCH(int, descriptionLines);
     QTemporaryDir dir;
-    WriteAll(dir.filePath("p.KRV"), content);
+    QVERIFY(WriteFile(dir.filePath("p.KRV"), content));
     TProgramme p;
     p.LoadFromFile(dir.filePath("p.KRV"));
     QStringList got;
@@ -303,9 +292,9 @@ void ProgramFileTest::readingRules()
 void ProgramFileTest::typeWithoutShapeIsReported()
 {
     QTemporaryDir dir;
-    WriteAll(dir.filePath("p.KRV"),
-             "[EQUATION0]\nNom=a\nType=9\n[EQUATION1]\nNom=bad\nType=23\nBit1=x\n"
-             "[EQUATION2]\nNom=c\nType=12\n[EQUATION3]\nNom=neg\nType=-4\n");
+    QVERIFY(WriteFile(dir.filePath("p.KRV"),
+                      "[EQUATION0]\nNom=a\nType=9\n[EQUATION1]\nNom=bad\nType=23\nBit1=x\n"
+                      "[EQUATION2]\nNom=c\nType=12\n[EQUATION3]\nNom=neg\nType=-4\n"));
     TProgramme p;
     const QStringList problems = p.LoadFromFile(dir.filePath("p.KRV"));
     QCOMPARE(problems.size(), 2);
@@ -397,7 +386,7 @@ void ProgramFileTest::overwriteLeavesNoSurplus()
     TProgramme back;
     back.LoadFromFile(dir.filePath("p.KRV"));
     ComparePrograms(back, small);
-    QVERIFY(!ReadAll(dir.filePath("p.KRV")).contains("EQUATION1"));
+    QVERIFY(!ReadFile(dir.filePath("p.KRV")).contains("EQUATION1"));
 }
 
 // A save that fails leaves the target and the program untouched, leaves no temporary
@@ -423,7 +412,7 @@ void ProgramFileTest::failedSaveChangesNothing()
 
     const QString locked = dir.filePath("locked");
     QVERIFY(QDir(dir.path()).mkdir("locked"));
-    WriteAll(locked + "/old.KRV", "[BLOC]\r\nNO_SERIE=ancien\r\n");
+    QVERIFY(WriteFile(locked + "/old.KRV", "[BLOC]\r\nNO_SERIE=ancien\r\n"));
     if (!MakeUnwritable(locked)) {
         MakeWritable(locked);
         QSKIP("cannot make a folder unwritable here");
@@ -431,7 +420,7 @@ void ProgramFileTest::failedSaveChangesNothing()
     const bool intoFolder = p.SaveToFile(locked + "/new.KRV", &error);
     const bool overFile = p.SaveToFile(locked + "/old.KRV", &error);
     const QStringList left = QDir(locked).entryList(QDir::Files | QDir::Hidden);
-    const QByteArray old = ReadAll(locked + "/old.KRV");
+    const QByteArray old = ReadFile(locked + "/old.KRV");
     MakeWritable(locked);
     QVERIFY(!intoFolder);
     QVERIFY(!overFile);
@@ -455,7 +444,7 @@ void ProgramFileTest::manyEquationsLoadInLinearTime()
     for (int i = 0; i < count; ++i)
         content += "[EQUATION" + QByteArray::number(i) + "]\r\nNom=e" + QByteArray::number(i) +
             "\r\nType=9\r\nBit1=a\r\nBit2=b\r\n";
-    WriteAll(dir.filePath("p.KRV"), content);
+    QVERIFY(WriteFile(dir.filePath("p.KRV"), content));
     TProgramme p;
     QElapsedTimer clock;
     clock.start();
@@ -516,7 +505,7 @@ void ProgramFileTest::damagedFiles()
     QFETCH(QStringList, problems);
     QFETCH(int, descriptionLines);
     QTemporaryDir dir;
-    WriteAll(dir.filePath("p.KRV"), content);
+    QVERIFY(WriteFile(dir.filePath("p.KRV"), content));
     TProgramme p;
     const QStringList got = p.LoadFromFile(dir.filePath("p.KRV"));
     QCOMPARE(got.size(), problems.size());

@@ -2,7 +2,7 @@
 // dictionary that made it (one text, sentences one after the other, a text inside another),
 // and a reason that no text made shown as it was said.
 #include "records/ReasonCode.h"
-#include "RecordsFixture.h"
+#include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
 #include "model/Dictionary.h"
 #include "records/RecordSchema.h"

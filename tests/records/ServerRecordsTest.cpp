@@ -2,7 +2,7 @@
 // (the test fails when it cannot). Records reach it exactly once, in order, whatever
 // happens to the server or to the station between two batches.
 #include "PgServer.h"
-#include "RecordsFixture.h"
+#include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSender.h"
@@ -179,7 +179,8 @@ private slots:
     }
 
     // The tool started while the server was away: the sender says so (red, with the
-    // reason), the records wait, and they go once the server is back.
+    // reason) and stays so through its retries, the records wait, and they go once the
+    // server is back.
     void serverUnreachableAtStart()
     {
         QVERIFY(server_->Stop());
@@ -187,23 +188,38 @@ private slots:
         const QString path = dir.filePath("poste.sqlite");
         TStationRecords records(path, QStringLiteral("P"));
         QVERIFY(records.Open());
+        // Every status the sender shows, in order, received on this thread.
+        QVector<TSendStatus> shown;
         TRecordSender sender(path, server_->Connection(), 200);
+        QObject::connect(
+            &sender, &TRecordSender::StatusChanged, &sender, [&shown](const TSendStatus& s) { shown << s; },
+            Qt::QueuedConnection);
         records.SetOnAppended([&sender] { sender.Nudge(); });
         QString error;
         for (int i = 0; i < 3; ++i)
             QVERIFY2(records.Append(SampleRecord(), &error), qPrintable(error));
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(!sender.WaitSent(20000));
-        TSendStatus status = sender.Status();
-        QCOMPARE(status.State, TSendState::Failed);
-        QCOMPARE(status.Pending, 3);
-        QVERIFY2(status.Reason.contains("ne répond pas"), qPrintable(status.Reason));
+        const auto failedAt = [&shown] {
+            for (int i = 0; i < shown.size(); ++i)
+                if (shown[i].State == TSendState::Failed && shown[i].Pending == 3)
+                    return i;
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failedAt() >= 0, 20000);
+        // Three more retries, each failing again: the light never leaves red nor loses why.
+        const int first = failedAt();
+        const int cycles = shown[first].Cycles;
+        QTRY_VERIFY_WITH_TIMEOUT(shown.last().Cycles >= cycles + 3, 20000);
+        for (int i = first; i < shown.size(); ++i) {
+            QCOMPARE(shown[i].State, TSendState::Failed);
+            QCOMPARE(shown[i].Pending, 3);
+            QVERIFY2(shown[i].Reason.contains("ne répond pas"), qPrintable(shown[i].Reason));
+        }
         QVERIFY2(server_->Start(), qPrintable(server_->Error()));
         QVERIFY(sender.WaitSent(20000));
-        status = sender.Status();
+        const TSendStatus status = sender.Status();
         QCOMPARE(status.State, TSendState::Idle);
         QCOMPARE(status.Pending, 0);
+        QVERIFY(status.Reason.isEmpty());
         QCOMPARE(Count(*server_).Rows, 3);
         records.SetOnAppended({});
     }

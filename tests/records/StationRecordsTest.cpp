@@ -1,7 +1,8 @@
 // The station's database: records kept whole, outside text only as bound values, an older
 // database brought up to date, and every database that cannot be used told without
 // stopping the tool or changing the file.
-#include "RecordsFixture.h"
+#include "common/Files.h"
+#include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
 #include "model/IniFile.h"
 #include "records/RecordSchema.h"
@@ -11,16 +12,6 @@
 
 using namespace ziv;
 using namespace ziv::test;
-
-namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class StationRecordsTest : public QObject {
     Q_OBJECT
@@ -247,7 +238,7 @@ private slots:
             }
             QSqlDatabase::removeDatabase("made");
         }
-        const QByteArray before = FileBytes(path);
+        const QByteArray before = ReadFile(path);
         TStationRecords records(path, QStringLiteral("P"));
         QString error;
         QVERIFY(!records.Open(&error));
@@ -257,7 +248,7 @@ private slots:
         QVERIFY(!records.IsOpen());
         QVERIFY(!records.Append(SampleRecord(), &error));
         QVERIFY2(error.contains("n'est pas enregistré"), qPrintable(error));
-        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(ReadFile(path), before);
     }
 
     // Another writer holding the file beyond the time-out: the record is refused with a

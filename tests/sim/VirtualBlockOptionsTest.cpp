@@ -1,7 +1,7 @@
 // The virtual block's command line read through its option table: what each option sets,
 // and every way a line is refused, as the executable exits on it (0 help, 2 wrong use).
-#include "common/TestRegistry.h"
 #include "sim/VirtualBlockOptions.h"
+#include "common/TestRegistry.h"
 
 using namespace ziv::sim;
 

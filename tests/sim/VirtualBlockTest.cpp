@@ -1,8 +1,8 @@
 // The virtual block: its replies, what it stores, its status byte, its calibration,
 // its bit map and the cyclic run of its equations.
 #include "sim/VirtualBlock.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
-#include "link/PtySupport.h"
 #include "model/ConfigSysteme.h"
 #include "model/EquationShapes.h"
 #include "model/Programme.h"

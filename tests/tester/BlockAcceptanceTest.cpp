@@ -3,13 +3,13 @@
 // the link's thread waits, the expectations read from the block's working memory, and the
 // result kept beside the program.
 #include "tester/BlockAcceptance.h"
-#include "TesterFixture.h"
 #include "common/Controls.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "model/AcceptanceRun.h"
 #include "model/AcceptanceTest.h"
 #include "tester/TesterFrame.h"
-#include "ui/RecetteDlg.h"
+#include "ui/AcceptanceDlg.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,12 +23,9 @@ using namespace ziv::test;
 namespace {
 
 // A block on a serial line, played by a virtual block behind the port name given.
-struct Bench : TesterContext {
-    VirtualLink link;
-    std::unique_ptr<TTesterFrame> frame;
-
+struct Bench : TesterBench {
     explicit Bench(const std::string& port = "/dev/ttyUSB0")
-        : link(host, "00001234", port)
+        : TesterBench(port)
     {
         TProgramme pump = PumpProgram();
         if (!pump.SaveToFile(Path("pompes.KRV")))
@@ -36,34 +33,35 @@ struct Bench : TesterContext {
         QStringList problems;
         if (!document.Open(Path("pompes.KRV"), QStringLiteral("pompes"), &problems))
             qFatal("pompes.KRV not opened");
-        ctx.Link = link.session.get();
-        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR);
         const TAcceptanceNames names(config.Adressage, Programme());
-        if (!link.Store(Programme(), names.Table(), Path("EnvoiKRV.txt")))
-            qFatal("the program could not be stored in the virtual block");
-        frame = std::make_unique<TTesterFrame>(ctx);
-        frame->RebuildTabs();
-        frame->show();
-    }
-    ~Bench()
-    {
-        frame.reset();
-        link.clock.Release();
-        link.session->WaitIdle(5000);
+        OpenFrame(Programme(), names.Table(), false);
     }
     TBlockAcceptance& Acceptance() const { return *frame->BlockAcceptance(); }
-    TRecetteDlg* Window() const { return Acceptance().Window(); }
+    void ClickRecetteBloc() const { Control<QToolButton>(frame.get(), "pbRecetteBloc")->click(); }
+    // The acceptance window, null before the first run.
+    TAcceptanceDlg* Window() const { return FindControl<TAcceptanceDlg>(frame.get(), "RecetteDlg"); }
+    QPushButton* Button(const char* name) const { return Control<QPushButton>(Window(), name); }
+    QTableWidget* Steps() const { return Control<QTableWidget>(Window(), "dgEtapes"); }
+    QString Result() const { return Control<QLabel>(Window(), "lbResultat")->text(); }
+    QString Note() const { return Control<QLabel>(Window(), "lbNote")->text(); }
     void Write(const QByteArray& tests) const
     {
         QFile f(Path("pompes.recette"));
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(tests);
     }
-    // The window that asks the person, once it has come.
-    TConsigneDlg* Question() const
+    // The question that asks the person now (one answered or withdrawn is hidden, then goes).
+    TInstructionDlg* OpenQuestion() const
     {
-        return QTest::qWaitFor([this] { return Window() && Window()->Question(); }, 10000) ? Window()->Question()
-                                                                                           : nullptr;
+        for (TInstructionDlg* q : Window() ? Window()->findChildren<TInstructionDlg*>() : QList<TInstructionDlg*>())
+            if (q->isVisible())
+                return q;
+        return nullptr;
+    }
+    // The question, once it has come.
+    TInstructionDlg* Question() const
+    {
+        return QTest::qWaitFor([this] { return OpenQuestion(); }, 10000) ? OpenQuestion() : nullptr;
     }
     bool Ended() const
     {
@@ -91,22 +89,22 @@ void BlockAcceptanceTest::personDoesThePhysicalSteps()
     Bench b;
     b.Write("mettre Flotteur- 1\nattendre que Pompe2 = 1 en 3 s\nvérifier que Pompe2 = 1 pendant 0 s\n"
             "vérifier tension entre 12 et 13\nvérifier que Pompe1 = 1 pendant 1 s\n");
-    b.Acceptance().pbRecetteBloc()->click();
-    TConsigneDlg* question = b.Question();
+    b.ClickRecetteBloc();
+    TInstructionDlg* question = b.Question();
     QVERIFY(question);
-    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Fermez l'entrée Flotteur (ent2m)"));
+    QCOMPARE(Control<QLabel>(question, "lbConsigne")->text(), QStringLiteral("Fermez l'entrée Flotteur (ent2m)"));
     QVERIFY(b.link.session->Busy()); // the link's thread waits for the person, the window does not
-    QVERIFY(!b.Window()->pbFermer()->isEnabled());
+    QVERIFY(!b.Button("pbFermer")->isEnabled());
     b.link.block->SetInput("ent2m", true); // the person closes the input...
-    question->pbContinuer()->click(); // ...and says so
+    Control<QPushButton>(question, "pbContinuer")->click(); // ...and says so
     QVERIFY(b.Ended());
-    QTableWidget* table = b.Window()->dgEtapes();
+    QTableWidget* table = b.Steps();
     for (int row = 0; row < 4; ++row)
         QCOMPARE(table->item(row, 2)->text(), QStringLiteral("réussie"));
     QCOMPARE(table->item(3, 4)->text(), QStringLiteral("12,6 V"));
     QCOMPARE(table->item(4, 2)->text(), QStringLiteral("échouée")); // nobody pressed "Marche"
     QCOMPARE(table->item(4, 4)->text(), QStringLiteral("0"));
-    QVERIFY(b.Window()->lbResultat()->text().startsWith(QStringLiteral("Recette échouée : 4 étape(s)")));
+    QVERIFY(b.Result().startsWith(QStringLiteral("Recette échouée : 4 étape(s)")));
 
     // Kept beside the program, with the block's serial number, for the technical file.
     TAcceptanceReport kept;
@@ -118,33 +116,32 @@ void BlockAcceptanceTest::personDoesThePhysicalSteps()
     QCOMPARE(kept.Target, QStringLiteral("/dev/ttyUSB0"));
     QVERIFY(!kept.Operator.isEmpty());
     QCOMPARE(kept.Operator, LoginName());
-    QVERIFY(
-        b.Window()->findChild<QLabel*>(QStringLiteral("lbNote"))->text().startsWith(QStringLiteral("Résultat gardé")));
+    QVERIFY(b.Note().startsWith(QStringLiteral("Résultat gardé")));
 }
 
 void BlockAcceptanceTest::abandonEndsTheRunAtOnce()
 {
     Bench b;
     b.Write("vérifier tension entre 12 et 13\nappuyer signal_Marche\nattendre 1 s\n");
-    b.Acceptance().pbRecetteBloc()->click();
-    TConsigneDlg* question = b.Question();
+    b.ClickRecetteBloc();
+    TInstructionDlg* question = b.Question();
     QVERIFY(question);
-    QCOMPARE(question->lbConsigne()->text(), QStringLiteral("Appuyez sur la touche Marche puis relâchez-la"));
-    question->pbAbandonner()->click();
+    QCOMPARE(Control<QLabel>(question, "lbConsigne")->text(),
+             QStringLiteral("Appuyez sur la touche Marche puis relâchez-la"));
+    Control<QPushButton>(question, "pbAbandonner")->click();
     QVERIFY(b.Ended());
-    QCOMPARE(b.Window()->dgEtapes()->item(0, 2)->text(), QStringLiteral("réussie"));
-    QCOMPARE(b.Window()->dgEtapes()->item(1, 2)->text(), QStringLiteral("abandonnée"));
-    QCOMPARE(b.Window()->dgEtapes()->item(2, 2)->text(), QStringLiteral("non faite"));
-    QCOMPARE(b.Window()->lbResultat()->text(),
-             QStringLiteral("Recette abandonnée : 1 étape(s) réussie(s) avant l'abandon."));
+    QCOMPARE(b.Steps()->item(0, 2)->text(), QStringLiteral("réussie"));
+    QCOMPARE(b.Steps()->item(1, 2)->text(), QStringLiteral("abandonnée"));
+    QCOMPARE(b.Steps()->item(2, 2)->text(), QStringLiteral("non faite"));
+    QCOMPARE(b.Result(), QStringLiteral("Recette abandonnée : 1 étape(s) réussie(s) avant l'abandon."));
 
     // "Arrêter" while the person is asked: the question goes, the run ends.
-    b.Window()->pbLancer()->click();
+    b.Button("pbLancer")->click();
     QVERIFY(b.Question());
-    b.Window()->pbArreter()->click();
+    b.Button("pbArreter")->click();
     QVERIFY(b.Ended());
-    QVERIFY(!b.Window()->Question());
-    QCOMPARE(b.Window()->dgEtapes()->item(1, 2)->text(), QStringLiteral("abandonnée"));
+    QVERIFY(!b.OpenQuestion());
+    QCOMPARE(b.Steps()->item(1, 2)->text(), QStringLiteral("abandonnée"));
 }
 
 void BlockAcceptanceTest::refusedWhileTheBlockIsWatched()
@@ -153,7 +150,7 @@ void BlockAcceptanceTest::refusedWhileTheBlockIsWatched()
     b.Write("attendre 1 s\n");
     Control<QToolButton>(b.frame.get(), "pbRun")->click();
     QVERIFY(QTest::qWaitFor([&b] { return b.frame->Running(); }, 10000));
-    b.Acceptance().pbRecetteBloc()->click();
+    b.ClickRecetteBloc();
     QCOMPARE(b.prompt.Boxes.size(), size_t(1));
     QCOMPARE(b.prompt.Boxes[0].Text, QStringLiteral("Arrêtez d'abord la scrutation du bloc."));
     QVERIFY(!b.Window());
@@ -168,9 +165,9 @@ void BlockAcceptanceTest::aVirtualRunKeepsTheBlocksResult()
     Bench b(VirtualPortName);
     b.Write("vérifier tension entre 12 et 13\n");
     const QString kept = b.Path("pompes.recette-resultat");
-    b.Acceptance().pbRecetteBloc()->click();
+    b.ClickRecetteBloc();
     QVERIFY(b.Ended());
-    QCOMPARE(b.Window()->dgEtapes()->item(0, 2)->text(), QStringLiteral("réussie"));
+    QCOMPARE(b.Steps()->item(0, 2)->text(), QStringLiteral("réussie"));
     QVERIFY(!QFile::exists(kept));
 
     TAcceptanceReport block;
@@ -184,11 +181,11 @@ void BlockAcceptanceTest::aVirtualRunKeepsTheBlocksResult()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
     file.close();
-    b.Window()->pbLancer()->click();
+    b.Button("pbLancer")->click();
     QVERIFY(b.Ended());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
-    QCOMPARE(b.Window()->findChild<QLabel*>(QStringLiteral("lbNote"))->text(),
+    QCOMPARE(b.Note(),
              QStringLiteral("Recette faite sur le bloc virtuel : son résultat n'est pas gardé dans "
                             "pompes.recette-resultat, qui ne garde que celui d'un bloc."));
 }

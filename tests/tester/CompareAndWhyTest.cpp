@@ -1,9 +1,9 @@
 // "Comparer au bloc" from the tester (the window over the in-process block: verdict, rows,
 // marked cells, parameters, the block's program into the document, a cancel, no block) and
 // the explanation of a clicked coil from the last whole scan.
-#include "TesterFixture.h"
 #include "common/Controls.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "model/Text.h"
 #include "tester/TesterFrame.h"
 #include "tester/WhyDlg.h"
@@ -29,48 +29,23 @@ using namespace ziv::test;
 namespace {
 
 // TwoEquations stored in the block; the frame shows program.
-struct Bench : TesterContext {
-    VirtualLink link{host};
-    std::unique_ptr<TTesterFrame> frame;
-
+struct Bench : TesterBench {
     explicit Bench(const TProgramme& shown = TwoEquations())
     {
-        ctx.Link = link.session.get();
-        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR);
-        if (!link.Store(TwoEquations(), config.Adressage, Path("EnvoiKRV.txt")))
-            qFatal("the program could not be stored in the virtual block");
         Show(shown);
-        frame = std::make_unique<TTesterFrame>(ctx);
-        Control<QTimer>(frame.get(), "ScruteEtatBit")->setInterval(std::chrono::hours(1));
-        frame->setGeometry(0, 0, 792, 553);
-        frame->RebuildTabs();
-        frame->show();
+        OpenFrame(TwoEquations(), config.Adressage);
     }
-    ~Bench()
-    {
-        frame.reset();
-        link.clock.Release();
-        link.session->WaitIdle(5000);
-    }
-    // The window the tester's button opens, once its read has ended.
+    // The window the tester's button opens, once its read has ended (none when the read
+    // did not end).
     TCompareDlg* Compare(bool waitEnd = true)
     {
         Control<QToolButton>(frame.get(), "pbCompareBloc")->click();
         auto* dialog = frame->window()->findChild<TCompareDlg*>();
-        if (dialog && waitEnd)
-            QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000);
+        if (dialog && waitEnd && !QTest::qWaitFor([dialog] { return !dialog->Reading(); }, 10000)) {
+            qWarning("the window's read did not end");
+            return nullptr;
+        }
         return dialog;
-    }
-    void ClickSheet(QPoint cell)
-    {
-        const QRect r = Control<TLadderSheet>(frame.get(), "dgEquation")->CellRect(cell.x(), cell.y());
-        QTest::mouseClick(Control<TLadderSheet>(frame.get(), "dgEquation")->viewport(), Qt::LeftButton, {}, r.center());
-    }
-    bool Scan()
-    {
-        QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
-        frame->ScruteEtatBitTimer();
-        return !ended.isEmpty() || ended.wait(10000);
     }
 };
 
@@ -207,8 +182,8 @@ private slots:
                  qPrintable(lines.join(QLatin1Char('\n'))));
         // A narrow window wraps the long lines whole: nothing cut, nothing to scroll sideways.
         b.frame->WhyWindow()->resize(300, 380);
-        QTest::qWait(20);
         QTextBrowser* text = b.frame->WhyWindow()->tvExplication();
+        QTRY_VERIFY(text->viewport()->width() < 300); // laid out again
         QVERIFY(text->toPlainText().contains(
             QStringLiteral("led_b2 est à 0 : ent2m (inversé) est à 1 (chemin 2 : V · ent2m (inversé))")));
         QCOMPARE(text->horizontalScrollBar()->maximum(), 0);

@@ -2,9 +2,9 @@
 // arrows and "Etalonner", the error group on 0, and a silent block that never holds the
 // dialog.
 #include "tester/EtalonBatDlg.h"
-#include "TesterFixture.h"
 #include "common/Controls.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "tester/Tenths.h"
 
 #include <QChartView>

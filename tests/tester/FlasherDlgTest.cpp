@@ -1,9 +1,9 @@
 // The flasher against virtual blocks: a row of blocks flashed with one file, each leaving
 // its copy and its history line; the serial numbers refused; a copy that cannot be written.
 #include "tester/FlasherDlg.h"
-#include "TesterFixture.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "model/Dictionary.h"
 #include "station/FlashHistory.h"
 

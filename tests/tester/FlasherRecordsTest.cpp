@@ -1,8 +1,8 @@
 // The flasher's records: each attempt in the station's database with the operator typed in
 // the flasher; a record that cannot be kept told without spoiling the flash; the state of
 // the sending to the server in the status bar.
-#include "TesterFixture.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSender.h"
 #include "records/StationDatabase.h"

@@ -1,9 +1,9 @@
 // The flasher as a station of several slots, each an in-process virtual block on a link
 // clock of its own: the tiles' results and counts, the window's totals and yield, "stop
 // all" and the closing of the window during a flash, and the ports kept for the next start.
-#include "TesterFixture.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 #include "tester/FlasherDlg.h"

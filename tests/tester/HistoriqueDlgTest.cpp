@@ -1,9 +1,9 @@
 // The history window over a station's database, through its own controls: the table read
 // a page at a time, the filters, the yield, one block's story and the export.
 #include "tester/HistoriqueDlg.h"
-#include "TesterFixture.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "records/RecordQuery.h"
 #include "records/StationDatabase.h"
 #include "tester/RecordTableModel.h"

@@ -3,8 +3,8 @@
 // reading and writing it meanwhile. Every record stays readable by both, the history
 // window opens on it, the file stays sound (integrity_check), and the tool keeps no
 // journal file that another process has removed.
-#include "TesterFixture.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "records/RecordQuery.h"
 #include "records/StationDatabase.h"
 #include "tester/FlasherDlg.h"

@@ -1,11 +1,11 @@
 // The tester against the in-process virtual block running a stored program: the live bits
 // on the sheet, the run button's start and stop, the voltage and its thresholds.
 #include "tester/TesterFrame.h"
-#include "TesterFixture.h"
 #include "common/Controls.h"
 #include "common/RandomBytes.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
+#include "common/TesterFixture.h"
 #include "tester/Tenths.h"
 #include "ui/LadderSheet.h"
 
@@ -27,48 +27,11 @@ namespace {
 const QColor Red(255, 0, 0);
 
 // pow1 := ent1p, and led_b2 := V . (signal_bp2 + not ent2m + mem4), stored in the block.
-struct Bench : TesterContext {
-    VirtualLink link{host};
-    std::unique_ptr<TTesterFrame> frame;
-
+struct Bench : TesterBench {
     Bench()
     {
         Show(TwoEquations());
-        ctx.Link = link.session.get();
-        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR); // the run button's pictures
-        if (!link.Store(Programme(), config.Adressage, Path("EnvoiKRV.txt")))
-            qFatal("the program could not be stored in the virtual block");
-        frame = std::make_unique<TTesterFrame>(ctx);
-        // The scans are the test's: the timer is armed as the run arms it, and never fires.
-        Control<QTimer>(frame.get(), "ScruteEtatBit")->setInterval(std::chrono::hours(1));
-        frame->setGeometry(0, 0, 792, 553);
-        frame->RebuildTabs();
-        frame->show();
-    }
-    ~Bench()
-    {
-        frame.reset();
-        link.clock.Release();
-        link.session->WaitIdle(5000);
-    }
-    bool Start()
-    {
-        Control<QToolButton>(frame.get(), "pbRun")->click();
-        // The run compares the block's program with the one shown before its first scan.
-        return QTest::qWaitFor([this] { return frame->Running() && !frame->LinkWorkPending(); }, 10000);
-    }
-    // The armed timer fires: one scan, until it has ended.
-    bool Scan()
-    {
-        if (!Control<QTimer>(frame.get(), "ScruteEtatBit")->isActive())
-            return false;
-        QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
-        frame->ScruteEtatBitTimer();
-        return !ended.isEmpty() || ended.wait(10000);
-    }
-    bool Idle()
-    {
-        return QTest::qWaitFor([this] { return !frame->LinkWorkPending() && !link.session->Busy(); }, 10000);
+        OpenFrame(Programme(), config.Adressage);
     }
     // The pixels of the sheet as it stands on the screen.
     QImage Sheet() const { return Control<TLadderSheet>(frame.get(), "dgEquation")->viewport()->grab().toImage(); }
@@ -176,9 +139,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     QCOMPARE(b.frame->EtatBit(128 + 8), 0);
     QCOMPARE(b.frame->EtatBit(128 + 9), 1);
     QCOMPARE(b.frame->EtatBit(128 + 10), 0);
-    QTest::qWait(50);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), contact), 2); // red, and two pixels wide
     sheet = b.Sheet();
-    QCOMPARE(b.RedAcrossPlate(sheet, contact), 2); // red, and two pixels wide
     QVERIFY(b.RedOnCoilLead(sheet, coil) >= 2);
     QCOMPARE(b.RedOnWire(sheet, wire), 2); // the rung conducts up to its coil
 
@@ -187,9 +149,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     Control<QTabBar>(b.frame.get(), "tcEquation")->setCurrentIndex(1);
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->EtatBit(0x80 + 0x11), 1);
-    QTest::qWait(50);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(17, 3)), 2);
     sheet = b.Sheet();
-    QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 3)), 2);
     QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 0);
     QCOMPARE(b.RedOnWire(sheet, QPoint(7, 0)), 2); // V . not ent2m conducts
     QCOMPARE(b.RedOnWire(sheet, QPoint(1, 0)), 0); // a wire before the last contact stays black
@@ -197,9 +158,8 @@ void TesterFrameTest::runShowsLiveBitsInRed()
     QVERIFY(b.Scan());
     QCOMPARE(b.frame->EtatBit(0x19), 1);
     QCOMPARE(b.frame->EtatBit(0x21), 1); // led_b2 follows
-    QTest::qWait(50);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(17, 2)), 2);
     sheet = b.Sheet();
-    QCOMPARE(b.RedAcrossPlate(sheet, SlotCell(17, 2)), 2);
     QVERIFY(b.RedOnCoilLead(sheet, SlotCell(17, 5)) >= 2);
     Screenshot(b.frame.get(), "testeur-en-marche");
     b.link.block->SetKey(2, false);
@@ -398,8 +358,7 @@ void TesterFrameTest::silentBlock()
     QCOMPARE(FromCp1252(b.host.statuses.back()), TRS232::DeadLineText());
     QVERIFY(b.NoBitShown());
     QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), QString());
-    QTest::qWait(20);
-    QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
     QVERIFY(Control<QToolButton>(b.frame.get(), "pbFermer1")->isEnabled());
 
     QSignalSpy closed(b.frame.get(), &TTesterFrame::FrameClosed);
@@ -465,8 +424,7 @@ void TesterFrameTest::oldValuesGreyAtTheFirstSilence()
     QVERIFY(b.Start());
     QVERIFY(b.Scan());
     QVERIFY(!b.frame->ShowsOldValues());
-    QTest::qWait(20);
-    QVERIFY(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)) > 0);
+    QTRY_VERIFY(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)) > 0);
 
     b.link.block->Silent = true;
     b.link.clock.Hold();
@@ -487,8 +445,7 @@ void TesterFrameTest::oldValuesGreyAtTheFirstSilence()
     QVERIFY(!b.frame->WaitingForBlock());
     // The values stay, grey: no red contact, no lime voltage.
     QCOMPARE(b.frame->EtatBit(0x14), 1);
-    QTest::qWait(20);
-    QCOMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
+    QTRY_COMPARE(b.RedAcrossPlate(b.Sheet(), SlotCell(9, 1)), 0);
     QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->text(), FormatTenths(126));
     QCOMPARE(Control<QLineEdit>(b.frame.get(), "eTensionBat")->palette().color(QPalette::Text), QColor(150, 150, 150));
     QVERIFY(!Control<QLineEdit>(b.frame.get(), "eTensionBat")->toolTip().isEmpty());

@@ -1,4 +1,4 @@
-#include "ui/RecetteDlg.h"
+#include "ui/AcceptanceDlg.h"
 
 #include "model/Dictionary.h"
 #include "ui/WindowStyle.h"
@@ -23,7 +23,7 @@ const QColor FailedColour{255, 150, 150};
 
 } // namespace
 
-TConsigneDlg::TConsigneDlg(const QString& instruction, QWidget* parent)
+TInstructionDlg::TInstructionDlg(const QString& instruction, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConsigneDlg"));
@@ -53,7 +53,7 @@ TConsigneDlg::TConsigneDlg(const QString& instruction, QWidget* parent)
     connect(pbAbandonner_, &QPushButton::clicked, this, [this] { Answer(false); });
 }
 
-void TConsigneDlg::Answer(bool goOn)
+void TInstructionDlg::Answer(bool goOn)
 {
     if (answered_)
         return;
@@ -63,9 +63,9 @@ void TConsigneDlg::Answer(bool goOn)
     deleteLater();
 }
 
-void TConsigneDlg::reject() { Answer(false); }
+void TInstructionDlg::reject() { Answer(false); }
 
-TRecetteDlg::TRecetteDlg(const QString& title, QWidget* parent)
+TAcceptanceDlg::TAcceptanceDlg(const QString& title, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("RecetteDlg"));
@@ -130,7 +130,7 @@ TRecetteDlg::TRecetteDlg(const QString& title, QWidget* parent)
         if (!running_)
             emit ChooseTestRequested();
     });
-    connect(pbArreter_, &QPushButton::clicked, this, &TRecetteDlg::StopRequested);
+    connect(pbArreter_, &QPushButton::clicked, this, &TAcceptanceDlg::StopRequested);
     connect(pbFermer_, &QPushButton::clicked, this, &QDialog::close);
     connect(dgEtapes_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         const TStepResult* r = ResultOf(row);
@@ -140,7 +140,7 @@ TRecetteDlg::TRecetteDlg(const QString& title, QWidget* parent)
     SetRunning(false);
 }
 
-void TRecetteDlg::SetTest(const QString& testPath, const TAcceptanceTest& test)
+void TAcceptanceDlg::SetTest(const QString& testPath, const TAcceptanceTest& test)
 {
     lbFichier_->setText(DicoText("RecetteFichier", "Recette : %1", QFileInfo(testPath).fileName()));
     lbFichier_->setToolTip(testPath);
@@ -169,7 +169,7 @@ void TRecetteDlg::SetTest(const QString& testPath, const TAcceptanceTest& test)
     SetRunning(running_);
 }
 
-void TRecetteDlg::ShowResult(size_t index, const TStepResult& r)
+void TAcceptanceDlg::ShowResult(size_t index, const TStepResult& r)
 {
     if (index >= steps_.size())
         return;
@@ -190,35 +190,17 @@ void TRecetteDlg::ShowResult(size_t index, const TStepResult& r)
     dgEtapes_->scrollToItem(dgEtapes_->item(row, ColLine));
 }
 
-void TRecetteDlg::ShowReport(const TAcceptanceReport& report)
+void TAcceptanceDlg::ShowReport(const TAcceptanceReport& report)
 {
     for (size_t i = 0; i < report.Results.size() && i < steps_.size(); ++i)
         if (report.Results[i].Outcome == TStepOutcome::NotRun)
             ShowResult(i, report.Results[i]);
-    QString text;
-    switch (report.Outcome) {
-    case TStepOutcome::Passed:
-        text = DicoText("RecetteToutReussi", "Recette réussie : %1 étape(s).", report.Count(TStepOutcome::Passed));
-        break;
-    case TStepOutcome::Failed:
-        text = DicoText("RecetteEchec", "Recette échouée : %1 étape(s) réussie(s), une échouée, %2 non faite(s).",
-                        report.Count(TStepOutcome::Passed), report.Count(TStepOutcome::NotRun));
-        break;
-    case TStepOutcome::Trouble:
-        text = DicoText("RecetteIncidentArret", "Recette interrompue par un incident : %1", report.Trouble);
-        break;
-    case TStepOutcome::Abandoned:
-    case TStepOutcome::NotRun:
-        text = DicoText("RecetteAbandon", "Recette abandonnée : %1 étape(s) réussie(s) avant l'abandon.",
-                        report.Count(TStepOutcome::Passed));
-        break;
-    }
     SetColour(lbResultat_, QPalette::WindowText,
               report.Outcome == TStepOutcome::Passed ? QColor(0, 110, 0) : QColor(170, 0, 0));
-    lbResultat_->setText(text);
+    lbResultat_->setText(SummaryText(report));
 }
 
-void TRecetteDlg::SetRunning(bool running)
+void TAcceptanceDlg::SetRunning(bool running)
 {
     running_ = running;
     pbLancer_->setEnabled(!running);
@@ -240,15 +222,15 @@ void TRecetteDlg::SetRunning(bool running)
     }
 }
 
-void TRecetteDlg::SetNote(const QString& text) { lbNote_->setText(text); }
+void TAcceptanceDlg::SetNote(const QString& text) { lbNote_->setText(text); }
 
-void TRecetteDlg::OfferOtherTest(bool offer) { pbAutreRecette_->setVisible(offer); }
+void TAcceptanceDlg::OfferOtherTest(bool offer) { pbAutreRecette_->setVisible(offer); }
 
-void TRecetteDlg::AskPerson(const QString& instruction)
+void TAcceptanceDlg::AskPerson(const QString& instruction)
 {
     CloseQuestion();
-    question_ = new TConsigneDlg(instruction, this);
-    connect(question_, &TConsigneDlg::Answered, this, [this](bool goOn) {
+    question_ = new TInstructionDlg(instruction, this);
+    connect(question_, &TInstructionDlg::Answered, this, [this](bool goOn) {
         question_ = nullptr;
         emit PersonAnswered(goOn);
     });
@@ -256,25 +238,25 @@ void TRecetteDlg::AskPerson(const QString& instruction)
     question_->raise();
 }
 
-void TRecetteDlg::CloseQuestion()
+void TAcceptanceDlg::CloseQuestion()
 {
     if (!question_)
         return;
-    TConsigneDlg* q = question_;
+    TInstructionDlg* q = question_;
     question_ = nullptr;
     q->disconnect(this);
     q->hide();
     q->deleteLater();
 }
 
-const TStepResult* TRecetteDlg::ResultOf(int row) const
+const TStepResult* TAcceptanceDlg::ResultOf(int row) const
 {
     if (row < 0 || size_t(row) >= results_.size() || results_[size_t(row)].Outcome == TStepOutcome::NotRun)
         return nullptr;
     return &results_[size_t(row)];
 }
 
-void TRecetteDlg::closeEvent(QCloseEvent* event)
+void TAcceptanceDlg::closeEvent(QCloseEvent* event)
 {
     // A run goes on until it is stopped: the window stays until then.
     if (running_) {

@@ -1,10 +1,13 @@
 #pragma once
 // The tester's windows against the in-process virtual block: the shared context with the
-// shipped addressing table and dictionary, a link session over the block's port, and the
-// scripted prompt.
+// shipped addressing table and dictionary, a link session over the block's port, the
+// scripted prompt, and the tester's frame over them.
+#include "common/Controls.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
+#include "common/Screenshot.h"
 #include "common/ScriptedPrompt.h"
+#include "common/TestClock.h"
 #include "document/ProgramDocument.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
@@ -13,11 +16,17 @@
 #include "model/EquationShapes.h"
 #include "model/Programme.h"
 #include "sim/port/VirtualPort.h"
+#include "tester/TesterFrame.h"
 #include "ui/AppContext.h"
+#include "ui/LadderSheet.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QtTest/QtTest>
+#include <chrono>
 #include <memory>
 
 namespace ziv::test {
@@ -100,14 +109,66 @@ inline QPoint SlotCell(int type, int slot)
     return {-1, -1};
 }
 
-// With ZIV_SCREENSHOT_DIR set (a run under xvfb-run), saves a picture of the window there.
-inline void Screenshot(QWidget* window, const char* name)
-{
-    const QString dir = qEnvironmentVariable("ZIV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(100);
-    window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
+// The tester's frame over the virtual block, the block holding a program stored first; the
+// frame goes before the link, once the link's job has ended.
+struct TesterBench : TesterContext {
+    VirtualLink link;
+    std::unique_ptr<TTesterFrame> frame;
+
+    // port: the name the session gives the block's port (see VirtualLink).
+    explicit TesterBench(const std::string& port = VirtualPortName)
+        : link(host, "00001234", port)
+    {
+    }
+    ~TesterBench()
+    {
+        frame.reset();
+        link.clock.Release();
+        link.session->WaitIdle(5000);
+    }
+    // Stores stored in the block under table, then opens the frame on the program shown.
+    // testScans: the scans are the test's (the timer is armed as the run arms it, and never
+    // fires), on a frame of the main window's size.
+    void OpenFrame(const TProgramme& stored, const TAdressage& table, bool testScans = true)
+    {
+        ctx.Link = link.session.get();
+        ctx.ExeDir = QStringLiteral(ZIV_BIN_DIR); // the run button's pictures
+        if (!link.Store(stored, table, Path("EnvoiKRV.txt")))
+            qFatal("the program could not be stored in the virtual block");
+        frame = std::make_unique<TTesterFrame>(ctx);
+        if (testScans) {
+            Control<QTimer>(frame.get(), "ScruteEtatBit")->setInterval(std::chrono::hours(1));
+            frame->setGeometry(0, 0, 792, 553);
+        }
+        frame->RebuildTabs();
+        frame->show();
+    }
+    // The run button pressed: true once the run has compared the block's program with the
+    // one shown, before its first scan.
+    bool Start()
+    {
+        Control<QToolButton>(frame.get(), "pbRun")->click();
+        return QTest::qWaitFor([this] { return frame->Running() && !frame->LinkWorkPending(); }, 10000);
+    }
+    // The armed timer fires: one scan, until it has ended.
+    bool Scan()
+    {
+        if (!Control<QTimer>(frame.get(), "ScruteEtatBit")->isActive())
+            return false;
+        QSignalSpy ended(frame.get(), &TTesterFrame::ScanEnded);
+        frame->ScruteEtatBitTimer();
+        return !ended.isEmpty() || ended.wait(10000);
+    }
+    bool Idle()
+    {
+        return QTest::qWaitFor([this] { return !frame->LinkWorkPending() && !link.session->Busy(); }, 10000);
+    }
+    void ClickSheet(QPoint cell)
+    {
+        auto* sheet = Control<TLadderSheet>(frame.get(), "dgEquation");
+        const QRect r = sheet->CellRect(cell.x(), cell.y());
+        QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
 
 } // namespace ziv::test

@@ -2,8 +2,8 @@
 // verdict and exit status as cmp gives them, the differences in words and as JSON, no verdict
 // from a block that is missing or stops during the read, a file that does not load; why a
 // bit is off, and the closest names to a name the program does not have.
-#include "CliSupport.h"
-#include "PtySupport.h"
+#include "common/CliSupport.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 // ziv8o5 bits: the live bits of the virtual block's executable over a pseudo-terminal, by
 // their generic names or by a program's own names, once or watched.
-#include "PtySupport.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 
 #include <QFile>

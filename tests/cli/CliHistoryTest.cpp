@@ -1,5 +1,5 @@
 // Every flash of the command line into the station's database, and ziv8o5 history.
-#include "RecordsFixture.h"
+#include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
 
 #include <QJsonDocument>

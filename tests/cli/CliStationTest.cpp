@@ -1,7 +1,7 @@
 // ziv8o5 flash with several ports: the slots run at once against virtual blocks'
 // executables, their events followed in JSON, their faults kept to their slots.
-#include "CliSupport.h"
-#include "PtySupport.h"
+#include "common/CliSupport.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 
 #include <QFile>

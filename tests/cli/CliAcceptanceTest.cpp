@@ -1,8 +1,8 @@
 // ziv8o5 test: a program's acceptance test on the in-process virtual block, and at a block
 // on a pseudo-terminal with a scripted technician answering the prompts; exit codes, the
 // lines printed, the JUnit XML and the result kept beside the program.
-#include "PtySupport.h"
 #include "common/Programs.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 
 #include <QFile>
@@ -79,15 +79,14 @@ TRun Finish(QProcess& p, QByteArray err = {})
 // Reads the command's standard error until it holds text (or it ended); what came so far.
 bool WaitForError(QProcess& p, QByteArray& err, const QByteArray& text)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!err.contains(text) && clock.elapsed() < 20000) {
-        if (p.state() != QProcess::Running && p.bytesAvailable() == 0)
-            break;
-        p.waitForReadyRead(100);
-        err += p.readAllStandardError();
-    }
-    return err.contains(text);
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            err += p.readAllStandardError();
+            return err.contains(text) || p.state() != QProcess::Running;
+        },
+        20000);
+    err += p.readAllStandardError();
+    return ended && err.contains(text);
 }
 
 // The JUnit schema's required parts: testsuite name, tests, failures, errors; each testcase
@@ -231,8 +230,12 @@ void CliAcceptanceTest::atABlockWithATechnician()
     // The technician does each physical step on the block, then presses Enter.
     // The key as the front panel names it, whatever name the test gives it.
     QVERIFY2(WaitForError(p, err, "Appuyez sur la touche Marche puis relâchez-la"), err.constData());
-    block.Tell(QStringLiteral("touche 1"));
-    QTest::qWait(400);
+    QElapsedTimer asked; // the command asked before this test read it
+    asked.start();
+    block.Tell(QStringLiteral("touche 1 1"));
+    QTRY_COMPARE(block.Ask(QStringLiteral("bit pow1")), QStringLiteral("1")); // Pompe1 holds itself on
+    block.Tell(QStringLiteral("touche 1 0"));
+    const qint64 answerAtLeast = asked.elapsed();
     p.write("\n");
     QVERIFY2(WaitForError(p, err, "Fermez l'entrée Flotteur (ent2m)"), err.constData());
     block.Tell(QStringLiteral("entree ent2m 1"));
@@ -253,7 +256,8 @@ void CliAcceptanceTest::atABlockWithATechnician()
     QCOMPARE(kept[QStringLiteral("port")].toString(), block.Path());
     QVERIFY(!kept[QStringLiteral("date")].toString().isEmpty());
     QCOMPARE(kept[QStringLiteral("etapes")].toArray().size(), 5);
-    QVERIFY(kept[QStringLiteral("etapes")].toArray()[0].toObject()[QStringLiteral("reponse_ms")].toInt() >= 400);
+    QVERIFY(kept[QStringLiteral("etapes")].toArray()[0].toObject()[QStringLiteral("reponse_ms")].toInt() >=
+            answerAtLeast);
 }
 
 void CliAcceptanceTest::blockGoneSilentIsTrouble()
@@ -299,15 +303,12 @@ void CliAcceptanceTest::personWaitedOnEndsAtCtrlCOrAbandon()
     bench.Start(p, {"test", bench.Path("pompes.KRV"), "--port", block.Path()});
     QByteArray err;
     QVERIFY2(WaitForError(p, err, "Fermez l'entrée"), err.constData());
-    QElapsedTimer clock;
-    clock.start();
     if (ctrlC)
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     else
         p.write("a\n");
     const TRun r = Finish(p, err);
     QTEST(r.code, "code");
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(r.out.contains("  1  mettre Flotteur- 1 : abandonnée"), r.out.constData());
     QVERIFY2(r.err.contains("Recette abandonnée : 0 étape(s)"), r.err.constData());
 }

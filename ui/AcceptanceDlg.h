@@ -6,7 +6,7 @@
 // window asks by its signals and shows what it is given.
 //
 // At a real block the window also asks the person for each physical step, in a small window
-// of its own (TConsigneDlg) with "Continuer" and "Abandonner".
+// of its own (TInstructionDlg) with "Continuer" and "Abandonner".
 #include "model/AcceptanceRun.h"
 #include "model/AcceptanceTest.h"
 
@@ -21,13 +21,10 @@ namespace ziv {
 
 // The instruction of one physical step; answered once, by one of its two buttons or by
 // closing it (an abandon).
-class TConsigneDlg : public QDialog {
+class TInstructionDlg : public QDialog {
     Q_OBJECT
 public:
-    TConsigneDlg(const QString& instruction, QWidget* parent);
-    QPushButton* pbContinuer() const { return pbContinuer_; }
-    QPushButton* pbAbandonner() const { return pbAbandonner_; }
-    QLabel* lbConsigne() const { return lbConsigne_; }
+    TInstructionDlg(const QString& instruction, QWidget* parent);
 
 signals:
     void Answered(bool goOn);
@@ -43,10 +40,10 @@ private:
     bool answered_ = false;
 };
 
-class TRecetteDlg : public QDialog {
+class TAcceptanceDlg : public QDialog {
     Q_OBJECT
 public:
-    TRecetteDlg(const QString& title, QWidget* parent);
+    TAcceptanceDlg(const QString& title, QWidget* parent);
 
     // The steps of the test to run, or the errors that keep it from running (the table then
     // lists them; "Lancer" reads the file again, once it has been put right).
@@ -64,18 +61,8 @@ public:
     void AskPerson(const QString& instruction);
     // The question of a step that no longer waits (the run stopped) goes away.
     void CloseQuestion();
-    TConsigneDlg* Question() const { return question_; }
-
-    QTableWidget* dgEtapes() const { return dgEtapes_; }
-    QPushButton* pbLancer() const { return pbLancer_; }
-    QPushButton* pbArreter() const { return pbArreter_; }
-    QPushButton* pbFermer() const { return pbFermer_; }
     // "Autre recette...": shown when the caller can run another test file (ChooseTestRequested).
-    QPushButton* pbAutreRecette() const { return pbAutreRecette_; }
     void OfferOtherTest(bool offer);
-    QLabel* lbResultat() const { return lbResultat_; }
-    // The result shown on a row, null before it ran.
-    const TStepResult* ResultOf(int row) const;
 
 signals:
     void RunRequested();
@@ -90,6 +77,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The result shown on a row, null before it ran.
+    const TStepResult* ResultOf(int row) const;
+
     QTableWidget* dgEtapes_ = nullptr;
     QLabel* lbFichier_ = nullptr;
     QLabel* lbResultat_ = nullptr;
@@ -98,7 +88,7 @@ private:
     QPushButton* pbArreter_ = nullptr;
     QPushButton* pbFermer_ = nullptr;
     QPushButton* pbAutreRecette_ = nullptr;
-    TConsigneDlg* question_ = nullptr;
+    TInstructionDlg* question_ = nullptr;
     std::vector<TAcceptanceStep> steps_;
     std::vector<TStepResult> results_;
     bool running_ = false;

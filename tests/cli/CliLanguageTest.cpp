@@ -1,8 +1,8 @@
 // The command line's progress lines in the settings file's language: a flash and a read in
 // English say nothing in French, and the same commands in French keep the texts of the
 // status bar ("Download en cours ...").
-#include "CliSupport.h"
-#include "PtySupport.h"
+#include "common/CliSupport.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The command-line front end to end: the executable against the virtual block's
 // executable over a pseudo-terminal.
-#include "CliSupport.h"
-#include "PtySupport.h"
+#include "common/CliSupport.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 #include "model/Programme.h"
 #include "model/Text.h"

@@ -1,8 +1,8 @@
 // The command line against a block that does not answer, end to end over a pseudo-terminal:
 // each wait is bounded by the link's read time-outs and attempts, the command gives up with
 // a message that says why, and nothing is kept.
-#include "CliSupport.h"
-#include "PtySupport.h"
+#include "common/CliSupport.h"
+#include "common/PtySupport.h"
 #include "common/TestRegistry.h"
 
 #include <QDir>
