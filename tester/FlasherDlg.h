@@ -104,6 +104,7 @@ protected:
 
 private:
     void FlashFinished(const TFlashReport& r);
+    void StartSingle();
     void SingleChanged(const TSlotEvent& e);
     void AddRecordControls();
     void LayOut();
