@@ -56,17 +56,17 @@ TAboutBox::TAboutBox(IPrompt* prompt, const QString& exeDir, QWidget* parent)
                      DicoText("TelephoneServiceTechnique", "Tél. : %1", "00 00 00 00 00") +
                      QStringLiteral("\ncontact@brenvaux.example.org"));
 
-    label1_ = new QLabel(QString::fromLatin1(MakerUrlText), panel);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->move(32, 144);
-    StyleAsLink(label1_);
-    label1_->installEventFilter(this);
+    lbLabel1_ = new QLabel(QString::fromLatin1(MakerUrlText), panel);
+    lbLabel1_->setObjectName(QStringLiteral("Label1"));
+    lbLabel1_->move(32, 144);
+    StyleAsLink(lbLabel1_);
+    lbLabel1_->installEventFilter(this);
 
-    okButton_ = new QPushButton(DicoText("BoutonOK", "OK"), this);
-    okButton_->setObjectName(QStringLiteral("OKButton"));
-    okButton_->setGeometry(8, 192, 385, 49);
-    okButton_->setDefault(true);
-    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+    pbOk_ = new QPushButton(DicoText("BoutonOK", "OK"), this);
+    pbOk_->setObjectName(QStringLiteral("OKButton"));
+    pbOk_->setGeometry(8, 192, 385, 49);
+    pbOk_->setDefault(true);
+    connect(pbOk_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TAboutBox::Label1Click()
@@ -77,7 +77,7 @@ void TAboutBox::Label1Click()
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == label1_ && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == lbLabel1_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Label1Click();
         return true;

@@ -28,8 +28,8 @@ protected:
 
 private:
     IPrompt* prompt_;
-    QLabel* label1_;
-    QPushButton* okButton_;
+    QLabel* lbLabel1_;
+    QPushButton* pbOk_;
 };
 
 } // namespace ziv

@@ -251,16 +251,16 @@ TAffectMicDlg::TAffectMicDlg(TProgramme& prog, QWidget* parent)
     connect(pbAbandonner, &QPushButton::clicked, this, &QDialog::reject);
     connect(pbValider, &QPushButton::clicked, this, &TAffectMicDlg::pbValiderClick);
 
-    lRefus = new QLabel(this);
-    lRefus->setObjectName("lRefus");
-    lRefus->setGeometry(8, 560, 593, 54);
-    lRefus->setWordWrap(true);
-    lRefus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    SetColour(lRefus, QPalette::WindowText, clRed);
-    QFont refusFont = lRefus->font();
+    lbRefus = new QLabel(this);
+    lbRefus->setObjectName("lRefus");
+    lbRefus->setGeometry(8, 560, 593, 54);
+    lbRefus->setWordWrap(true);
+    lbRefus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    SetColour(lbRefus, QPalette::WindowText, clRed);
+    QFont refusFont = lbRefus->font();
     refusFont.setBold(true);
-    lRefus->setFont(refusFont);
-    lRefus->hide();
+    lbRefus->setFont(refusFont);
+    lbRefus->hide();
 
     for (QLineEdit* e : editable_)
         e->installEventFilter(this);
@@ -333,9 +333,9 @@ bool TAffectMicDlg::CheckNames(QLineEdit* changed)
         pal.setColor(QPalette::Base, duplicate ? QColor(255, 200, 200) : QColor(clWhite));
         field->setPalette(pal);
     }
-    lRefus->setVisible(!refused_.empty());
+    lbRefus->setVisible(!refused_.empty());
     if (!refused_.empty())
-        lRefus->setText(TwiceText(refused_.front()->text()));
+        lbRefus->setText(TwiceText(refused_.front()->text()));
     return refused_.empty();
 }
 
@@ -364,7 +364,7 @@ void TAffectMicDlg::pbValiderClick()
         eExit(focused);
     // Two connections of one name: nothing is written, the names stay as typed.
     if (!refused_.empty()) {
-        lRefus->setText(DicoText("ValiderRefuse", "VALIDER refusé : %1", TwiceText(refused_.front()->text())));
+        lbRefus->setText(DicoText("ValiderRefuse", "VALIDER refusé : %1", TwiceText(refused_.front()->text())));
         refused_.front()->setFocus();
         return;
     }

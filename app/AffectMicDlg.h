@@ -51,7 +51,7 @@ private:
 
     QPushButton* pbAbandonner = nullptr;
     QPushButton* pbValider = nullptr;
-    QLabel* lRefus = nullptr; // why a name or VALIDER is refused
+    QLabel* lbRefus = nullptr; // why a name or VALIDER is refused
 
     std::vector<QLineEdit*> compared_; // the twelve fields a name is compared with
     std::vector<QLineEdit*> editable_; // the 17 name fields the user types into

@@ -131,15 +131,15 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
 
     // What the port in the field is (description, USB identifiers, connector, stable name,
     // a warning when another adapter has the same name).
-    lPortInfo_ = new QLabel(this);
-    lPortInfo_->setObjectName(QStringLiteral("lPortInfo"));
-    lPortInfo_->setGeometry(8, 150, ClientWidth - 16, 64);
-    lPortInfo_->setWordWrap(true);
-    lPortInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lPortInfo_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    QFont infoFont = lPortInfo_->font();
+    lbPortInfo_ = new QLabel(this);
+    lbPortInfo_->setObjectName(QStringLiteral("lPortInfo"));
+    lbPortInfo_->setGeometry(8, 150, ClientWidth - 16, 64);
+    lbPortInfo_->setWordWrap(true);
+    lbPortInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbPortInfo_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    QFont infoFont = lbPortInfo_->font();
     infoFont.setPointSizeF(infoFont.pointSizeF() > 0 ? infoFont.pointSizeF() * 0.85 : 8);
-    lPortInfo_->setFont(infoFont);
+    lbPortInfo_->setFont(infoFont);
     connect(cbPort_, &QComboBox::currentTextChanged, this, &TConfigRSDlg::ShowPortInfo);
     ShowPortInfo(cbPort_->currentText());
 
@@ -152,12 +152,12 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
                                          "à la fois, et dit lesquels portent un bloc"));
     connect(pbChercherBloc_, &QPushButton::clicked, this, &TConfigRSDlg::pbChercherBlocClick);
 
-    lbBlocs_ = new QListWidget(this);
-    lbBlocs_->setObjectName(QStringLiteral("lbBlocs"));
-    lbBlocs_->setGeometry(8, 251, ClientWidth - 16, 80);
-    lbBlocs_->setFont(infoFont);
-    connect(lbBlocs_, &QListWidget::itemClicked, this, &TConfigRSDlg::lbBlocsClick);
-    connect(lbBlocs_, &QListWidget::itemActivated, this, &TConfigRSDlg::lbBlocsClick);
+    lsBlocs_ = new QListWidget(this);
+    lsBlocs_->setObjectName(QStringLiteral("lbBlocs"));
+    lsBlocs_->setGeometry(8, 251, ClientWidth - 16, 80);
+    lsBlocs_->setFont(infoFont);
+    connect(lsBlocs_, &QListWidget::itemClicked, this, &TConfigRSDlg::lbBlocsClick);
+    connect(lsBlocs_, &QListWidget::itemActivated, this, &TConfigRSDlg::lbBlocsClick);
 
     const int buttonWidth = (ClientWidth - 24) / 2;
     pbAnnuler_ = new QPushButton(DicoText("ConfigRSAnnuler", "Annuler"), this);
@@ -175,21 +175,21 @@ TConfigRSDlg::TConfigRSDlg(const QString& settingsPath, IPrompt* prompt, QWidget
     // Which settings file these values come from and go to: beside the executable, or the
     // user's copy when the tool is installed. The narrow line shows the path shortened in
     // the middle; the tooltip gives it whole.
-    statusBar_ = new QLabel(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar"));
-    statusBar_->setGeometry(0, FieldsHeight, ClientWidth, StatusBarHeight);
-    statusBar_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    statusBar_->setAutoFillBackground(true);
-    QPalette barPal = statusBar_->palette();
+    lbStatusBar_ = new QLabel(this);
+    lbStatusBar_->setObjectName(QStringLiteral("StatusBar"));
+    lbStatusBar_->setGeometry(0, FieldsHeight, ClientWidth, StatusBarHeight);
+    lbStatusBar_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    lbStatusBar_->setAutoFillBackground(true);
+    QPalette barPal = lbStatusBar_->palette();
     barPal.setColor(QPalette::Window, QColor(240, 240, 240));
-    statusBar_->setPalette(barPal);
-    QFont small = statusBar_->font();
+    lbStatusBar_->setPalette(barPal);
+    QFont small = lbStatusBar_->font();
     small.setPointSizeF(small.pointSizeF() > 0 ? small.pointSizeF() * 0.85 : 8);
-    statusBar_->setFont(small);
-    statusBar_->setText(ShortPath(settingsPath_, QFontMetrics(small), ClientWidth - 8));
-    statusBar_->setToolTip(
+    lbStatusBar_->setFont(small);
+    lbStatusBar_->setText(ShortPath(settingsPath_, QFontMetrics(small), ClientWidth - 8));
+    lbStatusBar_->setToolTip(
         DicoText("BulleFichierReglages", "Fichier de réglages : %1", QDir::toNativeSeparators(settingsPath_)));
-    statusBar_->setIndent(3);
+    lbStatusBar_->setIndent(3);
 
     prober_ = new TPortProber(this);
     connect(prober_, &TPortProber::Finished, this, &TConfigRSDlg::ProbeEnded);
@@ -208,15 +208,15 @@ void TConfigRSDlg::ShowPortInfo(const QString& shown)
 {
     const std::string name = ToCp1252(shown);
     if (const TPortInfo* info = FindPort(ports_, name))
-        lPortInfo_->setText(DescribePortInFull(*info, ports_));
+        lbPortInfo_->setText(DescribePortInFull(*info, ports_));
     else if (PortOfShownName(shown) == VirtualBlockPortName())
-        lPortInfo_->setText(DicoText("PortBlocVirtuel", "bloc virtuel, dans l'outil"));
+        lbPortInfo_->setText(DicoText("PortBlocVirtuel", "bloc virtuel, dans l'outil"));
     else
-        lPortInfo_->setText(shown.isEmpty() ? QString()
-                                            : DicoText("PortNonListe",
-                                                       "%1 : pas dans la liste des ports de "
-                                                       "cet ordinateur",
-                                                       shown));
+        lbPortInfo_->setText(shown.isEmpty() ? QString()
+                                             : DicoText("PortNonListe",
+                                                        "%1 : pas dans la liste des ports de "
+                                                        "cet ordinateur",
+                                                        shown));
 }
 
 void TConfigRSDlg::pbChercherBlocClick()
@@ -232,8 +232,8 @@ void TConfigRSDlg::pbChercherBlocClick()
     const std::vector<std::string> names = PortsToProbe(ports_, line.Port);
     probing_ = true;
     pbChercherBloc_->setEnabled(false);
-    lbBlocs_->clear();
-    lbBlocs_->addItem(DicoText("SondeEnCours", "Recherche du bloc sur %1 port(s) ...", int(names.size())));
+    lsBlocs_->clear();
+    lsBlocs_->addItem(DicoText("SondeEnCours", "Recherche du bloc sur %1 port(s) ...", int(names.size())));
     // The ports are probed on threads of their own: the window does not wait.
     prober_->Start(names, line, options_.Probe);
 }
@@ -243,7 +243,7 @@ void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results, qint64 m
     probing_ = false;
     results_ = results;
     pbChercherBloc_->setEnabled(true);
-    lbBlocs_->clear();
+    lsBlocs_->clear();
     // The blocks first: choosing one fills the port; then what the others did.
     std::vector<TProbeResult> sorted = results;
     std::stable_sort(sorted.begin(), sorted.end(), [](const TProbeResult& a, const TProbeResult& b) {
@@ -252,7 +252,7 @@ void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results, qint64 m
     int blocks = 0;
     for (const TProbeResult& r : sorted) {
         auto* item =
-            new QListWidgetItem(DicoText("SondeLigne", "%1 : %2", ShownPortName(r.Port), ProbeResultText(r)), lbBlocs_);
+            new QListWidgetItem(DicoText("SondeLigne", "%1 : %2", ShownPortName(r.Port), ProbeResultText(r)), lsBlocs_);
         item->setData(Qt::UserRole, FromCp1252(r.Port));
         if (r.Verdict == TProbeVerdict::Block) {
             ++blocks;
@@ -265,13 +265,13 @@ void TConfigRSDlg::ProbeEnded(const std::vector<TProbeResult>& results, qint64 m
         }
     }
     if (results.empty())
-        lbBlocs_->addItem(
+        lsBlocs_->addItem(
             DicoText("SondeAucunPort", "Aucun port à sonder : pas d'adaptateur USB ni de port configuré."));
     else if (blocks == 0)
-        lbBlocs_->insertItem(0, DicoText("SondeAucunBloc", "Aucun bloc trouvé sur les ports sondés."));
+        lsBlocs_->insertItem(0, DicoText("SondeAucunBloc", "Aucun bloc trouvé sur les ports sondés."));
     if (!results.empty()) {
         auto* summary = new QListWidgetItem(
-            DicoText("SondeDuree", "%1 port(s) sondé(s) en %2 ms", int(results.size()), ms), lbBlocs_);
+            DicoText("SondeDuree", "%1 port(s) sondé(s) en %2 ms", int(results.size()), ms), lsBlocs_);
         summary->setFlags(Qt::ItemIsEnabled);
         summary->setForeground(Qt::darkGray);
     }

@@ -87,10 +87,10 @@ private:
     QComboBox* cbBitsArret_;
     QPushButton* pbAnnuler_;
     QPushButton* pbOk_;
-    QLabel* statusBar_;
-    QLabel* lPortInfo_;
+    QLabel* lbStatusBar_;
+    QLabel* lbPortInfo_;
     QPushButton* pbChercherBloc_;
-    QListWidget* lbBlocs_;
+    QListWidget* lsBlocs_;
     TConfigRSOptions options_;
     std::unique_ptr<IPortEnumerator> ownEnumerator_;
     std::vector<TPortInfo> ports_;

@@ -47,15 +47,15 @@ TDescriptifDlg::TDescriptifDlg(TProgramme& prog, QWidget* parent)
     setAutoFillBackground(true);
 
     QGroupBox* gbResume = Group(this, "gbResume", DicoText("DescriptifResume", "Resumé :"), QRect(8, 4, 523, 50));
-    eResume = new QLineEdit(gbResume);
-    eResume->setObjectName("eResume");
-    eResume->setGeometry(8, 20, 507, 22);
-    Fonctionnement =
+    edResume = new QLineEdit(gbResume);
+    edResume->setObjectName("eResume");
+    edResume->setGeometry(8, 20, 507, 22);
+    meFonctionnement =
         Memo(this, "Fonctionnement", "gbFonctionnement", DicoText("DescriptifFonctionnement", "Fonctionnement :"), 58);
-    ChargesOuvertes = Memo(this, "ChargesOuvertes", "gbChargesOuvertes",
-                           DicoText("DescriptifChargesOuvertes", "Détection de charges ouvertes :"), 174);
-    Delestage = Memo(this, "Delestage", "gbDelestage", DicoText("DescriptifDelestage", "Délestage :"), 290);
-    CoupureAuto =
+    meChargesOuvertes = Memo(this, "ChargesOuvertes", "gbChargesOuvertes",
+                             DicoText("DescriptifChargesOuvertes", "Détection de charges ouvertes :"), 174);
+    meDelestage = Memo(this, "Delestage", "gbDelestage", DicoText("DescriptifDelestage", "Délestage :"), 290);
+    meCoupureAuto =
         Memo(this, "CoupureAuto", "gbCoupureAuto", DicoText("DescriptifCoupureAuto", "Marche / Arret :"), 406);
 
     // Escape presses ABANDONNER (the dialog's reject); Enter, outside the multi-line
@@ -105,24 +105,24 @@ void TDescriptifDlg::showEvent(QShowEvent* event)
 
 void TDescriptifDlg::FormShow()
 {
-    Fonctionnement->clear();
-    ChargesOuvertes->clear();
-    Delestage->clear();
-    CoupureAuto->clear();
-    eResume->setText(FromCp1252(prog_.Resume));
-    Fonctionnement->setPlainText(TextOf(prog_.Fonctionnement));
-    ChargesOuvertes->setPlainText(TextOf(prog_.ChargesOuvertes));
-    Delestage->setPlainText(TextOf(prog_.Delestage));
-    CoupureAuto->setPlainText(TextOf(prog_.CoupureAuto));
+    meFonctionnement->clear();
+    meChargesOuvertes->clear();
+    meDelestage->clear();
+    meCoupureAuto->clear();
+    edResume->setText(FromCp1252(prog_.Resume));
+    meFonctionnement->setPlainText(TextOf(prog_.Fonctionnement));
+    meChargesOuvertes->setPlainText(TextOf(prog_.ChargesOuvertes));
+    meDelestage->setPlainText(TextOf(prog_.Delestage));
+    meCoupureAuto->setPlainText(TextOf(prog_.CoupureAuto));
 }
 
 void TDescriptifDlg::pbOkClick()
 {
-    prog_.Fonctionnement = LinesOf(Fonctionnement->toPlainText());
-    prog_.ChargesOuvertes = LinesOf(ChargesOuvertes->toPlainText());
-    prog_.Delestage = LinesOf(Delestage->toPlainText());
-    prog_.CoupureAuto = LinesOf(CoupureAuto->toPlainText());
-    prog_.Resume = ToCp1252(eResume->text());
+    prog_.Fonctionnement = LinesOf(meFonctionnement->toPlainText());
+    prog_.ChargesOuvertes = LinesOf(meChargesOuvertes->toPlainText());
+    prog_.Delestage = LinesOf(meDelestage->toPlainText());
+    prog_.CoupureAuto = LinesOf(meCoupureAuto->toPlainText());
+    prog_.Resume = ToCp1252(edResume->text());
     accept();
 }
 

@@ -34,11 +34,11 @@ private:
     void FormShow();
 
     TProgramme& prog_;
-    QLineEdit* eResume = nullptr;
-    QPlainTextEdit* Fonctionnement = nullptr;
-    QPlainTextEdit* ChargesOuvertes = nullptr;
-    QPlainTextEdit* Delestage = nullptr;
-    QPlainTextEdit* CoupureAuto = nullptr;
+    QLineEdit* edResume = nullptr;
+    QPlainTextEdit* meFonctionnement = nullptr;
+    QPlainTextEdit* meChargesOuvertes = nullptr;
+    QPlainTextEdit* meDelestage = nullptr;
+    QPlainTextEdit* meCoupureAuto = nullptr;
     QPushButton* pbAnnuler = nullptr;
     QPushButton* pbOk = nullptr;
 };

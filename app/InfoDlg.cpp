@@ -22,20 +22,20 @@ TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
     setFixedSize(504, 117);
     FillBackground(this, clSkyBlue);
 
-    panel1_ = new QFrame(this);
-    panel1_->setObjectName(QStringLiteral("Panel1"));
-    panel1_->setGeometry(8, 8, 487, 33);
-    panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    FillBackground(panel1_, clMoneyGreen);
+    pnPanel1_ = new QFrame(this);
+    pnPanel1_->setObjectName(QStringLiteral("Panel1"));
+    pnPanel1_->setGeometry(8, 8, 487, 33);
+    pnPanel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    FillBackground(pnPanel1_, clMoneyGreen);
 
-    stMessage_ = new QLabel(QStringLiteral("Message..."), panel1_);
-    stMessage_->setObjectName(QStringLiteral("stMessage"));
-    QFont f = stMessage_->font();
+    lbMessage_ = new QLabel(QStringLiteral("Message..."), pnPanel1_);
+    lbMessage_->setObjectName(QStringLiteral("stMessage"));
+    QFont f = lbMessage_->font();
     f.setBold(true);
     f.setPixelSize(19);
-    stMessage_->setFont(f);
-    stMessage_->move(1, 1);
-    stMessage_->resize(485, 31);
+    lbMessage_->setFont(f);
+    lbMessage_->move(1, 1);
+    lbMessage_->resize(485, 31);
 
     pbAbandonner_ = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAbandonner_->setObjectName(QStringLiteral("pbAbandonner"));
@@ -60,9 +60,9 @@ TInfoDlg::TInfoDlg(QWidget* owner, const QString& exeDir)
 
 TInfoDlg::~TInfoDlg() = default;
 
-void TInfoDlg::Timer1Timer() { stMessage_->setHidden(!stMessage_->isHidden()); }
+void TInfoDlg::Timer1Timer() { lbMessage_->setHidden(!lbMessage_->isHidden()); }
 
-void TInfoDlg::SetMessage(const std::string& text) { stMessage_->setText(FromCp1252(text)); }
+void TInfoDlg::SetMessage(const std::string& text) { lbMessage_->setText(FromCp1252(text)); }
 
 void TInfoDlg::HideAbort() { pbAbandonner_->hide(); }
 

@@ -39,8 +39,8 @@ protected:
 private:
     void FormClose();
 
-    QFrame* panel1_;
-    QLabel* stMessage_;
+    QFrame* pnPanel1_;
+    QLabel* lbMessage_;
     QPushButton* pbAbandonner_;
     QTimer* timer1_;
     bool closing_ = false;

@@ -44,19 +44,19 @@ TLineHealthDlg::TLineHealthDlg(std::function<std::optional<TLineHealth>()> figur
     setModal(false);
     FillBackground(this, clSkyBlue);
     auto* layout = new QVBoxLayout(this);
-    lLevel_ = new QLabel(this);
-    lLevel_->setObjectName(QStringLiteral("lLevel"));
-    lLevel_->setAutoFillBackground(true);
-    lLevel_->setAlignment(Qt::AlignCenter);
-    lLevel_->setMinimumHeight(28);
-    QFont bold = lLevel_->font();
+    lbLevel_ = new QLabel(this);
+    lbLevel_->setObjectName(QStringLiteral("lLevel"));
+    lbLevel_->setAutoFillBackground(true);
+    lbLevel_->setAlignment(Qt::AlignCenter);
+    lbLevel_->setMinimumHeight(28);
+    QFont bold = lbLevel_->font();
     bold.setBold(true);
-    lLevel_->setFont(bold);
-    layout->addWidget(lLevel_);
-    lFigures_ = new QLabel(this);
-    lFigures_->setObjectName(QStringLiteral("lFigures"));
-    lFigures_->setMinimumWidth(300);
-    layout->addWidget(lFigures_);
+    lbLevel_->setFont(bold);
+    layout->addWidget(lbLevel_);
+    lbFigures_ = new QLabel(this);
+    lbFigures_->setObjectName(QStringLiteral("lFigures"));
+    lbFigures_->setMinimumWidth(300);
+    layout->addWidget(lbFigures_);
     timer_.setInterval(250);
     connect(&timer_, &QTimer::timeout, this, &TLineHealthDlg::Refresh);
     timer_.start();
@@ -66,16 +66,16 @@ TLineHealthDlg::TLineHealthDlg(std::function<std::optional<TLineHealth>()> figur
 void TLineHealthDlg::Refresh()
 {
     const std::optional<TLineHealth> health = figures_ ? figures_() : std::nullopt;
-    QPalette pal = lLevel_->palette();
+    QPalette pal = lbLevel_->palette();
     pal.setColor(QPalette::Window, LineHealthColour(health));
     pal.setColor(QPalette::WindowText, Qt::white);
-    lLevel_->setPalette(pal);
-    lLevel_->setText(LineHealthLevelText(health));
+    lbLevel_->setPalette(pal);
+    lbLevel_->setText(LineHealthLevelText(health));
     if (!health) {
-        lFigures_->clear();
+        lbFigures_->clear();
         return;
     }
-    lFigures_->setText(DescribeLineHealth(*health));
+    lbFigures_->setText(DescribeLineHealth(*health));
 }
 
 } // namespace ziv

@@ -25,8 +25,8 @@ public:
 
 private:
     std::function<std::optional<TLineHealth>()> figures_;
-    QLabel* lLevel_;
-    QLabel* lFigures_;
+    QLabel* lbLevel_;
+    QLabel* lbFigures_;
     QTimer timer_;
 };
 

@@ -63,12 +63,12 @@ TPrincipaleDlg::TPrincipaleDlg(const TToolOptions& options)
     // The window and its controls, showing what the host says.
     BuildControls();
     connect(host_.get(), &TToolHost::StatusChanged, this, &TPrincipaleDlg::ShowStatus);
-    connect(host_.get(), &TToolHost::StatusTipChanged, statusBar_, &QWidget::setToolTip);
+    connect(host_.get(), &TToolHost::StatusTipChanged, sbStatusBar_, &QWidget::setToolTip);
     connect(host_.get(), &TToolHost::CaptionChanged, this, &QWidget::setWindowTitle);
     connect(host_.get(), &TToolHost::LinkOfferChanged, this, &TPrincipaleDlg::ShowLinkOffer);
     connect(host_.get(), &TToolHost::LinkJobEnded, this, &TPrincipaleDlg::UpdateHealthLight);
     ShowStatus(host_->Status());
-    statusBar_->setToolTip(host_->StatusTip());
+    sbStatusBar_->setToolTip(host_->StatusTip());
     UpdateHealthLight();
     ShowLinkOffer(); // the frames, made with the link or without, know already
 
@@ -96,7 +96,7 @@ TPrincipaleDlg::TPrincipaleDlg(const TToolOptions& options)
     host_->Translator().TranslateControls(this);
     const QPixmap bloc = LoadOptionalPicture(exeDir_, PictureForLanguage(exeDir_, pictos::Bloc.name, host_->Langue()));
     if (!bloc.isNull())
-        image_->setPixmap(bloc.scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        imImage_->setPixmap(bloc.scaled(imImage_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     SetHints();
     host_->SetOwnCaption(windowTitle());
     host_->Trace(QStringLiteral("TranslateControls"));
@@ -140,21 +140,21 @@ void TPrincipaleDlg::BuildControls()
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    image_ = new QLabel(this);
-    image_->setObjectName(QStringLiteral("Image"));
-    image_->setGeometry(0, 32, 722, 457);
-    image_->setAlignment(Qt::AlignCenter);
+    imImage_ = new QLabel(this);
+    imImage_->setObjectName(QStringLiteral("Image"));
+    imImage_->setGeometry(0, 32, 722, 457);
+    imImage_->setAlignment(Qt::AlignCenter);
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Logo"));
     logo->setGeometry(-8, 0, 273, 81);
     logo->setPixmap(LoadOptionalPicture(exeDir_, pictos::Logo.name));
 
-    label2_ = new QLabel(QString::fromLatin1(MakerUrlText), this);
-    label2_->setObjectName(QStringLiteral("Label2"));
-    label2_->move(0, 80);
-    StyleAsLink(label2_);
-    label2_->installEventFilter(this);
+    lbLabel2_ = new QLabel(QString::fromLatin1(MakerUrlText), this);
+    lbLabel2_->setObjectName(QStringLiteral("Label2"));
+    lbLabel2_->move(0, 80);
+    StyleAsLink(lbLabel2_);
+    lbLabel2_->installEventFilter(this);
 
     // The staircase of the three modes, rising to the right.
     pbDevelopper_ =
@@ -184,22 +184,22 @@ void TPrincipaleDlg::BuildControls()
     pbBlocVirtuel_->hide();
     connect(pbBlocVirtuel_, &QPushButton::clicked, this, &TPrincipaleDlg::pbBlocVirtuelClick);
 
-    statusBar_ = new QStatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar"));
-    statusBar_->setSizeGripEnabled(false);
-    statusBar_->setGeometry(0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight);
-    QPalette barPal = statusBar_->palette();
+    sbStatusBar_ = new QStatusBar(this);
+    sbStatusBar_->setObjectName(QStringLiteral("StatusBar"));
+    sbStatusBar_->setSizeGripEnabled(false);
+    sbStatusBar_->setGeometry(0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight);
+    QPalette barPal = sbStatusBar_->palette();
     barPal.setColor(QPalette::Window, QColor(240, 240, 240));
-    statusBar_->setPalette(barPal);
-    statusBar_->setAutoFillBackground(true);
+    sbStatusBar_->setPalette(barPal);
+    sbStatusBar_->setAutoFillBackground(true);
     // The line's health: green, yellow or red by the share of retries, its figures in the
     // tooltip; a click opens its window.
-    healthLight_ = new QLabel(statusBar_);
-    healthLight_->setObjectName(QStringLiteral("SanteLigne"));
-    healthLight_->setFixedSize(14, 14);
-    healthLight_->setCursor(Qt::PointingHandCursor);
-    healthLight_->installEventFilter(this);
-    statusBar_->addPermanentWidget(healthLight_);
+    lbHealthLight_ = new QLabel(sbStatusBar_);
+    lbHealthLight_->setObjectName(QStringLiteral("SanteLigne"));
+    lbHealthLight_->setFixedSize(14, 14);
+    lbHealthLight_->setCursor(Qt::PointingHandCursor);
+    lbHealthLight_->installEventFilter(this);
+    sbStatusBar_->addPermanentWidget(lbHealthLight_);
     auto* healthTimer = new QTimer(this);
     healthTimer->setInterval(500);
     connect(healthTimer, &QTimer::timeout, this, &TPrincipaleDlg::UpdateHealthLight);
@@ -264,9 +264,9 @@ void TPrincipaleDlg::SetDialogs(QDialog* aboutBox, QDialog* flasher, QDialog* et
 void TPrincipaleDlg::ShowStatus(const QString& text)
 {
     if (text.isEmpty())
-        statusBar_->clearMessage();
+        sbStatusBar_->clearMessage();
     else
-        statusBar_->showMessage(text);
+        sbStatusBar_->showMessage(text);
 }
 
 void TPrincipaleDlg::ShowLinkOffer()
@@ -292,12 +292,12 @@ void TPrincipaleDlg::UpdateHealthLight()
 {
     const std::optional<TLineHealth> health = host_->LineHealth();
     const QColor colour = LineHealthColour(health);
-    healthLight_->setStyleSheet(
+    lbHealthLight_->setStyleSheet(
         QStringLiteral("background-color: %1; border: 1px solid #606060; border-radius: 7px;").arg(colour.name()));
-    healthLight_->setToolTip(health ? DicoText("SanteTitre", "Santé de la ligne %1 :", host_->ShownLinkPort()) +
-                                     QLatin1Char('\n') + LineHealthLevelText(health) + QLatin1Char('\n') +
-                                     DescribeLineHealth(*health)
-                                    : LineHealthLevelText(health));
+    lbHealthLight_->setToolTip(health ? DicoText("SanteTitre", "Santé de la ligne %1 :", host_->ShownLinkPort()) +
+                                       QLatin1Char('\n') + LineHealthLevelText(health) + QLatin1Char('\n') +
+                                       DescribeLineHealth(*health)
+                                      : LineHealthLevelText(health));
 }
 
 void TPrincipaleDlg::ShowLineHealth()
@@ -325,11 +325,11 @@ void TPrincipaleDlg::LoadLedPictures()
 
 bool TPrincipaleDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == healthLight_ && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == lbHealthLight_ && event->type() == QEvent::MouseButtonRelease) {
         ShowLineHealth();
         return true;
     }
-    if (watched == label2_ && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == lbLabel2_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Label2Click();
         return true;

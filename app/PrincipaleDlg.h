@@ -110,8 +110,8 @@ private:
     QDialog* flasher_ = nullptr;
     QDialog* etalonBat_ = nullptr;
 
-    QLabel* image_ = nullptr;
-    QLabel* label2_ = nullptr;
+    QLabel* imImage_ = nullptr;
+    QLabel* lbLabel2_ = nullptr;
     QPushButton* pbDevelopper_ = nullptr;
     QPushButton* pbTester_ = nullptr;
     QPushButton* pbFlasher_ = nullptr;
@@ -121,8 +121,8 @@ private:
     QPushButton* pbBlocVirtuel_ = nullptr;
     QPointer<QDialog> blocVirtuel_;
     QPushButton* pbHistorique_ = nullptr;
-    QStatusBar* statusBar_ = nullptr;
-    QLabel* healthLight_ = nullptr;
+    QStatusBar* sbStatusBar_ = nullptr;
+    QLabel* lbHealthLight_ = nullptr;
     TLineHealthDlg* healthDlg_ = nullptr;
     bool laterStartPosted_ = false; // the start of what the first screen does not need is on its way
 };

@@ -69,12 +69,12 @@ TVirtualBlockDlg::TVirtualBlockDlg(std::shared_ptr<sim::TVirtualBlock> block, co
     auto* keysGrid = new QGridLayout(keysBox);
     for (int n = 1; n <= 8; ++n) {
         const int row = (n - 1) / 4 * 2, column = (n - 1) % 4;
-        leds_[size_t(n - 1)] = Lamp(keysBox, QStringLiteral("lbLed%1").arg(n));
-        keysGrid->addWidget(leds_[size_t(n - 1)], row, column, Qt::AlignHCenter);
+        lbLeds_[size_t(n - 1)] = Lamp(keysBox, QStringLiteral("lbLed%1").arg(n));
+        keysGrid->addWidget(lbLeds_[size_t(n - 1)], row, column, Qt::AlignHCenter);
         auto* key = new QPushButton(keysBox);
         key->setObjectName(QStringLiteral("pbTouche%1").arg(n));
         key->setMinimumWidth(110);
-        keys_[size_t(n - 1)] = key;
+        pbKeys_[size_t(n - 1)] = key;
         keysGrid->addWidget(key, row + 1, column);
         // Held down while the mouse holds it, as a finger on the block's key.
         connect(key, &QPushButton::pressed, this, [this, n] {
@@ -94,7 +94,7 @@ TVirtualBlockDlg::TVirtualBlockDlg(std::shared_ptr<sim::TVirtualBlock> block, co
     for (int i = 0; i < 8; ++i) {
         auto* input = new QCheckBox(inputsBox);
         input->setObjectName(QStringLiteral("cbEntree%1").arg(i));
-        inputs_[size_t(i)] = input;
+        ckInputs_[size_t(i)] = input;
         inputsGrid->addWidget(input, i % 4, i / 4);
         connect(input, &QCheckBox::toggled, this, [this, i](bool on) {
             block_->SetInput(InputNames[i], on);
@@ -107,34 +107,34 @@ TVirtualBlockDlg::TVirtualBlockDlg(std::shared_ptr<sim::TVirtualBlock> block, co
     auto* outputsGrid = new QGridLayout(outputsBox);
     for (int n = 1; n <= 12; ++n) {
         const int r = (n - 1) % 6, c = (n - 1) / 6 * 2;
-        outputs_[size_t(n - 1)] = Lamp(outputsBox, QStringLiteral("lbSortie%1").arg(n));
-        outputNames_[size_t(n - 1)] = new QLabel(outputsBox);
-        outputsGrid->addWidget(outputs_[size_t(n - 1)], r, c);
-        outputsGrid->addWidget(outputNames_[size_t(n - 1)], r, c + 1);
+        lbOutputs_[size_t(n - 1)] = Lamp(outputsBox, QStringLiteral("lbSortie%1").arg(n));
+        lbOutputNames_[size_t(n - 1)] = new QLabel(outputsBox);
+        outputsGrid->addWidget(lbOutputs_[size_t(n - 1)], r, c);
+        outputsGrid->addWidget(lbOutputNames_[size_t(n - 1)], r, c + 1);
     }
     row->addWidget(outputsBox);
     layout->addLayout(row);
 
     auto* voltageRow = new QHBoxLayout;
     voltageRow->addWidget(new QLabel(DicoText("BlocVirtuelTension", "Tension de la batterie :"), this));
-    voltage_ = new QDoubleSpinBox(this);
-    voltage_->setObjectName(QStringLiteral("seTension"));
-    voltage_->setRange(0.0, 25.5);
-    voltage_->setDecimals(1);
-    voltage_->setSingleStep(0.1);
-    voltage_->setSuffix(QStringLiteral(" V"));
+    seTension_ = new QDoubleSpinBox(this);
+    seTension_->setObjectName(QStringLiteral("seTension"));
+    seTension_->setRange(0.0, 25.5);
+    seTension_->setDecimals(1);
+    seTension_->setSingleStep(0.1);
+    seTension_->setSuffix(QStringLiteral(" V"));
     {
         const auto lock = block_->Lock();
-        voltage_->setValue(block_->TrueVoltage / 10.0);
+        seTension_->setValue(block_->TrueVoltage / 10.0);
     }
-    connect(voltage_, &QDoubleSpinBox::valueChanged, this, [this](double volts) {
+    connect(seTension_, &QDoubleSpinBox::valueChanged, this, [this](double volts) {
         {
             const auto lock = block_->Lock();
             block_->TrueVoltage = static_cast<int>(std::lround(volts * 10));
         }
         Refresh();
     });
-    voltageRow->addWidget(voltage_);
+    voltageRow->addWidget(seTension_);
     voltageRow->addStretch();
     auto* close = new QPushButton(DicoText("BulleFermer", "Fermer"), this);
     close->setObjectName(QStringLiteral("pbFermer"));
@@ -144,8 +144,8 @@ TVirtualBlockDlg::TVirtualBlockDlg(std::shared_ptr<sim::TVirtualBlock> block, co
 
     // The inputs as the block holds them now (a test or the executable may have set them).
     for (int i = 0; i < 8; ++i) {
-        const QSignalBlocker quiet(inputs_[size_t(i)]);
-        inputs_[size_t(i)]->setChecked(block_->BitByName(InputNames[i]));
+        const QSignalBlocker quiet(ckInputs_[size_t(i)]);
+        ckInputs_[size_t(i)]->setChecked(block_->BitByName(InputNames[i]));
     }
     Rename();
     timer_ = new QTimer(this);
@@ -158,18 +158,18 @@ void TVirtualBlockDlg::Rename()
 {
     const TProgramme* p = programme_;
     for (int n = 1; n <= 8; ++n)
-        keys_[size_t(n - 1)]->setText(
+        pbKeys_[size_t(n - 1)]->setText(
             NameOr(p ? p->Facade[size_t(FacadeBP(n))] : std::string(), QStringLiteral("BP%1").arg(n)));
     for (int n = 1; n <= 4; ++n) {
-        inputs_[size_t(n - 1)]->setText(
+        ckInputs_[size_t(n - 1)]->setText(
             NameOr(p ? p->Mic[size_t(MicENTM(n))] : std::string(), QStringLiteral("ent%1m").arg(n)) +
             QStringLiteral(" (0V)"));
-        inputs_[size_t(n + 3)]->setText(
+        ckInputs_[size_t(n + 3)]->setText(
             NameOr(p ? p->Mic[size_t(MicENTP(n))] : std::string(), QStringLiteral("ent%1p").arg(n)) +
             QStringLiteral(" (+bat)"));
     }
     for (int n = 1; n <= 12; ++n)
-        outputNames_[size_t(n - 1)]->setText(
+        lbOutputNames_[size_t(n - 1)]->setText(
             NameOr(p ? p->Mic[size_t(MicPOW(n))] : std::string(), QStringLiteral("Pow%1").arg(n)));
 }
 
@@ -177,9 +177,9 @@ void TVirtualBlockDlg::Refresh()
 {
     block_->RunCycle();
     for (int n = 1; n <= 12; ++n)
-        Light(outputs_[size_t(n - 1)], block_->BitByName("pow" + std::to_string(n)));
+        Light(lbOutputs_[size_t(n - 1)], block_->BitByName("pow" + std::to_string(n)));
     for (int n = 1; n <= 8; ++n)
-        Light(leds_[size_t(n - 1)], block_->BitByName("led_b" + std::to_string(n)));
+        Light(lbLeds_[size_t(n - 1)], block_->BitByName("led_b" + std::to_string(n)));
 }
 
 bool TVirtualBlockDlg::Lit(const QLabel* lamp) { return lamp && lamp->property("lit").toBool(); }

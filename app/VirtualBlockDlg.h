@@ -38,12 +38,12 @@ public:
 private:
     std::shared_ptr<sim::TVirtualBlock> block_;
     const TProgramme* programme_;
-    std::array<QPushButton*, 8> keys_{};
-    std::array<QCheckBox*, 8> inputs_{};
-    std::array<QLabel*, 12> outputs_{};
-    std::array<QLabel*, 12> outputNames_{};
-    std::array<QLabel*, 8> leds_{};
-    QDoubleSpinBox* voltage_ = nullptr;
+    std::array<QPushButton*, 8> pbKeys_{};
+    std::array<QCheckBox*, 8> ckInputs_{};
+    std::array<QLabel*, 12> lbOutputs_{};
+    std::array<QLabel*, 12> lbOutputNames_{};
+    std::array<QLabel*, 8> lbLeds_{};
+    QDoubleSpinBox* seTension_ = nullptr;
     QTimer* timer_ = nullptr;
 };
 

@@ -103,15 +103,15 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     // Two equations that write one coil: only the last one counts, a frequent mistake. Said
     // in the free band between the toolbars and the sheet, in full sight: the main window's
     // status bar covers the frame below its lower panel.
-    lMemeBobine_ = new QLabel(this);
-    lMemeBobine_->setObjectName(QStringLiteral("lMemeBobine"));
-    lMemeBobine_->setGeometry(8, 59, 784, 38);
-    lMemeBobine_->setWordWrap(true);
-    lMemeBobine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont warningFont = lMemeBobine_->font();
+    lbMemeBobine_ = new QLabel(this);
+    lbMemeBobine_->setObjectName(QStringLiteral("lMemeBobine"));
+    lbMemeBobine_->setGeometry(8, 59, 784, 38);
+    lbMemeBobine_->setWordWrap(true);
+    lbMemeBobine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont warningFont = lbMemeBobine_->font();
     warningFont.setBold(true);
-    lMemeBobine_->setFont(warningFont);
-    SetColour(lMemeBobine_, QPalette::WindowText, clMaroon);
+    lbMemeBobine_->setFont(warningFont);
+    SetColour(lbMemeBobine_, QPalette::WindowText, clMaroon);
     shown_ = &document;
     connect(shown_, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
     UpdateCoilWarning();
@@ -127,9 +127,9 @@ void TDevelopperFrame::UpdateCoilWarning()
     if (ctx_.Config)
         TOperandList().Refresh(ctx_.Config->Adressage.Entries(), shown_->Programme(), table);
     const QString warning = SharedCoilsWarning(SharedCoils(shown_->Programme(), table));
-    lMemeBobine_->setText(warning);
-    lMemeBobine_->setToolTip(warning);
-    lMemeBobine_->setVisible(!warning.isEmpty());
+    lbMemeBobine_->setText(warning);
+    lbMemeBobine_->setToolTip(warning);
+    lbMemeBobine_->setVisible(!warning.isEmpty());
 }
 
 TDevelopperFrame::~TDevelopperFrame()

@@ -54,7 +54,7 @@ public:
     TProgramTests* ProgramTests() const { return tests_; }
 
     // The warning shown while two equations write the same coil (hidden when none do).
-    QLabel* lMemeBobine() const { return lMemeBobine_; }
+    QLabel* lMemeBobine() const { return lbMemeBobine_; }
 
 signals:
     // The frame hid itself: the main window gives its close box back.
@@ -73,7 +73,7 @@ private:
     IProgramCommands* commands_ = nullptr;
     ITransfers* transfers_ = nullptr;
     TProgramTests* tests_ = nullptr;
-    QLabel* lMemeBobine_ = nullptr;
+    QLabel* lbMemeBobine_ = nullptr;
     TProgramDocument* shown_ = nullptr;
 };
 

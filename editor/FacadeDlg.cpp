@@ -60,11 +60,11 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
 
     gbTypeFacade =
         Group(this, "gbTypeFacade", DicoText("FacadeType", "Type de facade"), QRect(8, 8, 282, 236), clCream);
-    Image = new QLabel(gbTypeFacade);
-    Image->setObjectName("Image");
-    Image->setGeometry(5, 24, 260, 140);
-    Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image->installEventFilter(this);
+    imFacade = new QLabel(gbTypeFacade);
+    imFacade->setObjectName("Image");
+    imFacade->setGeometry(5, 24, 260, 140);
+    imFacade->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imFacade->installEventFilter(this);
 
     rgNbTouches = Group(gbTypeFacade, "rgNbTouches", DicoText("FacadeNbTouches", "Nombre de touches"),
                         QRect(5, 176, 272, 52), clMoneyGreen);
@@ -92,13 +92,13 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     Label(gbTouches, DicoText("FacadeLed", "Led"), 162, 18, 95);
     for (int n = 1; n <= 8; ++n) {
         const int y = 40 + (n - 1) * 28;
-        lRow[n - 1] = Label(gbTouches, QStringLiteral("%1 :").arg(n), 8, y, 22);
-        lRow[n - 1]->setObjectName(QStringLiteral("lTouche%1").arg(n));
-        eTouche[n - 1] = NameEdit(gbTouches, QStringLiteral("eTouche%1").arg(n), 30, y, 100);
+        lbRow[n - 1] = Label(gbTouches, QStringLiteral("%1 :").arg(n), 8, y, 22);
+        lbRow[n - 1]->setObjectName(QStringLiteral("lTouche%1").arg(n));
+        edTouche[n - 1] = NameEdit(gbTouches, QStringLiteral("eTouche%1").arg(n), 30, y, 100);
         Label(gbTouches, QStringLiteral("led_"), 134, y, 28);
-        eLedTouche[n - 1] = NameEdit(gbTouches, QStringLiteral("eLedTouche%1").arg(n), 162, y, 95);
-        eTouche[n - 1]->installEventFilter(this);
-        eLedTouche[n - 1]->installEventFilter(this);
+        edLedTouche[n - 1] = NameEdit(gbTouches, QStringLiteral("eLedTouche%1").arg(n), 162, y, 95);
+        edTouche[n - 1]->installEventFilter(this);
+        edLedTouche[n - 1]->installEventFilter(this);
     }
 
     gbLedsTemoins = Group(gbParametrage, "gbLedsTemoins", DicoText("FacadeLedsTemoins", "Leds témoins"),
@@ -106,8 +106,8 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     for (int n = 1; n <= 6; ++n) {
         const int y = 34 + (n - 1) * 36;
         Label(gbLedsTemoins, DicoText("FacadeLedTemoin", "Led %1 : ledt_", n), 8, y, 84);
-        leLed[n - 1] = NameEdit(gbLedsTemoins, QStringLiteral("leLed%1").arg(n), 92, y, 92);
-        leLed[n - 1]->installEventFilter(this);
+        edLed[n - 1] = NameEdit(gbLedsTemoins, QStringLiteral("leLed%1").arg(n), 92, y, 92);
+        edLed[n - 1]->installEventFilter(this);
     }
 
     pbAbort = new QPushButton(DicoText("FacadeAbandon", "Abandon"), this);
@@ -122,11 +122,11 @@ TFacadeDlg::TFacadeDlg(TProgramme& prog, const QString& exeDir, IPrompt& prompt,
     connect(pbAbort, &QPushButton::clicked, this, &QDialog::reject);
     connect(pbOk, &QPushButton::clicked, this, &TFacadeDlg::pbOkClick);
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName("StatusBar");
-    StatusBar->setGeometry(0, 458, 800, 22);
-    StatusBar->setSizeGripEnabled(false);
-    FillBackground(StatusBar, QColor(212, 208, 200));
+    sbStatusBar = new QStatusBar(this);
+    sbStatusBar->setObjectName("StatusBar");
+    sbStatusBar->setGeometry(0, 458, 800, 22);
+    sbStatusBar->setSizeGripEnabled(false);
+    FillBackground(sbStatusBar, QColor(212, 208, 200));
 }
 
 bool TFacadeDlg::SixTouches() const { return rb6Touches->isChecked(); }
@@ -150,11 +150,11 @@ void TFacadeDlg::FormShow()
     // The edits take the program's names once, when the dialog opens: switching between
     // 6 and 8 keys keeps what was typed since.
     for (int n = 1; n <= 8; ++n) {
-        eTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeBP(n)]));
-        eLedTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDBP(n)]));
+        edTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeBP(n)]));
+        edLedTouche[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDBP(n)]));
     }
     for (int n = 1; n <= 6; ++n)
-        leLed[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDT(n + 1)]));
+        edLed[n - 1]->setText(FromCp1252(prog_.Facade[FacadeLEDT(n + 1)]));
     ShowFacadeType();
 }
 
@@ -171,24 +171,24 @@ void TFacadeDlg::ShowFacadeType()
                            BoxStyle::Error);
         return;
     }
-    eTouche[6]->setVisible(!six);
-    eTouche[7]->setVisible(!six);
-    lRow[6]->setVisible(!six);
-    lRow[7]->setVisible(!six);
+    edTouche[6]->setVisible(!six);
+    edTouche[7]->setVisible(!six);
+    lbRow[6]->setVisible(!six);
+    lbRow[7]->setVisible(!six);
     gbParametrage->resize(six ? 281 : 481, gbParametrage->height());
     gbTouches->resize(gbTouches->width(), six ? 204 : 265);
     gbLedsTemoins->setVisible(!six);
     ModeFacade = six ? 0 : 1;
 
-    Image->setPixmap(picture);
-    Image->resize(picture.size());
+    imFacade->setPixmap(picture);
+    imFacade->resize(picture.size());
 }
 
 void TFacadeDlg::CopyKeyName(QLineEdit* edit)
 {
     for (int n = 0; n < 8; ++n)
-        if (eTouche[n] == edit)
-            eLedTouche[n]->setText(edit->text());
+        if (edTouche[n] == edit)
+            edLedTouche[n]->setText(edit->text());
 }
 
 QString TFacadeDlg::KeyAt(int modeFacade, int x, int y)
@@ -208,12 +208,12 @@ void TFacadeDlg::ImageMouseUp(int x, int y)
 {
     const QString key = KeyAt(ModeFacade, x, y);
     if (!key.isEmpty())
-        StatusBar->showMessage(key);
+        sbStatusBar->showMessage(key);
 }
 
 bool TFacadeDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Image) {
+    if (watched == imFacade) {
         if (event->type() == QEvent::MouseButtonRelease) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             ImageMouseUp(pos.x(), pos.y());
@@ -248,11 +248,11 @@ void TFacadeDlg::pbOkClick()
 {
     // All 22, hidden edits included.
     for (int n = 1; n <= 8; ++n) {
-        prog_.Facade[FacadeBP(n)] = ToCp1252(eTouche[n - 1]->text());
-        prog_.Facade[FacadeLEDBP(n)] = ToCp1252(eLedTouche[n - 1]->text());
+        prog_.Facade[FacadeBP(n)] = ToCp1252(edTouche[n - 1]->text());
+        prog_.Facade[FacadeLEDBP(n)] = ToCp1252(edLedTouche[n - 1]->text());
     }
     for (int n = 1; n <= 6; ++n)
-        prog_.Facade[FacadeLEDT(n + 1)] = ToCp1252(leLed[n - 1]->text());
+        prog_.Facade[FacadeLEDT(n + 1)] = ToCp1252(edLed[n - 1]->text());
     accept();
 }
 

@@ -49,18 +49,18 @@ private:
     IPrompt& prompt_;
 
     QGroupBox* gbTypeFacade = nullptr;
-    QLabel* Image = nullptr;
+    QLabel* imFacade = nullptr;
     QGroupBox* rgNbTouches = nullptr;
     QRadioButton* rb6Touches = nullptr;
     QRadioButton* rb8Touches = nullptr;
     QGroupBox* gbParametrage = nullptr;
     QGroupBox* gbTouches = nullptr;
     QGroupBox* gbLedsTemoins = nullptr;
-    std::array<QLineEdit*, 8> eTouche{};
-    std::array<QLineEdit*, 8> eLedTouche{};
-    std::array<QLabel*, 8> lRow{};
-    std::array<QLineEdit*, 6> leLed{};
-    QStatusBar* StatusBar = nullptr;
+    std::array<QLineEdit*, 8> edTouche{};
+    std::array<QLineEdit*, 8> edLedTouche{};
+    std::array<QLabel*, 8> lbRow{};
+    std::array<QLineEdit*, 6> edLed{};
+    QStatusBar* sbStatusBar = nullptr;
     QPushButton* pbOk = nullptr;
     QPushButton* pbAbort = nullptr;
 };

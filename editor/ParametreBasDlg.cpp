@@ -94,9 +94,9 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
         const char* name;
         std::array<QCheckBox*, 8>* boxes;
     } masks[] = {
-        {DicoText("ParamDetectCO", "Détection de charge ouverte :"), "cbDetectCOPow", "gbDetectCO", &cbDetectCOPow},
-        {DicoText("ParamPermanentes", "Permanentes :"), "cbPermPow", "gbPerm", &cbPermPow},
-        {DicoText("ParamDetectPb", "Détection de problème commande :"), "cbDetectPbPow", "gbDetectPb", &cbDetectPbPow},
+        {DicoText("ParamDetectCO", "Détection de charge ouverte :"), "cbDetectCOPow", "gbDetectCO", &ckDetectCOPow},
+        {DicoText("ParamPermanentes", "Permanentes :"), "cbPermPow", "gbPerm", &ckPermPow},
+        {DicoText("ParamDetectPb", "Détection de problème commande :"), "cbDetectPbPow", "gbDetectPb", &ckDetectPbPow},
     };
     for (int i = 0; i < 3; ++i) {
         QGroupBox* box = Group(gbSorties, masks[i].title, QRect(8, 20 + i * 77, 602, 72), clMoneyGreen);
@@ -109,7 +109,7 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     gbTempo->setObjectName("gbTemporisations");
     const QString tempoUnits[] = {QStringLiteral("x 100ms"), QStringLiteral("x 100ms"), QStringLiteral("x 1s"),
                                   DicoText("ParamUniteMinuteTemp4", "x 1m")};
-    QLineEdit** tempos[] = {&eTemp1, &eTemp2, &eTemp3, &eTemp4};
+    QLineEdit** tempos[] = {&edTemp1, &edTemp2, &edTemp3, &edTemp4};
     for (int i = 0; i < 4; ++i) {
         const int y = 26 + i * 31;
         const QByteArray name = "Temp" + QByteArray::number(i + 1);
@@ -128,8 +128,8 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
         const char* highName;
         const char* lowName;
     } signals_[] = {
-        {"Signal 0", "x 1ms", &eSig0H, &eSig0L, "eSig0H", "eSig0L"},
-        {"Signal 1", "x 8ms", &eSig1H, &eSig1L, "eSig1H", "eSig1L"},
+        {"Signal 0", "x 1ms", &edSig0H, &edSig0L, "eSig0H", "eSig0L"},
+        {"Signal 1", "x 8ms", &edSig1H, &edSig1L, "eSig1H", "eSig1L"},
     };
     for (int i = 0; i < 2; ++i) {
         QGroupBox* box =
@@ -151,7 +151,7 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
 
     QGroupBox* gbSeuils = Group(this, DicoText("ParamSeuils", "Seuils :"), QRect(8, 422, 200, 122), clCream);
     gbSeuils->setObjectName("gbSeuils");
-    QLineEdit** seuils[] = {&eSeuil1, &eSeuil2, &eSeuil3};
+    QLineEdit** seuils[] = {&edSeuil1, &edSeuil2, &edSeuil3};
     for (int i = 0; i < 3; ++i) {
         const int y = 24 + i * 31;
         const QByteArray name = "Seuil" + QByteArray::number(i + 1);
@@ -165,24 +165,24 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     gbAutres->setObjectName("gbAutres");
     Label(gbAutres, DicoText("ParamNoProg", "N°\nProg").replace(QStringLiteral("\\n"), QStringLiteral("\n")), 12, 20,
           80, 30);
-    eNoProg = AddEdit(gbAutres, "eNoProg", 96, 24);
+    edNoProg = AddEdit(gbAutres, "eNoProg", 96, 24);
     Label(gbAutres,
           DicoText("ParamTpsAvCoupure", "Temps avant\nCoupure").replace(QStringLiteral("\\n"), QStringLiteral("\n")),
           12, 54, 80, 30);
-    eTpsAvCoupure = AddEdit(gbAutres, "eTpsAvCoupure", 96, 58);
+    edTpsAvCoupure = AddEdit(gbAutres, "eTpsAvCoupure", 96, 58);
     Label(gbAutres, DicoText("ParamUniteMinute", "x 1mn"), 152, 58, 60);
     Label(gbAutres, DicoText("ParamK11", "K11\n(Libre)").replace(QStringLiteral("\\n"), QStringLiteral("\n")), 12, 88,
           80, 30);
-    eK11 = AddEdit(gbAutres, "eK11", 96, 92);
+    edK11 = AddEdit(gbAutres, "eK11", 96, 92);
 
     QGroupBox* gbInfo = Group(this, DicoText("ParamInformations", "Informations"), QRect(482, 422, 144, 122), clCream);
     gbInfo->setObjectName("gbInformations");
     Label(gbInfo, DicoText("ParamNbEquation", "Nombre d'équation"), 12, 30, 124);
-    eNbEquation = new QLineEdit(gbInfo);
-    eNbEquation->setObjectName("eNbEquation");
-    eNbEquation->setGeometry(12, 56, 49, 21);
-    eNbEquation->setReadOnly(true);
-    eNbEquation->setFocusPolicy(Qt::NoFocus);
+    edNbEquation = new QLineEdit(gbInfo);
+    edNbEquation->setObjectName("eNbEquation");
+    edNbEquation->setGeometry(12, 56, 49, 21);
+    edNbEquation->setReadOnly(true);
+    edNbEquation->setFocusPolicy(Qt::NoFocus);
 
     pbAbandon = new QPushButton(DicoText("BoutonAbandonner", "ABANDONNER"), this);
     pbAbandon->setObjectName("pbAbandon");
@@ -197,19 +197,19 @@ TParametreBasDlg::TParametreBasDlg(TProgramme& prog, IPrompt& prompt, QWidget* p
     connect(pbValider, &QPushButton::clicked, this, &TParametreBasDlg::pbValiderClick);
 
     fields_ = {{
-        {eNoProg, "K00", DicoText("ChampNoProg", "N° Prog")},
-        {eTemp1, "K04", DicoText("ParamTemp", "Temp%1", 1)},
-        {eTemp2, "K05", DicoText("ParamTemp", "Temp%1", 2)},
-        {eTemp3, "K06", DicoText("ParamTemp", "Temp%1", 3)},
-        {eTemp4, "K07", DicoText("ParamTemp", "Temp%1", 4)},
-        {eSig0H, "K08", DicoText("ChampSignalHigh", "Signal %1 High", 0)},
-        {eSig0L, "K09", DicoText("ChampSignalLow", "Signal %1 Low", 0)},
-        {eSig1H, "K0A", DicoText("ChampSignalHigh", "Signal %1 High", 1)},
-        {eSig1L, "K0B", DicoText("ChampSignalLow", "Signal %1 Low", 1)},
-        {eTpsAvCoupure, "K0C", DicoText("ChampTpsAvCoupure", "Temps avant Coupure")},
-        {eSeuil1, "K0D", DicoText("ParamSeuil", "Seuil%1", 1)},
-        {eSeuil2, "K0E", DicoText("ParamSeuil", "Seuil%1", 2)},
-        {eSeuil3, "K0F", DicoText("ParamSeuil", "Seuil%1", 3)},
+        {edNoProg, "K00", DicoText("ChampNoProg", "N° Prog")},
+        {edTemp1, "K04", DicoText("ParamTemp", "Temp%1", 1)},
+        {edTemp2, "K05", DicoText("ParamTemp", "Temp%1", 2)},
+        {edTemp3, "K06", DicoText("ParamTemp", "Temp%1", 3)},
+        {edTemp4, "K07", DicoText("ParamTemp", "Temp%1", 4)},
+        {edSig0H, "K08", DicoText("ChampSignalHigh", "Signal %1 High", 0)},
+        {edSig0L, "K09", DicoText("ChampSignalLow", "Signal %1 Low", 0)},
+        {edSig1H, "K0A", DicoText("ChampSignalHigh", "Signal %1 High", 1)},
+        {edSig1L, "K0B", DicoText("ChampSignalLow", "Signal %1 Low", 1)},
+        {edTpsAvCoupure, "K0C", DicoText("ChampTpsAvCoupure", "Temps avant Coupure")},
+        {edSeuil1, "K0D", DicoText("ParamSeuil", "Seuil%1", 1)},
+        {edSeuil2, "K0E", DicoText("ParamSeuil", "Seuil%1", 2)},
+        {edSeuil3, "K0F", DicoText("ParamSeuil", "Seuil%1", 3)},
     }};
     FillControls();
 }
@@ -260,14 +260,14 @@ void TParametreBasDlg::FillControls()
 {
     for (const NumericField& f : fields_)
         f.edit->setText(QString::number(HexToInt(prog_.Parametre(f.key))));
-    eK11->setText(QString::number(HexToInt(prog_.Parametre("K11"))));
-    eNbEquation->setText(QString::number(HexToInt(prog_.Parametre("K01"))));
+    edK11->setText(QString::number(HexToInt(prog_.Parametre("K11"))));
+    edNbEquation->setText(QString::number(HexToInt(prog_.Parametre("K01"))));
 
     // Each mask spread from its top bit down: Pow8 takes 128, Pow7 64 ... Pow1 what is left.
     const struct {
         const char* key;
         std::array<QCheckBox*, 8>* boxes;
-    } masks[] = {{"K02", &cbDetectCOPow}, {"K03", &cbPermPow}, {"K10", &cbDetectPbPow}};
+    } masks[] = {{"K02", &ckDetectCOPow}, {"K03", &ckPermPow}, {"K10", &ckDetectPbPow}};
     for (const auto& m : masks) {
         int v = HexToInt(prog_.Parametre(m.key));
         for (int k = 8; k >= 2; --k) {
@@ -285,7 +285,7 @@ void TParametreBasDlg::pbValiderClick()
     // Every field is checked before anything is written.
     std::array<int, 14> values{};
     std::array<const NumericField*, 14> all{};
-    const NumericField k11{eK11, "K11", "K11"};
+    const NumericField k11{edK11, "K11", "K11"};
     for (size_t i = 0; i < fields_.size(); ++i)
         all[i] = &fields_[i];
     all[13] = &k11;
@@ -323,9 +323,9 @@ void TParametreBasDlg::pbValiderClick()
     for (size_t i = 1; i < fields_.size(); ++i)
         prog_.Parametre(fields_[i].key) = Hex2(values[i]);
     prog_.Parametre("K11") = Hex2(values[13]);
-    prog_.Parametre("K02") = mask(cbDetectCOPow);
-    prog_.Parametre("K03") = mask(cbPermPow);
-    prog_.Parametre("K10") = mask(cbDetectPbPow);
+    prog_.Parametre("K02") = mask(ckDetectCOPow);
+    prog_.Parametre("K03") = mask(ckPermPow);
+    prog_.Parametre("K10") = mask(ckDetectPbPow);
     accept();
 }
 

@@ -24,10 +24,11 @@ TProgramTests::TProgramTests(TAppContext& ctx, TProgramDocument& document, QBoxL
     , parent_(parent)
     , run_(new TVirtualRun(this))
 {
-    button_ = AddTextButton(place, "pbTesterProgramme", DicoText("pbTesterProgramme", "Tester le programme"));
-    button_->setToolTip(
+    pbTesterProgramme_ =
+        AddTextButton(place, "pbTesterProgramme", DicoText("pbTesterProgramme", "Tester le programme"));
+    pbTesterProgramme_->setToolTip(
         DicoText("BulleTesterProgramme", "Joue la recette NOM.recette du programme sur un bloc virtuel"));
-    connect(button_, &QToolButton::clicked, this, &TProgramTests::TesterProgrammeClick);
+    connect(pbTesterProgramme_, &QToolButton::clicked, this, &TProgramTests::TesterProgrammeClick);
     connect(run_, &TVirtualRun::StepDone, this, [this](int index, const TStepResult& result) {
         if (window_)
             window_->ShowResult(size_t(index), result);
@@ -40,7 +41,7 @@ TProgramTests::TProgramTests(TAppContext& ctx, TProgramDocument& document, QBoxL
     });
 }
 
-void TProgramTests::SetLocked(bool locked) { button_->setEnabled(!locked); }
+void TProgramTests::SetLocked(bool locked) { pbTesterProgramme_->setEnabled(!locked); }
 
 bool TProgramTests::Running() const { return run_->Running(); }
 

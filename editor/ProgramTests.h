@@ -43,7 +43,7 @@ private:
     TAppContext& ctx_;
     TProgramDocument* document_;
     QWidget* parent_;
-    QToolButton* button_ = nullptr;
+    QToolButton* pbTesterProgramme_ = nullptr;
     QPointer<TAcceptanceDlg> window_;
     TVirtualRun* run_ = nullptr;
     QString chosenTest_; // the test file chosen in the window for chosenFor_, "" for NOM.recette

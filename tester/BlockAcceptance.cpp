@@ -23,9 +23,9 @@ TBlockAcceptance::TBlockAcceptance(TAppContext& ctx, TTesterFrame& frame, QWidge
     , frame_(frame)
     , run_(new TBlockRun(this))
 {
-    button_ = AddToolButton(toolbar, "pbRecetteBloc", DicoText("pbRecetteBloc", "Recette du bloc"));
-    button_->setToolTip(DicoText("BulleRecetteBloc", "Joue la recette NOM.recette du programme sur le bloc"));
-    connect(button_, &QToolButton::clicked, this, &TBlockAcceptance::RecetteBlocClick);
+    pbRecetteBloc_ = AddToolButton(toolbar, "pbRecetteBloc", DicoText("pbRecetteBloc", "Recette du bloc"));
+    pbRecetteBloc_->setToolTip(DicoText("BulleRecetteBloc", "Joue la recette NOM.recette du programme sur le bloc"));
+    connect(pbRecetteBloc_, &QToolButton::clicked, this, &TBlockAcceptance::RecetteBlocClick);
     connect(run_, &TBlockRun::StepDone, this, [this](int index, const TStepResult& result) {
         if (window_)
             window_->ShowResult(size_t(index), result);
@@ -39,7 +39,7 @@ TBlockAcceptance::TBlockAcceptance(TAppContext& ctx, TTesterFrame& frame, QWidge
             window_->CloseQuestion();
     });
     connect(run_, &TBlockRun::Ended, this, [this](bool, const TAcceptanceReport& report, const QString& keptNote) {
-        button_->setEnabled(true);
+        pbRecetteBloc_->setEnabled(true);
         if (!window_)
             return;
         window_->CloseQuestion();
@@ -50,7 +50,7 @@ TBlockAcceptance::TBlockAcceptance(TAppContext& ctx, TTesterFrame& frame, QWidge
     });
 }
 
-void TBlockAcceptance::ShowButton(bool shown) { button_->setVisible(shown); }
+void TBlockAcceptance::ShowButton(bool shown) { pbRecetteBloc_->setVisible(shown); }
 
 bool TBlockAcceptance::Running() const { return run_->Running(); }
 
@@ -101,7 +101,7 @@ void TBlockAcceptance::Run()
         window_->SetNote(refusal);
         return;
     }
-    button_->setEnabled(false);
+    pbRecetteBloc_->setEnabled(false);
     window_->SetRunning(true);
 }
 

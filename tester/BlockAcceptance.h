@@ -32,7 +32,7 @@ private:
 
     TAppContext& ctx_;
     TTesterFrame& frame_;
-    QToolButton* button_ = nullptr;
+    QToolButton* pbRecetteBloc_ = nullptr;
     QPointer<TAcceptanceDlg> window_;
     TBlockRun* run_ = nullptr;
 };

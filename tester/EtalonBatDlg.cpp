@@ -37,20 +37,20 @@ TUpDown::TUpDown(int min, int max, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    up_ = new QToolButton(this);
-    up_->setObjectName(QStringLiteral("udHaut"));
-    up_->setArrowType(Qt::UpArrow);
-    down_ = new QToolButton(this);
-    down_->setObjectName(QStringLiteral("udBas"));
-    down_->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {up_, down_}) {
+    udHaut_ = new QToolButton(this);
+    udHaut_->setObjectName(QStringLiteral("udHaut"));
+    udHaut_->setArrowType(Qt::UpArrow);
+    udBas_ = new QToolButton(this);
+    udBas_->setObjectName(QStringLiteral("udBas"));
+    udBas_->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {udHaut_, udBas_}) {
         b->setAutoRepeat(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(b);
     }
-    connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
-    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(udHaut_, &QToolButton::clicked, this, [this] { Step(1); });
+    connect(udBas_, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
 void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
@@ -83,18 +83,19 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     gbTensionBat_->setObjectName(QStringLiteral("gbTensionBat"));
     gbTensionBat_->setGeometry(8, 4, 248, 240);
 
-    eTensionBat_ = new QLineEdit(QStringLiteral("0"), gbTensionBat_);
-    eTensionBat_->setObjectName(QStringLiteral("eTensionBat"));
+    edTensionBat_ = new QLineEdit(QStringLiteral("0"), gbTensionBat_);
+    edTensionBat_->setObjectName(QStringLiteral("eTensionBat"));
     // The value is typed (Enter calibrates) or moved by a tenth with the arrows.
-    eTensionBat_->setToolTip(DicoText("BulleTensionEtalon",
-                                      "Tapez la tension mesurée (par exemple 12,6) ou réglez-la avec les flèches, puis "
-                                      "« Etalonner »."));
-    eTensionBat_->setGeometry(10, 24, 82, 33);
-    eTensionBat_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont vf = eTensionBat_->font();
+    edTensionBat_->setToolTip(
+        DicoText("BulleTensionEtalon",
+                 "Tapez la tension mesurée (par exemple 12,6) ou réglez-la avec les flèches, puis "
+                 "« Etalonner »."));
+    edTensionBat_->setGeometry(10, 24, 82, 33);
+    edTensionBat_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont vf = edTensionBat_->font();
     vf.setBold(true);
     vf.setPixelSize(20);
-    eTensionBat_->setFont(vf);
+    edTensionBat_->setFont(vf);
     ShowAdjusting(false);
     auto* unit = new QLabel(QStringLiteral("V"), gbTensionBat_);
     unit->setObjectName(QStringLiteral("lbUniteTension"));
@@ -111,15 +112,15 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     pbEtalonner_->setObjectName(QStringLiteral("pbEtalonner"));
     pbEtalonner_->setGeometry(142, 24, 96, 33);
     connect(pbEtalonner_, &QPushButton::clicked, this, &TEtalonBatDlg::pbEtalonnerClick);
-    connect(eTensionBat_, &QLineEdit::textEdited, this, &TEtalonBatDlg::eTensionBatEdited);
-    connect(eTensionBat_, &QLineEdit::returnPressed, this, &TEtalonBatDlg::pbEtalonnerClick);
+    connect(edTensionBat_, &QLineEdit::textEdited, this, &TEtalonBatDlg::eTensionBatEdited);
+    connect(edTensionBat_, &QLineEdit::returnPressed, this, &TEtalonBatDlg::pbEtalonnerClick);
 
     pbGetTensionBat_ = new QPushButton(QStringLiteral("Lire"), gbTensionBat_);
     pbGetTensionBat_->setObjectName(QStringLiteral("pbGetTensionBat"));
     pbGetTensionBat_->hide();
-    tensionLue_ = new QLabel(gbTensionBat_);
-    tensionLue_->setObjectName(QStringLiteral("tensionLue"));
-    tensionLue_->hide();
+    lbTensionLue_ = new QLabel(gbTensionBat_);
+    lbTensionLue_->setObjectName(QStringLiteral("tensionLue"));
+    lbTensionLue_->hide();
 
     series1_ = new QLineSeries;
     series1_->setObjectName(QStringLiteral("Series1"));
@@ -148,27 +149,27 @@ TEtalonBatDlg::TEtalonBatDlg(TAppContext& ctx, QWidget* parent)
     chart->addAxis(y, Qt::AlignLeft);
     series1_->attachAxis(x);
     series1_->attachAxis(y);
-    graph_ = new QChartView(chart, gbTensionBat_);
-    graph_->setObjectName(QStringLiteral("Graph"));
-    graph_->setGeometry(6, 64, 236, 170);
-    graph_->setRenderHint(QPainter::Antialiasing, false);
+    imGraph_ = new QChartView(chart, gbTensionBat_);
+    imGraph_->setObjectName(QStringLiteral("Graph"));
+    imGraph_->setGeometry(6, 64, 236, 170);
+    imGraph_->setRenderHint(QPainter::Antialiasing, false);
 
     // A reading of 0 shows the error in the curve's place: the edit, the arrows and
     // "Etalonner" stay, so that a block calibrated to 0 V can be set right again.
     gbErreur_ = new QGroupBox(DicoText("gbErreur", "Problème : Tension nulle !"), gbTensionBat_);
     gbErreur_->setObjectName(QStringLiteral("gbErreur"));
-    gbErreur_->setGeometry(graph_->geometry());
+    gbErreur_->setGeometry(imGraph_->geometry());
     SetColour(gbErreur_, QPalette::WindowText, clRed);
-    erreurTexte_ = new QPlainTextEdit(gbErreur_);
-    erreurTexte_->setObjectName(QStringLiteral("mErreur"));
-    erreurTexte_->setReadOnly(true);
-    erreurTexte_->setPlainText(DicoText("ErreurTensionAlim", "- Vérifier que le bloc soit bien alimenté.") +
-                               QLatin1Char('\n') + DicoText("ErreurTensionLiaison", "- Vérifier la liaison RS232") +
-                               QLatin1Char('\n') +
-                               DicoText("ErreurTensionEtalon",
-                                        "- Si le bloc a été étalonné à 0\u00A0V, régler la tension avec les "
-                                        "flèches puis «\u00A0Etalonner\u00A0»."));
-    erreurTexte_->setGeometry(8, 24, 220, 138);
+    meErreur_ = new QPlainTextEdit(gbErreur_);
+    meErreur_->setObjectName(QStringLiteral("mErreur"));
+    meErreur_->setReadOnly(true);
+    meErreur_->setPlainText(DicoText("ErreurTensionAlim", "- Vérifier que le bloc soit bien alimenté.") +
+                            QLatin1Char('\n') + DicoText("ErreurTensionLiaison", "- Vérifier la liaison RS232") +
+                            QLatin1Char('\n') +
+                            DicoText("ErreurTensionEtalon",
+                                     "- Si le bloc a été étalonné à 0\u00A0V, régler la tension avec les "
+                                     "flèches puis «\u00A0Etalonner\u00A0»."));
+    meErreur_->setGeometry(8, 24, 220, 138);
     gbErreur_->hide();
 
     pbFermer_ = new QPushButton(QStringLiteral("&FERMER"), this);
@@ -195,8 +196,8 @@ void TEtalonBatDlg::FormShow()
     // What an earlier showing read may not be this block's voltage any more: no value is
     // shown until the first reading (the curve keeps its history).
     if (!reading_ && !calibrating_ && !reglage_) {
-        eTensionBat_->clear();
-        tensionLue_->clear();
+        edTensionBat_->clear();
+        lbTensionLue_->clear();
     }
     timer1_->start();
 }
@@ -267,11 +268,11 @@ void TEtalonBatDlg::pbGetTensionBatClick(const std::string& value)
     const int v = HexToInt(value); // an unread value is 0
     tension_ = v;
     gbErreur_->setVisible(v == 0);
-    graph_->setVisible(v != 0);
-    tensionLue_->setText(FormatTenths(v) + QStringLiteral(" V"));
+    imGraph_->setVisible(v != 0);
+    lbTensionLue_->setText(FormatTenths(v) + QStringLiteral(" V"));
     if (!reglage_) {
         udTension_->SetPosition(v);
-        eTensionBat_->setText(FormatTenths(udTension_->Position()));
+        edTensionBat_->setText(FormatTenths(udTension_->Position()));
     }
 }
 
@@ -293,7 +294,7 @@ void TEtalonBatDlg::DrawSeries()
     series1_->replace(points);
 }
 
-void TEtalonBatDlg::udTensionChangingEx(int newPosition) { eTensionBat_->setText(FormatTenths(newPosition)); }
+void TEtalonBatDlg::udTensionChangingEx(int newPosition) { edTensionBat_->setText(FormatTenths(newPosition)); }
 
 void TEtalonBatDlg::udTensionClick()
 {
@@ -312,26 +313,26 @@ void TEtalonBatDlg::eTensionBatEdited(const QString& text)
 void TEtalonBatDlg::ShowAdjusting(bool adjusting)
 {
     // Yellow while the user adjusts, with a dark text that stays readable on it.
-    SetColour(eTensionBat_, QPalette::Base, adjusting ? clYellow : clBlack);
-    SetColour(eTensionBat_, QPalette::Text, adjusting ? clBlack : clLime);
+    SetColour(edTensionBat_, QPalette::Base, adjusting ? clYellow : clBlack);
+    SetColour(edTensionBat_, QPalette::Text, adjusting ? clBlack : clLime);
 }
 
 void TEtalonBatDlg::pbEtalonnerClick()
 {
     // While adjusting, the edit holds the value: the arrows write it there, or it was typed.
     if (reglage_) {
-        const std::optional<int> typed = ParseTenths(eTensionBat_->text());
+        const std::optional<int> typed = ParseTenths(edTensionBat_->text());
         if (!typed || *typed > udTension_->Maximum()) {
             if (ctx_.Prompt)
                 ctx_.Prompt->MessageBox(windowTitle(),
                                         DicoText("EtalonTensionIllisible",
                                                  "« %1 » n'est pas une tension que le bloc peut prendre : tapez un "
                                                  "nombre de volts de 0 à %2 (par exemple %3).",
-                                                 eTensionBat_->text(), FormatTenths(udTension_->Maximum()),
+                                                 edTensionBat_->text(), FormatTenths(udTension_->Maximum()),
                                                  FormatTenths(126)),
                                         BoxStyle::Warning);
-            eTensionBat_->setFocus();
-            eTensionBat_->selectAll();
+            edTensionBat_->setFocus();
+            edTensionBat_->selectAll();
             return;
         }
         udTension_->SetPosition(*typed);

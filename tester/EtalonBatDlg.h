@@ -46,8 +46,8 @@ signals:
 private:
     void Step(int delta);
     int min_, max_, position_ = 0;
-    QToolButton* up_;
-    QToolButton* down_;
+    QToolButton* udHaut_;
+    QToolButton* udBas_;
 };
 
 class TEtalonBatDlg : public QDialog {
@@ -96,15 +96,15 @@ private:
 
     TAppContext& ctx_;
     QGroupBox* gbTensionBat_ = nullptr;
-    QLineEdit* eTensionBat_ = nullptr;
+    QLineEdit* edTensionBat_ = nullptr;
     TUpDown* udTension_ = nullptr;
     QPushButton* pbEtalonner_ = nullptr;
     QPushButton* pbGetTensionBat_ = nullptr;
-    QLabel* tensionLue_ = nullptr;
-    QChartView* graph_ = nullptr;
+    QLabel* lbTensionLue_ = nullptr;
+    QChartView* imGraph_ = nullptr;
     QLineSeries* series1_ = nullptr;
     QGroupBox* gbErreur_ = nullptr;
-    QPlainTextEdit* erreurTexte_ = nullptr;
+    QPlainTextEdit* meErreur_ = nullptr;
     QPushButton* pbFermer_ = nullptr;
     QTimer* timer1_ = nullptr;
 

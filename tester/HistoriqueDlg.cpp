@@ -98,39 +98,39 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, con
         connect(e, &QLineEdit::returnPressed, this, &THistoriqueDlg::pbFiltrerClick);
     connect(pbFiltrer_, &QPushButton::clicked, this, &THistoriqueDlg::pbFiltrerClick);
 
-    onglets_ = new QTabWidget(this);
-    onglets_->setObjectName(QStringLiteral("Onglets"));
+    tcOnglets_ = new QTabWidget(this);
+    tcOnglets_->setObjectName(QStringLiteral("Onglets"));
     model_ = new TRecordTableModel(this);
-    tvFlashages_ = new QTableView(this);
-    tvFlashages_->setObjectName(QStringLiteral("tvFlashages"));
-    tvFlashages_->setModel(model_);
-    tvFlashages_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvFlashages_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvFlashages_->verticalHeader()->hide();
-    tvFlashages_->verticalHeader()->setDefaultSectionSize(20);
-    tvFlashages_->horizontalHeader()->setStretchLastSection(true); // the reason
-    tvFlashages_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    dgFlashages_ = new QTableView(this);
+    dgFlashages_->setObjectName(QStringLiteral("tvFlashages"));
+    dgFlashages_->setModel(model_);
+    dgFlashages_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dgFlashages_->setSelectionMode(QAbstractItemView::SingleSelection);
+    dgFlashages_->verticalHeader()->hide();
+    dgFlashages_->verticalHeader()->setDefaultSectionSize(20);
+    dgFlashages_->horizontalHeader()->setStretchLastSection(true); // the reason
+    dgFlashages_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The widths of the columns when the filters read the records again: the port (with its
     // connector) and the reason as wide as the first page needs, the table scrolling sideways
     // rather than cutting them.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
-    onglets_->addTab(tvFlashages_, DicoText("HistoOngletFlashages", "Flashages"));
-    twRendement_ = Table(this, "twRendement",
+    tcOnglets_->addTab(dgFlashages_, DicoText("HistoOngletFlashages", "Flashages"));
+    dgRendement_ = Table(this, "twRendement",
                          {DicoText("HistoColJour", "Jour"), DicoText("HistoColProgramme", "Programme"),
                           DicoText("HistoColEssais", "Essais"), DicoText("HistoColBons", "Bons"),
                           DicoText("HistoColRendement", "Rendement %"), QStringLiteral("SHA-256")});
-    onglets_->addTab(twRendement_, DicoText("HistoOngletRendement", "Rendement par programme et par jour"));
-    twHistoire_ = Table(this, "twHistoire",
+    tcOnglets_->addTab(dgRendement_, DicoText("HistoOngletRendement", "Rendement par programme et par jour"));
+    dgHistoire_ = Table(this, "twHistoire",
                         {DicoText("HistoColDebut", "Début"), DicoText("HistoColPoste", "Poste"),
                          DicoText("HistoColOperateur", "Opérateur"), DicoText("HistoColProgramme", "Programme"),
                          DicoText("HistoColResultat", "Résultat"), DicoText("HistoColRaison", "Raison")});
-    onglets_->addTab(twHistoire_, DicoText("HistoOngletHistoire", "Histoire du bloc"));
-    column->addWidget(onglets_, 1);
-    connect(onglets_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (onglets_->widget(index) == twRendement_ && yieldStale_)
+    tcOnglets_->addTab(dgHistoire_, DicoText("HistoOngletHistoire", "Histoire du bloc"));
+    column->addWidget(tcOnglets_, 1);
+    connect(tcOnglets_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (tcOnglets_->widget(index) == dgRendement_ && yieldStale_)
             ShowYield();
     });
-    connect(tvFlashages_, &QTableView::doubleClicked, this, &THistoriqueDlg::pbHistoireBlocClick);
+    connect(dgFlashages_, &QTableView::doubleClicked, this, &THistoriqueDlg::pbHistoireBlocClick);
 
     auto* bottom = new QHBoxLayout;
     lbTotal_ = new QLabel(this);
@@ -176,7 +176,7 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, con
 THistoriqueDlg::~THistoriqueDlg()
 {
     // The model's queries go before the connection they run on.
-    tvFlashages_->setModel(nullptr);
+    dgFlashages_->setModel(nullptr);
     delete model_;
 }
 
@@ -184,12 +184,12 @@ void THistoriqueDlg::FitColumns()
 {
     const int widths[] = {140, 75, 80, 100, 85, 105, 150, 105, 45, 70};
     for (int c = 0; c < static_cast<int>(std::size(widths)); ++c)
-        tvFlashages_->setColumnWidth(c, widths[c]);
+        dgFlashages_->setColumnWidth(c, widths[c]);
     for (const int c : {static_cast<int>(TRecordTableModel::Port), static_cast<int>(TRecordTableModel::Result),
                         static_cast<int>(TRecordTableModel::Fault), static_cast<int>(TRecordTableModel::Reason)})
-        tvFlashages_->setColumnWidth(c,
-                                     std::max(tvFlashages_->columnWidth(c),
-                                              static_cast<QAbstractItemView*>(tvFlashages_)->sizeHintForColumn(c)));
+        dgFlashages_->setColumnWidth(c,
+                                     std::max(dgFlashages_->columnWidth(c),
+                                              static_cast<QAbstractItemView*>(dgFlashages_)->sizeHintForColumn(c)));
 }
 
 void THistoriqueDlg::ShowProblem(const QString& text)
@@ -228,7 +228,7 @@ void THistoriqueDlg::pbFiltrerClick()
     if (!FilterOf(&filter)) {
         // What the previous filter found is not what this one asks for: nothing is shown.
         model_->Clear();
-        twRendement_->setRowCount(0);
+        dgRendement_->setRowCount(0);
         yieldStale_ = true;
         return;
     }
@@ -240,7 +240,7 @@ void THistoriqueDlg::pbFiltrerClick()
     lbTotal_->setStyleSheet(QString());
     lbTotal_->setText(DicoText("HistoTotal", "%1 flashage(s)", model_->Total()));
     yieldStale_ = true;
-    if (onglets_->currentWidget() == twRendement_)
+    if (tcOnglets_->currentWidget() == dgRendement_)
         ShowYield();
 }
 
@@ -257,24 +257,24 @@ void THistoriqueDlg::ShowYield()
         ShowProblem(error);
         return;
     }
-    twRendement_->setRowCount(static_cast<int>(rows.size()));
+    dgRendement_->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const TYieldRow& r = rows[i];
-        SetRow(twRendement_, i,
+        SetRow(dgRendement_, i,
                {r.Day, r.Program, QString::number(r.Attempts), QString::number(r.Good),
                 r.Attempts
                     ? QLocale().toString(100.0 * static_cast<double>(r.Good) / static_cast<double>(r.Attempts), 'f', 1)
                     : QStringLiteral("-"),
                 r.Sha256});
     }
-    twRendement_->resizeColumnsToContents();
+    dgRendement_->resizeColumnsToContents();
 }
 
 void THistoriqueDlg::pbHistoireBlocClick()
 {
     if (!ready_)
         return;
-    const QModelIndex current = tvFlashages_->currentIndex();
+    const QModelIndex current = dgFlashages_->currentIndex();
     QString serial = current.isValid() ? model_->Record(current.row()).Serial : QString();
     if (serial.isEmpty())
         serial = edNoSerie_->text().trimmed();
@@ -292,22 +292,22 @@ void THistoriqueDlg::pbHistoireBlocClick()
         ShowProblem(error);
         return;
     }
-    twHistoire_->setRowCount(static_cast<int>(records.size()));
+    dgHistoire_->setRowCount(static_cast<int>(records.size()));
     for (int i = 0; i < records.size(); ++i) {
         TFlashRecord& r = records[i];
         r.Reason = ReasonInLanguage(r.ReasonCode, r.Reason);
-        SetRow(twHistoire_, i,
+        SetRow(dgHistoire_, i,
                {r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.Station, r.Operator, r.Program,
                 TRecordTableModel::ResultWord(r.Result),
                 QString(r.Reason).replace(QLatin1Char('\n'), QLatin1Char(' '))});
-        twHistoire_->item(i, 4)->setForeground(r.Result == QLatin1String("ok") ? QColor(0, 128, 0) : QColor(192, 0, 0));
-        twHistoire_->item(i, 4)->setToolTip(r.Result);
-        twHistoire_->item(i, 5)->setToolTip(r.Reason);
+        dgHistoire_->item(i, 4)->setForeground(r.Result == QLatin1String("ok") ? QColor(0, 128, 0) : QColor(192, 0, 0));
+        dgHistoire_->item(i, 4)->setToolTip(r.Result);
+        dgHistoire_->item(i, 5)->setToolTip(r.Reason);
     }
-    twHistoire_->resizeColumnsToContents();
-    onglets_->setTabText(onglets_->indexOf(twHistoire_),
-                         DicoText("HistoOngletHistoireDe", "Histoire du bloc %1 (%2)", serial, records.size()));
-    onglets_->setCurrentWidget(twHistoire_);
+    dgHistoire_->resizeColumnsToContents();
+    tcOnglets_->setTabText(tcOnglets_->indexOf(dgHistoire_),
+                           DicoText("HistoOngletHistoireDe", "Histoire du bloc %1 (%2)", serial, records.size()));
+    tcOnglets_->setCurrentWidget(dgHistoire_);
 }
 
 void THistoriqueDlg::pbExporterClick()

@@ -39,10 +39,10 @@ public:
     QPushButton* pbFiltrer() const { return pbFiltrer_; }
     QPushButton* pbHistoireBloc() const { return pbHistoireBloc_; }
     QPushButton* pbExporter() const { return pbExporter_; }
-    QTabWidget* Onglets() const { return onglets_; }
-    QTableView* tvFlashages() const { return tvFlashages_; }
-    QTableWidget* twRendement() const { return twRendement_; }
-    QTableWidget* twHistoire() const { return twHistoire_; }
+    QTabWidget* Onglets() const { return tcOnglets_; }
+    QTableView* tvFlashages() const { return dgFlashages_; }
+    QTableWidget* twRendement() const { return dgRendement_; }
+    QTableWidget* twHistoire() const { return dgHistoire_; }
     QLabel* lbTotal() const { return lbTotal_; }
     QLabel* lbSource() const { return lbSource_; }
     TRecordTableModel* Model() const { return model_; }
@@ -73,10 +73,10 @@ private:
     QPushButton* pbFiltrer_ = nullptr;
     QPushButton* pbHistoireBloc_ = nullptr;
     QPushButton* pbExporter_ = nullptr;
-    QTabWidget* onglets_ = nullptr;
-    QTableView* tvFlashages_ = nullptr;
-    QTableWidget* twRendement_ = nullptr;
-    QTableWidget* twHistoire_ = nullptr;
+    QTabWidget* tcOnglets_ = nullptr;
+    QTableView* dgFlashages_ = nullptr;
+    QTableWidget* dgRendement_ = nullptr;
+    QTableWidget* dgHistoire_ = nullptr;
     QLabel* lbTotal_ = nullptr;
     QLabel* lbSource_ = nullptr;
     TRecordTableModel* model_ = nullptr;

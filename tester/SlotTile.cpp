@@ -81,11 +81,11 @@ TSlotTile::TSlotTile(int slot, const std::string& port, const std::string& conne
     lbEtat_ = new QLabel(DicoText("PosteArrete", "Arrêté."), this);
     column->addWidget(lbEtat_);
     auto* row = new QHBoxLayout;
-    progress_ = new QProgressBar(this);
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    progress_->setMaximumHeight(14);
-    row->addWidget(progress_, 1);
+    pgProgress_ = new QProgressBar(this);
+    pgProgress_->setRange(0, 100);
+    pgProgress_->setValue(0);
+    pgProgress_->setMaximumHeight(14);
+    row->addWidget(pgProgress_, 1);
     lbTemps_ = new QLabel(QStringLiteral("0:00"), this);
     row->addWidget(lbTemps_);
     column->addLayout(row);
@@ -143,7 +143,7 @@ QString TSlotTile::ResultText() const { return resultShown_ ? lbResultat_->text(
 QString TSlotTile::ReasonText() const { return lbRaison_->toolTip(); }
 QString TSlotTile::CountsText() const { return lbCompte_ ? lbCompte_->text() : QString(); }
 QString TSlotTile::TimeText() const { return lbTemps_->text(); }
-int TSlotTile::ProgressValue() const { return progress_->value(); }
+int TSlotTile::ProgressValue() const { return pgProgress_->value(); }
 
 void TSlotTile::ShowAgain(bool shown)
 {
@@ -243,7 +243,7 @@ void TSlotTile::Show(const TSlotEvent& e)
         // The block the slot has flashed and verified is in place: its result, and that it
         // is not flashed again unless asked.
         lbEtat_->setText(DicoText("PosteEnAttente", "En attente d'un bloc ..."));
-        progress_->setValue(100);
+        pgProgress_->setValue(100);
         // What was wrong with its records is still so.
         const QString errors = lastSerial_ == serial ? lastErrors_ : QString();
         ShowResult(true, serial);
@@ -266,13 +266,13 @@ void TSlotTile::Show(const TSlotEvent& e)
         break;
     case TFlashPhase::Waiting:
         lbEtat_->setText(DicoText("PosteEnAttente", "En attente d'un bloc ..."));
-        progress_->setValue(0);
+        pgProgress_->setValue(0);
         note_.clear(); // the slot is empty: what was said of its block is no longer so
         ShowPhase(DicoText("PosteBanniereAttente", "EN ATTENTE"));
         break;
     case TFlashPhase::Identifying:
         lbEtat_->setText(DicoText("PosteIdentification", "Identification ..."));
-        progress_->setValue(0);
+        pgProgress_->setValue(0);
         ShowPhase(DicoText("PosteBanniereIdentification", "IDENTIFICATION"));
         // Its time begins with the attempt.
         if (!tick_.isActive()) {
@@ -296,18 +296,18 @@ void TSlotTile::Show(const TSlotEvent& e)
     case TFlashPhase::Sending:
         lbEtat_->setText(DicoText("PosteEnvoi", "Bloc %1 : envoi %2 %", serial, qMax(0, e.Percent)));
         if (e.Percent >= 0)
-            progress_->setValue(e.Percent);
+            pgProgress_->setValue(e.Percent);
         ShowPhase(DicoText("PosteBanniereEnvoi", "ENVOI"));
         break;
     case TFlashPhase::Restarting:
         lbEtat_->setText(DicoText("PosteRedemarrage", "Bloc %1 : redémarrage du bloc ...", serial));
-        progress_->setValue(100);
+        pgProgress_->setValue(100);
         ShowPhase(DicoText("PosteBanniereRedemarrage", "REDÉMARRAGE"));
         break;
     case TFlashPhase::Verifying:
         lbEtat_->setText(
             DicoText("PosteVerificationPourcent", "Bloc %1 : vérification %2 %", serial, qMax(0, e.Percent)));
-        progress_->setValue(qMax(0, e.Percent));
+        pgProgress_->setValue(qMax(0, e.Percent));
         ShowPhase(DicoText("PosteBanniereVerification", "VÉRIFICATION"));
         break;
     case TFlashPhase::Copy:
@@ -344,7 +344,7 @@ void TSlotTile::Show(const TSlotEvent& e)
         lbResultat_->setStyleSheet(QStringLiteral("color: white; background: #c07000"));
     }
     if (good)
-        progress_->setValue(100);
+        pgProgress_->setValue(100);
     QStringList why;
     // Flashed without checksums: said first, before the success it qualifies.
     const QString unchecked = ChecksumsWarning(e.Report);

@@ -65,7 +65,7 @@ private:
     int slot_;
     QLabel* lbPort_ = nullptr;
     QLabel* lbEtat_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    QProgressBar* pgProgress_ = nullptr;
     QLabel* lbTemps_ = nullptr;
     QLabel* lbResultat_ = nullptr;
     QLabel* lbRaison_ = nullptr;

@@ -136,10 +136,10 @@ void TTesterFrame::BuildToolbar()
     layout->addWidget(pbRun_);
     connect(pbRun_, &QToolButton::clicked, this, &TTesterFrame::pbRunClick);
 
-    EtatConnexion_ = new QLabel(toolbar_);
-    EtatConnexion_->setObjectName(QStringLiteral("EtatConnexion"));
-    EtatConnexion_->setFixedSize(25, 23);
-    layout->addWidget(EtatConnexion_);
+    lbEtatConnexion_ = new QLabel(toolbar_);
+    lbEtatConnexion_->setObjectName(QStringLiteral("EtatConnexion"));
+    lbEtatConnexion_->setFixedSize(25, 23);
+    layout->addWidget(lbEtatConnexion_);
     acceptance_ = new TBlockAcceptance(ctx_, *this, toolbar_);
     // After the toolbar's own controls, which keep their places.
     pbCompareBloc_ = AddToolButton(toolbar_, "pbCompareBloc", DicoText("CompareTitre", "Comparer au bloc"));
@@ -148,15 +148,15 @@ void TTesterFrame::BuildToolbar()
 
 void TTesterFrame::BuildVoltagePanel()
 {
-    pBas_ = new QFrame(this);
-    pBas_->setObjectName(QStringLiteral("pBas"));
-    pBas_->setGeometry(4, 432, 785, 113);
-    FillBackground(pBas_, clCream);
+    pnBas_ = new QFrame(this);
+    pnBas_->setObjectName(QStringLiteral("pBas"));
+    pnBas_->setGeometry(4, 432, 785, 113);
+    FillBackground(pnBas_, clCream);
 
-    voltage_ = std::make_unique<TVoltageField>(pBas_);
+    voltage_ = std::make_unique<TVoltageField>(pnBas_);
 
     // Said once the run has compared the block's program with the one shown.
-    lbAutreProgramme_ = new QLabel(pBas_);
+    lbAutreProgramme_ = new QLabel(pnBas_);
     lbAutreProgramme_->setObjectName(QStringLiteral("lbAutreProgramme"));
     lbAutreProgramme_->setGeometry(220, 8, 556, 97);
     lbAutreProgramme_->setWordWrap(true);

@@ -140,10 +140,10 @@ private:
     QToolButton* pbRun_ = nullptr;
     QToolButton* pbCompareBloc_ = nullptr;
     TWhyDlg* why_ = nullptr;
-    QLabel* EtatConnexion_ = nullptr;
+    QLabel* lbEtatConnexion_ = nullptr;
     TEquationTabBar* tcEquation_ = nullptr;
     TLadderSheet* dgEquation_ = nullptr;
-    QFrame* pBas_ = nullptr;
+    QFrame* pnBas_ = nullptr;
     std::unique_ptr<TVoltageField> voltage_;
     TBlockAcceptance* acceptance_ = nullptr;
     QLabel* lbAutreProgramme_ = nullptr;

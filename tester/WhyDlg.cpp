@@ -16,24 +16,24 @@ TWhyDlg::TWhyDlg(QWidget* parent)
     setWindowTitle(DicoText("PourquoiTitre", "Pourquoi ?"));
     resize(760, 380);
     auto* layout = new QVBoxLayout(this);
-    lTitre_ = new QLabel(this);
-    lTitre_->setObjectName(QStringLiteral("lTitre"));
-    QFont big = lTitre_->font();
+    lbTitre_ = new QLabel(this);
+    lbTitre_->setObjectName(QStringLiteral("lTitre"));
+    QFont big = lbTitre_->font();
     big.setBold(true);
     big.setPointSize(big.pointSize() + 2);
-    lTitre_->setFont(big);
-    layout->addWidget(lTitre_);
-    lAge_ = new QLabel(this);
-    lAge_->setObjectName(QStringLiteral("lAge"));
-    layout->addWidget(lAge_);
+    lbTitre_->setFont(big);
+    layout->addWidget(lbTitre_);
+    lbAge_ = new QLabel(this);
+    lbAge_->setObjectName(QStringLiteral("lAge"));
+    layout->addWidget(lbAge_);
     // A text rather than a tree: a long line (a path through the rung, its operands) wraps
     // whole instead of being cut at the window's edge.
-    tvExplication_ = new QTextBrowser(this);
-    tvExplication_->setObjectName(QStringLiteral("tvExplication"));
-    tvExplication_->setLineWrapMode(QTextEdit::WidgetWidth);
-    tvExplication_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tvExplication_->setOpenLinks(false);
-    layout->addWidget(tvExplication_, 1);
+    meExplication_ = new QTextBrowser(this);
+    meExplication_->setObjectName(QStringLiteral("tvExplication"));
+    meExplication_->setLineWrapMode(QTextEdit::WidgetWidth);
+    meExplication_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    meExplication_->setOpenLinks(false);
+    layout->addWidget(meExplication_, 1);
     auto* close = new QPushButton(DicoText("CompareFermer", "Fermer"), this);
     close->setObjectName(QStringLiteral("pbFermerPourquoi"));
     close->setAutoDefault(false);
@@ -46,9 +46,9 @@ TWhyDlg::TWhyDlg(QWidget* parent)
 
 void TWhyDlg::ShowExplanation(const QString& name, const TExplanation& explanation, qint64 ageMs)
 {
-    lTitre_->setText(DicoText("PourquoiTitreBit", "Pourquoi %1 est à %2 ?", name,
-                              explanation.On ? QStringLiteral("1") : QStringLiteral("0")));
-    lAge_->setText(DicoText("PourquoiLecture", "Lecture de la mémoire de travail il y a %1 ms.", int(ageMs)));
+    lbTitre_->setText(DicoText("PourquoiTitreBit", "Pourquoi %1 est à %2 ?", name,
+                               explanation.On ? QStringLiteral("1") : QStringLiteral("0")));
+    lbAge_->setText(DicoText("PourquoiLecture", "Lecture de la mémoire de travail il y a %1 ms.", int(ageMs)));
     lines_.clear();
     for (const TWhyLine& line : explanation.Lines)
         lines_.emplace_back(line.Depth, line.Text);
@@ -57,8 +57,8 @@ void TWhyDlg::ShowExplanation(const QString& name, const TExplanation& explanati
 
 void TWhyDlg::ShowMessage(const QString& name, const QString& text)
 {
-    lTitre_->setText(DicoText("PourquoiTitreNom", "Pourquoi %1 ?", name));
-    lAge_->clear();
+    lbTitre_->setText(DicoText("PourquoiTitreNom", "Pourquoi %1 ?", name));
+    lbAge_->clear();
     lines_.assign(1, {0, text});
     ShowLines();
 }
@@ -72,7 +72,7 @@ void TWhyDlg::ShowLines()
         html += QStringLiteral("<p style=\"margin-top:2px; margin-bottom:2px; margin-left:%1px;\">%2</p>")
                     .arg(18 * depth)
                     .arg(text.toHtmlEscaped());
-    tvExplication_->setHtml(html);
+    meExplication_->setHtml(html);
 }
 
 QStringList TWhyDlg::Lines() const

@@ -23,19 +23,19 @@ public:
     // Shows a text instead of an explanation (no scan yet...).
     void ShowMessage(const QString& name, const QString& text);
 
-    QLabel* lTitre() const { return lTitre_; }
-    QLabel* lAge() const { return lAge_; }
+    QLabel* lTitre() const { return lbTitre_; }
+    QLabel* lAge() const { return lbAge_; }
     // The explanation, each line wrapped whole at the window's width, indented under the
     // line it explains.
-    QTextBrowser* tvExplication() const { return tvExplication_; }
+    QTextBrowser* tvExplication() const { return meExplication_; }
     // The lines shown, indented by two spaces per level.
     QStringList Lines() const;
 
 private:
-    QLabel* lTitre_ = nullptr;
-    QLabel* lAge_ = nullptr;
+    QLabel* lbTitre_ = nullptr;
+    QLabel* lbAge_ = nullptr;
     void ShowLines();
-    QTextBrowser* tvExplication_ = nullptr;
+    QTextBrowser* meExplication_ = nullptr;
     std::vector<std::pair<int, QString>> lines_; // depth, text
 };
 

@@ -65,20 +65,20 @@ TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdress
     resize(1000, 720);
     auto* layout = new QVBoxLayout(this);
 
-    lVerdict_ = new QLabel(this);
-    lVerdict_->setObjectName(QStringLiteral("lVerdict"));
-    QFont big = lVerdict_->font();
+    lbVerdict_ = new QLabel(this);
+    lbVerdict_->setObjectName(QStringLiteral("lVerdict"));
+    QFont big = lbVerdict_->font();
     big.setPointSize(big.pointSize() + 3);
     big.setBold(true);
-    lVerdict_->setFont(big);
-    lVerdict_->setWordWrap(true);
-    layout->addWidget(lVerdict_);
+    lbVerdict_->setFont(big);
+    lbVerdict_->setWordWrap(true);
+    layout->addWidget(lbVerdict_);
 
     auto* bar = new QHBoxLayout;
-    lEtat_ = new QLabel(this);
-    lEtat_->setObjectName(QStringLiteral("lEtat"));
-    lEtat_->setWordWrap(true);
-    bar->addWidget(lEtat_, 1);
+    lbEtat_ = new QLabel(this);
+    lbEtat_->setObjectName(QStringLiteral("lEtat"));
+    lbEtat_->setWordWrap(true);
+    bar->addWidget(lbEtat_, 1);
     pbAnnuler_ = new QPushButton(DicoText("CompareAnnuler", "Annuler la lecture"), this);
     pbAnnuler_->setObjectName(QStringLiteral("pbAnnuler"));
     pbRelire_ = new QPushButton(DicoText("CompareRelire", "Relire le bloc"), this);
@@ -108,7 +108,7 @@ TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdress
     // The two ladders side by side, each under its caption.
     auto* pictures = new QHBoxLayout;
     for (auto [caption, picture, name] :
-         {std::tuple{&lFichier_, &filePicture_, "imFichier"}, std::tuple{&lBloc_, &blockPicture_, "imBloc"}}) {
+         {std::tuple{&lbFichier_, &imFile_, "imFichier"}, std::tuple{&lbBloc_, &imBlock_, "imBloc"}}) {
         auto* column = new QVBoxLayout;
         *caption = new QLabel(this);
         QFont bold = (*caption)->font();
@@ -129,32 +129,32 @@ TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdress
     layout->addWidget(legend);
 
     auto* lower = new QHBoxLayout;
-    lbEquations_ = new QListWidget(this);
-    lbEquations_->setObjectName(QStringLiteral("lbEquations"));
-    lbEquations_->setToolTip(DicoText("CompareListeBulle", "Équations du fichier et du bloc, ligne à ligne"));
-    connect(lbEquations_, &QListWidget::currentRowChanged, this, &TCompareDlg::ShowRow);
-    lower->addWidget(lbEquations_, 4);
-    mDifferences_ = new QPlainTextEdit(this);
-    mDifferences_->setObjectName(QStringLiteral("mDifferences"));
-    mDifferences_->setReadOnly(true);
-    lower->addWidget(mDifferences_, 4);
-    sgParametres_ = new QTableWidget(NbParametres, 2, this);
-    sgParametres_->setObjectName(QStringLiteral("sgParametres"));
-    sgParametres_->setHorizontalHeaderLabels(
+    lsEquations_ = new QListWidget(this);
+    lsEquations_->setObjectName(QStringLiteral("lbEquations"));
+    lsEquations_->setToolTip(DicoText("CompareListeBulle", "Équations du fichier et du bloc, ligne à ligne"));
+    connect(lsEquations_, &QListWidget::currentRowChanged, this, &TCompareDlg::ShowRow);
+    lower->addWidget(lsEquations_, 4);
+    meDifferences_ = new QPlainTextEdit(this);
+    meDifferences_->setObjectName(QStringLiteral("mDifferences"));
+    meDifferences_->setReadOnly(true);
+    lower->addWidget(meDifferences_, 4);
+    dgParametres_ = new QTableWidget(NbParametres, 2, this);
+    dgParametres_->setObjectName(QStringLiteral("sgParametres"));
+    dgParametres_->setHorizontalHeaderLabels(
         {DicoText("CompareColFichier", "Fichier"), DicoText("CompareColBloc", "Bloc")});
     QStringList keys;
     for (const char* k : ParametreKeys)
         keys << QLatin1String(k);
-    sgParametres_->setVerticalHeaderLabels(keys);
-    sgParametres_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgParametres_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    sgParametres_->verticalHeader()->setDefaultSectionSize(20);
-    lower->addWidget(sgParametres_, 2);
+    dgParametres_->setVerticalHeaderLabels(keys);
+    dgParametres_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dgParametres_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    dgParametres_->verticalHeader()->setDefaultSectionSize(20);
+    lower->addWidget(dgParametres_, 2);
     layout->addLayout(lower, 2);
 
     const auto marker = [this](bool fileSide) {
         return [this, fileSide](int column, int row) {
-            const int r = lbEquations_->currentRow();
+            const int r = lsEquations_->currentRow();
             if (!comparison_ || r < 0 || r >= int(comparison_->Rows.size()))
                 return false;
             const TEquationRow& line = comparison_->Rows[size_t(r)];
@@ -165,13 +165,13 @@ TCompareDlg::TCompareDlg(TAppContext& ctx, const TProgramme& file, const TAdress
             return std::find(differing.begin(), differing.end(), slot) != differing.end();
         };
     };
-    filePicture_->Marked = marker(true);
-    blockPicture_->Marked = marker(false);
+    imFile_->Marked = marker(true);
+    imBlock_->Marked = marker(false);
 
     if (ctx_.Link)
         connect(ctx_.Link, &TLinkSession::Status, this, [this](const QByteArray& text) {
             if (reading_)
-                lEtat_->setText(FromCp1252(text.toStdString()));
+                lbEtat_->setText(FromCp1252(text.toStdString()));
         });
     SetReading(false);
 }
@@ -203,24 +203,24 @@ bool TCompareDlg::StartRead()
     if (reading_)
         return false;
     if (!ctx_.Link) {
-        lEtat_->setText(DicoText("CompareSansLiaison", "Pas de liaison avec un bloc : rien à comparer."));
+        lbEtat_->setText(DicoText("CompareSansLiaison", "Pas de liaison avec un bloc : rien à comparer."));
         return false;
     }
     comparison_.reset();
     image_.reset();
-    lbEquations_->clear();
-    mDifferences_->clear();
-    sgParametres_->clearContents();
-    filePicture_->SetEquation(std::nullopt);
-    blockPicture_->SetEquation(std::nullopt);
-    lVerdict_->setText(DicoText("CompareLecture", "Lecture du bloc en cours ..."));
-    lEtat_->clear();
+    lsEquations_->clear();
+    meDifferences_->clear();
+    dgParametres_->clearContents();
+    imFile_->SetEquation(std::nullopt);
+    imBlock_->SetEquation(std::nullopt);
+    lbVerdict_->setText(DicoText("CompareLecture", "Lecture du bloc en cours ..."));
+    lbEtat_->clear();
     QString refusal;
     if (!ctx_.Link->Start(
             windowTitle(), jobs::ReadBlockImage(table_), this,
             [this](const TJobStatus& status, const jobs::TBlockRead& read) { ReadDone(status, read); }, &refusal)) {
-        lVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
-        lEtat_->setText(refusal);
+        lbVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
+        lbEtat_->setText(refusal);
         return false;
     }
     SetReading(true);
@@ -233,7 +233,7 @@ void TCompareDlg::ReadDone(const TJobStatus& r, const jobs::TBlockRead& read)
     SetReading(false);
     if (!r.Ok || !read.Image) {
         // No verdict from a read that did not end: how far it got, and why.
-        lVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
+        lbVerdict_->setText(DicoText("ComparePasDeVerdict", "Pas de verdict."));
         QStringList why;
         if (r.Cancelled)
             why << DicoText("CompareAnnulee", "Lecture annulée.");
@@ -242,12 +242,12 @@ void TCompareDlg::ReadDone(const TJobStatus& r, const jobs::TBlockRead& read)
         else
             why << DicoText("PasDeVerdictSansBloc", "Pas de verdict : le bloc n'a pas répondu.");
         why << r.Problems;
-        lEtat_->setText(why.join(QLatin1Char(' ')));
+        lbEtat_->setText(why.join(QLatin1Char(' ')));
         emit ReadEnded();
         return;
     }
     comparison_ = CompareWithBlock(file_, table_, *read.Image);
-    lEtat_->setText(r.Problems.join(QLatin1Char(' ')));
+    lbEtat_->setText(r.Problems.join(QLatin1Char(' ')));
     ShowComparison();
     SetReading(false);
     emit ReadEnded();
@@ -256,13 +256,13 @@ void TCompareDlg::ReadDone(const TJobStatus& r, const jobs::TBlockRead& read)
 void TCompareDlg::ShowComparison()
 {
     const TComparison& c = *comparison_;
-    lVerdict_->setText(VerdictText(c));
-    QPalette pal = lVerdict_->palette();
+    lbVerdict_->setText(VerdictText(c));
+    QPalette pal = lbVerdict_->palette();
     pal.setColor(QPalette::WindowText, c.Identical() ? QColor(0, 110, 0) : QColor(170, 0, 0));
-    lVerdict_->setPalette(pal);
+    lbVerdict_->setPalette(pal);
     int first = -1;
     for (size_t i = 0; i < c.Rows.size(); ++i) {
-        auto* item = new QListWidgetItem(RowText(c.Rows[i], file_), lbEquations_);
+        auto* item = new QListWidgetItem(RowText(c.Rows[i], file_), lsEquations_);
         if (c.Rows[i].Kind != TEquationRow::Same) {
             item->setBackground(TLadderPicture::MarkFill());
             QFont f = item->font();
@@ -274,7 +274,7 @@ void TCompareDlg::ShowComparison()
     }
     QStringList lines = DifferenceLines(c, file_);
     lines << QString() << NotComparedText();
-    mDifferences_->setPlainText(lines.join(QLatin1Char('\n')));
+    meDifferences_->setPlainText(lines.join(QLatin1Char('\n')));
     for (const TParameterRow& p : c.Parameters) {
         const QString mark = p.Differs ? QStringLiteral("  ≠") : QString();
         auto* f =
@@ -288,43 +288,43 @@ void TCompareDlg::ShowComparison()
                 font.setBold(true);
                 item->setFont(font);
             }
-        sgParametres_->setItem(p.Index, 0, f);
-        sgParametres_->setItem(p.Index, 1, b);
+        dgParametres_->setItem(p.Index, 0, f);
+        dgParametres_->setItem(p.Index, 1, b);
     }
     // The first parameter that differs is in sight.
     for (const TParameterRow& p : c.Parameters)
         if (p.Differs) {
-            sgParametres_->scrollToItem(sgParametres_->item(p.Index, 0));
+            dgParametres_->scrollToItem(dgParametres_->item(p.Index, 0));
             break;
         }
-    lbEquations_->setCurrentRow(first >= 0 ? first : (c.Rows.empty() ? -1 : 0));
+    lsEquations_->setCurrentRow(first >= 0 ? first : (c.Rows.empty() ? -1 : 0));
 }
 
 void TCompareDlg::ShowRow(int row)
 {
     if (!comparison_ || row < 0 || row >= int(comparison_->Rows.size())) {
-        filePicture_->SetEquation(std::nullopt);
-        blockPicture_->SetEquation(std::nullopt);
+        imFile_->SetEquation(std::nullopt);
+        imBlock_->SetEquation(std::nullopt);
         return;
     }
     const TEquationRow& r = comparison_->Rows[size_t(row)];
-    lFichier_->setText(r.FileIndex >= 0
-                           ? DicoText("CompareCoteFichier", "Fichier : équation n° %1 « %2 »", r.FileIndex + 1,
-                                      FromCp1252(file_.GetEquation(r.FileIndex)->GetNom()))
-                           : DicoText("CompareCoteFichierVide", "Fichier : pas d'équation ici"));
-    lBloc_->setText(r.BlockIndex >= 0 ? DicoText("CompareCoteBloc", "Bloc : équation n° %1", r.BlockIndex + 1)
-                                      : DicoText("CompareCoteBlocVide", "Bloc : pas d'équation ici"));
+    lbFichier_->setText(r.FileIndex >= 0
+                            ? DicoText("CompareCoteFichier", "Fichier : équation n° %1 « %2 »", r.FileIndex + 1,
+                                       FromCp1252(file_.GetEquation(r.FileIndex)->GetNom()))
+                            : DicoText("CompareCoteFichierVide", "Fichier : pas d'équation ici"));
+    lbBloc_->setText(r.BlockIndex >= 0 ? DicoText("CompareCoteBloc", "Bloc : équation n° %1", r.BlockIndex + 1)
+                                       : DicoText("CompareCoteBlocVide", "Bloc : pas d'équation ici"));
     if (r.FileIndex >= 0)
-        filePicture_->SetEquation(*file_.GetEquation(r.FileIndex));
+        imFile_->SetEquation(*file_.GetEquation(r.FileIndex));
     else
-        filePicture_->SetEquation(std::nullopt);
+        imFile_->SetEquation(std::nullopt);
     if (r.BlockIndex >= 0 && image_)
-        blockPicture_->SetEquation(BlockEquation(image_->Equations[size_t(r.BlockIndex)], file_, table_));
+        imBlock_->SetEquation(BlockEquation(image_->Equations[size_t(r.BlockIndex)], file_, table_));
     else
-        blockPicture_->SetEquation(std::nullopt);
+        imBlock_->SetEquation(std::nullopt);
     const QString none = DicoText("CompareAucune", "Aucune équation à cette place.");
-    filePicture_->SetEmptyText(none);
-    blockPicture_->SetEmptyText(none);
+    imFile_->SetEmptyText(none);
+    imBlock_->SetEmptyText(none);
 }
 
 } // namespace ziv

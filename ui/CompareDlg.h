@@ -65,19 +65,19 @@ private:
     std::optional<TBlockImage> image_;
     std::optional<TComparison> comparison_;
 
-    QLabel* lVerdict_ = nullptr;
-    QLabel* lEtat_ = nullptr;
+    QLabel* lbVerdict_ = nullptr;
+    QLabel* lbEtat_ = nullptr;
     QPushButton* pbAnnuler_ = nullptr;
     QPushButton* pbRelire_ = nullptr;
     QPushButton* pbProgrammeBloc_ = nullptr;
     QPushButton* pbFermer_ = nullptr;
-    QLabel* lFichier_ = nullptr;
-    QLabel* lBloc_ = nullptr;
-    TLadderPicture* filePicture_ = nullptr;
-    TLadderPicture* blockPicture_ = nullptr;
-    QListWidget* lbEquations_ = nullptr;
-    QTableWidget* sgParametres_ = nullptr;
-    QPlainTextEdit* mDifferences_ = nullptr;
+    QLabel* lbFichier_ = nullptr;
+    QLabel* lbBloc_ = nullptr;
+    TLadderPicture* imFile_ = nullptr;
+    TLadderPicture* imBlock_ = nullptr;
+    QListWidget* lsEquations_ = nullptr;
+    QTableWidget* dgParametres_ = nullptr;
+    QPlainTextEdit* meDifferences_ = nullptr;
 };
 
 } // namespace ziv

@@ -13,42 +13,42 @@ public:
     // edit's own rectangle.
     explicit TLabeledEdit(QWidget* parent)
         : QLineEdit(parent)
-        , label_(new QLabel(parent))
+        , lbLabel_(new QLabel(parent))
     {
-        labelFont_ = label_->font();
-        label_->setBuddy(this);
+        labelFont_ = lbLabel_->font();
+        lbLabel_->setBuddy(this);
     }
-    QLabel* EditLabel() const { return label_; }
+    QLabel* EditLabel() const { return lbLabel_; }
     // The label's font at its full size.
     void SetLabelFont(const QFont& font)
     {
         labelFont_ = font;
-        label_->setFont(font);
+        lbLabel_->setFont(font);
     }
     // Places the edit and puts its label at its left, vertically centred on it.
     void PlaceWithLabel(int left, int top, int width, int height, int spacing = 4)
     {
         setGeometry(left, top, width, height);
-        label_->adjustSize();
+        lbLabel_->adjustSize();
         // A caption too long for the room left of the edit is drawn smaller, never cut.
         const int room = left - spacing - 2;
-        QFont f = label_->font();
-        while (label_->width() > room && f.pixelSize() > 9) {
+        QFont f = lbLabel_->font();
+        while (lbLabel_->width() > room && f.pixelSize() > 9) {
             f.setPixelSize(f.pixelSize() - 1);
-            label_->setFont(f);
-            label_->adjustSize();
+            lbLabel_->setFont(f);
+            lbLabel_->adjustSize();
         }
-        label_->move(left - spacing - label_->width(), top + (height - label_->height()) / 2);
+        lbLabel_->move(left - spacing - lbLabel_->width(), top + (height - lbLabel_->height()) / 2);
     }
     void SetLabelText(const QString& text)
     {
-        label_->setFont(labelFont_);
-        label_->setText(text);
+        lbLabel_->setFont(labelFont_);
+        lbLabel_->setText(text);
         PlaceWithLabel(x(), y(), width(), height());
     }
 
 private:
-    QLabel* label_;
+    QLabel* lbLabel_;
     QFont labelFont_;
 };
 

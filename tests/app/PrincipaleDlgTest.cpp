@@ -188,7 +188,7 @@ private slots:
         // The frames were created without a link.
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
         Control<QPushButton>(&w, "pbDevelopper")->click();
         QVERIFY(!DevControl(w, "pbDownloadProg")->isVisible());
         QVERIFY(DevControl(w, "pbOuvrirProg")->isVisible());
@@ -244,19 +244,19 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
         TTesterFrame* tester = Control<TTesterFrame>(&w, "TesterFrame");
         QVERIFY(tester->isVisible());
-        QCOMPARE(tester->tcEquation()->count(), 3);
-        QVERIFY(tester->pbRun()->isEnabled());
-        QVERIFY(tester->pbUploadProg()->isVisible());
+        QCOMPARE(Control<QTabBar>(tester, "tcEquation")->count(), 3);
+        QVERIFY(Control<QToolButton>(tester, "pbRun")->isEnabled());
+        QVERIFY(Control<QToolButton>(tester, "pbUploadProg")->isVisible());
         QVERIFY(!w.HasCloseBox());
         QVERIFY(!w.close());
-        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QTest::mouseClick(Control<QToolButton>(tester, "pbFermer1"), Qt::LeftButton);
         QVERIFY(w.HasCloseBox());
         p.Reset();
         w.Host().Document()->NewProgramme(p, QString());
         QTest::mouseClick(Control<QPushButton>(&w, "pbTester"), Qt::LeftButton);
-        QCOMPARE(tester->tcEquation()->count(), 0);
-        QVERIFY(!tester->pbRun()->isEnabled());
-        QTest::mouseClick(tester->pbFermer1(), Qt::LeftButton);
+        QCOMPARE(Control<QTabBar>(tester, "tcEquation")->count(), 0);
+        QVERIFY(!Control<QToolButton>(tester, "pbRun")->isEnabled());
+        QTest::mouseClick(Control<QToolButton>(tester, "pbFermer1"), Qt::LeftButton);
         // The program that no file holds: dropped once the user says so.
         prompt.Answers = {BoxAnswer::Yes};
         QVERIFY(w.close());
@@ -382,8 +382,8 @@ private slots:
         QVERIFY(!Control<QPushButton>(&w, "pbTester")->isVisible());
         QVERIFY(DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
-        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbRun()->isEnabled());
+        QVERIFY(Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
+        QVERIFY(!Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbRun")->isEnabled());
         QCOMPARE(TIniFile(inst.SettingsPath()).ReadString("RS232", "PORT", ""),
                  std::string("/dev/ziv-absent-main-window"));
 
@@ -399,7 +399,7 @@ private slots:
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
         QVERIFY(!DevControl(w, "pbUploadProg")->isHidden());
-        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(!Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
     }
 
     // Settings the port refuses, chosen in the serial settings: the box says why, in the
@@ -603,7 +603,7 @@ private slots:
                 Control<QPushButton>(&w, "pbTester")->isVisible() &&
                 Control<QPushButton>(&w, "pbEtalonnageBat")->isVisible());
         QVERIFY(!DevControl(w, "pbDownloadProg")->isHidden());
-        QVERIFY(!Control<TTesterFrame>(&w, "TesterFrame")->pbUploadProg()->isHidden());
+        QVERIFY(!Control<QToolButton>(Control<TTesterFrame>(&w, "TesterFrame"), "pbUploadProg")->isHidden());
     }
 
     // The caption names the block the link last identified: it goes with the link that

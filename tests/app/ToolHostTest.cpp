@@ -36,7 +36,7 @@ private slots:
         // The caption: the program's, the block's once identified, the program's again.
         QSignalSpy captions(&host, &TToolHost::CaptionChanged);
         host.SetCaption(Cp1252("Programme : réseau.KRV"));
-        QVERIFY(host.Link()->Run(QStringLiteral("serie"), jobs::ReadSerial()).Ok);
+        QVERIFY(host.Link()->Run(QStringLiteral("serie"), jobs::ReadSerial()).Status.Ok);
         QVERIFY2(host.Caption() != QString::fromUtf8("Programme : réseau.KRV"), qPrintable(host.Caption()));
         host.DropBlockCaption();
         QCOMPARE(host.Caption(), QString::fromUtf8("Programme : réseau.KRV"));
