@@ -18,6 +18,7 @@ struct TFlashRecord {
     QString Serial; // as the block gave it, "" when none was read
     QString Program; // the program file's name, without its folder
     QString Sha256; // lower-case hexadecimal digest of the file as flashed
+    QString Digest; // the program's digest (link/ProgramDigest.h), "" when it has none
     QString ToolVersion;
     QDateTime Start; // kept in UTC, with the local offset of the start
     QDateTime End;
@@ -28,6 +29,10 @@ struct TFlashRecord {
     int Mismatches = 0;
     TPhaseTimes PhaseMs; // in milliseconds, -1 for a phase not reached
     QString CopyPath;
+    // The station's number of the record (1, 2, 3 ... without gaps) and its chain value
+    // (records/RecordChain.h); given by the station's database when the record is kept.
+    qint64 Seq = 0;
+    QString Chain;
 };
 
 // A new identifier for a record.

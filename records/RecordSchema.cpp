@@ -48,6 +48,14 @@ QStringList Step(int version, TRecordSide side)
     }
     if (version == 3)
         return {QStringLiteral("ALTER TABLE flash ADD COLUMN reason_code TEXT NOT NULL DEFAULT ''")};
+    if (version == 4) {
+        // FIXME(w-chain): the digest and the chain.
+        return {};
+    }
+    if (version == 5) {
+        // FIXME(w-release): the released programs.
+        return {};
+    }
     return {};
 }
 

@@ -11,7 +11,9 @@ namespace ziv {
 
 // 1: the first records. 2: connector, whose fault, the phases' times, indexes for the
 // history's filters. 3: the reason's code (records/ReasonCode.h).
-inline constexpr int RecordSchemaVersion = 3;
+// 4: the program's digest and the chain of the records (records/RecordChain.h). 5: the
+// released programs (records/ReleaseList.h).
+inline constexpr int RecordSchemaVersion = 5;
 
 // SQLite's application_id of a station's database: the file is ours.
 inline constexpr int RecordApplicationId = 0x5A495638; // "ZIV8"

@@ -16,6 +16,9 @@ TRecordSettings ReadRecordSettings(const TIniFile& settings)
     s.DatabasePath = FromCp1252(settings.ReadString(RecordSection, "BASE", "")).trimmed();
     s.Station = FromCp1252(settings.ReadString(RecordSection, "POSTE", "")).trimmed();
     s.Server = FromCp1252(settings.ReadString(RecordSection, "SERVEUR", "")).trimmed();
+    s.ReleaseRequired = FromCp1252(settings.ReadString(RecordSection, "LIBERATION", ""))
+                            .trimmed()
+                            .compare(QStringLiteral("obligatoire"), Qt::CaseInsensitive) == 0;
     if (s.DatabasePath.isEmpty())
         s.DatabasePath = DefaultRecordDatabasePath();
     if (s.Station.isEmpty())

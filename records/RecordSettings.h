@@ -6,6 +6,8 @@
 //   SERVEUR= empty: no server; else a PostgreSQL connection in libpq's key=value form,
 //            "host=srv-usine port=5432 dbname=ziv8o5 user=atelier". The password is never
 //            written here: libpq takes it from its password file (~/.pgpass) or PGPASSWORD.
+//   LIBERATION= "obligatoire": only released programs are flashed (records/ReleaseList.h);
+//            anything else: every program is.
 #include <QMap>
 #include <QString>
 
@@ -19,6 +21,7 @@ struct TRecordSettings {
     QString DatabasePath;
     QString Station;
     QString Server; // as written in the settings ("" : none)
+    bool ReleaseRequired = false; // LIBERATION=obligatoire
 };
 
 // The settings of a file, the defaults filled in.

@@ -43,4 +43,11 @@ bool WriteStationPorts(const QString& settingsPath, const std::vector<std::strin
     return true;
 }
 
+bool OperatorRequired(const TIniFile& settings)
+{
+    return QString::fromStdString(settings.ReadString(StationSection, "OPERATEUR", ""))
+               .trimmed()
+               .compare(QStringLiteral("obligatoire"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace ziv

@@ -23,4 +23,7 @@ std::vector<std::string> ReadStationPorts(const TIniFile& settings,
 bool WriteStationPorts(const QString& settingsPath, const std::vector<std::string>& ports, QString* error = nullptr,
                        const QString& byPathFolder = QStringLiteral("/dev/serial/by-path"));
 
+// [POSTE_FLASHAGE] OPERATEUR=obligatoire: the flasher starts no slot until an operator is given.
+bool OperatorRequired(const TIniFile& settings);
+
 } // namespace ziv

@@ -1,0 +1,56 @@
+#pragma once
+// The chain of a station's records. The station numbers its records without gaps (seq 1,
+// 2, 3 ...) and chains them: a record's chain value is SHA-256 of the previous record's
+// chain value followed by the record's fields in a fixed order (ChainValue), so that a
+// record changed, a number missing, two records swapped or the last ones cut away are
+// found by walking the chain. The server keeps, per station, the last number and chain
+// value it received (the head), so that a station's records ending before it show a cut.
+#include "records/FlashRecord.h"
+#include "records/RecordSettings.h"
+
+#include <QString>
+
+namespace ziv {
+
+// The chain value before a station's first record.
+QString ChainStart();
+// The chain value of record (its Seq and fields) after previous.
+QString ChainValue(const QString& previous, const TFlashRecord& record);
+
+// What a walk of one chain found.
+enum class TChainBreak {
+    None, // every record chains
+    Changed, // a record's fields are not those its chain value vouches for
+    Missing, // a number is missing
+    OutOfOrder, // records out of order
+    TailCut, // the station's records end before the head the server holds
+};
+
+struct TChainWalk {
+    bool Checked = false; // false: it could not be read (Error says why)
+    TChainBreak Break = TChainBreak::None;
+    qint64 FirstBroken = -1; // the first number that does not chain
+    qint64 Records = 0; // records walked
+    qint64 HeadSeq = 0; // the last number and chain value
+    QString HeadChain;
+    QString Error;
+};
+
+struct TChainCheck {
+    QString Station;
+    TChainWalk Local; // the station's database
+    bool ServerAsked = false; // a server is set
+    TChainWalk Server; // the server's copy of the station's records
+    qint64 ServerHeadSeq = 0; // the head the server keeps for the station
+    // 0: every record chains; 1: one does not; 2: it could not tell.
+    int ExitCode() const;
+    // The verdict in French: "intact", or what was found from which number.
+    QString Verdict() const;
+};
+
+// Walks the station's chain in the station's database, and the server's copy when the
+// settings name a server, and compares the station's head with the server's. station ""
+// is the settings' own.
+TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station = {});
+
+} // namespace ziv
