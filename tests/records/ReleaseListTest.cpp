@@ -1,8 +1,8 @@
 // The released programs: how a digest or its prefix names a release, and the list kept in
 // the station's database when no server is set (anyone may release there).
+#include "records/ReleaseList.h"
 #include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
-#include "records/ReleaseList.h"
 
 #include <QSqlQuery>
 
@@ -87,7 +87,8 @@ private slots:
     void lastOfNumber()
     {
         TReleaseList list;
-        list.Releases << Release(Digest("aa"), 7, "V1.KRV") << Release(Digest("bb"), 3) << Release(Digest("cc"), 7, "V2.KRV");
+        list.Releases << Release(Digest("aa"), 7, "V1.KRV") << Release(Digest("bb"), 3)
+                      << Release(Digest("cc"), 7, "V2.KRV");
         QCOMPARE(list.LastOfNumber(7)->Name, QStringLiteral("V2.KRV"));
         QVERIFY(!list.LastOfNumber(8));
     }
