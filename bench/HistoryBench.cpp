@@ -177,9 +177,9 @@ bool BenchReleaseGate()
     }
     std::printf("\n%-44s %10s %10s %10s\n", "release gate, 1,000 releases", "median", "worst", "goal");
     std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "a check (10,000 in a row)", Median(checks), worst(checks), "< 1 ms");
+    std::printf("%-44s %8.3f ms\n", "  the same, 99th percentile", Percentile(checks, 0.99));
     std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "a check after each record written (200)", Median(afterRecord),
                 worst(afterRecord), "< 1 ms");
-    std::printf("%-44s %8.3f ms\n", "  the same, 99th percentile", Percentile(checks, 0.99));
     std::printf("%-44s %8.3f ms %8.3f ms\n", "  of which the program's digest (16 equations)", Median(digests),
                 worst(digests));
     std::printf("%-44s %8.3f ms %21s\n", "the first check (opens the database)", first, "");
