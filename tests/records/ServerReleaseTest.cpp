@@ -96,6 +96,7 @@ private slots:
         QVERIFY2(server_->Start(), qPrintable(server_->Error()));
         QVERIFY(Sql("DROP TABLE IF EXISTS release"));
         QVERIFY(Sql("DROP TABLE IF EXISTS flash"));
+        QVERIFY(Sql("DROP TABLE IF EXISTS flash_head"));
         QVERIFY(Sql("DROP TABLE IF EXISTS schema_version"));
     }
 
