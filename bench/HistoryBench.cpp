@@ -6,6 +6,7 @@
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSender.h"
+#include "records/RecordSettings.h"
 #include "records/StationDatabase.h"
 #include "tester/HistoriqueDlg.h"
 #include "tester/RecordTableModel.h"
@@ -59,8 +60,9 @@ double Percentile(std::vector<double> v, double p)
     return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-// The records written straight into the table, in transactions of 50,000.
-bool Fill(const QString& path, int n, const QDateTime& first)
+// The records written straight into the table, in transactions of 50,000, numbered and
+// chained as the station's writer does; station: all of them of that station.
+bool Fill(const QString& path, int n, const QDateTime& first, const QString& station = {})
 {
     TSqlConnection c;
     QString error;
@@ -76,6 +78,8 @@ bool Fill(const QString& path, int n, const QDateTime& first)
         if (i % 50000 == 0)
             db.transaction();
         TFlashRecord r = Record(i, first);
+        if (!station.isEmpty())
+            r.Station = station;
         r.Seq = i + 1;
         r.Chain = chain = ChainValue(chain, r);
         const QVariantList values = RecordValues(r);
@@ -162,6 +166,21 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "window: %s\n", qPrintable(dlg.lbTotal()->text()));
     }
 
+    // The chain of every record walked, as history --verify does on a station without a server.
+    std::vector<double> verify;
+    for (int i = 0; i < 3; ++i) {
+        TRecordSettings settings;
+        settings.DatabasePath = path;
+        settings.Station = QStringLiteral("POSTE-1");
+        QElapsedTimer v;
+        v.start();
+        const TChainCheck check = VerifyRecordChain(settings);
+        verify.push_back(static_cast<double>(v.nsecsElapsed()) / 1e6);
+        if (check.ExitCode() != 0 || check.Local.Records != n + 500)
+            std::fprintf(stderr, "verify: %s (%lld records)\n", qPrintable(check.Verdict()),
+                         static_cast<long long>(check.Local.Records));
+    }
+
     std::printf("\n%-44s %10s %10s %10s\n", "", "median", "p95", "goal");
     std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "writing one record", Median(write), Percentile(write, 0.95),
                 "< 2 ms");
@@ -169,6 +188,8 @@ int main(int argc, char** argv)
                 Percentile(story, 0.95), "< 5 ms");
     std::printf("%-44s %8.1f ms %8.1f ms %10s\n", "the history window shown", Median(window), Percentile(window, 0.95),
                 "< 200 ms");
+    std::printf("%-44s %8.0f ms %8.0f ms %10s\n", "the chain of every record checked", Median(verify),
+                Percentile(verify, 0.95), "< 3000 ms");
 
     // Sending to a server: the first 100,000 records (or all when fewer).
     ziv::test::PgServer server;
@@ -179,7 +200,7 @@ int main(int argc, char** argv)
     QTemporaryDir sendDir;
     const QString sendPath = sendDir.filePath("envoi.sqlite");
     const int toSend = std::min(n, 100000);
-    if (!Fill(sendPath, toSend, first))
+    if (!Fill(sendPath, toSend, first, QStringLiteral("POSTE-1")))
         return 1;
     TRecordPusher pusher(sendPath, server.Connection());
     QElapsedTimer s;
@@ -193,5 +214,16 @@ int main(int argc, char** argv)
     const double seconds = static_cast<double>(s.elapsed()) / 1000.0;
     std::printf("%-44s %8.0f /s (%lld records in %.1f s, batches of %d) goal >= 2000/s\n", "sending to the server",
                 static_cast<double>(sent) / seconds, static_cast<long long>(sent), seconds, pusher.BatchSize);
+    // The station's chain and the server's copy of it, as history --verify does with a server.
+    TRecordSettings settings;
+    settings.DatabasePath = sendPath;
+    settings.Station = QStringLiteral("POSTE-1");
+    settings.Server = server.Connection();
+    s.restart();
+    const TChainCheck check = VerifyRecordChain(settings);
+    std::printf("%-44s %8lld ms (%lld records on the station, %lld of its station on the server): %s\n",
+                "the chain checked against the server", static_cast<long long>(s.elapsed()),
+                static_cast<long long>(check.Local.Records), static_cast<long long>(check.Server.Records),
+                qPrintable(check.Verdict()));
     return 0;
 }

@@ -80,6 +80,9 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--push") {
             o.Push = true;
             o.HistoryOptions = true;
+        } else if (a == "--verify") {
+            o.Verify = true;
+            o.HistoryOptions = true;
         } else if (a.startsWith("--")) {
             o.WrongUse = true;
         } else {

@@ -67,8 +67,8 @@ void Walk(const TNextRow& next, bool anchored, TChainWalk* walk, qint64 watchSeq
             return;
         } else if (ChainOfFields(previous, row.Fields.data()) != row.Chain) {
             const QByteArray broken = row.Chain.toByteArray();
-            walk->Break = FoundFurtherOn(next, previous, expected, broken) ? TChainBreak::OutOfOrder
-                                                                           : TChainBreak::Changed;
+            walk->Break =
+                FoundFurtherOn(next, previous, expected, broken) ? TChainBreak::OutOfOrder : TChainBreak::Changed;
             walk->FirstBroken = expected;
             return;
         }
@@ -124,7 +124,8 @@ QString SqlError(const QString& database, const QString& why)
 // The station's own chain, in its database.
 void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray* watched)
 {
-    TStatement stmt(HandleOf(db), QStringLiteral("SELECT ") + SelectChained() + QStringLiteral(" FROM flash ORDER BY seq"));
+    TStatement stmt(HandleOf(db),
+                    QStringLiteral("SELECT ") + SelectChained() + QStringLiteral(" FROM flash ORDER BY seq"));
     if (!stmt.get()) {
         walk->Error = SqlError(db.databaseName(), stmt.Error());
         return;
@@ -221,6 +222,38 @@ qint64 FirstDifference(QSqlDatabase& station, QSqlDatabase& server, const TChain
 }
 
 } // namespace
+
+bool ChainStationRecords(QSqlDatabase& db, QString* error)
+{
+    sqlite3* handle = HandleOf(db);
+    TStatement read(handle,
+                    QStringLiteral("SELECT ") + ChainedColumns().join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM flash ORDER BY seq"));
+    TStatement write(handle, QStringLiteral("UPDATE flash SET chain = ? WHERE seq = ?"));
+    if (!read.get() || !write.get()) {
+        if (error)
+            *error = SqlError(db.databaseName(), read.get() ? write.Error() : read.Error());
+        return false;
+    }
+    QByteArray previous = ChainStart().toLatin1();
+    std::array<QByteArrayView, ChainedColumnCount> fields;
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(read.get())) == SQLITE_ROW) {
+        for (int i = 0; i < ChainedColumnCount; ++i)
+            fields[static_cast<size_t>(i)] = read.Text(i);
+        previous = ChainOfFields(previous, fields.data());
+        sqlite3_bind_text(write.get(), 1, previous.constData(), static_cast<int>(previous.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write.get(), 2, sqlite3_column_int64(read.get(), 0));
+        if (sqlite3_step(write.get()) != SQLITE_DONE)
+            break;
+        sqlite3_reset(write.get());
+    }
+    if (status == SQLITE_DONE)
+        return true;
+    if (error)
+        *error = SqlError(db.databaseName(), read.Error());
+    return false;
+}
 
 TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station)
 {
