@@ -11,9 +11,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace ziv {
 
@@ -22,6 +27,8 @@ namespace {
 // How many of the records after a broken one are looked at for the record that belongs
 // there (records out of order rather than changed).
 constexpr int OrderLookAhead = 1000;
+// Below this many records, the station's chain is walked in one part.
+constexpr qint64 StationPartSize = 100000;
 
 // One record as a walk reads it.
 struct TChainRow {
@@ -48,17 +55,28 @@ bool FoundFurtherOn(const TNextRow& next, QByteArrayView previous, qint64 expect
     return false;
 }
 
+// Where a walk starts and ends: the first number, the chain value before it, and the last
+// number (the rows after it belong to another walk).
+struct TWalkRange {
+    qint64 From = 1;
+    QByteArray Previous = ChainStart().toLatin1();
+    qint64 To = std::numeric_limits<qint64>::max();
+};
+
 // Walks rows in the order of their numbers. anchored: the first record may come after
 // number 1 (the server's copy starts at the first record sent with its chain value); it is
 // taken as it stands. watchSeq's chain value goes to *watched.
-void Walk(const TNextRow& next, bool anchored, TChainWalk* walk, qint64 watchSeq = 0, QByteArray* watched = nullptr)
+void Walk(const TNextRow& next, bool anchored, TChainWalk* walk, TWalkRange range = {}, qint64 watchSeq = 0,
+          QByteArray* watched = nullptr)
 {
     walk->Checked = true;
-    qint64 expected = 1;
-    QByteArray previous = ChainStart().toLatin1();
+    qint64 expected = range.From;
+    QByteArray previous = range.Previous;
     TChainRow row;
     bool first = true;
     while (next(&row)) {
+        if (row.Seq == expected && expected > range.To)
+            break;
         if (first && anchored && row.Seq > 1) {
             expected = row.Seq;
         } else if (row.Seq != expected) {
@@ -121,13 +139,14 @@ QString SqlError(const QString& database, const QString& why)
     return DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", database, why);
 }
 
-// The station's own chain, in its database.
-void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray* watched)
+// One part of the station's chain, from range.From on, on a connection of the calling thread.
+void WalkStationPart(sqlite3* db, const TWalkRange& range, TChainWalk* walk, qint64 watchSeq, QByteArray* watched)
 {
-    TStatement stmt(HandleOf(db),
-                    QStringLiteral("SELECT ") + SelectChained() + QStringLiteral(" FROM flash ORDER BY seq"));
+    TStatement stmt(db,
+                    QStringLiteral("SELECT ") + SelectChained() +
+                        QStringLiteral(" FROM flash WHERE seq >= %1 ORDER BY seq").arg(range.From));
     if (!stmt.get()) {
-        walk->Error = SqlError(db.databaseName(), stmt.Error());
+        walk->Error = stmt.Error();
         return;
     }
     int status = SQLITE_DONE;
@@ -141,10 +160,80 @@ void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray
         row->Chain = stmt.Text(ChainedColumnCount);
         return true;
     };
-    Walk(next, false, walk, watchSeq, watched);
+    Walk(next, false, walk, range, watchSeq, watched);
     if (status != SQLITE_DONE && status != SQLITE_ROW) {
         *walk = TChainWalk();
-        walk->Error = SqlError(db.databaseName(), stmt.Error());
+        walk->Error = stmt.Error();
+    }
+}
+
+// The station's own chain, in its database. A long one is cut into parts walked at once, each
+// on its own connection and thread, a part starting from the chain value that the part before
+// it ends on (which that part checks).
+void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray* watched, int partsWanted)
+{
+    sqlite3* main = HandleOf(db);
+    qint64 last = 0;
+    {
+        TStatement q(main, QStringLiteral("SELECT max(seq) FROM flash"));
+        if (q.get() && sqlite3_step(q.get()) == SQLITE_ROW)
+            last = sqlite3_column_int64(q.get(), 0);
+    }
+    int parts = partsWanted > 0  ? partsWanted
+        : last < StationPartSize ? 1
+                                 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    parts = static_cast<int>(std::clamp<qint64>(last, 1, parts));
+    std::vector<TWalkRange> ranges(static_cast<size_t>(parts));
+    for (int p = 1; p < parts; ++p) {
+        TWalkRange& r = ranges[static_cast<size_t>(p)];
+        r.From = 1 + last * p / parts;
+        ranges[static_cast<size_t>(p) - 1].To = r.From - 1;
+        TStatement q(main, QStringLiteral("SELECT chain FROM flash WHERE seq = %1").arg(r.From - 1));
+        // A number missing there is found by the part before.
+        if (q.get() && sqlite3_step(q.get()) == SQLITE_ROW)
+            r.Previous = q.Text(0).toByteArray();
+    }
+    std::vector<TChainWalk> walks(static_cast<size_t>(parts));
+    std::vector<QByteArray> seen(static_cast<size_t>(parts));
+    std::vector<std::thread> threads;
+    const QByteArray path = sqlite3_db_filename(main, "main");
+    for (int p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] {
+            sqlite3* own = nullptr;
+            const auto i = static_cast<size_t>(p);
+            if (sqlite3_open_v2(path.constData(), &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(own, StationBusyTimeoutMs);
+                WalkStationPart(own, ranges[i], &walks[i], watchSeq, &seen[i]);
+            } else {
+                walks[i].Error = QString::fromUtf8(sqlite3_errmsg(own));
+            }
+            sqlite3_close(own);
+        });
+    WalkStationPart(main, ranges[0], &walks[0], watchSeq, &seen[0]);
+    for (std::thread& t : threads)
+        t.join();
+
+    *walk = TChainWalk();
+    walk->Checked = true;
+    for (size_t p = 0; p < walks.size(); ++p) {
+        const TChainWalk& w = walks[p];
+        if (!w.Checked) {
+            *walk = TChainWalk();
+            walk->Error = SqlError(db.databaseName(), w.Error);
+            return;
+        }
+        walk->Records += w.Records;
+        if (!seen[p].isEmpty() && watched)
+            *watched = seen[p];
+        if (w.Records > 0) {
+            walk->HeadSeq = w.HeadSeq;
+            walk->HeadChain = w.HeadChain;
+        }
+        if (w.Break != TChainBreak::None) {
+            walk->Break = w.Break;
+            walk->FirstBroken = w.FirstBroken;
+            return;
+        }
     }
 }
 
@@ -255,7 +344,7 @@ bool ChainStationRecords(QSqlDatabase& db, QString* error)
     return false;
 }
 
-TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station)
+TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station, int parts)
 {
     TChainCheck check;
     check.Station = station.isEmpty() ? settings.Station : station;
@@ -296,7 +385,7 @@ TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& st
             check.Local.Error = error;
         else {
             localDb = local.Db();
-            WalkStation(localDb, &check.Local, check.ServerHeadSeq, &atServerHead);
+            WalkStation(localDb, &check.Local, check.ServerHeadSeq, &atServerHead, parts);
         }
     }
 

@@ -114,6 +114,10 @@ private slots:
             << QStringList{"UPDATE flash SET operator = 'X' WHERE seq = 10"} << TChainBreak::Changed << 10;
         QTest::newRow("a middle record deleted")
             << QStringList{"DELETE FROM flash WHERE seq = 5"} << TChainBreak::Missing << 5;
+        QTest::newRow("the last of a part deleted")
+            << QStringList{"DELETE FROM flash WHERE seq = 6"} << TChainBreak::Missing << 6;
+        QTest::newRow("the first of a part edited")
+            << QStringList{"UPDATE flash SET port = 'COM9' WHERE seq = 7"} << TChainBreak::Changed << 7;
         QTest::newRow("the first deleted")
             << QStringList{"DELETE FROM flash WHERE seq = 1"} << TChainBreak::Missing << 1;
         QTest::newRow("deleted and the numbers closed up")
@@ -140,18 +144,21 @@ private slots:
         const QString path = dir.filePath("poste.sqlite");
         Fill(path, 10);
         Tamper(path, tamper);
-        const TChainCheck check = VerifyRecordChain(SettingsOf(path));
-        QVERIFY2(check.Local.Checked, qPrintable(check.Local.Error));
-        QCOMPARE(check.Local.Break, found);
-        QCOMPARE(check.FirstBroken(), first);
-        QCOMPARE(check.ExitCode(), found == TChainBreak::None ? 0 : 1);
-        if (found == TChainBreak::None) {
-            QCOMPARE(check.Verdict(), QStringLiteral("intact"));
-            QCOMPARE(check.Local.Records, 10);
-            QCOMPARE(check.Local.HeadSeq, 10);
-        } else {
-            QVERIFY2(check.Verdict().startsWith(QStringLiteral("modifié à partir du n° %1 : ").arg(first)),
-                     qPrintable(check.Verdict()));
+        // In one walk, and in three walked at once (1-3, 4-6, 7-10), as a long chain is.
+        for (const int parts : {1, 3}) {
+            const TChainCheck check = VerifyRecordChain(SettingsOf(path), {}, parts);
+            QVERIFY2(check.Local.Checked, qPrintable(check.Local.Error));
+            QCOMPARE(check.Local.Break, found);
+            QCOMPARE(check.FirstBroken(), first);
+            QCOMPARE(check.ExitCode(), found == TChainBreak::None ? 0 : 1);
+            if (found == TChainBreak::None) {
+                QCOMPARE(check.Verdict(), QStringLiteral("intact"));
+                QCOMPARE(check.Local.Records, 10);
+                QCOMPARE(check.Local.HeadSeq, 10);
+            } else {
+                QVERIFY2(check.Verdict().startsWith(QStringLiteral("modifié à partir du n° %1 : ").arg(first)),
+                         qPrintable(check.Verdict()));
+            }
         }
     }
 
