@@ -237,14 +237,16 @@ void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray
     }
 }
 
-// The server's copy of a station's chain.
-void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
+// The server's copy of a station's chain, from number from on (the first record found
+// taken as it stands when it is not number 1).
+void WalkServerRows(QSqlDatabase& db, const QString& station, qint64 from, TChainWalk* walk)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + SelectChained() +
-              QStringLiteral(" FROM flash WHERE station = ? AND seq IS NOT NULL ORDER BY seq"));
+              QStringLiteral(" FROM flash WHERE station = ? AND seq >= ? ORDER BY seq"));
     q.addBindValue(station);
+    q.addBindValue(from);
     if (!q.exec()) {
         walk->Error = SqlError(db.databaseName(), q.lastError().text());
         return;
@@ -266,6 +268,58 @@ void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
         *walk = TChainWalk();
         walk->Error = SqlError(db.databaseName(), q.lastError().text());
     }
+}
+
+// The server's chain value of each record, computed by the server itself as ChainOfFields
+// does: the first record (after the first one sent, or number 1) whose number does not
+// follow the one before it or whose chain value is not the one its fields give, with the
+// number of the record before it (0: none). A million records never cross the network.
+QString FirstBrokenOnServerSql()
+{
+    QStringList fields;
+    for (const QString& c : ChainedColumns())
+        fields << QStringLiteral("int4send(octet_length(convert_to(%1::text, 'UTF8'))) || convert_to(%1::text, 'UTF8')")
+                      .arg(c);
+    const QString computed =
+        QStringLiteral("encode(sha256(convert_to(coalesce(prev_chain, '%1'), 'UTF8') || %2), 'hex')")
+            .arg(ChainStart(), fields.join(QStringLiteral(" || ")));
+    return QStringLiteral("SELECT seq, coalesce(prev_seq, 0) FROM (SELECT *, lag(seq) OVER (ORDER BY seq) AS prev_seq, "
+                          "lag(chain) OVER (ORDER BY seq) AS prev_chain FROM flash WHERE station = ? AND seq IS NOT "
+                          "NULL) r WHERE (prev_seq IS NOT NULL OR seq = 1) AND (seq <> coalesce(prev_seq + 1, 1) OR ") +
+        computed + QStringLiteral(" <> chain) ORDER BY seq LIMIT 1");
+}
+
+// The server's copy of a station's chain: checked by the server, and only from the first
+// record that does not chain, walked here to tell what was found.
+void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
+{
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("SELECT count(*), coalesce(max(seq), 0) FROM flash WHERE station = ? AND seq IS NOT NULL"));
+    q.addBindValue(station);
+    QSqlQuery broken(db);
+    broken.prepare(FirstBrokenOnServerSql());
+    broken.addBindValue(station);
+    if (!q.exec() || !q.next() || !broken.exec()) {
+        walk->Error =
+            SqlError(db.databaseName(), (q.lastError().isValid() ? q.lastError() : broken.lastError()).text());
+        return;
+    }
+    const qint64 records = q.value(0).toLongLong();
+    const qint64 head = q.value(1).toLongLong();
+    if (broken.next()) {
+        const qint64 before = broken.value(1).toLongLong();
+        WalkServerRows(db, station, before > 0 ? before : broken.value(0).toLongLong(), walk);
+        if (!walk->Checked)
+            return;
+        if (walk->Break == TChainBreak::None) { // the server's and this tool's values differ
+            walk->Break = TChainBreak::Changed;
+            walk->FirstBroken = broken.value(0).toLongLong();
+        }
+    }
+    walk->Checked = true;
+    walk->Records = records;
+    walk->HeadSeq = head;
 }
 
 bool ReadServerHead(QSqlDatabase& db, TChainCheck* check)
