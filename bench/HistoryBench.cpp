@@ -22,6 +22,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace ziv;
@@ -46,6 +47,14 @@ TFlashRecord Record(int i, const QDateTime& first)
     for (qint64& ms : r.PhaseMs)
         ms = 1000 + i % 100;
     return r;
+}
+
+// The processor time used so far by every thread of the process (ms).
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double Median(std::vector<double> v)
@@ -168,7 +177,9 @@ int main(int argc, char** argv)
 
     // The chain of every record walked, as history --verify does on a station without a server.
     std::vector<double> verify;
+    std::vector<double> verifyCpu; // the processor time of every thread, for a machine shared with others
     for (int i = 0; i < 3; ++i) {
+        const double cpu = ProcessCpuMs();
         TRecordSettings settings;
         settings.DatabasePath = path;
         settings.Station = QStringLiteral("POSTE-1");
@@ -176,6 +187,7 @@ int main(int argc, char** argv)
         v.start();
         const TChainCheck check = VerifyRecordChain(settings);
         verify.push_back(static_cast<double>(v.nsecsElapsed()) / 1e6);
+        verifyCpu.push_back(ProcessCpuMs() - cpu);
         if (check.ExitCode() != 0 || check.Local.Records != n + 500)
             std::fprintf(stderr, "verify: %s (%lld records)\n", qPrintable(check.Verdict()),
                          static_cast<long long>(check.Local.Records));
@@ -190,6 +202,8 @@ int main(int argc, char** argv)
                 "< 200 ms");
     std::printf("%-44s %8.0f ms %8.0f ms %10s\n", "the chain of every record checked", Median(verify),
                 Percentile(verify, 0.95), "< 3000 ms");
+    std::printf("%-44s %8.0f ms %8.0f ms\n", "  the same, processor time of its threads", Median(verifyCpu),
+                Percentile(verifyCpu, 0.95));
 
     // Sending to a server: the first 100,000 records (or all when fewer).
     ziv::test::PgServer server;
@@ -219,11 +233,17 @@ int main(int argc, char** argv)
     settings.DatabasePath = sendPath;
     settings.Station = QStringLiteral("POSTE-1");
     settings.Server = server.Connection();
+    TRecordSettings alone = settings;
+    alone.Server.clear();
+    s.restart();
+    VerifyRecordChain(alone);
+    const qint64 stationAlone = s.elapsed();
     s.restart();
     const TChainCheck check = VerifyRecordChain(settings);
-    std::printf("%-44s %8lld ms (%lld records on the station, %lld of its station on the server): %s\n",
+    std::printf("%-44s %8lld ms (the station's alone %lld ms; %lld records on the station, %lld of its station "
+                "on the server): %s\n",
                 "the chain checked against the server", static_cast<long long>(s.elapsed()),
-                static_cast<long long>(check.Local.Records), static_cast<long long>(check.Server.Records),
-                qPrintable(check.Verdict()));
+                static_cast<long long>(stationAlone), static_cast<long long>(check.Local.Records),
+                static_cast<long long>(check.Server.Records), qPrintable(check.Verdict()));
     return 0;
 }
