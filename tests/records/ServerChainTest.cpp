@@ -118,7 +118,8 @@ private slots:
     {
         TSqlConnection c;
         Exec(Server(c),
-             {"DROP TABLE IF EXISTS flash", "DROP TABLE IF EXISTS flash_head", "DROP TABLE IF EXISTS schema_version"});
+             {"DROP TABLE IF EXISTS flash", "DROP TABLE IF EXISTS flash_head", "DROP TABLE IF EXISTS release",
+              "DROP TABLE IF EXISTS schema_version"});
     }
 
     // The records arrive with their numbers, digests and chain values; the head follows the
