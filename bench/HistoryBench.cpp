@@ -174,11 +174,14 @@ bool BenchReleaseGate()
             afterRecord.push_back(time());
         }
     }
-    RevokeProgram(settings,
-                  QStringLiteral("%1").arg(
-                      QString::fromLatin1(QCryptographicHash::hash("1", QCryptographicHash::Sha256).toHex())),
-                  "banc", "banc", nullptr);
-    const double afterChange = time();
+    std::vector<double> afterChange;
+    for (int i = 0; i < 20; ++i) {
+        RevokeProgram(
+            settings,
+            QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256).toHex()),
+            "banc", "banc", nullptr);
+        afterChange.push_back(time());
+    }
     // Of which the program's digest, which every check makes anew.
     std::vector<double> digests;
     for (int i = 0; i < 2000; ++i) {
@@ -188,7 +191,8 @@ bool BenchReleaseGate()
         digests.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
-    if (std::min({first, afterChange, *std::min_element(checks.begin(), checks.end()),
+    if (std::min({first, *std::min_element(afterChange.begin(), afterChange.end()),
+                  *std::min_element(checks.begin(), checks.end()),
                   *std::min_element(afterRecord.begin(), afterRecord.end())}) < 0) {
         std::fprintf(stderr, "the gate refused the released program\n");
         return false;
@@ -201,7 +205,8 @@ bool BenchReleaseGate()
     std::printf("%-44s %8.3f ms %8.3f ms\n", "  of which the program's digest (16 equations)", Median(digests),
                 worst(digests));
     std::printf("%-44s %8.3f ms %21s\n", "the first check (opens the database)", first, "");
-    std::printf("%-44s %8.3f ms %21s\n", "a check after a change of the list", afterChange, "");
+    std::printf("%-44s %8.3f ms %8.3f ms\n", "a check after a change of the list (20)", Median(afterChange),
+                worst(afterChange));
     return true;
 }
 

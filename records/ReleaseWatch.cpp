@@ -18,10 +18,33 @@ QString Text(sqlite3_stmt* s, int column)
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, column)) : QString();
 }
 
+// A time as the records keep it, "2026-12-13T10:35:57.123Z", read without the general
+// parser (a list of a thousand releases is read again in a fraction of a millisecond);
+// another text through it.
 QDateTime Time(sqlite3_stmt* s, int column)
 {
-    const QString text = Text(s, column);
-    return text.isEmpty() ? QDateTime() : RecordTimeFromText(text, 0).toUTC();
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    const int n = sqlite3_column_bytes(s, column);
+    if (!t || n == 0)
+        return {};
+    const auto number = [&](int at, int digits, int* value) {
+        *value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            *value = *value * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec, ms;
+    if (n == 24 && t[4] == '-' && t[7] == '-' && t[10] == 'T' && t[13] == ':' && t[16] == ':' && t[19] == '.' &&
+        t[23] == 'Z' && number(0, 4, &y) && number(5, 2, &mo) && number(8, 2, &d) && number(11, 2, &h) &&
+        number(14, 2, &mi) && number(17, 2, &sec) && number(20, 3, &ms)) {
+        const QDateTime time(QDate(y, mo, d), QTime(h, mi, sec, ms), Qt::UTC);
+        if (time.isValid())
+            return time;
+    }
+    return RecordTimeFromText(QString::fromUtf8(t, n), 0).toUTC();
 }
 
 } // namespace
