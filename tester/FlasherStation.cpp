@@ -280,6 +280,9 @@ void TFlasherDlg::ShowSlotEvent(const TSlotEvent& e)
         const int stopped = tile->Stopped();
         tile->Show(e);
         ApplyOperatorRule(); // a slot that stops offers its start only with an operator
+        // The gate's refusal is long for a tile: the status bar says it too, whole in its tooltip.
+        if (e.Final && e.Report.Outcome == TFlashOutcome::NonLibere)
+            sbFlasher_->showMessage(e.Reason);
         if (e.Final) {
             stationGood_ += std::max(0, tile->Good() - good);
             stationFailed_ += std::max(0, tile->Failed() - failed);

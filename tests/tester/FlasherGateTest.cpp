@@ -186,6 +186,7 @@ void FlasherGateTest::refusedProgramWritesNothing()
             QVERIFY2(tile->ReasonText().contains(refusal), qPrintable(tile->ReasonText()));
             QCOMPARE(tile->Failed(), 1);
         }
+        QCOMPARE(f.dlg->sbFlasher()->currentMessage(), refusal);
     }
     Screenshot(f.dlg.get(), QStringLiteral("flasher-refus-%1-%2").arg(slotCount ? "poste" : "un-port").arg(langue));
 }
