@@ -216,7 +216,8 @@ void FlasherGateTest::noStartWithoutOperator()
     QVERIFY(!why.isEmpty());
     QCOMPARE(f.dlg->pbFlasher()->toolTip(), why);
     QCOMPARE(f.dlg->sbFlasher()->currentMessage(), why);
-    Screenshot(f.dlg.get(), QStringLiteral("flasher-operateur-requis-%1-%2").arg(slotCount ? "poste" : "un-port").arg(langue));
+    Screenshot(f.dlg.get(),
+               QStringLiteral("flasher-operateur-requis-%1-%2").arg(slotCount ? "poste" : "un-port").arg(langue));
     // Asked anyway (a click that reaches it): nothing starts.
     f.dlg->pbFlasherClick();
     QVERIFY(!f.dlg->Flashing() && !(f.dlg->Station() && f.dlg->Station()->Running()));
@@ -233,7 +234,8 @@ void FlasherGateTest::noStartWithoutOperator()
     QVERIFY(!f.dlg->Flashing() && !f.dlg->Station());
     QCOMPARE(f.prompt.Boxes.size(), boxes);
     QVERIFY(f.dlg->windowTitle().contains("ligne.KRV"));
-    Screenshot(f.dlg.get(), QStringLiteral("flasher-operateur-donne-%1-%2").arg(slotCount ? "poste" : "un-port").arg(langue));
+    Screenshot(f.dlg.get(),
+               QStringLiteral("flasher-operateur-donne-%1-%2").arg(slotCount ? "poste" : "un-port").arg(langue));
     // The next badge read replaces it.
     QTest::keyClicks(f.dlg->edOperateur(), QStringLiteral("BADGE-0043"));
     QTest::keyClick(f.dlg->edOperateur(), Qt::Key_Enter);
