@@ -54,8 +54,8 @@ QByteArray JsonLine(const TRelease& r)
 QByteArray HumanLine(const TRelease& r)
 {
     QStringList f;
-    f << ShortDigest(r.Digest) << r.Name << QString::number(r.ProgramNumber) << LocalTime(r.ReleasedAt)
-      << r.ReleasedBy << r.Note;
+    f << ShortDigest(r.Digest) << r.Name << QString::number(r.ProgramNumber) << LocalTime(r.ReleasedAt) << r.ReleasedBy
+      << r.Note;
     if (r.Revoked())
         f << DicoText("LiberationListeRevoque", "révoqué le %1 par %2 : %3", LocalTime(r.RevokedAt), r.RevokedBy,
                       r.RevokeNote);

@@ -28,8 +28,7 @@ private slots:
                                        << "--revoke";
         QTest::newRow("json without list") << QStringList{"release", "p.KRV", "--json"} << 2 << "--list";
         QTest::newRow("unknown option") << QStringList{"release", "p.KRV", "--force"} << 2 << "usage";
-        QTest::newRow("revoked") << QStringList{"release", "--revoke", "PREFIX", "--note", "fuite"} << 0
-                                 << "révoqué";
+        QTest::newRow("revoked") << QStringList{"release", "--revoke", "PREFIX", "--note", "fuite"} << 0 << "révoqué";
     }
     void exitStatus()
     {
@@ -63,7 +62,7 @@ private slots:
         QVERIFY2(run.Code == 0, run.Err.constData());
         const QList<QByteArray> lines = run.Out.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
-        const QStringList keys{"digest",     "name",       "program_number", "note",       "released_by",
+        const QStringList keys{"digest",      "name",       "program_number", "note",       "released_by",
                                "released_at", "revoked_by", "revoked_at",     "revoke_note"};
         QJsonObject o[2];
         for (int i = 0; i < 2; ++i) {
