@@ -28,7 +28,7 @@ enum TNeeds : unsigned {
     Port = 2, // the block's port: the command opens it itself, once its files are read
     Watch = 4, // takes --watch
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
-    Slots = 16, // takes several --port (one slot each), --loop and --json
+    Slots = 16, // takes several --port (one slot each), --loop, --json and --operator
     JUnit = 32, // takes --junit
     JsonOutput = 64, // takes --json
     NoVerdict2 = 128, // as cmp: trouble before any verdict (settings without table) exits 2
@@ -123,6 +123,7 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
         (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
+        (options.Operator.isEmpty() || (command.Needs & Slots)) &&
         (!options.Json || (command.Needs & (Slots | JsonOutput | Listing | Records | Releases))) &&
         (!options.Probe || (command.Needs & Listing)) && (options.JUnitPath.isEmpty() || (command.Needs & JUnit)) &&
         (!options.HistoryOptions || (command.Needs & Records)) &&

@@ -65,7 +65,7 @@ const TPage& CliManual()
                                            "[ADRESSAGE] : rien n'est écrit"}},
               WrongUse}},
             {"flash",
-             {"UsageCliFlash", "flash FICHIER.KRV [--loop] [--json]"},
+             {"UsageCliFlash", "flash FICHIER.KRV [--loop] [--json] [--operator NOM]"},
              {"ManCliFlashResume", "flashe un programme dans le bloc et le vérifie"},
              {"ManCliFlashTexte",
               "Lit et contrôle le fichier avant d'ouvrir le port, identifie le bloc, lit son numéro de série "
@@ -86,7 +86,10 @@ const TPage& CliManual()
               {"--json", {},
                {"ManCliFlashJson", "chaque événement de chaque emplacement en un objet JSON par ligne sur la "
                                    "sortie standard (slot, port, serial, phase, percent ; le dernier ajoute "
-                                   "result, reason, fault, mismatches, duration, copy, history...)"}}},
+                                   "result, reason, fault, mismatches, duration, copy, history...)"}},
+              {"--operator", {"ManArgNom", "NOM"},
+               {"ManCliFlashOperateur",
+                "qui flashe, gardé dans chaque enregistrement (par défaut : le nom de connexion)"}}},
              {{0, {"ManCliFlashSortie0", "chaque bloc est flashé et vérifié, sa copie écrite"}},
               {1, {"ManCliFlashSortie1", "un bloc n'est pas flashé ou pas vérifié : le message dit ce qu'il contient "
                                          "maintenant"}},

@@ -30,6 +30,10 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--port" && hasValue) {
             o.Port = args[++i];
             o.Ports << o.Port;
+        } else if (a == "--operator" && hasValue) {
+            o.Operator = args[++i].trimmed();
+            if (o.Operator.isEmpty())
+                o.WrongUse = true;
         } else if (a == "--settings" && hasValue) {
             o.SettingsPath = args[++i];
         } else if (a == "--log" && hasValue) {

@@ -12,6 +12,7 @@ struct TCliOptions {
     QStringList Ports; // every --port, in order: flash runs one slot on each
     bool Loop = false; // --loop: flash block after block on each slot, until Ctrl-C
     bool Json = false; // --json: flash's events as JSON lines on standard output
+    QString Operator; // --operator: who flashes, kept in every record ("": the login name)
     QString SettingsPath; // --settings, else the tool's settings file in use
     int WaitSeconds = 10; // --wait: how long the identification looks for the block
     TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)

@@ -63,6 +63,7 @@ constexpr TResultWord ResultWords[] = {
     {"numero-serie", "HistoResultatNumeroSerie", "N° de série refusé"},
     {"incomplet", "HistoResultatIncomplet", "Programme incomplet"},
     {"copie", "HistoResultatCopie", "Copie non écrite"},
+    {"non-libere", "HistoResultatNonLibere", "Programme non libéré"},
 };
 
 } // namespace
