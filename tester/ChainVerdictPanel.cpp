@@ -17,7 +17,8 @@ QString BreakText(TChainBreak kind, const TChainCheck& check)
     switch (kind) {
     case TChainBreak::Changed: return DicoText("HistoChaineChange", "un enregistrement a été changé");
     case TChainBreak::Missing: return DicoText("HistoChaineManque", "un numéro manque");
-    case TChainBreak::OutOfOrder: return DicoText("HistoChaineDesordre", "des enregistrements ne sont plus dans l'ordre");
+    case TChainBreak::OutOfOrder:
+        return DicoText("HistoChaineDesordre", "des enregistrements ne sont plus dans l'ordre");
     case TChainBreak::TailCut:
         return DicoText("HistoChaineFinCoupee",
                         "les derniers enregistrements du poste ont été supprimés (le serveur en a reçu jusqu'au n° %1)",
@@ -46,7 +47,7 @@ TChainVerdictPanel::TChainVerdictPanel(TRecordSettings settings, QWidget* parent
     lbChaine_ = new QLabel(this);
     lbChaine_->setObjectName(QStringLiteral("lbChaine"));
     lbChaine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(lbChaine_);
+    row->addWidget(lbChaine_, 0);
     pbVerifierChaine_ = new QPushButton(DicoText("HistoChaineVerifier", "Vérifier l'historique"), this);
     pbVerifierChaine_->setObjectName(QStringLiteral("pbVerifierChaine"));
     pbVerifierChaine_->setToolTip(DicoText("HistoChaineVerifierBulle",
@@ -55,6 +56,7 @@ TChainVerdictPanel::TChainVerdictPanel(TRecordSettings settings, QWidget* parent
                                            "est trouvé."));
     connect(pbVerifierChaine_, &QPushButton::clicked, this, &TChainVerdictPanel::pbVerifierChaineClick);
     row->addWidget(pbVerifierChaine_);
+    row->addStretch(1);
     // The windows opened at once over one large database walk it once.
     Check(true);
 }
@@ -72,7 +74,8 @@ void TChainVerdictPanel::Check(bool joinRunning)
     pbVerifierChaine_->setEnabled(false);
     lbChaine_->setStyleSheet(QLatin1String(CheckingLook));
     lbChaine_->setText(DicoText("HistoChaineEnCours", "Vérification de l'historique..."));
-    reads_->CheckChain(settings_, [this](const TChainCheck& check) { Show(check); }, joinRunning);
+    reads_->CheckChain(
+        settings_, [this](const TChainCheck& check) { Show(check); }, joinRunning);
 }
 
 QString TChainVerdictPanel::VerdictText(const TChainCheck& check)
@@ -87,17 +90,18 @@ QString TChainVerdictPanel::VerdictText(const TChainCheck& check)
         if (walk.Break == TChainBreak::None)
             return check.Verdict();
         const QString what = BreakText(walk.Break, check);
-        return local ? DicoText("HistoChaineModifiee", "Historique modifié à partir du n° %1 : %2", walk.FirstBroken, what)
-                     : DicoText("HistoChaineModifieeServeur",
-                                "Historique modifié à partir du n° %1 dans la copie du serveur : %2",
-                                walk.FirstBroken, what);
+        return local
+            ? DicoText("HistoChaineModifiee", "Historique modifié à partir du n° %1 : %2", walk.FirstBroken, what)
+            : DicoText("HistoChaineModifieeServeur",
+                       "Historique modifié à partir du n° %1 dans la copie du serveur : %2", walk.FirstBroken, what);
     }
     default: break;
     }
     QString why = !check.Local.Checked ? check.Local.Error : check.Server.Error;
     if (why.isEmpty())
         why = check.Verdict();
-    return DicoText("HistoChaineNonVerifiee", "Historique non vérifié : %1", why.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return DicoText("HistoChaineNonVerifiee", "Historique non vérifié : %1",
+                    why.replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
 void TChainVerdictPanel::Show(const TChainCheck& check)
@@ -105,8 +109,9 @@ void TChainVerdictPanel::Show(const TChainCheck& check)
     lastExitCode_ = check.ExitCode();
     pbVerifierChaine_->setEnabled(true);
     lbChaine_->setText(VerdictText(check));
-    lbChaine_->setStyleSheet(
-        QLatin1String(lastExitCode_ == 0 ? IntactLook : lastExitCode_ == 1 ? BrokenLook : UnknownLook));
+    lbChaine_->setStyleSheet(QLatin1String(lastExitCode_ == 0       ? IntactLook
+                                               : lastExitCode_ == 1 ? BrokenLook
+                                                                    : UnknownLook));
     QString tip = DicoText("HistoChaineBulle", "Vérifié à %1. Poste %2 : %3 enregistrement(s), dernier n° %4.",
                            QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")), check.Station,
                            check.Local.Records, check.Local.HeadSeq);

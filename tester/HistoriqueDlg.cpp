@@ -80,16 +80,14 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const TRecordSettings& settings
     const QString& server = settings.Server;
     setObjectName(QStringLiteral("HistoriqueDlg"));
     setWindowTitle(DicoText("HistoTitre", "Historique des flashages"));
-    resize(1100, 640);
+    resize(1280, 680);
     auto* column = new QVBoxLayout(this);
 
-    auto* top = new QHBoxLayout;
     lbSource_ = new QLabel(this);
     lbSource_->setObjectName(QStringLiteral("lbSource"));
-    top->addWidget(lbSource_, 1);
+    column->addWidget(lbSource_);
     pnChaine_ = new TChainVerdictPanel(settings, this);
-    top->addWidget(pnChaine_);
-    column->addLayout(top);
+    column->addWidget(pnChaine_);
 
     auto* filters = new QGridLayout;
     edNoSerie_ = Field(this, "edNoSerie", DicoText("HistoFiltreSerie", "N° de série"));

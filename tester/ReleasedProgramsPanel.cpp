@@ -102,7 +102,8 @@ TReleasedProgramsPanel::TReleasedProgramsPanel(TRecordSettings settings, QWidget
          DicoText("HistoLiberesColProgramme", "Programme"), DicoText("HistoLiberesColNumero", "N° (K00)"),
          DicoText("HistoLiberesColNote", "Note"), DicoText("HistoLiberesColLiberePar", "Libéré par"),
          DicoText("HistoLiberesColLibereLe", "Libéré le"), DicoText("HistoLiberesColRevoquePar", "Révoqué par"),
-         DicoText("HistoLiberesColRevoqueLe", "Révoqué le"), DicoText("HistoLiberesColMotif", "Motif de la révocation")});
+         DicoText("HistoLiberesColRevoqueLe", "Révoqué le"),
+         DicoText("HistoLiberesColMotif", "Motif de la révocation")});
     dgLiberes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dgLiberes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     dgLiberes_->verticalHeader()->hide();
