@@ -206,8 +206,9 @@ void THistoriqueDlg::FitColumns()
     const int widths[] = {140, 75, 55, 80, 100, 85, 105, 135, 150, 105, 45, 70};
     for (int c = 0; c < static_cast<int>(std::size(widths)); ++c)
         dgFlashages_->setColumnWidth(c, widths[c]);
-    for (const int c : {static_cast<int>(TRecordTableModel::Port), static_cast<int>(TRecordTableModel::Result),
-                        static_cast<int>(TRecordTableModel::Fault), static_cast<int>(TRecordTableModel::Reason)})
+    for (const int c : {static_cast<int>(TRecordTableModel::Port), static_cast<int>(TRecordTableModel::Digest),
+                        static_cast<int>(TRecordTableModel::Result), static_cast<int>(TRecordTableModel::Fault),
+                        static_cast<int>(TRecordTableModel::Reason)})
         dgFlashages_->setColumnWidth(c,
                                      std::max(dgFlashages_->columnWidth(c),
                                               static_cast<QAbstractItemView*>(dgFlashages_)->sizeHintForColumn(c)));

@@ -8,6 +8,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -178,6 +179,8 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
         return r.Sha256;
     if (role == Qt::ToolTipRole && index.column() == Digest)
         return r.Digest;
+    if (role == Qt::FontRole && index.column() == Digest)
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
