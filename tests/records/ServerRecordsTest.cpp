@@ -77,6 +77,7 @@ private slots:
         QSqlQuery q(db);
         q.exec("DROP TABLE IF EXISTS flash");
         q.exec("DROP TABLE IF EXISTS schema_version");
+        q.exec("DROP TABLE IF EXISTS release");
     }
 
     // Two stations, each a ziv8o5 process flashing 50 in-process virtual blocks (ten at a
