@@ -2,6 +2,7 @@
 // serial number, the history window shown, and the sending to a PostgreSQL server started
 // for the run (as the tests start it). build/bin/ziv_bench_history [RECORDS]
 #include "../tests/records/PgServer.h"
+#include "records/RecordChain.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSender.h"
@@ -70,10 +71,14 @@ bool Fill(const QString& path, int n, const QDateTime& first)
     QSqlDatabase db = c.Db();
     QSqlQuery q(db);
     q.prepare(InsertRecordSql(false));
+    QString chain = ChainStart();
     for (int i = 0; i < n; ++i) {
         if (i % 50000 == 0)
             db.transaction();
-        const QVariantList values = RecordValues(Record(i, first));
+        TFlashRecord r = Record(i, first);
+        r.Seq = i + 1;
+        r.Chain = chain = ChainValue(chain, r);
+        const QVariantList values = RecordValues(r);
         for (int v = 0; v < values.size(); ++v)
             q.bindValue(v, values[v]);
         if (!q.exec()) {

@@ -1,21 +1,174 @@
 #include "records/RecordChain.h"
 
+#include "model/Dictionary.h"
+#include "records/RecordSchema.h"
+#include "records/StationDatabase.h"
+
+#include <QVariantList>
+#include <array>
+#include <openssl/evp.h>
+
 namespace ziv {
 
-// FIXME(w-chain): the chain.
+namespace {
+
+// One hashing context per thread, the digest's implementation fetched once: a walk hashes a
+// million records.
+class TSha256 {
+public:
+    TSha256()
+        : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr))
+        , ctx_(EVP_MD_CTX_new())
+    {
+    }
+    ~TSha256()
+    {
+        EVP_MD_CTX_free(ctx_);
+        EVP_MD_free(md_);
+    }
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+    // The lower-case hexadecimal digest of bytes.
+    QByteArray Hex(const QByteArray& bytes)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_DigestInit_ex(ctx_, md_, nullptr);
+        EVP_DigestUpdate(ctx_, bytes.constData(), static_cast<size_t>(bytes.size()));
+        EVP_DigestFinal_ex(ctx_, digest, &size);
+        return QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(size)).toHex();
+    }
+
+private:
+    EVP_MD* md_;
+    EVP_MD_CTX* ctx_;
+};
+
+// Where each chained column sits among RecordColumns().
+const std::array<int, ChainedColumnCount>& ChainedPositions()
+{
+    static const std::array<int, ChainedColumnCount> positions = [] {
+        std::array<int, ChainedColumnCount> p{};
+        const QStringList all = RecordColumns().split(QStringLiteral(", "));
+        for (int i = 0; i < ChainedColumnCount; ++i)
+            p[static_cast<size_t>(i)] = static_cast<int>(all.indexOf(ChainedColumns()[i]));
+        return p;
+    }();
+    return positions;
+}
+
+QString BreakText(TChainBreak what, qint64 serverHead)
+{
+    switch (what) {
+    case TChainBreak::None: break;
+    case TChainBreak::Changed: return DicoText("ChaineModifie", "un flashage a été modifié");
+    case TChainBreak::Missing: return DicoText("ChaineManque", "un numéro manque (un flashage a été supprimé)");
+    case TChainBreak::OutOfOrder: return DicoText("ChaineDesordre", "des flashages ne sont plus dans leur ordre");
+    case TChainBreak::TailCut:
+        return DicoText("ChaineFinCoupee",
+                        "les flashages du poste s'arrêtent avant le n° %1 que le serveur a reçu (la fin a été "
+                        "supprimée)",
+                        serverHead);
+    }
+    return {};
+}
+
+} // namespace
 
 QString ChainStart() { return QString(64, QLatin1Char('0')); }
-QString ChainValue(const QString&, const TFlashRecord&) { return {}; }
 
-int TChainCheck::ExitCode() const { return 2; }
-QString TChainCheck::Verdict() const { return QStringLiteral("not built yet"); }
-
-TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station)
+const QStringList& ChainedColumns()
 {
-    TChainCheck c;
-    c.Station = station.isEmpty() ? settings.Station : station;
-    c.Local.Error = QStringLiteral("not built yet");
-    return c;
+    static const QStringList columns =
+        QStringLiteral("seq, id, station, operator, port, connector, serial, program, sha256, "
+                       "digest, tool_version, started, ended, utc_offset, result, reason, "
+                       "reason_code, fault, mismatches, ms_identification, ms_sending, "
+                       "ms_verification, ms_copy, copy_path")
+            .split(QStringLiteral(", "));
+    return columns;
+}
+
+QByteArray ChainOfFields(QByteArrayView previous, const QByteArrayView* fields)
+{
+    thread_local TSha256 sha;
+    thread_local QByteArray bytes;
+    bytes.resize(0);
+    bytes.append(previous.data(), previous.size());
+    for (int i = 0; i < ChainedColumnCount; ++i) {
+        const auto n = static_cast<quint32>(fields[i].size());
+        const char length[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                                static_cast<char>(n)};
+        bytes.append(length, 4);
+        bytes.append(fields[i].data(), fields[i].size());
+    }
+    return sha.Hex(bytes);
+}
+
+QString ChainValue(const QString& previous, const TFlashRecord& record)
+{
+    // The texts the database will hold: those of the values the record is written with.
+    const QVariantList values = RecordValues(record);
+    std::array<QByteArray, ChainedColumnCount> texts;
+    std::array<QByteArrayView, ChainedColumnCount> fields;
+    for (int i = 0; i < ChainedColumnCount; ++i) {
+        texts[static_cast<size_t>(i)] = values.value(ChainedPositions()[static_cast<size_t>(i)]).toString().toUtf8();
+        fields[static_cast<size_t>(i)] = texts[static_cast<size_t>(i)];
+    }
+    return QString::fromLatin1(ChainOfFields(previous.toLatin1(), fields.data()));
+}
+
+TChainBreak TChainCheck::FirstBreak() const
+{
+    TChainBreak first = TChainBreak::None;
+    qint64 at = -1;
+    for (const auto& [what, where] :
+         {std::pair{Local.Break, Local.FirstBroken}, {HeadBreak, HeadBroken}, {Server.Break, Server.FirstBroken}})
+        if (what != TChainBreak::None && (at < 0 || where < at)) {
+            first = what;
+            at = where;
+        }
+    return first;
+}
+
+qint64 TChainCheck::FirstBroken() const
+{
+    qint64 at = -1;
+    for (const auto& [what, where] :
+         {std::pair{Local.Break, Local.FirstBroken}, {HeadBreak, HeadBroken}, {Server.Break, Server.FirstBroken}})
+        if (what != TChainBreak::None && (at < 0 || where < at))
+            at = where;
+    return at;
+}
+
+int TChainCheck::ExitCode() const
+{
+    if (FirstBreak() != TChainBreak::None)
+        return 1;
+    const bool localWanted = Local.Checked || !Local.Error.isEmpty();
+    if ((localWanted && !Local.Checked) || (ServerAsked && !Server.Checked))
+        return 2;
+    return Local.Checked || Server.Checked ? 0 : 2;
+}
+
+QString TChainCheck::Verdict() const
+{
+    const TChainBreak what = FirstBreak();
+    if (what != TChainBreak::None) {
+        // Where it was found: the station's records, or the server's copy of them.
+        const bool onServer = Local.Break == TChainBreak::None && HeadBreak == TChainBreak::None;
+        const bool headsOnly = Local.Break == TChainBreak::None && HeadBreak != TChainBreak::None &&
+            (Server.Break == TChainBreak::None || HeadBroken <= Server.FirstBroken);
+        QString why = BreakText(what, ServerHeadSeq);
+        if (headsOnly && what == TChainBreak::Changed)
+            why = DicoText("ChaineAutreQueServeur", "les flashages du poste ne sont plus ceux que le serveur a reçus");
+        return DicoText("ChaineVerdictModifie", "modifié à partir du n° %1 : %2 (%3)", FirstBroken(), why,
+                        onServer && !headsOnly ? DicoText("ChaineSurServeur", "copie du serveur")
+                                               : DicoText("ChaineSurPoste", "base du poste"));
+    }
+    if (ExitCode() == 2)
+        return DicoText("ChaineVerdictInconnu", "vérification impossible : %1",
+                        !Local.Checked && !Local.Error.isEmpty() ? Local.Error : Server.Error);
+    return DicoText("ChaineVerdictIntact", "intact");
 }
 
 } // namespace ziv

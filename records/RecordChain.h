@@ -5,10 +5,22 @@
 // record changed, a number missing, two records swapped or the last ones cut away are
 // found by walking the chain. The server keeps, per station, the last number and chain
 // value it received (the head), so that a station's records ending before it show a cut.
+//
+// A chain value is the lower-case hexadecimal SHA-256 of the previous chain value's 64
+// characters followed by the record's fields in the order of ChainedColumns(): seq, id,
+// station, operator, port, connector, serial, program, sha256, digest, tool_version,
+// started, ended, utc_offset, result, reason, reason_code, fault, mismatches,
+// ms_identification, ms_sending, ms_verification, ms_copy, copy_path. Each field is its
+// text as the database holds it (numbers in decimal, times as RecordTimeText writes them),
+// in UTF-8, preceded by its length in bytes on four bytes, most significant first, so that
+// no two different records give the same bytes. The first record follows ChainStart().
 #include "records/FlashRecord.h"
 #include "records/RecordSettings.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace ziv {
 
@@ -16,6 +28,12 @@ namespace ziv {
 QString ChainStart();
 // The chain value of record (its Seq and fields) after previous.
 QString ChainValue(const QString& previous, const TFlashRecord& record);
+
+// The columns a chain value covers, in their order, and how many.
+const QStringList& ChainedColumns();
+inline constexpr int ChainedColumnCount = 24;
+// The chain value after previous of the fields' texts, ChainedColumnCount of them.
+QByteArray ChainOfFields(QByteArrayView previous, const QByteArrayView* fields);
 
 // What a walk of one chain found.
 enum class TChainBreak {
@@ -38,10 +56,18 @@ struct TChainWalk {
 
 struct TChainCheck {
     QString Station;
-    TChainWalk Local; // the station's database
+    TChainWalk Local; // the station's database (not walked for another station's records)
     bool ServerAsked = false; // a server is set
     TChainWalk Server; // the server's copy of the station's records
     qint64 ServerHeadSeq = 0; // the head the server keeps for the station
+    QString ServerHeadChain;
+    // The station's records against the server's head: TailCut when they end before it,
+    // Changed when the station's chain no longer leads to it (from HeadBroken on).
+    TChainBreak HeadBreak = TChainBreak::None;
+    qint64 HeadBroken = -1;
+    // The first break found, and its number: the station's, the server's or the heads'.
+    TChainBreak FirstBreak() const;
+    qint64 FirstBroken() const;
     // 0: every record chains; 1: one does not; 2: it could not tell.
     int ExitCode() const;
     // The verdict in French: "intact", or what was found from which number.

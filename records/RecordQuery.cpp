@@ -102,6 +102,9 @@ TFlashRecord RecordAt(const QSqlQuery& q, int c)
     r.CopyPath = q.value(c++).toString();
     ++c; // the day, from the start
     r.ReasonCode = q.value(c++).toString();
+    r.Digest = q.value(c++).toString();
+    r.Seq = q.value(c++).toLongLong();
+    r.Chain = q.value(c++).toString();
     return r;
 }
 

@@ -1,6 +1,8 @@
 #include "records/RecordSchema.h"
 
 #include "model/Dictionary.h"
+#include "records/RecordChain.h"
+#include "records/RecordQuery.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -82,8 +84,36 @@ QStringList Step(int version, TRecordSide side)
     if (version == 3)
         return {QStringLiteral("ALTER TABLE flash ADD COLUMN reason_code TEXT NOT NULL DEFAULT ''")};
     if (version == 4) {
-        // FIXME(w-chain): the digest and the chain.
-        return {};
+        // The program's digest and the chain. The station's records are numbered again 1, 2,
+        // 3 ... in their order (rows deleted before left gaps), the mark of each server moved
+        // with them; their chain values are computed after these statements (ChainRecords).
+        // On the server, the records already there keep no number: the chain of a station
+        // starts there at the first record sent with one. The server keeps each station's
+        // head itself, as records arrive; a record sent again (ON CONFLICT DO NOTHING) is
+        // no arrival, and a head never goes back.
+        if (station)
+            return {QStringLiteral("ALTER TABLE flash ADD COLUMN digest TEXT NOT NULL DEFAULT ''"),
+                    QStringLiteral("ALTER TABLE flash ADD COLUMN chain TEXT NOT NULL DEFAULT ''"),
+                    QStringLiteral("CREATE TEMP TABLE renumbered (old INTEGER PRIMARY KEY, new INTEGER NOT NULL)"),
+                    QStringLiteral("INSERT INTO renumbered SELECT seq, row_number() OVER (ORDER BY seq) FROM flash"),
+                    QStringLiteral("UPDATE flash SET seq = -(SELECT new FROM renumbered WHERE old = flash.seq)"),
+                    QStringLiteral("UPDATE flash SET seq = -seq"),
+                    QStringLiteral("UPDATE sent_mark SET last_seq = (SELECT count(*) FROM renumbered WHERE old <= "
+                                   "sent_mark.last_seq)"),
+                    QStringLiteral("DROP TABLE temp.renumbered")};
+        return {
+            QStringLiteral("ALTER TABLE flash ADD COLUMN digest TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("ALTER TABLE flash ADD COLUMN seq BIGINT"),
+            QStringLiteral("ALTER TABLE flash ADD COLUMN chain TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("CREATE INDEX flash_station_seq ON flash (station, seq)"),
+            QStringLiteral("CREATE TABLE flash_head (station TEXT PRIMARY KEY, seq BIGINT NOT NULL, "
+                           "chain TEXT NOT NULL)"),
+            QStringLiteral("CREATE OR REPLACE FUNCTION flash_head_moved() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "INSERT INTO flash_head (station, seq, chain) VALUES (NEW.station, NEW.seq, NEW.chain) "
+                           "ON CONFLICT (station) DO UPDATE SET seq = EXCLUDED.seq, chain = EXCLUDED.chain "
+                           "WHERE flash_head.seq < EXCLUDED.seq; RETURN NULL; END $$"),
+            QStringLiteral("CREATE TRIGGER flash_head_moves AFTER INSERT ON flash FOR EACH ROW WHEN (NEW.seq IS "
+                           "NOT NULL) EXECUTE FUNCTION flash_head_moved()")};
     }
     if (version == 5)
         return ReleaseSteps(side);
@@ -148,12 +178,40 @@ bool ReadVersion(QSqlDatabase& db, int* version, QString* error)
     return true;
 }
 
+// The chain values of the station's records numbered at step 4, in their order.
+bool ChainRecords(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    QSqlQuery write(db);
+    if (!read.exec(QStringLiteral("SELECT ") + RecordColumns() + QStringLiteral(" FROM flash ORDER BY seq")) ||
+        !write.prepare(QStringLiteral("UPDATE flash SET chain = ? WHERE seq = ?")))
+        return Fail(error,
+                    DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(),
+                             (read.lastError().isValid() ? read.lastError() : write.lastError()).text()));
+    QString previous = ChainStart();
+    while (read.next()) {
+        TFlashRecord r = RecordAt(read);
+        previous = ChainValue(previous, r);
+        write.addBindValue(previous);
+        write.addBindValue(r.Seq);
+        if (!write.exec())
+            return Fail(error,
+                        DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(),
+                                 write.lastError().text()));
+    }
+    return true;
+}
+
 bool Apply(QSqlDatabase& db, TRecordSide side, int from, int to, QString* error)
 {
-    for (int v = from + 1; v <= to; ++v)
+    for (int v = from + 1; v <= to; ++v) {
         for (const QString& sql : Step(v, side))
             if (!Exec(db, sql, error))
                 return false;
+        if (v == 4 && side == TRecordSide::Station && !ChainRecords(db, error))
+            return false;
+    }
     if (side == TRecordSide::Station && from == 0 &&
         !Exec(db, QStringLiteral("PRAGMA application_id = %1").arg(RecordApplicationId), error))
         return false;
@@ -229,7 +287,7 @@ QString RecordColumns()
 {
     return QStringLiteral("id, station, operator, port, connector, serial, program, sha256, tool_version, started, "
                           "ended, utc_offset, result, reason, fault, mismatches, ms_identification, ms_sending, "
-                          "ms_verification, ms_copy, copy_path, day, reason_code");
+                          "ms_verification, ms_copy, copy_path, day, reason_code, digest, seq, chain");
 }
 
 } // namespace ziv

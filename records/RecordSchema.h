@@ -29,6 +29,6 @@ bool CreateRecordSchemaAt(QSqlDatabase& db, TRecordSide side, int version, QStri
 
 // The columns of a record, in the order the queries give them, and how many.
 QString RecordColumns();
-inline constexpr int RecordColumnCount = 23;
+inline constexpr int RecordColumnCount = 26;
 
 } // namespace ziv

@@ -2,6 +2,7 @@
 
 #include "model/Dictionary.h"
 #include "records/ReasonCode.h"
+#include "records/RecordChain.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSettings.h"
 
@@ -182,8 +183,48 @@ QVariantList RecordValues(const TFlashRecord& r)
     for (const qint64 ms : r.PhaseMs)
         v << ms;
     v << text(r.CopyPath) << start.toOffsetFromUtc(start.offsetFromUtc()).date().toString(Qt::ISODate)
-      << text(r.ReasonCode);
+      << text(r.ReasonCode) << text(r.Digest) << r.Seq << text(r.Chain);
     return v;
+}
+
+QString AppendChained(QSqlDatabase& db, TFlashRecord* record)
+{
+    // The last number and chain value are read and the record written in one transaction
+    // that holds the file from its start: two writers (the tool and a command line) take
+    // turns, and neither numbers a record after a state the other has already changed.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return q.lastError().text();
+    QString why;
+    if (!q.exec(QStringLiteral("SELECT seq, chain FROM flash ORDER BY seq DESC LIMIT 1"))) {
+        why = q.lastError().text();
+    } else {
+        record->Seq = 1;
+        record->Chain = ChainStart();
+        if (q.next()) {
+            record->Seq = q.value(0).toLongLong() + 1;
+            record->Chain = q.value(1).toString();
+        }
+        q.finish();
+        record->Chain = ChainValue(record->Chain, *record);
+        if (!q.prepare(InsertRecordSql(false))) {
+            why = q.lastError().text();
+        } else {
+            for (const QVariant& v : RecordValues(*record))
+                q.addBindValue(v);
+            if (!q.exec())
+                why = q.lastError().text();
+        }
+    }
+    q.finish();
+    if (why.isEmpty() && q.exec(QStringLiteral("COMMIT")))
+        return {};
+    if (why.isEmpty())
+        why = q.lastError().text();
+    q.exec(QStringLiteral("ROLLBACK"));
+    record->Seq = 0;
+    record->Chain.clear();
+    return why;
 }
 
 class TStationRecords::TWorker : public QObject {
@@ -259,7 +300,7 @@ void TStationRecords::SetOnAppended(std::function<void()> told)
     onAppended_ = std::move(told);
 }
 
-bool TStationRecords::Append(TFlashRecord record, QString* error)
+bool TStationRecords::Append(TFlashRecord record, QString* error, TFlashRecord* kept)
 {
     std::function<void()> told;
     {
@@ -287,16 +328,8 @@ bool TStationRecords::Append(TFlashRecord record, QString* error)
     QString why;
     const auto write = [&] {
         QSqlDatabase db = connection_->Db();
-        QSqlQuery q(db);
-        if (!q.prepare(InsertRecordSql(false))) {
-            why = q.lastError().text();
-            return;
-        }
-        for (const QVariant& v : RecordValues(record))
-            q.addBindValue(v);
-        ok = q.exec();
-        if (!ok)
-            why = q.lastError().text();
+        why = AppendChained(db, &record);
+        ok = why.isEmpty();
     };
     QMetaObject::invokeMethod(worker_, write, Qt::BlockingQueuedConnection);
     if (!ok) {
@@ -307,6 +340,8 @@ bool TStationRecords::Append(TFlashRecord record, QString* error)
                                   QDir::toNativeSeparators(path_), why));
         return false;
     }
+    if (kept)
+        *kept = record;
     if (told)
         told();
     return true;

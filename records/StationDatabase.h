@@ -56,9 +56,10 @@ public:
     void SetOperator(const QString& name);
     QString Operator() const;
 
-    // Keeps the record, its Id, Station, Operator and ToolVersion filled in when empty.
-    // False, with error in French that says the flash was not recorded.
-    bool Append(TFlashRecord record, QString* error);
+    // Keeps the record, its Id, Station, Operator and ToolVersion filled in when empty, with
+    // the next number and its chain value (records/RecordChain.h); *kept, when given, is the
+    // record as kept. False, with error in French that says the flash was not recorded.
+    bool Append(TFlashRecord record, QString* error, TFlashRecord* kept = nullptr);
     // Told, on the thread that appended, after each record kept (the server's sender wakes up).
     void SetOnAppended(std::function<void()> told);
 
@@ -77,6 +78,9 @@ private:
     std::unique_ptr<TSqlConnection> connection_; // used on thread_ only
 };
 
+// Writes record into the station's table as the next one of its chain, its Seq and Chain
+// filled in; "" or the database's reason why not (nothing written then).
+QString AppendChained(QSqlDatabase& db, TFlashRecord* record);
 // The insertion of a record into the station's table ("?" for its values) and its values.
 QString InsertRecordSql(bool server, int rows = 1);
 QVariantList RecordValues(const TFlashRecord& record);

@@ -76,6 +76,7 @@ private slots:
         QSqlDatabase db = c.Db();
         QSqlQuery q(db);
         q.exec("DROP TABLE IF EXISTS flash");
+        q.exec("DROP TABLE IF EXISTS flash_head");
         q.exec("DROP TABLE IF EXISTS schema_version");
         q.exec("DROP TABLE IF EXISTS release");
     }
