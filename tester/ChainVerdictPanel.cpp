@@ -12,22 +12,6 @@ namespace ziv {
 
 namespace {
 
-QString BreakText(TChainBreak kind, const TChainCheck& check)
-{
-    switch (kind) {
-    case TChainBreak::Changed: return DicoText("HistoChaineChange", "un enregistrement a été changé");
-    case TChainBreak::Missing: return DicoText("HistoChaineManque", "un numéro manque");
-    case TChainBreak::OutOfOrder:
-        return DicoText("HistoChaineDesordre", "des enregistrements ne sont plus dans l'ordre");
-    case TChainBreak::TailCut:
-        return DicoText("HistoChaineFinCoupee",
-                        "les derniers enregistrements du poste ont été supprimés (le serveur en a reçu jusqu'au n° %1)",
-                        check.ServerHeadSeq);
-    case TChainBreak::None: break;
-    }
-    return {};
-}
-
 // The looks of the three verdicts and of a check under way.
 const char* const IntactLook = "QLabel { background: #d6f0d6; color: #006000; font-weight: bold; padding: 2px 8px; }";
 const char* const BrokenLook = "QLabel { background: #ffd6d6; color: #b00000; font-weight: bold; padding: 2px 8px; }";
@@ -47,7 +31,9 @@ TChainVerdictPanel::TChainVerdictPanel(TRecordSettings settings, QWidget* parent
     lbChaine_ = new QLabel(this);
     lbChaine_->setObjectName(QStringLiteral("lbChaine"));
     lbChaine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(lbChaine_, 0);
+    // A long reason (a server's message) wraps rather than widening the window.
+    lbChaine_->setWordWrap(true);
+    row->addWidget(lbChaine_, 1);
     pbVerifierChaine_ = new QPushButton(DicoText("HistoChaineVerifier", "Vérifier l'historique"), this);
     pbVerifierChaine_->setObjectName(QStringLiteral("pbVerifierChaine"));
     pbVerifierChaine_->setToolTip(DicoText("HistoChaineVerifierBulle",
@@ -55,8 +41,7 @@ TChainVerdictPanel::TChainVerdictPanel(TRecordSettings settings, QWidget* parent
                                            "serveur de l'usine : un enregistrement changé, supprimé ou déplacé y "
                                            "est trouvé."));
     connect(pbVerifierChaine_, &QPushButton::clicked, this, &TChainVerdictPanel::pbVerifierChaineClick);
-    row->addWidget(pbVerifierChaine_);
-    row->addStretch(1);
+    row->addWidget(pbVerifierChaine_, 0, Qt::AlignTop);
     // The windows opened at once over one large database walk it once.
     Check(true);
 }
@@ -82,26 +67,19 @@ QString TChainVerdictPanel::VerdictText(const TChainCheck& check)
 {
     switch (check.ExitCode()) {
     case 0:
+        if (check.Local.Records == 0 && check.Server.Records == 0)
+            return DicoText("HistoChaineVide", "Historique intact : aucun flashage enregistré");
         return DicoText("HistoChaineIntacte", "Historique intact : %1 enregistrement(s), jusqu'au n° %2",
                         check.Local.Records, check.Local.HeadSeq);
-    case 1: {
-        const bool local = check.Local.Break != TChainBreak::None;
-        const TChainWalk& walk = local ? check.Local : check.Server;
-        if (walk.Break == TChainBreak::None)
-            return check.Verdict();
-        const QString what = BreakText(walk.Break, check);
-        return local
-            ? DicoText("HistoChaineModifiee", "Historique modifié à partir du n° %1 : %2", walk.FirstBroken, what)
-            : DicoText("HistoChaineModifieeServeur",
-                       "Historique modifié à partir du n° %1 dans la copie du serveur : %2", walk.FirstBroken, what);
-    }
+    case 1:
+        // What was found, from which number, and where: as the command line says it.
+        return DicoText("HistoChaineModifiee", "Historique %1", check.Verdict());
     default: break;
     }
-    QString why = !check.Local.Checked ? check.Local.Error : check.Server.Error;
+    QString why = !check.Local.Checked && !check.Local.Error.isEmpty() ? check.Local.Error : check.Server.Error;
     if (why.isEmpty())
         why = check.Verdict();
-    return DicoText("HistoChaineNonVerifiee", "Historique non vérifié : %1",
-                    why.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return DicoText("HistoChaineNonVerifiee", "Historique non vérifié : %1", why.simplified());
 }
 
 void TChainVerdictPanel::Show(const TChainCheck& check)

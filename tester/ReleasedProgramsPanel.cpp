@@ -47,7 +47,7 @@ QString SourceText(const TReleaseList& list, bool* warn)
     const int released = static_cast<int>(list.Releases.size()) - revoked;
     const QString serverError = list.ServerError.isEmpty()
         ? DicoText("HistoLiberesServeurMuet", "le serveur ne répond pas")
-        : QString(list.ServerError).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        : list.ServerError.simplified();
     *warn = false;
     switch (list.Source) {
     case TReleaseList::TSource::Station:
@@ -61,10 +61,10 @@ QString SourceText(const TReleaseList& list, bool* warn)
     case TReleaseList::TSource::Copy:
         *warn = true;
         return DicoText("HistoLiberesSourceCopie",
-                        "Le serveur de l'usine n'a pas donné sa liste (%1) : voici la copie que le poste en garde, "
-                        "reçue il y a %2 (le %3) : %4 programme(s) libéré(s), %5 révoqué(s).",
-                        serverError, AgeText(list.FetchedAt.secsTo(QDateTime::currentDateTimeUtc())),
-                        TimeText(list.FetchedAt), released, revoked);
+                        "Copie de la liste du serveur gardée par le poste, reçue il y a %1 (le %2) : %3 programme(s) "
+                        "libéré(s), %4 révoqué(s). Le serveur de l'usine n'a pas donné sa liste : %5",
+                        AgeText(list.FetchedAt.secsTo(QDateTime::currentDateTimeUtc())), TimeText(list.FetchedAt),
+                        released, revoked, serverError);
     case TReleaseList::TSource::None: break;
     }
     *warn = true;
@@ -145,7 +145,7 @@ void TReleasedProgramsPanel::Show(const TReleaseRead& read)
 {
     pbRelireLiberes_->setEnabled(true);
     bool warn = true;
-    const QString source = read.Ok ? SourceText(read.List, &warn) : read.Error;
+    const QString source = read.Ok ? SourceText(read.List, &warn) : read.Error.simplified();
     lbLiberes_->setText(source);
     lbLiberes_->setStyleSheet(warn ? QStringLiteral("color: #b00000; font-weight: bold") : QString());
     const QVector<TRelease>& releases = read.List.Releases;
@@ -186,7 +186,9 @@ void TReleasedProgramsPanel::Show(const TReleaseRead& read)
         digestFont.setStrikeOut(r.Revoked());
         digest->setFont(digestFont);
     }
-    dgLiberes_->resizeColumnsToContents();
+    // Every column as wide as its texts but the last, which takes the rest of the table.
+    for (int c = 0; c < Count - 1; ++c)
+        dgLiberes_->resizeColumnToContents(c);
     // A long note does not push the others away: its tooltip holds it whole.
     for (const int c : {static_cast<int>(Note), static_cast<int>(Name)})
         dgLiberes_->setColumnWidth(c, std::min(dgLiberes_->columnWidth(c), 280));
