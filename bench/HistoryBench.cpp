@@ -18,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
@@ -161,6 +162,8 @@ int main(int argc, char** argv)
         if (!dlg.Ready() || dlg.Model()->Total() < n)
             std::fprintf(stderr, "window: %s\n", qPrintable(dlg.lbTotal()->text()));
     }
+    // The check of the chain that the windows started beside them ends before anything else is timed.
+    QThreadPool::globalInstance()->waitForDone();
 
     std::printf("\n%-44s %10s %10s %10s\n", "", "median", "p95", "goal");
     std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "writing one record", Median(write), Percentile(write, 0.95),
