@@ -146,7 +146,13 @@ void TReleasedProgramsPanel::Show(const TReleaseRead& read)
     pbRelireLiberes_->setEnabled(true);
     bool warn = true;
     const QString source = read.Ok ? SourceText(read.List, &warn) : read.Error.simplified();
-    lbLiberes_->setText(source);
+    // Whether this station's flashes are held to the list.
+    const QString rule = settings_.ReleaseRequired
+        ? DicoText("HistoLiberesExigee", "Ce poste ne flashe que les programmes libérés.")
+        : DicoText("HistoLiberesNonExigee",
+                   "Ce poste flashe aussi les programmes non libérés ([HISTORIQUE] LIBERATION n'est pas "
+                   "« obligatoire »).");
+    lbLiberes_->setText(source + QLatin1Char(' ') + rule);
     lbLiberes_->setStyleSheet(warn ? QStringLiteral("color: #b00000; font-weight: bold") : QString());
     const QVector<TRelease>& releases = read.List.Releases;
     const int n = static_cast<int>(releases.size());

@@ -378,18 +378,20 @@ private slots:
         QTest::newRow("French") << 0 << QString::fromUtf8("Programmes libérés") << QString::fromUtf8("Révoqué")
                                 << QString::fromUtf8("Libéré")
                                 << QString::fromUtf8("Liste du poste (pas de serveur de l'usine) : 1 programme(s) "
-                                                     "libéré(s), 1 révoqué(s).");
+                                                     "libéré(s), 1 révoqué(s). Ce poste ne flashe que les programmes "
+                                                     "libérés.");
         QTest::newRow("English") << 1 << QStringLiteral("Released programs") << QStringLiteral("Revoked")
                                  << QStringLiteral("Released")
                                  << QStringLiteral("The station's list (no factory server): 1 program(s) released, "
-                                                   "1 revoked.");
+                                                   "1 revoked. This station flashes released programs only.");
     }
     void releasedPrograms()
     {
         QFETCH(int, langue);
         const TScopedLanguage language(langue);
         TesterContext c;
-        const TRecordSettings settings = StationAt(c.Path("poste.sqlite"));
+        TRecordSettings settings = StationAt(c.Path("poste.sqlite"));
+        settings.ReleaseRequired = true;
         ReleaseTwoRevokeOne(settings);
         if (QTest::currentTestFailed())
             return;
