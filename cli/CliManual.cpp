@@ -221,6 +221,34 @@ const TPage& CliManual()
               {1, {"ManCliHistorySortie1", "base ou serveur illisible ; avec --push, des enregistrements attendent "
                                            "encore ou aucun serveur n'est réglé"}},
               WrongUse}},
+            {"release",
+             {"UsageCliRelease", "release FICHIER.KRV [--note TEXTE] | release --revoke EMPREINTE --note TEXTE | "
+                                 "release --list [--json]"},
+             {"ManCliReleaseResume", "libère un programme, révoque sa libération ou écrit la liste"},
+             {"ManCliReleaseTexte",
+              "Libère le programme du fichier : son empreinte (SHA-256 de ce que le flashage écrit dans le bloc, "
+              "que les descriptions et les noms ne changent pas), son nom, son numéro (K00), la note, qui (le nom "
+              "de connexion) et quand sont gardés dans la liste des programmes libérés, sur le serveur de l'usine "
+              "quand la section [HISTORIQUE] en nomme un (SERVEUR), sinon dans la base du poste. Un programme déjà "
+              "libéré le reste tel quel. Avec LIBERATION=obligatoire, seuls les programmes libérés sont flashés.\n"
+              "Sur le serveur, ses rôles décident qui libère et révoque ; sans serveur, chacun le peut.\n"
+              "L'empreinte se donne en entier ou par ses 16 premiers chiffres au moins, s'ils ne désignent qu'un "
+              "programme."},
+             {{"--note", {"ManArgTexte", "TEXTE"},
+               {"ManCliReleaseNote", "pourquoi : facultative pour une libération, obligatoire pour une révocation"}},
+              {"--revoke", {"ManArgEmpreinte", "EMPREINTE"},
+               {"ManCliReleaseRevoke", "révoque la libération du programme de cette empreinte"}},
+              {"--list", {}, {"ManCliReleaseList", "écrit la liste des programmes libérés et révoqués"}},
+              {"--json", {},
+               {"ManCliReleaseJson", "avec --list, un objet JSON par ligne (digest, name, program_number, note, "
+                                     "released_by, released_at, revoked_by, revoked_at, revoke_note)"}}},
+             {{0, {"ManCliReleaseSortie0", "fait"}},
+              {1, {"ManCliReleaseSortie1", "refusé, le message dit pourquoi : le serveur refuse le rôle, le programme "
+                                           "est incomplet, l'empreinte est inconnue ou déjà révoquée ; ou base ou "
+                                           "serveur injoignable"}},
+              {2, {"ManCliReleaseSortie2", "mauvais usage : révocation sans note, option inconnue, fichier qui ne se "
+                                           "charge pas"}},
+              Interrupted}},
         },
         {{"--port", {"ManArgNom", "NOM"},
           {"ManCliOptPort", "le port du bloc (/dev/ttyUSB0, COM1, BLOC-VIRTUEL, un pseudo-terminal...) au lieu de "

@@ -80,6 +80,12 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--push") {
             o.Push = true;
             o.HistoryOptions = true;
+        } else if ((a == "--note" || a == "--revoke") && hasValue) {
+            (a == "--note" ? o.Note : o.Revoke) = args[++i];
+            o.ReleaseOptions = true;
+        } else if (a == "--list") {
+            o.List = true;
+            o.ReleaseOptions = true;
         } else if (a.startsWith("--")) {
             o.WrongUse = true;
         } else {

@@ -34,6 +34,11 @@ struct TCliOptions {
     bool Csv = false;
     bool Push = false;
     bool HistoryOptions = false; // one of the options above was given
+    // release: the note (--note), the digest to revoke (--revoke), the list (--list).
+    QString Note;
+    QString Revoke;
+    bool List = false;
+    bool ReleaseOptions = false; // one of the options above was given
 
     QString Command() const { return Words.value(0); }
     QStringList Operands() const { return Words.mid(1); }

@@ -61,8 +61,7 @@ bool TReleaseWatch::Open(QString* error)
             *error = DicoText("BaseInaccessible",
                               "La base des flashages %1 ne peut pas être ouverte : %2. L'outil fonctionne sans "
                               "enregistrer les flashages dans la base.",
-                              QDir::toNativeSeparators(path_),
-                              QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : why));
+                              QDir::toNativeSeparators(path_), QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : why));
         Close();
         return false;
     };

@@ -96,6 +96,7 @@ private slots:
         QVERIFY2(server_->Start(), qPrintable(server_->Error()));
         QVERIFY(Sql("DROP TABLE IF EXISTS release"));
         QVERIFY(Sql("DROP TABLE IF EXISTS flash"));
+        QVERIFY(Sql("DROP TABLE IF EXISTS flash_head"));
         QVERIFY(Sql("DROP TABLE IF EXISTS schema_version"));
     }
 
@@ -150,6 +151,15 @@ private slots:
         QVERIFY2(ReadReleaseList(quality, &list, &error), qPrintable(error));
         QCOMPARE(list.Releases.size(), 1);
         QVERIFY(!list.Releases[0].Revoked());
+
+        // The command line: refused, exit 1, with why; the list is read.
+        const Station cli(QStringLiteral("POSTE-CLI"), line.Server);
+        Station::Run run = cli.Cli({"release", cli.Path("p.KRV"), "--note", "essai"});
+        QCOMPARE(run.Code, 1);
+        QVERIFY2(QString::fromLocal8Bit(run.Err).contains("atelier"), run.Err.constData());
+        run = cli.Cli({"release", "--list", "--json"});
+        QVERIFY2(run.Code == 0, run.Err.constData());
+        QCOMPARE(run.Out.count('\n'), 1);
     }
 
     // The server away: a station that fetched the list once uses its copy, with its time

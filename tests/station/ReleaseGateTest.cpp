@@ -1,5 +1,6 @@
 // The release gate: what it lets through and why it refuses, on the station's own list and
 // on its copy of the server's list (old, or never received: the gate fails closed).
+#include "station/ReleaseGate.h"
 #include "common/Programs.h"
 #include "common/TestRegistry.h"
 #include "link/ProgramDigest.h"
@@ -8,7 +9,6 @@
 #include "records/ReleaseStore.h"
 #include "records/StationDatabase.h"
 #include "sim/VirtualBlock.h"
-#include "station/ReleaseGate.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -79,8 +79,7 @@ private slots:
             << Change([](TProgramme& p) { p.Equations[0]->SetBit(1, "ent2p"); }) << false << false
             << QStringList{"n'est pas libéré", "numéro 32", released, "service qualité"};
         QTest::newRow("one parameter changed") << Change([](TProgramme& p) { p.Parametres[4] = "0B"; }) << false
-                                               << false
-                                               << QStringList{"n'est pas libéré", released, "service qualité"};
+                                               << false << QStringList{"n'est pas libéré", released, "service qualité"};
         QTest::newRow("another program") << Change([](TProgramme& p) {
             p.Parametres[0] = "21";
             p.Equations[0]->SetBit(1, "ent3p");
@@ -158,8 +157,9 @@ private slots:
                                         << QStringList{"aucune liste", "serveur injoignable"};
         QTest::newRow("never tried") << -1 << "" << false << QStringList{"aucune liste", "pas encore de contact"};
         QTest::newRow("old, server away") << 125 << "serveur injoignable" << true
-                                          << QStringList{"liste des programmes libérés du ", ", il y a 2 h : serveur "
-                                                                                             "injoignable"};
+                                          << QStringList{"liste des programmes libérés du ",
+                                                         ", il y a 2 h : serveur "
+                                                         "injoignable"};
         QTest::newRow("old, no news") << 30 * 60 << "" << true << QStringList{"il y a 30 h", "pas de nouvelles"};
         QTest::newRow("fresh") << 1 << "" << true << QStringList();
     }
@@ -179,8 +179,9 @@ private slots:
             QVERIFY2(c.OpenStation(s.DatabasePath, &why), qPrintable(why));
             QSqlDatabase db = c.Db();
             QSqlQuery q(db);
-            QVERIFY(q.prepare("INSERT INTO release_copy (id, digest, name, program_number, note, released_by, "
-                              "released_at) VALUES (1, ?, 'POMPE.KRV', 32, '', 'qualite', '2026-01-01T00:00:00.000Z')"));
+            QVERIFY(
+                q.prepare("INSERT INTO release_copy (id, digest, name, program_number, note, released_by, "
+                          "released_at) VALUES (1, ?, 'POMPE.KRV', 32, '', 'qualite', '2026-01-01T00:00:00.000Z')"));
             q.addBindValue(ProgramDigest(p, Table()));
             QVERIFY(q.exec());
             const QDateTime now = QDateTime::currentDateTimeUtc();
