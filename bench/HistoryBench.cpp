@@ -8,6 +8,7 @@
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSender.h"
+#include "records/RecordSettings.h"
 #include "records/ReleaseList.h"
 #include "records/StationDatabase.h"
 #include "sim/VirtualBlock.h"
@@ -28,6 +29,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace ziv;
@@ -54,6 +56,14 @@ TFlashRecord Record(int i, const QDateTime& first)
     return r;
 }
 
+// The processor time used so far by every thread of the process (ms).
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -66,8 +76,9 @@ double Percentile(std::vector<double> v, double p)
     return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-// The records written straight into the table, in transactions of 50,000.
-bool Fill(const QString& path, int n, const QDateTime& first)
+// The records written straight into the table, in transactions of 50,000, numbered and
+// chained as the station's writer does; station: all of them of that station.
+bool Fill(const QString& path, int n, const QDateTime& first, const QString& station = {})
 {
     TSqlConnection c;
     QString error;
@@ -83,6 +94,8 @@ bool Fill(const QString& path, int n, const QDateTime& first)
         if (i % 50000 == 0)
             db.transaction();
         TFlashRecord r = Record(i, first);
+        if (!station.isEmpty())
+            r.Station = station;
         r.Seq = i + 1;
         r.Chain = chain = ChainValue(chain, r);
         const QVariantList values = RecordValues(r);
@@ -266,6 +279,24 @@ int main(int argc, char** argv)
     // The check of the chain that the windows started beside them ends before anything else is timed.
     QThreadPool::globalInstance()->waitForDone();
 
+    // The chain of every record walked, as history --verify does on a station without a server.
+    std::vector<double> verify;
+    std::vector<double> verifyCpu; // the processor time of every thread, for a machine shared with others
+    for (int i = 0; i < 3; ++i) {
+        const double cpu = ProcessCpuMs();
+        TRecordSettings settings;
+        settings.DatabasePath = path;
+        settings.Station = QStringLiteral("POSTE-1");
+        QElapsedTimer v;
+        v.start();
+        const TChainCheck check = VerifyRecordChain(settings);
+        verify.push_back(static_cast<double>(v.nsecsElapsed()) / 1e6);
+        verifyCpu.push_back(ProcessCpuMs() - cpu);
+        if (check.ExitCode() != 0 || check.Local.Records != n + 500)
+            std::fprintf(stderr, "verify: %s (%lld records)\n", qPrintable(check.Verdict()),
+                         static_cast<long long>(check.Local.Records));
+    }
+
     std::printf("\n%-44s %10s %10s %10s\n", "", "median", "p95", "goal");
     std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "writing one record", Median(write), Percentile(write, 0.95),
                 "< 2 ms");
@@ -273,6 +304,10 @@ int main(int argc, char** argv)
                 Percentile(story, 0.95), "< 5 ms");
     std::printf("%-44s %8.1f ms %8.1f ms %10s\n", "the history window shown", Median(window), Percentile(window, 0.95),
                 "< 200 ms");
+    std::printf("%-44s %8.0f ms %8.0f ms %10s\n", "the chain of every record checked", Median(verify),
+                Percentile(verify, 0.95), "< 3000 ms");
+    std::printf("%-44s %8.0f ms %8.0f ms\n", "  the same, processor time of its threads", Median(verifyCpu),
+                Percentile(verifyCpu, 0.95));
 
     // Sending to a server: the first 100,000 records (or all when fewer).
     ziv::test::PgServer server;
@@ -283,7 +318,7 @@ int main(int argc, char** argv)
     QTemporaryDir sendDir;
     const QString sendPath = sendDir.filePath("envoi.sqlite");
     const int toSend = std::min(n, 100000);
-    if (!Fill(sendPath, toSend, first))
+    if (!Fill(sendPath, toSend, first, QStringLiteral("POSTE-1")))
         return 1;
     TRecordPusher pusher(sendPath, server.Connection());
     QElapsedTimer s;
@@ -297,6 +332,23 @@ int main(int argc, char** argv)
     const double seconds = static_cast<double>(s.elapsed()) / 1000.0;
     std::printf("%-44s %8.0f /s (%lld records in %.1f s, batches of %d) goal >= 2000/s\n", "sending to the server",
                 static_cast<double>(sent) / seconds, static_cast<long long>(sent), seconds, pusher.BatchSize);
+    // The station's chain and the server's copy of it, as history --verify does with a server.
+    TRecordSettings settings;
+    settings.DatabasePath = sendPath;
+    settings.Station = QStringLiteral("POSTE-1");
+    settings.Server = server.Connection();
+    TRecordSettings alone = settings;
+    alone.Server.clear();
+    s.restart();
+    VerifyRecordChain(alone);
+    const qint64 stationAlone = s.elapsed();
+    s.restart();
+    const TChainCheck check = VerifyRecordChain(settings);
+    std::printf("%-44s %8lld ms (the station's alone %lld ms; %lld records on the station, %lld of its station "
+                "on the server): %s\n",
+                "the chain checked against the server", static_cast<long long>(s.elapsed()),
+                static_cast<long long>(stationAlone), static_cast<long long>(check.Local.Records),
+                static_cast<long long>(check.Server.Records), qPrintable(check.Verdict()));
     if (!BenchReleaseGate())
         return 1;
     return 0;

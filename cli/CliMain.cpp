@@ -33,7 +33,7 @@ enum TNeeds : unsigned {
     JsonOutput = 64, // takes --json
     NoVerdict2 = 128, // as cmp: trouble before any verdict (settings without table) exits 2
     Listing = 256, // takes several --port, --probe and --json
-    Records = 512, // takes the history's filters, --csv, --json and --push
+    Records = 512, // takes the history's filters, --csv, --json, --push and --verify
     Releases = 1024, // takes --note, --revoke, --list and --json
 };
 

@@ -200,13 +200,22 @@ const TPage& CliManual()
               WrongUse}},
             {"history",
              {"UsageCliHistory", "history [--serial S] [--program FICHIER.KRV | --sha HASH] [--since DATE] "
-                                 "[--until DATE] [--result R] [--station S] [--csv | --json] | history --push"},
+                                 "[--until DATE] [--result R] [--station S] [--csv | --json] | history --push | "
+                                 "history --verify [--station S]"},
              {"ManCliHistoryResume", "écrit les enregistrements des flashages, ou les envoie au serveur"},
              {"ManCliHistoryTexte",
               "Écrit les essais de flashage qui répondent aux filtres, du plus ancien au plus récent, depuis "
               "le serveur de l'usine quand la section [HISTORIQUE] en nomme un (SERVEUR), sinon depuis la base "
               "du poste (BASE). Les dates sont des jours AAAA-MM-JJ, bornes comprises.\n"
-              "Avec --push, envoie au serveur ce qu'il n'a pas encore, pour une tâche planifiée."},
+              "Avec --push, envoie au serveur ce qu'il n'a pas encore, pour une tâche planifiée.\n"
+              "Avec --verify, parcourt la chaîne des flashages du poste (avec --station, ceux de ce poste sur "
+              "le serveur), et la copie du serveur quand un serveur est réglé, et compare le dernier numéro du "
+              "poste à celui que le serveur a reçu. Écrit « intact », ou « modifié à partir du n° » du premier "
+              "flashage qui ne s'enchaîne pas et ce qui a été trouvé : un flashage modifié, un numéro qui "
+              "manque, des flashages dans le désordre, ou les flashages du poste qui s'arrêtent avant le dernier "
+              "numéro reçu par le serveur. Un flashage supprimé sur le poste avant d'avoir atteint le serveur ne "
+              "laisse pas de trace ; les flashages d'avant la chaîne ne sont garantis qu'à partir du moment où "
+              "la base a été mise à jour."},
              {{"--serial", {"ManArgSerie", "S"}, {"ManCliHistorySerial", "un numéro de série de bloc"}},
               {"--program", {"ManArgFichierKrv", "FICHIER.KRV"}, {"ManCliHistoryProgram", "le nom du fichier programme"}},
               {"--sha", {"ManArgHash", "HASH"}, {"ManCliHistorySha", "le SHA-256 du fichier programme"}},
@@ -216,10 +225,16 @@ const TPage& CliManual()
               {"--station", {"ManArgPoste", "S"}, {"ManCliHistoryStation", "un nom de poste"}},
               {"--csv", {}, {"ManCliHistoryCsv", "en CSV avec une ligne d'en-tête"}},
               {"--json", {}, {"ManCliHistoryJson", "un objet JSON par ligne"}},
-              {"--push", {}, {"ManCliHistoryPush", "envoie au serveur les enregistrements en attente"}}},
+              {"--push", {}, {"ManCliHistoryPush", "envoie au serveur les enregistrements en attente"}},
+              {"--verify", {}, {"ManCliHistoryVerify", "vérifie la chaîne des flashages"}}},
              {{0, {"ManCliHistorySortie0", "fait ; avec --push, plus rien n'attend"}},
               {1, {"ManCliHistorySortie1", "base ou serveur illisible ; avec --push, des enregistrements attendent "
                                            "encore ou aucun serveur n'est réglé"}},
+              {0, {"ManCliHistoryVerifSortie0", "avec --verify : chaque flashage s'enchaîne"}},
+              {1, {"ManCliHistoryVerifSortie1", "avec --verify : un flashage ne s'enchaîne pas (le premier numéro "
+                                                "et ce qui a été trouvé sont écrits)"}},
+              {2, {"ManCliHistoryVerifSortie2", "avec --verify : impossible de le dire (pas de base, serveur "
+                                                "injoignable)"}},
               WrongUse}},
             {"release",
              {"UsageCliRelease", "release FICHIER.KRV [--note TEXTE] | release --revoke EMPREINTE --note TEXTE | "

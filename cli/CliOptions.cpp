@@ -86,6 +86,9 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--list") {
             o.List = true;
             o.ReleaseOptions = true;
+        } else if (a == "--verify") {
+            o.Verify = true;
+            o.HistoryOptions = true;
         } else if (a.startsWith("--")) {
             o.WrongUse = true;
         } else {

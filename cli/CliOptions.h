@@ -24,7 +24,8 @@ struct TCliOptions {
     bool WrongUse = false; // an unknown option or a value that is not valid
     QStringList Words; // the command word and its operands, in order
     // history: the records a filter keeps (--serial, --program or --sha, --since, --until,
-    // --result, --station), as CSV (--csv) or JSON lines (--json); --push sends instead.
+    // --result, --station), as CSV (--csv) or JSON lines (--json); --push sends instead;
+    // --verify checks the records' chain (of --station's records).
     QString Serial;
     QString Program;
     QString Since;
@@ -33,6 +34,7 @@ struct TCliOptions {
     QString Station;
     bool Csv = false;
     bool Push = false;
+    bool Verify = false;
     bool HistoryOptions = false; // one of the options above was given
     // release: the note (--note), the digest to revoke (--revoke), the list (--list).
     QString Note;

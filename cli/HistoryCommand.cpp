@@ -1,9 +1,11 @@
 // history: the flash records, from the server when the settings name one, else from the
-// station's database; --push sends to the server what it does not have yet.
+// station's database; --push sends to the server what it does not have yet; --verify walks
+// the records' chain.
 #include "cli/CliConsole.h"
 #include "cli/Commands.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
+#include "records/RecordChain.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSender.h"
@@ -59,12 +61,44 @@ int Push(const TRecordSettings& settings)
     return 0;
 }
 
+// The chain of the station's records (of --station's on the server): the verdict, then
+// what was walked.
+int Verify(const TRecordSettings& settings, const QString& station)
+{
+    const TChainCheck check = VerifyRecordChain(settings, station);
+    const int code = check.ExitCode();
+    if (code == 2) {
+        Err(check.Verdict());
+        return code;
+    }
+    Out(check.Verdict().toLocal8Bit() + '\n');
+    if (check.Local.Checked)
+        Out(DicoText("ChaineWalkPoste", "Base du poste : %1 flashage(s), dernier n° %2.", check.Local.Records,
+                     check.Local.HeadSeq)
+                .toLocal8Bit() +
+            '\n');
+    if (check.Server.Checked)
+        Out(DicoText("ChaineWalkServeur", "Serveur, poste %1 : %2 flashage(s) numérotés, dernier n° reçu %3.",
+                     check.Station, check.Server.Records, check.ServerHeadSeq)
+                .toLocal8Bit() +
+            '\n');
+    return code;
+}
+
 } // namespace
 
 int HistoryCommand(const TCliContext& context)
 {
     const TCliOptions& o = context.Options;
     const TRecordSettings settings = ReadRecordSettings(TIniFile(o.SettingsPath));
+    if (o.Verify) {
+        if (o.Push || o.Csv || o.Json || !o.Serial.isEmpty() || !o.Program.isEmpty() || !o.Since.isEmpty() ||
+            !o.Until.isEmpty() || !o.Result.isEmpty()) {
+            Err(DicoText("HistoriqueVerifSeul", "--verify ne se combine qu'avec --station."));
+            return 2;
+        }
+        return Verify(settings, o.Station);
+    }
     if (o.Push) {
         if (o.Csv || o.Json || !o.Serial.isEmpty() || !o.Program.isEmpty() || !o.Since.isEmpty() ||
             !o.Until.isEmpty() || !o.Result.isEmpty() || !o.Station.isEmpty()) {

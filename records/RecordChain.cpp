@@ -6,7 +6,9 @@
 
 #include <QVariantList>
 #include <array>
+#include <cstring>
 #include <openssl/evp.h>
+#include <vector>
 
 namespace ziv {
 
@@ -29,14 +31,20 @@ public:
     TSha256(const TSha256&) = delete;
     TSha256& operator=(const TSha256&) = delete;
     // The lower-case hexadecimal digest of bytes.
-    QByteArray Hex(const QByteArray& bytes)
+    QByteArray Hex(const char* bytes, size_t size)
     {
         unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
+        unsigned int length = 0;
         EVP_DigestInit_ex(ctx_, md_, nullptr);
-        EVP_DigestUpdate(ctx_, bytes.constData(), static_cast<size_t>(bytes.size()));
-        EVP_DigestFinal_ex(ctx_, digest, &size);
-        return QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(size)).toHex();
+        EVP_DigestUpdate(ctx_, bytes, size);
+        EVP_DigestFinal_ex(ctx_, digest, &length);
+        static const char digits[] = "0123456789abcdef";
+        QByteArray hex(static_cast<qsizetype>(length) * 2, Qt::Uninitialized);
+        for (unsigned int i = 0; i < length; ++i) {
+            hex[2 * i] = digits[digest[i] >> 4];
+            hex[2 * i + 1] = digits[digest[i] & 15];
+        }
+        return hex;
     }
 
 private:
@@ -90,18 +98,28 @@ const QStringList& ChainedColumns()
 
 QByteArray ChainOfFields(QByteArrayView previous, const QByteArrayView* fields)
 {
+    // The bytes hashed, laid out in one buffer kept from one record to the next.
     thread_local TSha256 sha;
-    thread_local QByteArray bytes;
-    bytes.resize(0);
-    bytes.append(previous.data(), previous.size());
+    thread_local std::vector<char> bytes;
+    size_t size = static_cast<size_t>(previous.size());
+    for (int i = 0; i < ChainedColumnCount; ++i)
+        size += 4 + static_cast<size_t>(fields[i].size());
+    if (bytes.size() < size)
+        bytes.resize(size);
+    char* at = bytes.data();
+    std::memcpy(at, previous.data(), static_cast<size_t>(previous.size()));
+    at += previous.size();
     for (int i = 0; i < ChainedColumnCount; ++i) {
         const auto n = static_cast<quint32>(fields[i].size());
-        const char length[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                                static_cast<char>(n)};
-        bytes.append(length, 4);
-        bytes.append(fields[i].data(), fields[i].size());
+        *at++ = static_cast<char>(n >> 24);
+        *at++ = static_cast<char>(n >> 16);
+        *at++ = static_cast<char>(n >> 8);
+        *at++ = static_cast<char>(n);
+        if (n > 0)
+            std::memcpy(at, fields[i].data(), n);
+        at += n;
     }
-    return sha.Hex(bytes);
+    return sha.Hex(bytes.data(), size);
 }
 
 QString ChainValue(const QString& previous, const TFlashRecord& record)

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
+
 namespace ziv {
 
 // The chain value before a station's first record.
@@ -34,6 +36,11 @@ const QStringList& ChainedColumns();
 inline constexpr int ChainedColumnCount = 24;
 // The chain value after previous of the fields' texts, ChainedColumnCount of them.
 QByteArray ChainOfFields(QByteArrayView previous, const QByteArrayView* fields);
+
+// Gives the chain values of every record of a station's database, in the order of their
+// numbers, from the fields as the database holds them (an older database, brought up to
+// date). False, with error in French.
+bool ChainStationRecords(QSqlDatabase& db, QString* error);
 
 // What a walk of one chain found.
 enum class TChainBreak {
@@ -76,7 +83,8 @@ struct TChainCheck {
 
 // Walks the station's chain in the station's database, and the server's copy when the
 // settings name a server, and compares the station's head with the server's. station ""
-// is the settings' own.
-TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station = {});
+// is the settings' own. parts: how many parts of the station's chain are walked at once,
+// each on a thread of its own (0: one for a short chain, else one per processor, up to 4).
+TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station = {}, int parts = 0);
 
 } // namespace ziv

@@ -11,9 +11,14 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace ziv {
 
@@ -22,6 +27,8 @@ namespace {
 // How many of the records after a broken one are looked at for the record that belongs
 // there (records out of order rather than changed).
 constexpr int OrderLookAhead = 1000;
+// Below this many records, the station's chain is walked in one part.
+constexpr qint64 StationPartSize = 100000;
 
 // One record as a walk reads it.
 struct TChainRow {
@@ -48,17 +55,28 @@ bool FoundFurtherOn(const TNextRow& next, QByteArrayView previous, qint64 expect
     return false;
 }
 
+// Where a walk starts and ends: the first number, the chain value before it, and the last
+// number (the rows after it belong to another walk).
+struct TWalkRange {
+    qint64 From = 1;
+    QByteArray Previous = ChainStart().toLatin1();
+    qint64 To = std::numeric_limits<qint64>::max();
+};
+
 // Walks rows in the order of their numbers. anchored: the first record may come after
 // number 1 (the server's copy starts at the first record sent with its chain value); it is
 // taken as it stands. watchSeq's chain value goes to *watched.
-void Walk(const TNextRow& next, bool anchored, TChainWalk* walk, qint64 watchSeq = 0, QByteArray* watched = nullptr)
+void Walk(const TNextRow& next, bool anchored, TChainWalk* walk, TWalkRange range = {}, qint64 watchSeq = 0,
+          QByteArray* watched = nullptr)
 {
     walk->Checked = true;
-    qint64 expected = 1;
-    QByteArray previous = ChainStart().toLatin1();
+    qint64 expected = range.From;
+    QByteArray previous = range.Previous;
     TChainRow row;
     bool first = true;
     while (next(&row)) {
+        if (row.Seq == expected && expected > range.To)
+            break;
         if (first && anchored && row.Seq > 1) {
             expected = row.Seq;
         } else if (row.Seq != expected) {
@@ -67,8 +85,8 @@ void Walk(const TNextRow& next, bool anchored, TChainWalk* walk, qint64 watchSeq
             return;
         } else if (ChainOfFields(previous, row.Fields.data()) != row.Chain) {
             const QByteArray broken = row.Chain.toByteArray();
-            walk->Break = FoundFurtherOn(next, previous, expected, broken) ? TChainBreak::OutOfOrder
-                                                                           : TChainBreak::Changed;
+            walk->Break =
+                FoundFurtherOn(next, previous, expected, broken) ? TChainBreak::OutOfOrder : TChainBreak::Changed;
             walk->FirstBroken = expected;
             return;
         }
@@ -121,12 +139,14 @@ QString SqlError(const QString& database, const QString& why)
     return DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", database, why);
 }
 
-// The station's own chain, in its database.
-void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray* watched)
+// One part of the station's chain, from range.From on, on a connection of the calling thread.
+void WalkStationPart(sqlite3* db, const TWalkRange& range, TChainWalk* walk, qint64 watchSeq, QByteArray* watched)
 {
-    TStatement stmt(HandleOf(db), QStringLiteral("SELECT ") + SelectChained() + QStringLiteral(" FROM flash ORDER BY seq"));
+    TStatement stmt(db,
+                    QStringLiteral("SELECT ") + SelectChained() +
+                        QStringLiteral(" FROM flash WHERE seq >= %1 ORDER BY seq").arg(range.From));
     if (!stmt.get()) {
-        walk->Error = SqlError(db.databaseName(), stmt.Error());
+        walk->Error = stmt.Error();
         return;
     }
     int status = SQLITE_DONE;
@@ -140,21 +160,93 @@ void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray
         row->Chain = stmt.Text(ChainedColumnCount);
         return true;
     };
-    Walk(next, false, walk, watchSeq, watched);
+    Walk(next, false, walk, range, watchSeq, watched);
     if (status != SQLITE_DONE && status != SQLITE_ROW) {
         *walk = TChainWalk();
-        walk->Error = SqlError(db.databaseName(), stmt.Error());
+        walk->Error = stmt.Error();
     }
 }
 
-// The server's copy of a station's chain.
-void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
+// The station's own chain, in its database. A long one is cut into parts walked at once, each
+// on its own connection and thread, a part starting from the chain value that the part before
+// it ends on (which that part checks).
+void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray* watched, int partsWanted)
+{
+    sqlite3* main = HandleOf(db);
+    qint64 last = 0;
+    {
+        TStatement q(main, QStringLiteral("SELECT max(seq) FROM flash"));
+        if (q.get() && sqlite3_step(q.get()) == SQLITE_ROW)
+            last = sqlite3_column_int64(q.get(), 0);
+    }
+    int parts = partsWanted > 0  ? partsWanted
+        : last < StationPartSize ? 1
+                                 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    parts = static_cast<int>(std::clamp<qint64>(last, 1, parts));
+    std::vector<TWalkRange> ranges(static_cast<size_t>(parts));
+    for (int p = 1; p < parts; ++p) {
+        TWalkRange& r = ranges[static_cast<size_t>(p)];
+        r.From = 1 + last * p / parts;
+        ranges[static_cast<size_t>(p) - 1].To = r.From - 1;
+        TStatement q(main, QStringLiteral("SELECT chain FROM flash WHERE seq = %1").arg(r.From - 1));
+        // A number missing there is found by the part before.
+        if (q.get() && sqlite3_step(q.get()) == SQLITE_ROW)
+            r.Previous = q.Text(0).toByteArray();
+    }
+    std::vector<TChainWalk> walks(static_cast<size_t>(parts));
+    std::vector<QByteArray> seen(static_cast<size_t>(parts));
+    std::vector<std::thread> threads;
+    const QByteArray path = sqlite3_db_filename(main, "main");
+    for (int p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] {
+            sqlite3* own = nullptr;
+            const auto i = static_cast<size_t>(p);
+            if (sqlite3_open_v2(path.constData(), &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(own, StationBusyTimeoutMs);
+                WalkStationPart(own, ranges[i], &walks[i], watchSeq, &seen[i]);
+            } else {
+                walks[i].Error = QString::fromUtf8(sqlite3_errmsg(own));
+            }
+            sqlite3_close(own);
+        });
+    WalkStationPart(main, ranges[0], &walks[0], watchSeq, &seen[0]);
+    for (std::thread& t : threads)
+        t.join();
+
+    *walk = TChainWalk();
+    walk->Checked = true;
+    for (size_t p = 0; p < walks.size(); ++p) {
+        const TChainWalk& w = walks[p];
+        if (!w.Checked) {
+            *walk = TChainWalk();
+            walk->Error = SqlError(db.databaseName(), w.Error);
+            return;
+        }
+        walk->Records += w.Records;
+        if (!seen[p].isEmpty() && watched)
+            *watched = seen[p];
+        if (w.Records > 0) {
+            walk->HeadSeq = w.HeadSeq;
+            walk->HeadChain = w.HeadChain;
+        }
+        if (w.Break != TChainBreak::None) {
+            walk->Break = w.Break;
+            walk->FirstBroken = w.FirstBroken;
+            return;
+        }
+    }
+}
+
+// The server's copy of a station's chain, from number from on (the first record found
+// taken as it stands when it is not number 1).
+void WalkServerRows(QSqlDatabase& db, const QString& station, qint64 from, TChainWalk* walk)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + SelectChained() +
-              QStringLiteral(" FROM flash WHERE station = ? AND seq IS NOT NULL ORDER BY seq"));
+              QStringLiteral(" FROM flash WHERE station = ? AND seq >= ? ORDER BY seq"));
     q.addBindValue(station);
+    q.addBindValue(from);
     if (!q.exec()) {
         walk->Error = SqlError(db.databaseName(), q.lastError().text());
         return;
@@ -176,6 +268,58 @@ void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
         *walk = TChainWalk();
         walk->Error = SqlError(db.databaseName(), q.lastError().text());
     }
+}
+
+// The server's chain value of each record, computed by the server itself as ChainOfFields
+// does: the first record (after the first one sent, or number 1) whose number does not
+// follow the one before it or whose chain value is not the one its fields give, with the
+// number of the record before it (0: none). A million records never cross the network.
+QString FirstBrokenOnServerSql()
+{
+    QStringList fields;
+    for (const QString& c : ChainedColumns())
+        fields << QStringLiteral("int4send(octet_length(convert_to(%1::text, 'UTF8'))) || convert_to(%1::text, 'UTF8')")
+                      .arg(c);
+    const QString computed =
+        QStringLiteral("encode(sha256(convert_to(coalesce(prev_chain, '%1'), 'UTF8') || %2), 'hex')")
+            .arg(ChainStart(), fields.join(QStringLiteral(" || ")));
+    return QStringLiteral("SELECT seq, coalesce(prev_seq, 0) FROM (SELECT *, lag(seq) OVER (ORDER BY seq) AS prev_seq, "
+                          "lag(chain) OVER (ORDER BY seq) AS prev_chain FROM flash WHERE station = ? AND seq IS NOT "
+                          "NULL) r WHERE (prev_seq IS NOT NULL OR seq = 1) AND (seq <> coalesce(prev_seq + 1, 1) OR ") +
+        computed + QStringLiteral(" <> chain) ORDER BY seq LIMIT 1");
+}
+
+// The server's copy of a station's chain: checked by the server, and only from the first
+// record that does not chain, walked here to tell what was found.
+void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
+{
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("SELECT count(*), coalesce(max(seq), 0) FROM flash WHERE station = ? AND seq IS NOT NULL"));
+    q.addBindValue(station);
+    QSqlQuery broken(db);
+    broken.prepare(FirstBrokenOnServerSql());
+    broken.addBindValue(station);
+    if (!q.exec() || !q.next() || !broken.exec()) {
+        walk->Error =
+            SqlError(db.databaseName(), (q.lastError().isValid() ? q.lastError() : broken.lastError()).text());
+        return;
+    }
+    const qint64 records = q.value(0).toLongLong();
+    const qint64 head = q.value(1).toLongLong();
+    if (broken.next()) {
+        const qint64 before = broken.value(1).toLongLong();
+        WalkServerRows(db, station, before > 0 ? before : broken.value(0).toLongLong(), walk);
+        if (!walk->Checked)
+            return;
+        if (walk->Break == TChainBreak::None) { // the server's and this tool's values differ
+            walk->Break = TChainBreak::Changed;
+            walk->FirstBroken = broken.value(0).toLongLong();
+        }
+    }
+    walk->Checked = true;
+    walk->Records = records;
+    walk->HeadSeq = head;
 }
 
 bool ReadServerHead(QSqlDatabase& db, TChainCheck* check)
@@ -222,7 +366,39 @@ qint64 FirstDifference(QSqlDatabase& station, QSqlDatabase& server, const TChain
 
 } // namespace
 
-TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station)
+bool ChainStationRecords(QSqlDatabase& db, QString* error)
+{
+    sqlite3* handle = HandleOf(db);
+    TStatement read(handle,
+                    QStringLiteral("SELECT ") + ChainedColumns().join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM flash ORDER BY seq"));
+    TStatement write(handle, QStringLiteral("UPDATE flash SET chain = ? WHERE seq = ?"));
+    if (!read.get() || !write.get()) {
+        if (error)
+            *error = SqlError(db.databaseName(), read.get() ? write.Error() : read.Error());
+        return false;
+    }
+    QByteArray previous = ChainStart().toLatin1();
+    std::array<QByteArrayView, ChainedColumnCount> fields;
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(read.get())) == SQLITE_ROW) {
+        for (int i = 0; i < ChainedColumnCount; ++i)
+            fields[static_cast<size_t>(i)] = read.Text(i);
+        previous = ChainOfFields(previous, fields.data());
+        sqlite3_bind_text(write.get(), 1, previous.constData(), static_cast<int>(previous.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write.get(), 2, sqlite3_column_int64(read.get(), 0));
+        if (sqlite3_step(write.get()) != SQLITE_DONE)
+            break;
+        sqlite3_reset(write.get());
+    }
+    if (status == SQLITE_DONE)
+        return true;
+    if (error)
+        *error = SqlError(db.databaseName(), read.Error());
+    return false;
+}
+
+TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station, int parts)
 {
     TChainCheck check;
     check.Station = station.isEmpty() ? settings.Station : station;
@@ -263,7 +439,7 @@ TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& st
             check.Local.Error = error;
         else {
             localDb = local.Db();
-            WalkStation(localDb, &check.Local, check.ServerHeadSeq, &atServerHead);
+            WalkStation(localDb, &check.Local, check.ServerHeadSeq, &atServerHead, parts);
         }
     }
 

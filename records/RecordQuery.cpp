@@ -167,7 +167,7 @@ bool ReadYield(QSqlDatabase& db, const TRecordFilter& filter, QVector<TYieldRow>
 QByteArray RecordCsvHeader()
 {
     return "id;poste;operateur;port;connecteur;numero_serie;fichier;sha256;version;debut;fin;resultat;raison;"
-           "defaut;differences;ms_identification;ms_envoi;ms_verification;ms_copie;copie";
+           "defaut;differences;ms_identification;ms_envoi;ms_verification;ms_copie;copie;empreinte;numero;chaine";
 }
 
 QByteArray RecordCsvLine(const TFlashRecord& r)
@@ -179,7 +179,7 @@ QByteArray RecordCsvLine(const TFlashRecord& r)
       << CsvField(r.Fault) << QByteArray::number(r.Mismatches);
     for (const qint64 ms : r.PhaseMs)
         f << QByteArray::number(ms);
-    f << CsvField(r.CopyPath);
+    f << CsvField(r.CopyPath) << CsvField(r.Digest) << QByteArray::number(r.Seq) << CsvField(r.Chain);
     return f.join(';');
 }
 
@@ -208,6 +208,9 @@ QByteArray RecordJsonLine(const TFlashRecord& r)
     phases["copy"] = r.PhaseMs[TFlashPhase::Copy];
     o["phases_ms"] = phases;
     o["copy"] = r.CopyPath;
+    o["digest"] = r.Digest;
+    o["seq"] = r.Seq;
+    o["chain"] = r.Chain;
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 

@@ -2,7 +2,6 @@
 
 #include "model/Dictionary.h"
 #include "records/RecordChain.h"
-#include "records/RecordQuery.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -86,7 +85,7 @@ QStringList Step(int version, TRecordSide side)
     if (version == 4) {
         // The program's digest and the chain. The station's records are numbered again 1, 2,
         // 3 ... in their order (rows deleted before left gaps), the mark of each server moved
-        // with them; their chain values are computed after these statements (ChainRecords).
+        // with them; their chain values are computed after these statements (ChainStationRecords).
         // On the server, the records already there keep no number: the chain of a station
         // starts there at the first record sent with one. The server keeps each station's
         // head itself, as records arrive; a record sent again (ON CONFLICT DO NOTHING) is
@@ -178,38 +177,13 @@ bool ReadVersion(QSqlDatabase& db, int* version, QString* error)
     return true;
 }
 
-// The chain values of the station's records numbered at step 4, in their order.
-bool ChainRecords(QSqlDatabase& db, QString* error)
-{
-    QSqlQuery read(db);
-    read.setForwardOnly(true);
-    QSqlQuery write(db);
-    if (!read.exec(QStringLiteral("SELECT ") + RecordColumns() + QStringLiteral(" FROM flash ORDER BY seq")) ||
-        !write.prepare(QStringLiteral("UPDATE flash SET chain = ? WHERE seq = ?")))
-        return Fail(error,
-                    DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(),
-                             (read.lastError().isValid() ? read.lastError() : write.lastError()).text()));
-    QString previous = ChainStart();
-    while (read.next()) {
-        TFlashRecord r = RecordAt(read);
-        previous = ChainValue(previous, r);
-        write.addBindValue(previous);
-        write.addBindValue(r.Seq);
-        if (!write.exec())
-            return Fail(error,
-                        DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", db.databaseName(),
-                                 write.lastError().text()));
-    }
-    return true;
-}
-
 bool Apply(QSqlDatabase& db, TRecordSide side, int from, int to, QString* error)
 {
     for (int v = from + 1; v <= to; ++v) {
         for (const QString& sql : Step(v, side))
             if (!Exec(db, sql, error))
                 return false;
-        if (v == 4 && side == TRecordSide::Station && !ChainRecords(db, error))
+        if (v == 4 && side == TRecordSide::Station && !ChainStationRecords(db, error))
             return false;
     }
     if (side == TRecordSide::Station && from == 0 &&

@@ -10,10 +10,10 @@ set -euo pipefail
 # libqt6sql6-sqlite, libqt6sql6-psql: Qt SQL's drivers of the flash records (the station's
 # SQLite database, the factory's PostgreSQL server); libsqlite3-dev: the station's database
 # keeps its journal files, a setting of the SQLite library under Qt's driver; postgresql:
-# the server the tests start.
+# the server the tests start; libssl-dev: OpenSSL's SHA-256 for the chain of the records.
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
           libgl1-mesa-dev xvfb xauth fonts-dejavu-core qt6-translations-l10n
-          fonts-liberation2 poppler-utils libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev postgresql
+          fonts-liberation2 poppler-utils libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev postgresql libssl-dev
           dpkg-dev desktop-file-utils shared-mime-info man-db lintian) # the Debian package and its checks
 # Clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable reports.
 sanitize_packages=(clang libclang-rt-dev llvm)

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <memory>
 
 using namespace ziv;
@@ -133,6 +134,52 @@ private slots:
         }
         if (args.contains("--csv") && code == 0)
             QVERIFY(run.Out.startsWith("id;poste;operateur;"));
+    }
+
+    // history --verify: 0 when every record chains, 1 naming the first that does not, 2
+    // when it cannot tell or is misused.
+    void verify_data()
+    {
+        QTest::addColumn<QString>("tamper"); // on the station's database, after three flashes
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("intact") << "" << QStringList{} << 0 << "intact";
+        QTest::newRow("a serial edited") << "UPDATE flash SET serial = '1' WHERE seq = 2" << QStringList{} << 1
+                                         << "modifié à partir du n° 2 : un flashage a été modifié";
+        QTest::newRow("the first record deleted")
+            << "DELETE FROM flash WHERE seq = 1" << QStringList{} << 1 << "modifié à partir du n° 1 : un numéro manque";
+        QTest::newRow("no database") << "remove" << QStringList{} << 2 << "n'existe pas";
+        QTest::newRow("another station, no server") << "" << QStringList{"--station", "AUTRE"} << 2 << "aucun serveur";
+        QTest::newRow("with a filter") << "" << QStringList{"--serial", "1"} << 2 << "--station";
+    }
+    void verify()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        Station s(QStringLiteral("POSTE-1"));
+        if (tamper == "remove") {
+            s.Write("settings.INI", "[HISTORIQUE]\r\nBASE=" + s.Path("absente.sqlite").toLocal8Bit() + "\r\n");
+        } else {
+            const Station::Run run = s.Cli(s.FlashArgs(1, 3));
+            QVERIFY2(run.Code == 0, run.Err.constData());
+        }
+        if (!tamper.isEmpty() && tamper != "remove") {
+            TSqlConnection c;
+            QString error;
+            QVERIFY(c.OpenStation(s.Database(), &error));
+            QSqlDatabase db = c.Db();
+            QSqlQuery q(db);
+            QVERIFY(q.exec(tamper));
+        }
+        const Station::Run run = s.Cli(QStringList{"history", "--verify"} + args);
+        QVERIFY2(run.Code == code, run.Err.constData());
+        const QString shown = QString::fromUtf8(code == 0 || code == 1 ? run.Out : run.Err);
+        QVERIFY2(shown.contains(said), qPrintable(shown));
+        if (code == 0)
+            QVERIFY2(run.Out.contains("3 flashage(s), dernier n° 3"), run.Out.constData());
     }
 };
 

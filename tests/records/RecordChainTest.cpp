@@ -1,13 +1,14 @@
 // The chain of a station's records: numbered without gaps and chained as they are written,
 // whoever writes them at once; an older database numbered and chained when brought up to
 // date; and every change made in the file behind the tool's back found, with its number.
+#include "records/RecordChain.h"
 #include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
-#include "records/RecordChain.h"
 #include "records/RecordSchema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <thread>
 
 using namespace ziv;
@@ -30,9 +31,9 @@ void Fill(const QString& path, int n)
     QString error;
     QVERIFY2(records.Open(&error), qPrintable(error));
     for (int i = 0; i < n; ++i)
-        QVERIFY2(records.Append(SampleRecord(QString::number(10000001 + i), i % 3 == 2 ? "verification" : "ok"),
-                                &error),
-                 qPrintable(error));
+        QVERIFY2(
+            records.Append(SampleRecord(QString::number(10000001 + i), i % 3 == 2 ? "verification" : "ok"), &error),
+            qPrintable(error));
 }
 
 // Statements run straight on the file, as someone with a SQLite shell would.
@@ -109,12 +110,16 @@ private slots:
                                          << TChainBreak::Changed << 4;
         QTest::newRow("a result edited") << QStringList{"UPDATE flash SET result = 'ok' WHERE seq = 6"}
                                          << TChainBreak::Changed << 6;
-        QTest::newRow("the last one edited") << QStringList{"UPDATE flash SET operator = 'X' WHERE seq = 10"}
-                                             << TChainBreak::Changed << 10;
-        QTest::newRow("a middle record deleted") << QStringList{"DELETE FROM flash WHERE seq = 5"}
-                                                 << TChainBreak::Missing << 5;
-        QTest::newRow("the first deleted") << QStringList{"DELETE FROM flash WHERE seq = 1"} << TChainBreak::Missing
-                                           << 1;
+        QTest::newRow("the last one edited")
+            << QStringList{"UPDATE flash SET operator = 'X' WHERE seq = 10"} << TChainBreak::Changed << 10;
+        QTest::newRow("a middle record deleted")
+            << QStringList{"DELETE FROM flash WHERE seq = 5"} << TChainBreak::Missing << 5;
+        QTest::newRow("the last of a part deleted")
+            << QStringList{"DELETE FROM flash WHERE seq = 6"} << TChainBreak::Missing << 6;
+        QTest::newRow("the first of a part edited")
+            << QStringList{"UPDATE flash SET port = 'COM9' WHERE seq = 7"} << TChainBreak::Changed << 7;
+        QTest::newRow("the first deleted")
+            << QStringList{"DELETE FROM flash WHERE seq = 1"} << TChainBreak::Missing << 1;
         QTest::newRow("deleted and the numbers closed up")
             << QStringList{"DELETE FROM flash WHERE seq = 5", "UPDATE flash SET seq = seq - 1 WHERE seq > 5"}
             << TChainBreak::Changed << 5;
@@ -139,18 +144,21 @@ private slots:
         const QString path = dir.filePath("poste.sqlite");
         Fill(path, 10);
         Tamper(path, tamper);
-        const TChainCheck check = VerifyRecordChain(SettingsOf(path));
-        QVERIFY2(check.Local.Checked, qPrintable(check.Local.Error));
-        QCOMPARE(check.Local.Break, found);
-        QCOMPARE(check.FirstBroken(), first);
-        QCOMPARE(check.ExitCode(), found == TChainBreak::None ? 0 : 1);
-        if (found == TChainBreak::None) {
-            QCOMPARE(check.Verdict(), QStringLiteral("intact"));
-            QCOMPARE(check.Local.Records, 10);
-            QCOMPARE(check.Local.HeadSeq, 10);
-        } else {
-            QVERIFY2(check.Verdict().startsWith(QStringLiteral("modifié à partir du n° %1 : ").arg(first)),
-                     qPrintable(check.Verdict()));
+        // In one walk, and in three walked at once (1-3, 4-6, 7-10), as a long chain is.
+        for (const int parts : {1, 3}) {
+            const TChainCheck check = VerifyRecordChain(SettingsOf(path), {}, parts);
+            QVERIFY2(check.Local.Checked, qPrintable(check.Local.Error));
+            QCOMPARE(check.Local.Break, found);
+            QCOMPARE(check.FirstBroken(), first);
+            QCOMPARE(check.ExitCode(), found == TChainBreak::None ? 0 : 1);
+            if (found == TChainBreak::None) {
+                QCOMPARE(check.Verdict(), QStringLiteral("intact"));
+                QCOMPARE(check.Local.Records, 10);
+                QCOMPARE(check.Local.HeadSeq, 10);
+            } else {
+                QVERIFY2(check.Verdict().startsWith(QStringLiteral("modifié à partir du n° %1 : ").arg(first)),
+                         qPrintable(check.Verdict()));
+            }
         }
     }
 
@@ -191,6 +199,8 @@ private slots:
                                                "'2025-01-01T08:00:2%1.000Z', 3600, '2025-01-01', 'ok', '', 0, '')")
                                     .arg(seq)),
                          qPrintable(q.lastError().text()));
+            // A time written otherwise than today's tool writes it: chained as the file holds it.
+            QVERIFY(q.exec("UPDATE flash SET started = '2025-01-01 08:00:08' WHERE seq = 8"));
             QVERIFY(q.exec("INSERT INTO sent_mark VALUES ('host=srv', 5)"));
             q.finish();
             db.close();
@@ -209,6 +219,7 @@ private slots:
             QSqlDatabase db = c.Db();
             QVector<TFlashRecord> r;
             ReadRecords(db, {}, &r, &error);
+            std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.Seq < b.Seq; });
             return r;
         }();
         QCOMPARE(all.size(), 6);
@@ -234,9 +245,10 @@ private slots:
         Station s(QStringLiteral("P"));
         Fill(s.Database(), 1); // the file made before the writers start
         QProcess flash;
-        flash.start(ZIV_BIN_DIR "/ziv8o5", QStringList{"--settings", s.Path("settings.INI"), "--log",
-                                                       s.Path("EnvoiKRV.txt"), "--pauses", "0,0"} +
-                                               s.FlashArgs(1, 10));
+        flash.start(
+            ZIV_BIN_DIR "/ziv8o5",
+            QStringList{"--settings", s.Path("settings.INI"), "--log", s.Path("EnvoiKRV.txt"), "--pauses", "0,0"} +
+                s.FlashArgs(1, 10));
         const auto write = [&](int first, QStringList* failures) {
             TStationRecords records(s.Database(), QStringLiteral("P"));
             QString error;

@@ -114,12 +114,7 @@ private slots:
         QVERIFY2(server_->Start(), qPrintable(server_->Error()));
     }
     void cleanupTestCase() { server_.reset(); }
-    void init()
-    {
-        TSqlConnection c;
-        Exec(Server(c), {"DROP TABLE IF EXISTS flash", "DROP TABLE IF EXISTS flash_head",
-                         "DROP TABLE IF EXISTS schema_version"});
-    }
+    void init() { QVERIFY2(server_->Empty(), qPrintable(server_->Error())); }
 
     // The records arrive with their numbers, digests and chain values; the head follows the
     // last one, and neither a batch sent again nor a late record moves it back.
@@ -153,12 +148,13 @@ private slots:
             Exec(s.Db(), {"UPDATE sent_mark SET last_seq = 2"});
         }
         QVERIFY2(pusher.Push(&error), qPrintable(error));
-        Exec(db, {"INSERT INTO flash (id, station, operator, port, connector, serial, program, sha256, tool_version, "
-                  "started, ended, utc_offset, result, reason, fault, mismatches, ms_identification, ms_sending, "
-                  "ms_verification, ms_copy, copy_path, day, reason_code, digest, seq, chain) SELECT 'late', station, "
-                  "operator, port, connector, serial, program, sha256, tool_version, started, ended, utc_offset, "
-                  "result, reason, fault, mismatches, ms_identification, ms_sending, ms_verification, ms_copy, "
-                  "copy_path, day, reason_code, digest, 4, chain FROM flash WHERE seq = 4"});
+        Exec(db,
+             {"INSERT INTO flash (id, station, operator, port, connector, serial, program, sha256, tool_version, "
+              "started, ended, utc_offset, result, reason, fault, mismatches, ms_identification, ms_sending, "
+              "ms_verification, ms_copy, copy_path, day, reason_code, digest, seq, chain) SELECT 'late', station, "
+              "operator, port, connector, serial, program, sha256, tool_version, started, ended, utc_offset, "
+              "result, reason, fault, mismatches, ms_identification, ms_sending, ms_verification, ms_copy, "
+              "copy_path, day, reason_code, digest, 4, chain FROM flash WHERE seq = 4"});
         QCOMPARE(Head(), "10 " + station.last().Chain);
     }
 
@@ -173,8 +169,7 @@ private slots:
         QTest::addColumn<TChainBreak>("found");
         QTest::addColumn<int>("first");
         QTest::addColumn<QString>("said");
-        QTest::newRow("untouched") << 2 << QStringList{} << QStringList{} << 0 << TChainBreak::None << -1
-                                   << "intact";
+        QTest::newRow("untouched") << 2 << QStringList{} << QStringList{} << 0 << TChainBreak::None << -1 << "intact";
         QTest::newRow("the last ones deleted after they reached the server")
             << 0 << QStringList{"DELETE FROM flash WHERE seq > 7"} << QStringList{} << 0 << TChainBreak::TailCut << 8
             << "avant le n° 10";
@@ -188,9 +183,8 @@ private slots:
             << 0 << QStringList{} << QStringList{"DELETE FROM flash WHERE seq = 6"} << 0 << TChainBreak::Missing << 6
             << "copie du serveur";
         // What the chain cannot show: records deleted before they reached the server.
-        QTest::newRow("records not yet sent, deleted")
-            << 3 << QStringList{"DELETE FROM flash WHERE seq > 10"} << QStringList{} << 0 << TChainBreak::None << -1
-            << "intact";
+        QTest::newRow("records not yet sent, deleted") << 3 << QStringList{"DELETE FROM flash WHERE seq > 10"}
+                                                       << QStringList{} << 0 << TChainBreak::None << -1 << "intact";
     }
     void faultFound()
     {
@@ -272,10 +266,11 @@ private slots:
             TSqlConnection c;
             QSqlDatabase server = Server(c);
             QVERIFY2(CreateRecordSchemaAt(server, TRecordSide::Server, 3, &error), qPrintable(error));
-            Exec(server, {"INSERT INTO flash (id, station, operator, port, serial, program, sha256, tool_version, "
-                          "started, ended, utc_offset, day, result, reason, mismatches, copy_path) VALUES "
-                          "('old-1', 'P', '', 'COM1', '00000001', 'A.KRV', 'ff', '1.20', '2025-01-01T08:00:00.000Z', "
-                          "'2025-01-01T08:00:20.000Z', 3600, '2025-01-01', 'ok', '', 0, '')"});
+            Exec(server,
+                 {"INSERT INTO flash (id, station, operator, port, serial, program, sha256, tool_version, "
+                  "started, ended, utc_offset, day, result, reason, mismatches, copy_path) VALUES "
+                  "('old-1', 'P', '', 'COM1', '00000001', 'A.KRV', 'ff', '1.20', '2025-01-01T08:00:00.000Z', "
+                  "'2025-01-01T08:00:20.000Z', 3600, '2025-01-01', 'ok', '', 0, '')"});
         }
         QSqlDatabase::removeDatabase("v3-sent");
         {

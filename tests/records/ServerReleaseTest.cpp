@@ -94,10 +94,7 @@ private slots:
     void init()
     {
         QVERIFY2(server_->Start(), qPrintable(server_->Error()));
-        QVERIFY(Sql("DROP TABLE IF EXISTS release"));
-        QVERIFY(Sql("DROP TABLE IF EXISTS flash"));
-        QVERIFY(Sql("DROP TABLE IF EXISTS flash_head"));
-        QVERIFY(Sql("DROP TABLE IF EXISTS schema_version"));
+        QVERIFY2(server_->Empty(), qPrintable(server_->Error()));
     }
 
     // A release on the server reaches the releasing station's copy at once; another station
