@@ -25,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
@@ -280,6 +281,8 @@ int main(int argc, char** argv)
         if (!dlg.Ready() || dlg.Model()->Total() < n)
             std::fprintf(stderr, "window: %s\n", qPrintable(dlg.lbTotal()->text()));
     }
+    // The check of the chain that the windows started beside them ends before anything else is timed.
+    QThreadPool::globalInstance()->waitForDone();
 
     // The chain of every record walked, as history --verify does on a station without a server.
     std::vector<double> verify;
