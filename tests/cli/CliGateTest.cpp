@@ -87,6 +87,7 @@ private slots:
         const TFlashRecord& r = all[0];
         QCOMPARE(r.Result, released ? QStringLiteral("ok") : QStringLiteral("non-libere"));
         QCOMPARE(r.Serial, QStringLiteral("51000001"));
+        QCOMPARE(r.Digest, digest);
         QCOMPARE(r.Operator, operatorName.isEmpty() ? LoginName() : operatorName);
         if (!released) {
             QVERIFY2(QString::fromUtf8(run.Err).contains(r.Reason), run.Err.constData());

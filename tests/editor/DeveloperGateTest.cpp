@@ -71,6 +71,7 @@ private slots:
         QCOMPARE(all.size(), 1);
         QCOMPARE(all[0].Result, released ? QStringLiteral("ok") : QStringLiteral("non-libere"));
         QCOMPARE(all[0].Program, QStringLiteral("essai.KRV"));
+        QCOMPARE(all[0].Digest, digest);
         QVERIFY(!all[0].Operator.isEmpty()); // the login name, no operator being given
         if (!released) {
             QVERIFY2(all[0].Reason.contains(ShortDigest(digest)), qPrintable(all[0].Reason));

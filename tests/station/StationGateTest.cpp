@@ -138,6 +138,7 @@ void StationGateTest::everySlotAsksTheGate()
         QCOMPARE(r.Result, released ? QStringLiteral("ok") : QStringLiteral("non-libere"));
         QCOMPARE(r.Fault, released ? QString() : QStringLiteral("poste"));
         QCOMPARE(r.Reason, b.finals.front().Reason);
+        QCOMPARE(r.Digest, digest);
         QCOMPARE(r.Operator, QStringLiteral("Anne"));
         QVERIFY(r.Serial.startsWith("4700000"));
     }

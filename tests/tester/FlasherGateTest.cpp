@@ -168,6 +168,7 @@ void FlasherGateTest::refusedProgramWritesNothing()
     const QString digest = GateStation::DigestOf(TwoEquations(), f.config.Adressage);
     for (const TFlashRecord& r : all) {
         QCOMPARE(r.Result, released ? QStringLiteral("ok") : QStringLiteral("non-libere"));
+        QCOMPARE(r.Digest, digest);
         if (!released)
             QVERIFY2(r.Reason.contains(ShortDigest(digest)), qPrintable(r.Reason));
     }
