@@ -12,8 +12,9 @@
 // started, ended, utc_offset, result, reason, reason_code, fault, mismatches,
 // ms_identification, ms_sending, ms_verification, ms_copy, copy_path. Each field is its
 // text as the database holds it (numbers in decimal, times as RecordTimeText writes them),
-// in UTF-8, preceded by its length in bytes on four bytes, most significant first, so that
-// no two different records give the same bytes. The first record follows ChainStart().
+// preceded by its length in characters in decimal and a colon ("5:00042"), so that no two
+// different records give the same text; the whole in UTF-8. The first record follows
+// ChainStart().
 #include "records/FlashRecord.h"
 #include "records/RecordSettings.h"
 

@@ -278,11 +278,10 @@ QString FirstBrokenOnServerSql()
 {
     QStringList fields;
     for (const QString& c : ChainedColumns())
-        fields << QStringLiteral("int4send(octet_length(convert_to(%1::text, 'UTF8'))) || convert_to(%1::text, 'UTF8')")
-                      .arg(c);
+        fields << QStringLiteral("char_length(%1::text), ':', %1").arg(c);
     const QString computed =
-        QStringLiteral("encode(sha256(convert_to(coalesce(prev_chain, '%1'), 'UTF8') || %2), 'hex')")
-            .arg(ChainStart(), fields.join(QStringLiteral(" || ")));
+        QStringLiteral("encode(sha256(convert_to(concat(coalesce(prev_chain, '%1'), %2), 'UTF8')), 'hex')")
+            .arg(ChainStart(), fields.join(QStringLiteral(", ")));
     return QStringLiteral("SELECT seq, coalesce(prev_seq, 0) FROM (SELECT *, lag(seq) OVER (ORDER BY seq) AS prev_seq, "
                           "lag(chain) OVER (ORDER BY seq) AS prev_chain FROM flash WHERE station = ? AND seq IS NOT "
                           "NULL) r WHERE (prev_seq IS NOT NULL OR seq = 1) AND (seq <> coalesce(prev_seq + 1, 1) OR ") +

@@ -26,8 +26,13 @@ void Fill(const QString& path, int n)
     TStationRecords records(path, QStringLiteral("P"));
     QString error;
     QVERIFY2(records.Open(&error), qPrintable(error));
-    for (int i = 0; i < n; ++i)
-        QVERIFY2(records.Append(SampleRecord(QString::number(10000001 + i)), &error), qPrintable(error));
+    for (int i = 0; i < n; ++i) {
+        // Characters of several bytes: the server counts a field's length as the station does.
+        TFlashRecord r = SampleRecord(QString::number(10000001 + i));
+        r.Operator = QStringLiteral("Hélène Øster");
+        r.Reason = QStringLiteral("Numéro de série refusé « 00004711 »");
+        QVERIFY2(records.Append(r, &error), qPrintable(error));
+    }
 }
 
 QVector<TFlashRecord> StationRecords(const QString& path)
