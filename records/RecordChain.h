@@ -84,8 +84,9 @@ struct TChainCheck {
 
 // Walks the station's chain in the station's database, and the server's copy when the
 // settings name a server, and compares the station's head with the server's. station ""
-// is the settings' own. parts: how many parts of the station's chain are walked at once,
-// each on a thread of its own (0: one for a short chain, else one per processor, up to 4).
+// is the settings' own. parts: how many parts of the station's chain, and of the server's
+// copy, are checked at once, each on a thread and connection of its own (0: one for a short
+// chain, else one per processor, up to 4).
 TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station = {}, int parts = 0);
 
 } // namespace ziv

@@ -271,49 +271,109 @@ void WalkServerRows(QSqlDatabase& db, const QString& station, qint64 from, TChai
 }
 
 // The server's chain value of each record, computed by the server itself as ChainOfFields
-// does: the first record (after the first one sent, or number 1) whose number does not
-// follow the one before it or whose chain value is not the one its fields give, with the
-// number of the record before it (0: none). A million records never cross the network.
+// does, for the numbers from ? to ? (the record before the first of them read too): the first record (after the first
+// one sent, or number 1) whose number does not follow the one before it or whose chain value is not the one its fields
+// give, with the number of the record before it (0: none). A million records never cross the network. (A field made
+// NULL gives no value, and does not chain.)
 QString FirstBrokenOnServerSql()
 {
     QStringList fields;
     for (const QString& c : ChainedColumns())
-        fields << QStringLiteral("char_length(%1::text), ':', %1").arg(c);
+        fields << QStringLiteral("char_length(%1::text) || ':' || %1::text").arg(c);
     const QString computed =
-        QStringLiteral("encode(sha256(convert_to(concat(coalesce(prev_chain, '%1'), %2), 'UTF8')), 'hex')")
-            .arg(ChainStart(), fields.join(QStringLiteral(", ")));
+        QStringLiteral("coalesce(encode(sha256(convert_to(coalesce(prev_chain, '%1') || %2, 'UTF8')), 'hex'), '')")
+            .arg(ChainStart(), fields.join(QStringLiteral(" || ")));
     return QStringLiteral("SELECT seq, coalesce(prev_seq, 0) FROM (SELECT *, lag(seq) OVER (ORDER BY seq) AS prev_seq, "
-                          "lag(chain) OVER (ORDER BY seq) AS prev_chain FROM flash WHERE station = ? AND seq IS NOT "
-                          "NULL) r WHERE (prev_seq IS NOT NULL OR seq = 1) AND (seq <> coalesce(prev_seq + 1, 1) OR ") +
+                          "lag(chain) OVER (ORDER BY seq) AS prev_chain FROM flash WHERE station = ? AND seq >= "
+                          "coalesce((SELECT max(seq) FROM flash WHERE station = ? AND seq < ?), ?) AND seq <= ?) r "
+                          "WHERE seq >= ? AND (prev_seq IS NOT NULL OR seq = 1) AND "
+                          "(seq <> coalesce(prev_seq + 1, 1) OR ") +
         computed + QStringLiteral(" <> chain) ORDER BY seq LIMIT 1");
 }
 
-// The server's copy of a station's chain: checked by the server, and only from the first
-// record that does not chain, walked here to tell what was found.
-void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
+// The first break the server finds in a station's numbers from to to; false, with error.
+struct TServerBreak {
+    qint64 Seq = 0; // 0: none
+    qint64 Before = 0;
+};
+bool FirstBrokenOnServer(QSqlDatabase& db, const QString& station, qint64 from, qint64 to, TServerBreak* found,
+                         QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("SELECT count(*), coalesce(max(seq), 0) FROM flash WHERE station = ? AND seq IS NOT NULL"));
+    q.setForwardOnly(true);
+    q.prepare(FirstBrokenOnServerSql());
+    for (const QVariant& v :
+         {QVariant(station), QVariant(station), QVariant(from), QVariant(from), QVariant(to), QVariant(from)})
+        q.addBindValue(v);
+    if (!q.exec()) {
+        *error = SqlError(db.databaseName(), q.lastError().text());
+        return false;
+    }
+    if (q.next()) {
+        found->Seq = q.value(0).toLongLong();
+        found->Before = q.value(1).toLongLong();
+    }
+    return true;
+}
+
+// The server's copy of a station's chain: checked by the server, a long one in parts at once
+// on connections of their own (the server computes on as many processors), and only from
+// the first record that does not chain, walked here to tell what was found.
+void WalkServer(QSqlDatabase& db, const QString& serverText, const QString& station, TChainWalk* walk, int partsWanted)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*), coalesce(min(seq), 0), coalesce(max(seq), 0) FROM flash WHERE "
+                             "station = ? AND seq IS NOT NULL"));
     q.addBindValue(station);
-    QSqlQuery broken(db);
-    broken.prepare(FirstBrokenOnServerSql());
-    broken.addBindValue(station);
-    if (!q.exec() || !q.next() || !broken.exec()) {
-        walk->Error =
-            SqlError(db.databaseName(), (q.lastError().isValid() ? q.lastError() : broken.lastError()).text());
+    if (!q.exec() || !q.next()) {
+        walk->Error = SqlError(db.databaseName(), q.lastError().text());
         return;
     }
     const qint64 records = q.value(0).toLongLong();
-    const qint64 head = q.value(1).toLongLong();
-    if (broken.next()) {
-        const qint64 before = broken.value(1).toLongLong();
-        WalkServerRows(db, station, before > 0 ? before : broken.value(0).toLongLong(), walk);
-        if (!walk->Checked)
+    const qint64 first = q.value(1).toLongLong();
+    const qint64 head = q.value(2).toLongLong();
+    const qint64 span = head - first + 1;
+    int parts = partsWanted > 0  ? partsWanted
+        : span < StationPartSize ? 1
+                                 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    parts = static_cast<int>(std::clamp<qint64>(span, 1, parts));
+    std::vector<TServerBreak> found(static_cast<size_t>(parts));
+    std::vector<QString> errors(static_cast<size_t>(parts));
+    const auto check = [&](int p, QSqlDatabase& on) {
+        const auto i = static_cast<size_t>(p);
+        const qint64 from = first + span * p / parts;
+        const qint64 to = p == parts - 1 ? head : first + span * (p + 1) / parts - 1;
+        FirstBrokenOnServer(on, station, from, to, &found[i], &errors[i]);
+    };
+    std::vector<std::thread> threads;
+    for (int p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] {
+            TSqlConnection own;
+            QString error;
+            if (!own.OpenServer(serverText, &error)) {
+                errors[static_cast<size_t>(p)] = error;
+                return;
+            }
+            QSqlDatabase on = own.Db();
+            check(p, on);
+        });
+    check(0, db);
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t p = 0; p < found.size(); ++p) {
+        if (!errors[p].isEmpty()) {
+            walk->Error = errors[p];
             return;
-        if (walk->Break == TChainBreak::None) { // the server's and this tool's values differ
-            walk->Break = TChainBreak::Changed;
-            walk->FirstBroken = broken.value(0).toLongLong();
+        }
+        if (found[p].Seq > 0) {
+            WalkServerRows(db, station, found[p].Before > 0 ? found[p].Before : found[p].Seq, walk);
+            if (!walk->Checked)
+                return;
+            if (walk->Break == TChainBreak::None) { // the server's and this tool's values differ
+                walk->Break = TChainBreak::Changed;
+                walk->FirstBroken = found[p].Seq;
+            }
+            break;
         }
     }
     walk->Checked = true;
@@ -443,7 +503,7 @@ TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& st
     }
 
     if (server.IsOpen()) {
-        WalkServer(serverDb, check.Station, &check.Server);
+        WalkServer(serverDb, settings.Server, check.Station, &check.Server, parts);
         // The server's head: the records it was sent last are still on the station, and the
         // station's chain still leads to them.
         if (check.Server.Checked && check.ServerHeadSeq > check.Server.HeadSeq &&
