@@ -78,6 +78,8 @@ TPrincipaleDlg::TPrincipaleDlg(const TToolOptions& options)
     // The two mode frames, not shown yet.
     developperFrame_ = new TDevelopperFrame(ctx_, this);
     connect(developperFrame_, &TDevelopperFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);
+    // The developer mode's program digest, beside the line's health while the frame shows.
+    sbStatusBar_->insertPermanentWidget(0, developperFrame_->lbEmpreinte());
     host_->Trace(QStringLiteral("TDevelopperFrame"));
     testerFrame_ = new TTesterFrame(ctx_, this);
     connect(testerFrame_, &TTesterFrame::FrameClosed, this, &TPrincipaleDlg::FrameClosed);

@@ -14,6 +14,7 @@
 #include "records/RecordSettings.h"
 #include "records/StationDatabase.h"
 #include "sim/port/VirtualPort.h"
+#include "station/ReleaseGate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,6 +134,7 @@ TToolHost::~TToolHost()
         records_->SetOnAppended({});
     ctx_.Sender = nullptr;
     ctx_.Records = nullptr;
+    ctx_.Gate = nullptr;
     ReleaseCurrentDico();
 }
 
@@ -187,6 +189,10 @@ void TToolHost::OpenRecords()
         emit StatusTipChanged(error);
     }
     ctx_.RecordServer = settings.Server;
+    // The gate reads the list where the records keep it (the sender refreshes the station's
+    // copy of the server's list at each contact).
+    gate_ = std::make_unique<TReleaseGate>(settings);
+    ctx_.Gate = gate_.get();
     if (!settings.Server.isEmpty()) {
         sender_ = std::make_unique<TRecordSender>(settings.DatabasePath, settings.Server);
         ctx_.Sender = sender_.get();

@@ -1,7 +1,7 @@
 #pragma once
 // The tool's host: what every mode shares, apart from any window. It owns the configuration,
 // the dictionary and the translations, the link session and the watch of its adapter, the
-// station's records and their sender, and the one program document; it is the link's host
+// station's records, their sender and the release gate, and the one program document; it is the link's host
 // and the frames' (their TAppContext). The home screen shows what it says (the status line,
 // the caption, whether the link is offered) from its state and its signals.
 #include "app/Dico.h"
@@ -27,6 +27,7 @@ class TLinkSession;
 class TPortWatch;
 class TProgramDocument;
 class TRecordSender;
+class TReleaseGate;
 class TStationRecords;
 
 struct TToolOptions {
@@ -116,6 +117,8 @@ public:
     // The station's database of records and the factory's server ("" : none).
     QString RecordDatabase() const { return recordDatabase_; }
     QString RecordServer() const { return ctx_.RecordServer; }
+    // The release gate that every way of flashing asks (it says whether the settings want it).
+    const TReleaseGate* Gate() const { return gate_.get(); }
 
     // Releases the dictionary, the link, the program and the configuration, in that order.
     void Close();
@@ -153,6 +156,7 @@ private:
     std::unique_ptr<TLinkSession> link_;
     std::unique_ptr<TStationRecords> records_;
     std::unique_ptr<TRecordSender> sender_;
+    std::unique_ptr<TReleaseGate> gate_;
     QString recordDatabase_;
     std::unique_ptr<TProgramDocument> document_;
 

@@ -5,6 +5,7 @@
 #include "BenchProgram.h"
 #include "acceptance/AcceptanceTargets.h"
 #include "acceptance/VirtualRun.h"
+#include "bench/BenchHome.h"
 #include "model/AcceptanceRun.h"
 #include "model/AcceptanceTest.h"
 
@@ -19,6 +20,7 @@ using namespace ziv;
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     QCoreApplication app(argc, argv);
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const TProgramme programme = bench::BenchProgram(16);

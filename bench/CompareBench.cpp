@@ -9,6 +9,7 @@
 //    cycle of the evaluation.
 #include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "bench/BenchHome.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/ProgramImage.h"
@@ -172,6 +173,7 @@ void ExplanationCost()
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     QCoreApplication app(argc, argv);
     CompareCost();
     ExplanationCost();

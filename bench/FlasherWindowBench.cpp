@@ -2,6 +2,7 @@
 // every tile following its slot's events: how late the interface's timer fires while the
 // slots flash their blocks. build/bin/ziv_bench_flasher_window [slots]
 #include "BenchProgram.h"
+#include "bench/BenchHome.h"
 #include "document/ProgramDocument.h"
 #include "model/ConfigSysteme.h"
 #include "model/Programme.h"
@@ -46,6 +47,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     QApplication app(argc, argv);
     RegisterVirtualBlockPort();
     const int count = std::clamp(argc > 1 ? std::atoi(argv[1]) : 16, 2, MaxStationSlots);

@@ -5,6 +5,7 @@
 // late a 10 ms timer of the user-interface thread came while the slots ran.
 #include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "bench/BenchHome.h"
 #include "sim/port/VirtualPort.h"
 #include "station/FlashStation.h"
 
@@ -87,6 +88,7 @@ TRun FlashOnSlots(int count, const TProgramme& programme, const TFlashSource& so
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath("prog.KRV");

@@ -2,12 +2,17 @@
 // serial number, the history window shown, and the sending to a PostgreSQL server started
 // for the run (as the tests start it). build/bin/ziv_bench_history [RECORDS]
 #include "../tests/records/PgServer.h"
+#include "bench/BenchProgram.h"
+#include "link/ProgramDigest.h"
 #include "records/RecordChain.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSender.h"
 #include "records/RecordSettings.h"
+#include "records/ReleaseList.h"
 #include "records/StationDatabase.h"
+#include "sim/VirtualBlock.h"
+#include "station/ReleaseGate.h"
 #include "tester/HistoriqueDlg.h"
 #include "tester/RecordTableModel.h"
 #include "ui/AppContext.h"
@@ -15,10 +20,12 @@
 #include <QLabel>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
@@ -104,6 +111,106 @@ bool Fill(const QString& path, int n, const QDateTime& first, const QString& sta
     return true;
 }
 
+// The release gate's check before each block, with 1,000 releases in the station's list:
+// the first (it opens the database), then 10,000 in a row, a check after each record
+// written (the database changed, the list not), and one after a change of the list.
+bool BenchReleaseGate()
+{
+    QTemporaryDir dir;
+    TRecordSettings settings;
+    settings.DatabasePath = dir.filePath("liberations.sqlite");
+    settings.Station = QStringLiteral("BANC");
+    settings.ReleaseRequired = true;
+    const TAdressage& table = sim::TVirtualBlock::ShippedAddressing();
+    const TProgramme programme = bench::BenchProgram(16);
+    const QString digest = ProgramDigest(programme, table);
+    {
+        TSqlConnection c;
+        QString error;
+        if (!c.OpenStation(settings.DatabasePath, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        QSqlDatabase db = c.Db();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO release (digest, name, program_number, note, released_by, released_at) "
+                                 "VALUES (?, ?, ?, 'banc', 'qualite', '2026-12-13T10:00:00.000Z')"));
+        for (int i = 0; i < 999; ++i) {
+            q.addBindValue(QString::fromLatin1(
+                QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256).toHex()));
+            q.addBindValue(QStringLiteral("P%1.KRV").arg(i));
+            q.addBindValue(i % 256);
+            q.exec();
+        }
+        db.commit();
+    }
+    TRelease r;
+    r.Digest = digest;
+    r.Name = QStringLiteral("BANC.KRV");
+    r.ProgramNumber = 0;
+    QString error;
+    if (!ReleaseProgram(settings, r, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    const TReleaseGate gate(settings);
+    const auto time = [&] {
+        QElapsedTimer t;
+        t.start();
+        const bool allowed = gate.Check(programme, table, QStringLiteral("BANC.KRV")).Allowed;
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        return allowed ? ms : -1.0;
+    };
+    const double first = time();
+    std::vector<double> checks;
+    for (int i = 0; i < 10000; ++i)
+        checks.push_back(time());
+    std::vector<double> afterRecord;
+    {
+        TStationRecords records(settings.DatabasePath, settings.Station);
+        records.Open();
+        for (int i = 0; i < 200; ++i) {
+            records.Append(Record(i, QDateTime::currentDateTimeUtc()), nullptr);
+            afterRecord.push_back(time());
+        }
+    }
+    std::vector<double> afterChange;
+    for (int i = 0; i < 20; ++i) {
+        RevokeProgram(
+            settings,
+            QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256).toHex()),
+            "banc", "banc", nullptr);
+        afterChange.push_back(time());
+    }
+    // Of which the program's digest, which every check makes anew.
+    std::vector<double> digests;
+    for (int i = 0; i < 2000; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ProgramDigest(programme, table);
+        digests.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    if (std::min({first, *std::min_element(afterChange.begin(), afterChange.end()),
+                  *std::min_element(checks.begin(), checks.end()),
+                  *std::min_element(afterRecord.begin(), afterRecord.end())}) < 0) {
+        std::fprintf(stderr, "the gate refused the released program\n");
+        return false;
+    }
+    std::printf("\n%-44s %10s %10s %10s\n", "release gate, 1,000 releases", "median", "worst", "goal");
+    std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "a check (10,000 in a row)", Median(checks), worst(checks), "< 1 ms");
+    std::printf("%-44s %8.3f ms\n", "  the same, 99th percentile", Percentile(checks, 0.99));
+    std::printf("%-44s %8.3f ms %8.3f ms %10s\n", "a check after each record written (200)", Median(afterRecord),
+                worst(afterRecord), "< 1 ms");
+    std::printf("%-44s %8.3f ms %8.3f ms\n", "  of which the program's digest (16 equations)", Median(digests),
+                worst(digests));
+    std::printf("%-44s %8.3f ms %21s\n", "the first check (opens the database)", first, "");
+    std::printf("%-44s %8.3f ms %8.3f ms\n", "a check after a change of the list (20)", Median(afterChange),
+                worst(afterChange));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +281,8 @@ int main(int argc, char** argv)
         if (!dlg.Ready() || dlg.Model()->Total() < n)
             std::fprintf(stderr, "window: %s\n", qPrintable(dlg.lbTotal()->text()));
     }
+    // The check of the chain that the windows started beside them ends before anything else is timed.
+    QThreadPool::globalInstance()->waitForDone();
 
     // The chain of every record walked, as history --verify does on a station without a server.
     std::vector<double> verify;
@@ -245,5 +354,7 @@ int main(int argc, char** argv)
                 "the chain checked against the server", static_cast<long long>(s.elapsed()),
                 static_cast<long long>(stationAlone), static_cast<long long>(check.Local.Records),
                 static_cast<long long>(check.Server.Records), qPrintable(check.Verdict()));
+    if (!BenchReleaseGate())
+        return 1;
     return 0;
 }

@@ -8,6 +8,7 @@
 //    of the bytes exchanged plus the fixed pauses.
 #include "BenchProgram.h"
 #include "BenchSupport.h"
+#include "bench/BenchHome.h"
 #include "link/LinkSession.h"
 #include "link/RS232.h"
 #include "link/Transfer.h"
@@ -196,6 +197,7 @@ void FlashCost()
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     QCoreApplication app(argc, argv);
     ExchangeCost();
     FlashCost();

@@ -2,6 +2,7 @@
 // drawn as vectors, every text filled, an equation of each type drawn on the program pages):
 // median of repeated runs, against the 300 ms target.
 // The first run, which loads the fonts, is shown apart.
+#include "bench/BenchHome.h"
 #include "model/Dictionary.h"
 #include "model/EquationShapes.h"
 #include "model/IniFile.h"
@@ -55,6 +56,7 @@ TProgramme FullProgramme()
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 31;

@@ -2,6 +2,7 @@
 // name in every slot, and the time from Enter in the pick list to the sheet showing the
 // new name. Run on demand: build/bin/ziv_bench_sheet [paints] [--screenshots DIR]
 // With --screenshots, also saves pictures of the developer frame for a few types.
+#include "bench/BenchHome.h"
 #include "document/ProgramDocument.h"
 #include "drafting/CellDrawing.h"
 #include "editor/DevelopperFrame.h"
@@ -103,6 +104,7 @@ double Percentile(std::vector<double> v, double p)
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     QApplication app(argc, argv);
     int paints = 2000;
     QString shots;

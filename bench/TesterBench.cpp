@@ -8,6 +8,7 @@
 //    the end of the first paint of the sheet that shows it, median of many changes made at
 //    random moments of the scan cycle.
 #include "BenchSupport.h"
+#include "bench/BenchHome.h"
 #include "document/ProgramDocument.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
@@ -209,6 +210,7 @@ void ChangeLatency()
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 //    1.5 s.
 // Prints each figure; the exit code is 1 when one misses its goal.
 #include "BenchSupport.h"
+#include "bench/BenchHome.h"
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/PortProbe.h"
@@ -161,6 +162,7 @@ void ProbeOfSilentPorts()
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     QCoreApplication app(argc, argv);
     ReadOnGoneBlock();
     EndsWithinOneRead("cancel during a silent identification", [](auto& s) { s->Cancel(); });

@@ -28,12 +28,13 @@ enum TNeeds : unsigned {
     Port = 2, // the block's port: the command opens it itself, once its files are read
     Watch = 4, // takes --watch
     Fonts = 8, // draws texts: a GUI application on the offscreen platform, no display
-    Slots = 16, // takes several --port (one slot each), --loop and --json
+    Slots = 16, // takes several --port (one slot each), --loop, --json and --operator
     JUnit = 32, // takes --junit
     JsonOutput = 64, // takes --json
     NoVerdict2 = 128, // as cmp: trouble before any verdict (settings without table) exits 2
     Listing = 256, // takes several --port, --probe and --json
     Records = 512, // takes the history's filters, --csv, --json, --push and --verify
+    Releases = 1024, // takes --note, --revoke, --list and --json
 };
 
 // A command: its word, how many operands it takes, what it needs and what runs it. Its
@@ -58,6 +59,7 @@ const TCommand Commands[] = {
     {"why",     1, 2, Addressing | Port,         WhyCommand},
     {"ports",   0, 0, Listing,                   PortsCommand},
     {"history", 0, 0, Records,                   HistoryCommand},
+    {"release", 0, 1, Releases,                  ReleaseCommand},
 };
 // clang-format on
 
@@ -121,9 +123,11 @@ bool FitsCommand(const TCliOptions& options, const TCommand& command)
     const qsizetype operands = options.Words.size() - 1;
     return operands >= command.MinOperands && operands <= command.MaxOperands &&
         (!options.Watch || (command.Needs & Watch)) && (!options.Loop || (command.Needs & Slots)) &&
-        (!options.Json || (command.Needs & (Slots | JsonOutput | Listing | Records))) &&
+        (options.Operator.isEmpty() || (command.Needs & Slots)) &&
+        (!options.Json || (command.Needs & (Slots | JsonOutput | Listing | Records | Releases))) &&
         (!options.Probe || (command.Needs & Listing)) && (options.JUnitPath.isEmpty() || (command.Needs & JUnit)) &&
-        (!options.HistoryOptions || (command.Needs & Records));
+        (!options.HistoryOptions || (command.Needs & Records)) &&
+        (!options.ReleaseOptions || (command.Needs & Releases));
 }
 
 // A command that draws texts needs fonts, hence a GUI application; it runs on the

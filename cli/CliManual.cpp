@@ -65,7 +65,7 @@ const TPage& CliManual()
                                            "[ADRESSAGE] : rien n'est écrit"}},
               WrongUse}},
             {"flash",
-             {"UsageCliFlash", "flash FICHIER.KRV [--loop] [--json]"},
+             {"UsageCliFlash", "flash FICHIER.KRV [--loop] [--json] [--operator NOM]"},
              {"ManCliFlashResume", "flashe un programme dans le bloc et le vérifie"},
              {"ManCliFlashTexte",
               "Lit et contrôle le fichier avant d'ouvrir le port, identifie le bloc, lit son numéro de série "
@@ -86,7 +86,10 @@ const TPage& CliManual()
               {"--json", {},
                {"ManCliFlashJson", "chaque événement de chaque emplacement en un objet JSON par ligne sur la "
                                    "sortie standard (slot, port, serial, phase, percent ; le dernier ajoute "
-                                   "result, reason, fault, mismatches, duration, copy, history...)"}}},
+                                   "result, reason, fault, mismatches, duration, copy, history...)"}},
+              {"--operator", {"ManArgNom", "NOM"},
+               {"ManCliFlashOperateur",
+                "qui flashe, gardé dans chaque enregistrement (par défaut : le nom de connexion)"}}},
              {{0, {"ManCliFlashSortie0", "chaque bloc est flashé et vérifié, sa copie écrite"}},
               {1, {"ManCliFlashSortie1", "un bloc n'est pas flashé ou pas vérifié : le message dit ce qu'il contient "
                                          "maintenant"}},
@@ -236,6 +239,34 @@ const TPage& CliManual()
               {2, {"ManCliHistoryVerifSortie2", "avec --verify : impossible de le dire (pas de base, serveur "
                                                 "injoignable)"}},
               WrongUse}},
+            {"release",
+             {"UsageCliRelease", "release FICHIER.KRV [--note TEXTE] | release --revoke EMPREINTE --note TEXTE | "
+                                 "release --list [--json]"},
+             {"ManCliReleaseResume", "libère un programme, révoque sa libération ou écrit la liste"},
+             {"ManCliReleaseTexte",
+              "Libère le programme du fichier : son empreinte (SHA-256 de ce que le flashage écrit dans le bloc, "
+              "que les descriptions et les noms ne changent pas), son nom, son numéro (K00), la note, qui (le nom "
+              "de connexion) et quand sont gardés dans la liste des programmes libérés, sur le serveur de l'usine "
+              "quand la section [HISTORIQUE] en nomme un (SERVEUR), sinon dans la base du poste. Un programme déjà "
+              "libéré le reste tel quel. Avec LIBERATION=obligatoire, seuls les programmes libérés sont flashés.\n"
+              "Sur le serveur, ses rôles décident qui libère et révoque ; sans serveur, chacun le peut.\n"
+              "L'empreinte se donne en entier ou par ses 16 premiers chiffres au moins, s'ils ne désignent qu'un "
+              "programme."},
+             {{"--note", {"ManArgTexte", "TEXTE"},
+               {"ManCliReleaseNote", "pourquoi : facultative pour une libération, obligatoire pour une révocation"}},
+              {"--revoke", {"ManArgEmpreinte", "EMPREINTE"},
+               {"ManCliReleaseRevoke", "révoque la libération du programme de cette empreinte"}},
+              {"--list", {}, {"ManCliReleaseList", "écrit la liste des programmes libérés et révoqués"}},
+              {"--json", {},
+               {"ManCliReleaseJson", "avec --list, un objet JSON par ligne (digest, name, program_number, note, "
+                                     "released_by, released_at, revoked_by, revoked_at, revoke_note)"}}},
+             {{0, {"ManCliReleaseSortie0", "fait"}},
+              {1, {"ManCliReleaseSortie1", "refusé, le message dit pourquoi : le serveur refuse le rôle, le programme "
+                                           "est incomplet, l'empreinte est inconnue ou déjà révoquée ; ou base ou "
+                                           "serveur injoignable"}},
+              {2, {"ManCliReleaseSortie2", "mauvais usage : révocation sans note, option inconnue, fichier qui ne se "
+                                           "charge pas"}},
+              Interrupted}},
         },
         {{"--port", {"ManArgNom", "NOM"},
           {"ManCliOptPort", "le port du bloc (/dev/ttyUSB0, COM1, BLOC-VIRTUEL, un pseudo-terminal...) au lieu de "

@@ -30,6 +30,10 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--port" && hasValue) {
             o.Port = args[++i];
             o.Ports << o.Port;
+        } else if (a == "--operator" && hasValue) {
+            o.Operator = args[++i].trimmed();
+            if (o.Operator.isEmpty())
+                o.WrongUse = true;
         } else if (a == "--settings" && hasValue) {
             o.SettingsPath = args[++i];
         } else if (a == "--log" && hasValue) {
@@ -80,6 +84,12 @@ TCliOptions ParseOptions(const QStringList& args, const QString& settingsPath)
         } else if (a == "--push") {
             o.Push = true;
             o.HistoryOptions = true;
+        } else if ((a == "--note" || a == "--revoke") && hasValue) {
+            (a == "--note" ? o.Note : o.Revoke) = args[++i];
+            o.ReleaseOptions = true;
+        } else if (a == "--list") {
+            o.List = true;
+            o.ReleaseOptions = true;
         } else if (a == "--verify") {
             o.Verify = true;
             o.HistoryOptions = true;

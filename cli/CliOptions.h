@@ -12,6 +12,7 @@ struct TCliOptions {
     QStringList Ports; // every --port, in order: flash runs one slot on each
     bool Loop = false; // --loop: flash block after block on each slot, until Ctrl-C
     bool Json = false; // --json: flash's events as JSON lines on standard output
+    QString Operator; // --operator: who flashes, kept in every record ("": the login name)
     QString SettingsPath; // --settings, else the tool's settings file in use
     int WaitSeconds = 10; // --wait: how long the identification looks for the block
     TTransferOptions Transfer; // --log (LogPath) and --pauses (ResetPauseMs, WritePauseMs)
@@ -36,6 +37,11 @@ struct TCliOptions {
     bool Push = false;
     bool Verify = false;
     bool HistoryOptions = false; // one of the options above was given
+    // release: the note (--note), the digest to revoke (--revoke), the list (--list).
+    QString Note;
+    QString Revoke;
+    bool List = false;
+    bool ReleaseOptions = false; // one of the options above was given
 
     QString Command() const { return Words.value(0); }
     QStringList Operands() const { return Words.mid(1); }

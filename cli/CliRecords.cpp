@@ -1,6 +1,7 @@
 #include "cli/CliRecords.h"
 
 #include "cli/CliConsole.h"
+#include "model/AcceptanceRun.h"
 #include "model/Dictionary.h"
 #include "model/IniFile.h"
 
@@ -9,6 +10,7 @@ namespace ziv::cli {
 TCliRecords::TCliRecords(const QString& settingsPath)
     : settings_(ReadRecordSettings(TIniFile(settingsPath)))
     , records_(std::make_unique<TStationRecords>(settings_.DatabasePath, settings_.Station))
+    , gate_(settings_)
 {
     QString error;
     if (!records_->Open(&error)) {
@@ -28,6 +30,21 @@ TCliRecords::~TCliRecords()
 }
 
 TStationRecords* TCliRecords::Records() const { return records_.get(); }
+
+void TCliRecords::SetOperator(const QString& name) { records_->SetOperator(name.isEmpty() ? LoginName() : name); }
+
+const TReleaseGate* TCliRecords::FlashGate()
+{
+    if (!gate_.Required() || settings_.Server.isEmpty())
+        return &gate_;
+    QString error;
+    if (!gate_.FetchNow(&error))
+        Err(DicoText("LiberesNonRecus",
+                     "La liste des programmes libérés n'a pas pu être lue sur le serveur : %1. La copie du poste "
+                     "est utilisée.",
+                     error));
+    return &gate_;
+}
 
 void TCliRecords::Finish()
 {

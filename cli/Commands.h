@@ -43,5 +43,9 @@ int WhyCommand(const TCliContext& context);
 // --probe, which one holds a block: 0 when one does, 1 when none.
 int PortsCommand(const TCliContext& context);
 int HistoryCommand(const TCliContext& context); // history [filters] [--csv | --json], history --push
+// release FICHIER.KRV [--note TEXTE], release --revoke EMPREINTE --note TEXTE, release --list
+// [--json]: 0 done, 1 refused (the server refused the role, an incomplete program, an
+// unknown digest) or failed, 2 wrong use or a file that does not load.
+int ReleaseCommand(const TCliContext& context);
 
 } // namespace ziv::cli

@@ -34,7 +34,12 @@ int ReportFlash(const TFlashReport& report, TCliLink& link, int waitSeconds)
     if (!report.RecordError.isEmpty())
         Err(report.RecordError);
     switch (report.Outcome) {
-    case TFlashOutcome::Ok: Err(DicoText("CopieEnregistree", "Copie enregistrée : %1", report.CopyPath)); return 0;
+    case TFlashOutcome::Ok:
+        Err(DicoText("CopieEnregistree", "Copie enregistrée : %1", report.CopyPath));
+        if (!report.ReleaseWarning.isEmpty())
+            Err(report.ReleaseWarning);
+        return 0;
+    case TFlashOutcome::NonLibere: Err(report.Refusal); return 1;
     case TFlashOutcome::Identification:
         if (!report.Detail.isEmpty() && !Interrupted()) { // found, then another block answered
             Err(report.Detail);
@@ -189,6 +194,7 @@ int FlashCommand(const TCliContext& context)
     if (!link)
         return 1;
     TCliRecords records(context.Options.SettingsPath);
+    records.SetOperator(context.Options.Operator);
     // Stopped at once (a second Ctrl-C, SIGTERM), the tool still leaves the attempt's line.
     const QString history = FlashHistoryPath(source.Path);
     // A station of one slot over the command's link: the link's texts and its wait for the
@@ -203,6 +209,7 @@ int FlashCommand(const TCliContext& context)
         return true;
     };
     settings.Records = records.Records();
+    settings.Gate = records.FlashGate();
     TFlashStation station(programme, source, table, settings);
     QString refusal;
     if (!station.AddSlot(link->Session(), &refusal)) {

@@ -49,6 +49,8 @@ QByteArray JsonLine(const TSlotEvent& e)
         o["checksums_checked"] = !e.Report.ChecksumsUnchecked;
         if (e.Report.ChecksumsUnchecked)
             o["warning"] = ChecksumsWarning(e.Report);
+        if (!e.Report.ReleaseWarning.isEmpty())
+            o["release_warning"] = e.Report.ReleaseWarning;
         o["tried_again"] = e.TriedAgain;
         o["stopped"] = e.OperatorStop;
         o["good"] = e.Good;
@@ -137,7 +139,9 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
         return true;
     };
     TCliRecords records(options.SettingsPath);
+    records.SetOperator(options.Operator);
     settings.Records = records.Records();
+    settings.Gate = records.FlashGate();
     TFlashStation station(programme, source, table, settings);
     QStringList ports = options.Ports;
     if (ports.isEmpty())
@@ -163,6 +167,8 @@ int FlashOnSlots(const TCliContext& context, const TFlashSource& source, const T
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), line));
         if (e.Final && !e.Report.HistoryError.isEmpty())
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), e.Report.HistoryError));
+        if (e.Final && !e.Report.ReleaseWarning.isEmpty())
+            Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), e.Report.ReleaseWarning));
         if (e.Final && e.Report.ChecksumsUnchecked)
             Err(QStringLiteral("[%1 %2] %3").arg(e.Slot + 1).arg(FromCp1252(e.Port), ChecksumsWarning(e.Report)));
         if (e.Final && !e.Report.RecordError.isEmpty())

@@ -6,6 +6,7 @@
 #include "editor/ProgramCommands.h"
 #include "editor/ProgramTests.h"
 #include "editor/Transfers.h"
+#include "link/ProgramDigest.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/Explanation.h"
@@ -14,6 +15,7 @@
 #include "ui/Pictures.h"
 #include "ui/WindowStyle.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,8 +114,12 @@ TDevelopperFrame::TDevelopperFrame(TAppContext& ctx, QWidget* parent)
     warningFont.setBold(true);
     lbMemeBobine_->setFont(warningFont);
     SetColour(lbMemeBobine_, QPalette::WindowText, clMaroon);
+    lbEmpreinte_ = new QLabel(this);
+    lbEmpreinte_->setObjectName(QStringLiteral("lbEmpreinte"));
+    lbEmpreinte_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbEmpreinte_->hide();
     shown_ = &document;
-    connect(shown_, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
+    Follow(*shown_, true);
     UpdateCoilWarning();
 
     if (ctx_.Translator)
@@ -132,6 +138,50 @@ void TDevelopperFrame::UpdateCoilWarning()
     lbMemeBobine_->setVisible(!warning.isEmpty());
 }
 
+void TDevelopperFrame::Follow(TProgramDocument& document, bool follow)
+{
+    if (!follow) {
+        disconnect(&document, nullptr, this, nullptr);
+        return;
+    }
+    connect(&document, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
+    connect(&document, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateDigest);
+    connect(&document, &TProgramDocument::ModifiedChanged, this, &TDevelopperFrame::UpdateDigest);
+    connect(&document, &TProgramDocument::CaptionChanged, this, &TDevelopperFrame::UpdateDigest);
+}
+
+void TDevelopperFrame::UpdateDigest()
+{
+    if (!lbEmpreinte_)
+        return;
+    // The program as its file holds it: a program edited since is not what a flash of the
+    // file gives; one that cannot be sent has none.
+    QString digest;
+    if (!isHidden() && !shown_->FilePath().isEmpty() && !shown_->IsModified()) {
+        TAdressage table = ctx_.Config ? ctx_.Config->Adressage : TAdressage();
+        if (ctx_.Config)
+            TOperandList().Refresh(ctx_.Config->Adressage.Entries(), shown_->Programme(), table);
+        digest = ProgramDigest(shown_->Programme(), table);
+    }
+    lbEmpreinte_->setText(DicoText("DevEmpreinte", "Empreinte %1", ShortDigest(digest)));
+    lbEmpreinte_->setToolTip(DicoText("DevEmpreinteBulle",
+                                      "Empreinte du programme de %1 (ce qu'un flashage écrit dans le bloc) : %2",
+                                      QFileInfo(shown_->FilePath()).fileName(), digest));
+    lbEmpreinte_->setVisible(!digest.isEmpty());
+}
+
+void TDevelopperFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdateDigest();
+}
+
+void TDevelopperFrame::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    UpdateDigest();
+}
+
 TDevelopperFrame::~TDevelopperFrame()
 {
     // The parts go before the spare document they may show.
@@ -145,11 +195,12 @@ void TDevelopperFrame::SetDocument(TProgramDocument* document)
 {
     TProgramDocument& shown = document ? *document : *spare_;
     if (shown_ != &shown) {
-        disconnect(shown_, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
+        Follow(*shown_, false);
         shown_ = &shown;
-        connect(shown_, &TProgramDocument::Changed, this, &TDevelopperFrame::UpdateCoilWarning);
+        Follow(*shown_, true);
     }
     UpdateCoilWarning();
+    UpdateDigest();
     sheet_->SetDocument(shown);
     commands_->SetDocument(shown);
     transfers_->SetDocument(shown);

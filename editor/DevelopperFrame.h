@@ -6,6 +6,8 @@
 // alone: the sheet with its pick list (EquationSheet.h), the program commands with the
 // information panel (ProgramCommands.h) and the transfers with the block (Transfers.h).
 // While a transfer runs the frame is locked: no edit, no command, no closing.
+#include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -55,14 +57,25 @@ public:
 
     // The warning shown while two equations write the same coil (hidden when none do).
     QLabel* lMemeBobine() const { return lbMemeBobine_; }
+    // The digest of a saved program (link/ProgramDigest.h), its first digits, the whole in
+    // its tooltip: for the main window's status bar, shown while the frame is and the
+    // program is saved and can be sent.
+    QLabel* lbEmpreinte() const { return lbEmpreinte_; }
 
 signals:
     // The frame hid itself: the main window gives its close box back.
     void FrameClosed();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void Lock(bool locked);
     void UpdateCoilWarning();
+    void UpdateDigest();
+    // Follows the document's changes (or stops following them).
+    void Follow(TProgramDocument& document, bool follow);
     void pbFermer1Click();
 
     TAppContext& ctx_;
@@ -74,6 +87,7 @@ private:
     ITransfers* transfers_ = nullptr;
     TProgramTests* tests_ = nullptr;
     QLabel* lbMemeBobine_ = nullptr;
+    QPointer<QLabel> lbEmpreinte_; // in the main window's status bar, which may go first
     TProgramDocument* shown_ = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include "link/Jobs.h"
 #include "link/LinkSession.h"
 #include "link/Port.h"
+#include "link/ProgramDigest.h"
+#include "model/AcceptanceRun.h"
 #include "model/ConfigSysteme.h"
 #include "model/Dictionary.h"
 #include "model/OperandList.h"
@@ -12,6 +14,7 @@
 #include "records/StationDatabase.h"
 #include "station/FlashHistory.h"
 #include "station/FlashRecording.h"
+#include "station/ReleaseGate.h"
 #include "ui/AppContext.h"
 #include "ui/CompareDlg.h"
 
@@ -44,6 +47,10 @@ private:
     void DownloadSource(TFlashSource* source, QString* unsaved) const;
     void RecordDownload(const TJobStatus& r, const jobs::TDownloadResult& download, const TFlashSource& source,
                         const QString& unsaved, const QDateTime& start, const std::string& port);
+    // With the gate, whether the program may be sent; refused: recorded and said, false.
+    bool Released(const TFlashSource& source, const QString& unsaved, const std::string& port, QString* warning);
+    void Record(const TFlashReport& report, const TFlashSource& source, const QString& unsaved, const QDateTime& start,
+                const std::string& port);
     void Upload();
     void Compare();
     template <class R>
@@ -144,14 +151,23 @@ void TTransfers::Download()
     DownloadSource(&source, &unsaved);
     const QDateTime start = QDateTime::currentDateTime();
     const std::string port = ctx_.Link ? ctx_.Link->Port() : std::string();
+    QString warning;
+    if (!Released(source, unsaved, port, &warning))
+        return;
     // The job is known by the button's caption (a refusal and a busy link name it).
     Start<jobs::TDownloadResult>(
         pbDownloadProg_->text(),
         jobs::DownloadProgramme(doc_->Programme(), ctx_.Config->Adressage, ctx_.Transfer, ctx_.Records != nullptr),
-        [this, source, unsaved, start, port](const TJobStatus& r, const jobs::TDownloadResult& download) {
+        [this, source, unsaved, start, port, warning](const TJobStatus& r, const jobs::TDownloadResult& download) {
             RecordDownload(r, download, source, unsaved, start, port);
-            if (r.Ok)
+            if (r.Ok) {
+                // Allowed on an old copy of the list of released programs: said beside the end.
+                if (!warning.isEmpty())
+                    ShowStatus(ctx_,
+                               DicoText("StatutDownloadTermine", "Download terminer correctement !") +
+                                   QLatin1Char(' ') + warning);
                 return;
+            }
             if (r.Refusal == QLatin1String(jobs::IncompleteRefusal)) {
                 Warn(ctx_, EditorText(ctx_, "TitreMess7"), EditorText(ctx_, "Mess7"), true);
                 return;
@@ -170,11 +186,39 @@ void TTransfers::Download()
         });
 }
 
+bool TTransfers::Released(const TFlashSource& source, const QString& unsaved, const std::string& port, QString* warning)
+{
+    if (!ctx_.Gate || !ctx_.Gate->Required())
+        return true;
+    // Asked before the job: nothing at all is said to the block of a program refused.
+    const QDateTime start = QDateTime::currentDateTime();
+    TAdressage table = ctx_.Config->Adressage;
+    TOperandList().Refresh(ctx_.Config->Adressage.Entries(), doc_->Programme(), table);
+    const QString name = source.Path.isEmpty() ? DicoText("DevProgrammeSansNom", "(programme jamais enregistré)")
+                                               : QFileInfo(source.Path).fileName();
+    const TReleaseVerdict verdict = ctx_.Gate->Check(doc_->Programme(), table, name);
+    *warning = verdict.Warning;
+    if (verdict.Allowed)
+        return true;
+    TFlashReport report;
+    report.Outcome = TFlashOutcome::NonLibere;
+    report.Refusal = verdict.Refusal.isEmpty()
+        ? DicoText("ProgrammeNonLibere", "Ce programme n'est pas libéré : rien n'est envoyé.")
+        : verdict.Refusal;
+    Record(report, source, unsaved, start, port);
+    Warn(ctx_, pbDownloadProg_->text(), report.Refusal, true);
+    return false;
+}
+
 void TTransfers::DownloadSource(TFlashSource* source, QString* unsaved) const
 {
     const QByteArray sent = doc_->Programme().ToFileBytes();
     source->Path = doc_->FilePath();
     source->Sha256 = Sha256Hex(sent);
+    // What the block is given, whatever the file holds.
+    TAdressage table = ctx_.Config->Adressage;
+    TOperandList().Refresh(ctx_.Config->Adressage.Entries(), doc_->Programme(), table);
+    source->Digest = ProgramDigest(doc_->Programme(), table);
     if (source->Path.isEmpty()) {
         *unsaved = DicoText("DevFlashNonEnregistre",
                             "Programme jamais enregistré : l'empreinte est celle du programme envoyé.");
@@ -226,10 +270,21 @@ void TTransfers::RecordDownload(const TJobStatus& r, const jobs::TDownloadResult
     else
         report.Outcome = report.Mismatches > 0 ? TFlashOutcome::Verification : TFlashOutcome::Transfert;
     report.Detail = r.Detail;
+    Record(report, source, unsaved, start, port);
+}
+
+void TTransfers::Record(const TFlashReport& report, const TFlashSource& source, const QString& unsaved,
+                        const QDateTime& start, const std::string& port)
+{
+    if (!ctx_.Records)
+        return;
     TFlashRecord record = FlashRecordOf(report, start, source, port, PhysicalConnector(port));
     // A program that is not its file's says so in its record, after why the flash failed.
     if (!unsaved.isEmpty())
         record.Reason = record.Reason.isEmpty() ? unsaved : record.Reason + QLatin1Char(' ') + unsaved;
+    // The developer flashes in his own name when no operator was given in the flasher.
+    if (ctx_.Records->Operator().trimmed().isEmpty())
+        record.Operator = LoginName();
     QString error;
     if (!ctx_.Records->Append(record, &error))
         Warn(ctx_, pbDownloadProg_->text(), error, true);

@@ -18,6 +18,7 @@ const char* FlashOutcomeName(TFlashOutcome outcome)
     case TFlashOutcome::Transfert: return "transfert";
     case TFlashOutcome::Verification: return "verification";
     case TFlashOutcome::Copie: return "copie";
+    case TFlashOutcome::NonLibere: return "non-libere";
     }
     return "";
 }
@@ -42,7 +43,7 @@ bool IsValidSerialNumber(const std::string& serial)
 
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const TFlashProgress& progress, const TAdmitSerial& admit)
+                            const TFlashProgress& progress, const TAdmitSerial& admit, const TAdmitProgram& release)
 {
     const qint64 start = link.Clock().NowMs();
     TFlashReport report;
@@ -90,6 +91,9 @@ TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme
         report.Serial = link.SerialText();
     if (!IsValidSerialNumber(report.Serial))
         return done(TFlashOutcome::NumeroSerie);
+    // The program's release is asked before each block: a revocation reaches a running station.
+    if (release && !release(&report.Refusal, &report.ReleaseWarning))
+        return done(TFlashOutcome::NonLibere);
     if (admit && !admit(report.Serial, &report.Refusal))
         return done(TFlashOutcome::NumeroSerie);
     if (!programme.IsComplete())

@@ -17,7 +17,9 @@ class TRS232;
 class ILinkHost;
 
 // How a flash ended; the names are those of the flash history.
-enum class TFlashOutcome { Ok, Identification, NumeroSerie, Incomplet, Transfert, Verification, Copie };
+// NonLibere: the program is not one that may be flashed (not released, or revoked); nothing
+// was written to the block.
+enum class TFlashOutcome { Ok, Identification, NumeroSerie, Incomplet, Transfert, Verification, Copie, NonLibere };
 const char* FlashOutcomeName(TFlashOutcome outcome); // "ok", "identification", ...
 
 struct TFlashReport {
@@ -26,7 +28,10 @@ struct TFlashReport {
     std::string Serial; // as the block gave it (may be invalid; "" when it gave none)
     bool SerialGiven = false; // the block answered with a serial number, valid or not
     QString CopyPath; // the copy named after the serial number (when Ok or Copie)
-    QString Refusal; // nothing was sent, and why (log not writable...)
+    QString Refusal; // nothing was sent, and why (log not writable, program not released...)
+    // Said beside a flash that the program's release allowed (the list of released programs
+    // is an old copy); "" when there is nothing to say.
+    QString ReleaseWarning;
     QString Detail; // where the transfer or the check failed; why the copy failed
     int Mismatches = 0; // read-back bytes that differed
     bool Started = false; // the block was reset: it no longer holds its old program
@@ -70,10 +75,15 @@ bool IsValidSerialNumber(const std::string& serial);
 // way the flash would end if it were stopped now (Outcome) changes: the callers put the phase into words.
 // admit, when given, is asked about a valid serial number before anything is sent: false (with its reason) ends the
 // flash as NumeroSerie with that reason in Refusal (a station whose other slot holds a block of that number).
+// release, when given, is asked once the serial number is read and is valid, before admit and before anything is
+// sent: false (with its refusal) ends the flash as NonLibere with that refusal in Refusal; true may give a warning
+// (ReleaseWarning) to say beside the flash.
 using TAdmitSerial = std::function<bool(const std::string& serial, QString* refusal)>;
+using TAdmitProgram = std::function<bool(QString* refusal, QString* warning)>;
 using TFlashProgress = std::function<void(const TFlashReport& sofar)>;
 TFlashReport FlashProgramme(TRS232& link, ILinkHost& host, TProgramme& programme, const QString& folder,
                             const TAdressage& adressage, const TTransferOptions& options,
-                            const TFlashProgress& progress = {}, const TAdmitSerial& admit = {});
+                            const TFlashProgress& progress = {}, const TAdmitSerial& admit = {},
+                            const TAdmitProgram& release = {});
 
 } // namespace ziv

@@ -14,6 +14,39 @@ namespace ziv {
 
 namespace {
 
+// The released programs (records/ReleaseList.h): one row per release, a program released
+// again after its revocation getting a new row; at most one row of a digest is in force.
+// The station also keeps its copy of the server's list and when it was fetched, and counts
+// every change of either list, so that the release gate sees one at a glance (the time of
+// a fetch is no change of the list).
+QStringList ReleaseSteps(TRecordSide side)
+{
+    const bool station = side == TRecordSide::Station;
+    const QString columns = QStringLiteral("digest TEXT NOT NULL, name TEXT NOT NULL, program_number INTEGER NOT "
+                                           "NULL, note TEXT NOT NULL, released_by TEXT NOT NULL, released_at TEXT "
+                                           "NOT NULL, revoked_by TEXT NOT NULL DEFAULT '', revoked_at TEXT NOT NULL "
+                                           "DEFAULT '', revoke_note TEXT NOT NULL DEFAULT ''");
+    QStringList s;
+    s << QStringLiteral("CREATE TABLE release (id ") +
+            (station ? QStringLiteral("INTEGER PRIMARY KEY") : QStringLiteral("BIGSERIAL PRIMARY KEY")) +
+            QStringLiteral(", ") + columns + QLatin1Char(')');
+    s << QStringLiteral("CREATE UNIQUE INDEX release_in_force ON release (digest) WHERE revoked_at = ''");
+    s << QStringLiteral("CREATE INDEX release_digest ON release (digest)");
+    if (!station)
+        return s;
+    // The copy keeps the server's identifiers.
+    s << QStringLiteral("CREATE TABLE release_copy (id INTEGER PRIMARY KEY, ") + columns + QLatin1Char(')');
+    s << QStringLiteral("CREATE TABLE release_fetch (server TEXT PRIMARY KEY, fetched_at TEXT NOT NULL, "
+                        "tried_at TEXT NOT NULL, error TEXT NOT NULL)");
+    s << QStringLiteral("CREATE TABLE release_change (n INTEGER NOT NULL)");
+    s << QStringLiteral("INSERT INTO release_change (n) VALUES (0)");
+    for (const char* table : {"release", "release_copy"})
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            s << QStringLiteral("CREATE TRIGGER %1_%2 AFTER %3 ON %1 BEGIN UPDATE release_change SET n = n + 1; END")
+                     .arg(QLatin1String(table), QString::fromLatin1(event).toLower(), QLatin1String(event));
+    return s;
+}
+
 // The statements that bring the tables from version - 1 to version.
 QStringList Step(int version, TRecordSide side)
 {
@@ -81,10 +114,8 @@ QStringList Step(int version, TRecordSide side)
             QStringLiteral("CREATE TRIGGER flash_head_moves AFTER INSERT ON flash FOR EACH ROW WHEN (NEW.seq IS "
                            "NOT NULL) EXECUTE FUNCTION flash_head_moved()")};
     }
-    if (version == 5) {
-        // FIXME(w-release): the released programs.
-        return {};
-    }
+    if (version == 5)
+        return ReleaseSteps(side);
     return {};
 }
 

@@ -2,7 +2,9 @@
 
 #include "model/Dictionary.h"
 #include "records/RecordSchema.h"
+#include "records/ReleaseStore.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -100,6 +102,35 @@ qint64 TRecordPusher::Pending(QString* error)
         return -1;
     }
     return q.value(0).toLongLong();
+}
+
+bool TRecordPusher::RefreshReleases(QString* error)
+{
+    if (!EnsureStation(error))
+        return false;
+    QString why;
+    if (!EnsureServer(&why)) {
+        NoteReleasesUnreachable(why);
+        if (error)
+            *error = why;
+        return false;
+    }
+    QSqlDatabase station = station_.Db();
+    QSqlDatabase server = serverDb_.Db();
+    if (CopyServerReleases(server, station, ReleaseServerKey(server_), nullptr, error))
+        return true;
+    // Either side may have failed: both are opened again at the next look.
+    serverBroken_ = true;
+    stationBroken_ = true;
+    return false;
+}
+
+void TRecordPusher::NoteReleasesUnreachable(const QString& why)
+{
+    if (!EnsureStation(nullptr))
+        return;
+    QSqlDatabase station = station_.Db();
+    NoteReleaseFetchFailure(station, ReleaseServerKey(server_), why);
 }
 
 bool TRecordPusher::Push(QString* error, qint64* sent)
@@ -247,6 +278,25 @@ bool TRecordSender::WaitSent(int timeoutMs)
     return status_.Cycles >= target && status_.Pending == 0 && status_.State == TSendState::Idle;
 }
 
+void TRecordSender::RefreshReleases(bool pushed, const QString& pushError)
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    const qint64 now = clock.elapsed();
+    if (pushed && !pushError.isEmpty()) {
+        // The server was just found away: said so, not tried twice.
+        pusher_->NoteReleasesUnreachable(pushError);
+        return;
+    }
+    if (!pushed && releasesRefreshedAt_ >= 0 && now - releasesRefreshedAt_ < ReleaseRefreshMs)
+        return;
+    releasesRefreshedAt_ = now;
+    pusher_->RefreshReleases();
+}
+
 void TRecordSender::Cycle()
 {
     if (!pusher_)
@@ -257,7 +307,8 @@ void TRecordSender::Cycle()
     }
     QString error;
     qint64 pending = pusher_->Pending(&error);
-    if (pending > 0) {
+    const bool pushing = pending > 0;
+    if (pushing) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             status_.Pending = pending;
@@ -271,6 +322,7 @@ void TRecordSender::Cycle()
             error.clear();
         pending = pusher_->Pending(error.isEmpty() ? &error : nullptr);
     }
+    RefreshReleases(pushing, error);
     TSendStatus now;
     {
         std::lock_guard<std::mutex> lock(mutex_);

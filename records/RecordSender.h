@@ -29,6 +29,13 @@ public:
     // The records the server does not have yet; -1, with error, when the station's
     // database cannot be read.
     qint64 Pending(QString* error = nullptr);
+    // Brings the station's copy of the server's released programs (records/ReleaseList.h)
+    // up to date: a contact with the server. False, with error in French, when the server
+    // could not give the list; the copy stays as it was and the station notes why.
+    bool RefreshReleases(QString* error = nullptr);
+    // Notes on the station that the server could not give its list now (it was just found
+    // away), without trying it again.
+    void NoteReleasesUnreachable(const QString& why);
 
     int BatchSize = 500;
     // Called after a batch is on the server and before the station notes it (tests stop
@@ -61,7 +68,9 @@ struct TSendStatus {
 };
 
 // A TRecordPusher on a thread of its own, every intervalMs and as soon as a record is
-// written (Nudge).
+// written (Nudge). Each look that reaches the server, and a look at least every
+// ReleaseRefreshMs, also refreshes the station's copy of the released programs, so that a
+// revocation reaches the station at its next contact.
 class TRecordSender : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +80,7 @@ public:
     // A new record is waiting (from any thread).
     void Nudge();
     TSendStatus Status() const;
+    static constexpr int ReleaseRefreshMs = 10000;
     // Asks for a look and waits (real time) for its end; true when it left nothing waiting.
     bool WaitSent(int timeoutMs);
 
@@ -79,6 +89,7 @@ signals:
 
 private:
     void Cycle();
+    void RefreshReleases(bool pushed, const QString& pushError);
 
     std::unique_ptr<QThread> thread_;
     QObject* worker_ = nullptr; // lives on thread_
@@ -87,6 +98,7 @@ private:
     std::condition_variable changed_;
     TSendStatus status_;
     int started_ = 0; // looks started (status_.Cycles: looks ended)
+    qint64 releasesRefreshedAt_ = -1; // on the sender's thread: the last refresh (ms since the start)
 };
 
 } // namespace ziv

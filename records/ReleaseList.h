@@ -37,6 +37,9 @@ struct TReleaseList {
     // The release of that digest (the whole digest, or a prefix of at least MinDigestPrefix
     // digits that only one release has), null when none.
     const TRelease* Find(const QString& digestOrPrefix) const;
+    // How many programs (distinct digests) digestOrPrefix names: 0 for none or a prefix of
+    // fewer than MinDigestPrefix digits, more than 1 for an ambiguous prefix (Find: null).
+    int Matches(const QString& digestOrPrefix) const;
     // The last release (revoked or not) of that program number, null when none.
     const TRelease* LastOfNumber(int programNumber) const;
 };
@@ -51,7 +54,9 @@ bool ReadReleaseList(const TRecordSettings& settings, TReleaseList* list, QStrin
 // settings place the list. A digest released already (and not revoked) is left as it is.
 // False, with error in French: refused (the server refused the login's role), or the
 // server or the database failed.
-enum class TReleaseFailure { None, Refused, Failed };
+// Unknown: revoking a digest that names no release in force (none, an ambiguous prefix, one
+// revoked already).
+enum class TReleaseFailure { None, Refused, Unknown, Failed };
 bool ReleaseProgram(const TRecordSettings& settings, const TRelease& release, QString* error,
                     TReleaseFailure* failure = nullptr);
 // Revokes the release that digestOrPrefix names (as Find), by revokedBy, with note.

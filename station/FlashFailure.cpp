@@ -77,7 +77,10 @@ TFaultSide FaultSide(const TFlashReport& report)
     case TFlashOutcome::Incomplet: return TFaultSide::Block;
     case TFlashOutcome::Transfert: // a record not acknowledged, a log not written
     case TFlashOutcome::Identification:
-    case TFlashOutcome::Copie: return TFaultSide::Station;
+    case TFlashOutcome::Copie:
+    // The program is not released: the block is not at fault, the station's choice of
+    // program is.
+    case TFlashOutcome::NonLibere: return TFaultSide::Station;
     }
     return TFaultSide::Station;
 }

@@ -10,7 +10,7 @@ namespace ziv {
 
 // Whose fault a failed attempt is: the block's (it stored a wrong byte, gave an invalid
 // serial number, or its program was refused) or the station's and its line's (no answer,
-// a port lost, a block that went silent, a copy not written).
+// a port lost, a block that went silent, a copy not written, a program not released).
 enum class TFaultSide { None, Block, Station };
 TFaultSide FaultSide(const TFlashReport& report);
 const char* FaultSideName(TFaultSide side); // "", "bloc", "poste"

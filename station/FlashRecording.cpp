@@ -17,6 +17,7 @@ TFlashRecord FlashRecordOf(const TFlashReport& report, const QDateTime& start, c
     r.Serial = FromCp1252(report.Serial);
     r.Program = QFileInfo(source.Path).fileName();
     r.Sha256 = QString::fromLatin1(source.Sha256);
+    r.Digest = source.Digest;
     r.Start = start;
     r.End = QDateTime::currentDateTime();
     r.Result = QString::fromLatin1(FlashOutcomeName(report.Outcome));

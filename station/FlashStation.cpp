@@ -1,6 +1,7 @@
 #include "station/FlashStation.h"
 
 #include "link/PortWatch.h"
+#include "link/ProgramDigest.h"
 #include "model/Dictionary.h"
 #include "model/Text.h"
 
@@ -25,6 +26,14 @@ QString PortIdentity(const std::string& port)
     const QString name = FromCp1252(port);
     const QString canonical = QFileInfo(name).canonicalFilePath();
     return canonical.isEmpty() ? name : canonical;
+}
+
+// The source with the program's digest, for the records: what the block is given.
+TFlashSource WithDigest(TFlashSource source, const TProgramme& programme, const TAdressage& adressage)
+{
+    if (source.Digest.isEmpty())
+        source.Digest = ProgramDigest(programme, adressage);
+    return source;
 }
 
 class TQuietWindow final : public IWaitWindow {
@@ -56,7 +65,7 @@ TFlashStation::TFlashStation(TProgramme programme, TFlashSource source, TAdressa
                              QObject* parent)
     : QObject(parent)
     , programme_(std::move(programme))
-    , source_(std::move(source))
+    , source_(WithDigest(std::move(source), programme_, adressage))
     , adressage_(std::move(adressage))
     , options_(std::move(options))
     , host_(std::make_unique<TQuietHost>())

@@ -39,6 +39,7 @@ class ILinkClock;
 class IPortEnumerator;
 class TPortWatch;
 class TStationRecords;
+class TReleaseGate;
 
 struct TSlotEvent {
     int Slot = 0; // from 0, in the order the slots were added
@@ -108,6 +109,11 @@ struct TStationOptions {
     std::function<bool(int slot, const TFlashHistoryEntry* entry)> StopLine;
     // The station's database of records, when it keeps one: every attempt goes into it.
     TStationRecords* Records = nullptr;
+    // The release gate, when there is one (null: none): asked before each block, once the
+    // block is identified and its serial number read, before anything is sent; a program it
+    // refuses ends the attempt as NonLibere, nothing written, recorded with its refusal.
+    // Asked again before every block, so that a revocation reaches a running slot.
+    const TReleaseGate* Gate = nullptr;
     // The flasher of one port (the window's single flasher, the command line on one port):
     // without the loop, the slot does not wait for its block first, the flash identifies it
     // as the link's host shows (its wait window); a line fault ends the attempt, it is not

@@ -10,9 +10,13 @@
 #include "model/Programme.h"
 #include "records/RecordSettings.h"
 
+#include <QDateTime>
 #include <QString>
+#include <memory>
 
 namespace ziv {
+
+class TReleaseWatch;
 
 struct TReleaseVerdict {
     bool Allowed = true;
@@ -42,8 +46,16 @@ public:
     // the station's list or copy, in well under a millisecond.
     TReleaseVerdict Check(const TProgramme& programme, const TAdressage& adressage, const QString& programName) const;
 
+    // The copy of the server's list is said old (a Warning) past this age, even when its
+    // last fetch did not fail.
+    static constexpr qint64 CopyOldAfterSeconds = 600;
+
 private:
     const TRecordSettings settings_;
+    const std::unique_ptr<TReleaseWatch> watch_;
 };
+
+// How long ago, in words of the current dictionary ("2 h", "moins d'une minute").
+QString AgeInWords(const QDateTime& then, const QDateTime& now);
 
 } // namespace ziv

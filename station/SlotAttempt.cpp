@@ -7,6 +7,7 @@
 #include "model/Text.h"
 #include "station/FlashRecording.h"
 #include "station/FlashStation.h"
+#include "station/ReleaseGate.h"
 #include "station/TimeLeft.h"
 
 #include <QFileInfo>
@@ -159,6 +160,20 @@ TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool a
             event.Serial = serial;
             return ClaimSerial(s->Index, serial, refusal);
         };
+        // Before each block: the list may have changed since the last one (a revocation).
+        const TAdmitProgram release = [this](QString* refusal, QString* warning) {
+            if (!options_.Gate || !options_.Gate->Required())
+                return true;
+            const TReleaseVerdict verdict =
+                options_.Gate->Check(programme_, adressage_, QFileInfo(source_.Path).fileName());
+            *warning = verdict.Warning;
+            if (verdict.Allowed)
+                return true;
+            *refusal = verdict.Refusal.isEmpty()
+                ? DicoText("ProgrammeNonLibere", "Ce programme n'est pas libéré : rien n'est envoyé.")
+                : verdict.Refusal;
+            return false;
+        };
         const QString folder = QFileInfo(source_.Path).absolutePath() + QLatin1Char('/');
         for (bool retried = false;; retried = true) {
             start = QDateTime::currentDateTime();
@@ -175,7 +190,7 @@ TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool a
                 report.Cancelled = link.CancelRequested();
             } else {
                 TProgramme programme = programme_;
-                report = FlashProgramme(link, host, programme, folder, adressage_, transfer, progress, admit);
+                report = FlashProgramme(link, host, programme, folder, adressage_, transfer, progress, admit, release);
             }
             if (options_.StopLine && !options_.StopLine(s->Index, nullptr))
                 return; // the process is being stopped: the slot's line is written

@@ -10,14 +10,17 @@
 #include "model/OperandList.h"
 #include "model/Programme.h"
 #include "model/Text.h"
+#include "records/StationDatabase.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QLocale>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -180,9 +183,25 @@ void TFlasherDlg::FormShow()
 
 void TFlasherDlg::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // Asked for first: a badge read now goes into the field.
+        if (!OperatorGiven())
+            edOperateur_->setFocus();
+        ApplyOperatorRule();
+    }
     QDialog::showEvent(event);
+}
+
+void TFlasherDlg::hideEvent(QHideEvent* event)
+{
+    // The operator stays until changed or the window closes.
+    if (!event->spontaneous() && operatorRequired_) {
+        edOperateur_->clear();
+        if (ctx_.Records && !flashing_ && !(station_ && station_->Running()))
+            ctx_.Records->SetOperator({});
+    }
+    QDialog::hideEvent(event);
 }
 
 void TFlasherDlg::reject()
@@ -245,9 +264,10 @@ void TFlasherDlg::SetButtons(bool idle)
                 tile->pbDemarrer()->setEnabled(!source_.Path.isEmpty());
                 tile->pbArreter()->setEnabled(false);
             }
-        return;
+    } else {
+        pbFermer_->setEnabled(idle);
     }
-    pbFermer_->setEnabled(idle);
+    ApplyOperatorRule();
 }
 
 void TFlasherDlg::Box(const char* titleKey, const char* textKey)
@@ -353,6 +373,11 @@ void TFlasherDlg::pbFlasherClick()
 {
     if (flashing_ || !ctx_.Document || source_.Path.isEmpty())
         return;
+    if (!OperatorGiven()) {
+        sbFlasher_->showMessage(OperatorMissingText());
+        edOperateur_->setFocus();
+        return;
+    }
     if (!ctx_.Link && !StationMode()) {
         sbFlasher_->showMessage(DicoText("PasDeLiaisonCourt", "Pas de liaison avec le bloc."));
         return;

@@ -87,6 +87,12 @@ public:
     // The records: the operator's name (typed once, kept in every record), the state of the
     // sending to the factory's server (hidden without one), the history window.
     QLineEdit* edOperateur() const { return edOperateur_; }
+    // [POSTE_FLASHAGE] OPERATEUR=obligatoire: no block is flashed until an operator is given
+    // in edOperateur (typed, or a badge read by a scanner that types it and presses Enter);
+    // the start buttons say why they are not offered. The operator stays until changed or
+    // the window closes.
+    bool OperatorRequired() const { return operatorRequired_; }
+    bool OperatorGiven() const;
     QLabel* lbServeur() const { return lbServeur_; }
     QPushButton* pbHistorique() const { return pbHistorique_; }
     void ShowSendStatus(const TSendStatus& status);
@@ -100,13 +106,19 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FlashFinished(const TFlashReport& r);
     void StartSingle();
     void SingleChanged(const TSlotEvent& e);
     void AddRecordControls();
+    void OperatorEdited(const QString& name);
+    // The start buttons as the operator rule allows them, with why not in their tooltips.
+    void ApplyOperatorRule();
+    QString OperatorMissingText() const;
     void LayOut();
     void StartStation();
     void StopStation();
@@ -157,6 +169,7 @@ private:
     std::map<int, TSlotEvent> pendingProgress_;
     QTimer* progressTimer_ = nullptr;
     QLineEdit* edOperateur_ = nullptr;
+    bool operatorRequired_ = false;
     QLabel* lbServeur_ = nullptr;
     QPushButton* pbHistorique_ = nullptr;
     int stationGood_ = 0;

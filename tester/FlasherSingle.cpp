@@ -18,6 +18,7 @@ void TFlasherDlg::StartSingle()
     options.Transfer = TransferOptions;
     options.OnePort = true;
     options.Records = ctx_.Records;
+    options.Gate = ctx_.Gate;
     options.ByPathFolder = ByPathFolder;
     single_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
     connect(single_.get(), &TFlashStation::SlotChanged, this, &TFlasherDlg::SingleChanged, Qt::QueuedConnection);
@@ -60,7 +61,15 @@ void TFlasherDlg::FlashFinished(const TFlashReport& r)
         if (ctx_.Document)
             ctx_.Document->SetSerialNumber(r.Serial);
         sbFlasher_->showMessage(DicoText("FlashageTermineBloc", "Flashage terminé : bloc n° %1, copie %2",
-                                         FromCp1252(r.Serial), QFileInfo(r.CopyPath).fileName()));
+                                         FromCp1252(r.Serial), QFileInfo(r.CopyPath).fileName()) +
+                                (r.ReleaseWarning.isEmpty() ? QString() : QStringLiteral(" ") + r.ReleaseWarning));
+        break;
+    case TFlashOutcome::NonLibere:
+        // Nothing was written to the block: the program is not one that may be flashed.
+        ++bad_;
+        sbFlasher_->showMessage(r.Refusal);
+        if (ctx_.Prompt)
+            ctx_.Prompt->MessageBox(windowTitle(), r.Refusal, BoxStyle::Error);
         break;
     case TFlashOutcome::Identification:
         // "ABANDONNER" before anything was sent: nothing to say. After the restart, another

@@ -67,6 +67,10 @@ void TFlasherDlg::LayOut()
         connect(tile, &TSlotTile::StartAsked, this, [this](int slot) {
             if (source_.Path.isEmpty() || !ctx_.Document)
                 return;
+            if (!OperatorGiven()) {
+                sbFlasher_->showMessage(OperatorMissingText());
+                return;
+            }
             if (!station_)
                 StartStation();
             if (station_ && station_->StartSlot(slot))
@@ -193,6 +197,7 @@ void TFlasherDlg::StartStation()
     options.Loop = true;
     options.ByPathFolder = ByPathFolder;
     options.Records = ctx_.Records;
+    options.Gate = ctx_.Gate;
     if (const TDico* dico = ctx_.Dico)
         options.Lookup = [dico](const std::string& key) { return dico->LookupText(key); };
     station_ = std::make_unique<TFlashStation>(ctx_.Document->Programme(), source_, codes_, options);
@@ -274,6 +279,10 @@ void TFlasherDlg::ShowSlotEvent(const TSlotEvent& e)
         const int failed = tile->Failed();
         const int stopped = tile->Stopped();
         tile->Show(e);
+        ApplyOperatorRule(); // a slot that stops offers its start only with an operator
+        // The gate's refusal is long for a tile: the status bar says it too, whole in its tooltip.
+        if (e.Final && e.Report.Outcome == TFlashOutcome::NonLibere)
+            sbFlasher_->showMessage(e.Reason);
         if (e.Final) {
             stationGood_ += std::max(0, tile->Good() - good);
             stationFailed_ += std::max(0, tile->Failed() - failed);

@@ -6,7 +6,9 @@
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RecordSettings.h"
+#include "tester/ChainVerdictPanel.h"
 #include "tester/RecordTableModel.h"
+#include "tester/ReleasedProgramsPanel.h"
 #include "ui/AppContext.h"
 
 #include <QComboBox>
@@ -55,20 +57,37 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells)
         table->setItem(row, c, new QTableWidgetItem(cells[c]));
 }
 
+TRecordSettings SettingsOf(const TAppContext& ctx, const QString& stationPath, const QString& server)
+{
+    TRecordSettings settings = ReadRecordSettings(TIniFile(ctx.SettingsPath));
+    settings.DatabasePath = stationPath;
+    settings.Server = server;
+    return settings;
+}
+
 } // namespace
 
 THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, const QString& server, QWidget* parent)
+    : THistoriqueDlg(ctx, SettingsOf(ctx, stationPath, server), parent)
+{
+}
+
+THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const TRecordSettings& settings, QWidget* parent)
     : QDialog(parent)
     , ctx_(ctx)
 {
+    const QString& stationPath = settings.DatabasePath;
+    const QString& server = settings.Server;
     setObjectName(QStringLiteral("HistoriqueDlg"));
     setWindowTitle(DicoText("HistoTitre", "Historique des flashages"));
-    resize(1100, 640);
+    resize(1280, 680);
     auto* column = new QVBoxLayout(this);
 
     lbSource_ = new QLabel(this);
     lbSource_->setObjectName(QStringLiteral("lbSource"));
     column->addWidget(lbSource_);
+    pnChaine_ = new TChainVerdictPanel(settings, this);
+    column->addWidget(pnChaine_);
 
     auto* filters = new QGridLayout;
     edNoSerie_ = Field(this, "edNoSerie", DicoText("HistoFiltreSerie", "N° de série"));
@@ -125,6 +144,8 @@ THistoriqueDlg::THistoriqueDlg(TAppContext& ctx, const QString& stationPath, con
                          DicoText("HistoColOperateur", "Opérateur"), DicoText("HistoColProgramme", "Programme"),
                          DicoText("HistoColResultat", "Résultat"), DicoText("HistoColRaison", "Raison")});
     tcOnglets_->addTab(dgHistoire_, DicoText("HistoOngletHistoire", "Histoire du bloc"));
+    pnLiberes_ = new TReleasedProgramsPanel(settings, this);
+    tcOnglets_->addTab(pnLiberes_, DicoText("HistoOngletLiberes", "Programmes libérés"));
     column->addWidget(tcOnglets_, 1);
     connect(tcOnglets_, &QTabWidget::currentChanged, this, [this](int index) {
         if (tcOnglets_->widget(index) == dgRendement_ && yieldStale_)
@@ -182,11 +203,12 @@ THistoriqueDlg::~THistoriqueDlg()
 
 void THistoriqueDlg::FitColumns()
 {
-    const int widths[] = {140, 75, 80, 100, 85, 105, 150, 105, 45, 70};
+    const int widths[] = {140, 75, 55, 80, 100, 85, 105, 135, 150, 105, 45, 70};
     for (int c = 0; c < static_cast<int>(std::size(widths)); ++c)
         dgFlashages_->setColumnWidth(c, widths[c]);
-    for (const int c : {static_cast<int>(TRecordTableModel::Port), static_cast<int>(TRecordTableModel::Result),
-                        static_cast<int>(TRecordTableModel::Fault), static_cast<int>(TRecordTableModel::Reason)})
+    for (const int c : {static_cast<int>(TRecordTableModel::Port), static_cast<int>(TRecordTableModel::Digest),
+                        static_cast<int>(TRecordTableModel::Result), static_cast<int>(TRecordTableModel::Fault),
+                        static_cast<int>(TRecordTableModel::Reason)})
         dgFlashages_->setColumnWidth(c,
                                      std::max(dgFlashages_->columnWidth(c),
                                               static_cast<QAbstractItemView*>(dgFlashages_)->sizeHintForColumn(c)));

@@ -2,7 +2,9 @@
 // The history of the flashes: every attempt the station's database holds, or the factory's
 // server when the settings name one (the same window). Filters by serial number, program
 // (file name or SHA-256), result, station, operator and dates; the yield per program and
-// per day; the whole story of one block; the records shown exported as CSV.
+// per day; the whole story of one block; the records shown exported as CSV; the programs
+// released for the line; and the verdict of the last check of the station's chain.
+#include "records/RecordSettings.h"
 #include "records/StationDatabase.h"
 
 #include <QDialog>
@@ -19,13 +21,18 @@ class QTableWidget;
 namespace ziv {
 
 struct TAppContext;
+class TChainVerdictPanel;
 class TRecordTableModel;
+class TReleasedProgramsPanel;
 struct TRecordFilter;
 
 class THistoriqueDlg : public QDialog {
     Q_OBJECT
 public:
-    // Reads the server when server is not empty, else the station's database at path.
+    // Reads the server when the settings name one, else the station's database.
+    THistoriqueDlg(TAppContext& ctx, const TRecordSettings& settings, QWidget* parent = nullptr);
+    // The same with the settings file of ctx (the station's name, the release rule), the
+    // database at stationPath and the server (none when empty).
     THistoriqueDlg(TAppContext& ctx, const QString& stationPath, const QString& server, QWidget* parent = nullptr);
     ~THistoriqueDlg() override;
 
@@ -46,6 +53,8 @@ public:
     QLabel* lbTotal() const { return lbTotal_; }
     QLabel* lbSource() const { return lbSource_; }
     TRecordTableModel* Model() const { return model_; }
+    TReleasedProgramsPanel* pnLiberes() const { return pnLiberes_; }
+    TChainVerdictPanel* pnChaine() const { return pnChaine_; }
     // Whether the database could be read; why not.
     bool Ready() const { return ready_; }
 
@@ -80,6 +89,8 @@ private:
     QLabel* lbTotal_ = nullptr;
     QLabel* lbSource_ = nullptr;
     TRecordTableModel* model_ = nullptr;
+    TReleasedProgramsPanel* pnLiberes_ = nullptr;
+    TChainVerdictPanel* pnChaine_ = nullptr;
 };
 
 } // namespace ziv

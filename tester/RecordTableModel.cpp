@@ -2,11 +2,13 @@
 
 #include "link/PortName.h"
 #include "model/Dictionary.h"
+#include "model/Digest.h"
 #include "records/ReasonCode.h"
 #include "records/RecordSchema.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -63,6 +65,7 @@ constexpr TResultWord ResultWords[] = {
     {"numero-serie", "HistoResultatNumeroSerie", "N° de série refusé"},
     {"incomplet", "HistoResultatIncomplet", "Programme incomplet"},
     {"copie", "HistoResultatCopie", "Copie non écrite"},
+    {"non-libere", "HistoResultatNonLibere", "Programme non libéré"},
 };
 
 } // namespace
@@ -175,17 +178,23 @@ QVariant TRecordTableModel::data(const QModelIndex& index, int role) const
         return r.Fault;
     if (role == Qt::ToolTipRole && index.column() == Program)
         return r.Sha256;
+    if (role == Qt::ToolTipRole && index.column() == Digest)
+        return r.Digest;
+    if (role == Qt::FontRole && index.column() == Digest)
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case Start: return r.Start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case Station: return r.Station;
+    case Number: return r.Seq > 0 ? QVariant(r.Seq) : QVariant();
     case Operator: return r.Operator;
     case Port:
         return r.Connector.isEmpty() ? ShownPortName(r.Port)
                                      : ShownPortName(r.Port) + QStringLiteral(" (") + r.Connector + QLatin1Char(')');
     case Serial: return r.Serial;
     case Program: return r.Program;
+    case Digest: return ShortDigest(r.Digest);
     case Result: return ResultWord(r.Result);
     case Fault: return FaultWord(r.Fault);
     case Reason: return QString(r.Reason).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -205,10 +214,12 @@ QVariant TRecordTableModel::headerData(int section, Qt::Orientation orientation,
     switch (section) {
     case Start: return DicoText("HistoColDebut", "Début");
     case Station: return DicoText("HistoColPoste", "Poste");
+    case Number: return DicoText("HistoColNumero", "N°");
     case Operator: return DicoText("HistoColOperateur", "Opérateur");
     case Port: return DicoText("HistoColPort", "Port");
     case Serial: return DicoText("HistoColSerie", "N° de série");
     case Program: return DicoText("HistoColProgramme", "Programme");
+    case Digest: return DicoText("HistoColEmpreinte", "Empreinte");
     case Result: return DicoText("HistoColResultat", "Résultat");
     case Fault: return DicoText("HistoColDefaut", "Défaut");
     case Reason: return DicoText("HistoColRaison", "Raison");

@@ -13,7 +13,22 @@ namespace ziv {
 class TRecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Start, Station, Operator, Port, Serial, Program, Result, Fault, Mismatches, Seconds, Reason, Count };
+    enum Column {
+        Start,
+        Station,
+        Number, // the station's number of the record, as the chain's verdict names it
+        Operator,
+        Port,
+        Serial,
+        Program,
+        Digest, // the program's digest, its first digits (the whole in its tooltip)
+        Result,
+        Fault,
+        Mismatches,
+        Seconds,
+        Reason,
+        Count
+    };
     static constexpr int PageSize = 200;
 
     explicit TRecordTableModel(QObject* parent = nullptr);

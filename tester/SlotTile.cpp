@@ -342,6 +342,8 @@ void TSlotTile::Show(const TSlotEvent& e)
     if (stopped) {
         lbResultat_->setText(DicoText("PosteBanniereArrete", "ARRÊTÉ"));
         lbResultat_->setStyleSheet(QStringLiteral("color: white; background: #c07000"));
+    } else if (e.Report.Outcome == TFlashOutcome::NonLibere) {
+        lbResultat_->setText(DicoText("PosteBanniereNonLibere", "NON LIBÉRÉ"));
     }
     if (good)
         pgProgress_->setValue(100);
@@ -352,6 +354,9 @@ void TSlotTile::Show(const TSlotEvent& e)
         why << unchecked;
     if (good) {
         why << DicoText("PosteBlocFlashe", "Bloc %1 flashé et vérifié.", serial);
+        // Allowed on an old copy of the list of released programs: said, and how old.
+        if (!e.Report.ReleaseWarning.isEmpty())
+            why << e.Report.ReleaseWarning;
     } else {
         if (!e.Reason.isEmpty())
             why << e.Reason;
@@ -372,7 +377,7 @@ void TSlotTile::Show(const TSlotEvent& e)
     reason_ = why.join(QLatin1Char(' '));
     lastReason_ = reason_;
     ShowReason((!good && !stopped) || !unchecked.isEmpty() || !e.Report.HistoryError.isEmpty() ||
-               !e.Report.RecordError.isEmpty());
+               !e.Report.RecordError.isEmpty() || !e.Report.ReleaseWarning.isEmpty());
     lbCompte_->setText(CountsOf(e));
 }
 

@@ -22,6 +22,7 @@ class TDico;
 class IPortEnumerator;
 class TStationRecords;
 class TRecordSender;
+class TReleaseGate;
 
 // Gives a window's controls their texts from the dictionary.
 class ITranslator {
@@ -60,6 +61,9 @@ struct TAppContext {
     TStationRecords* Records = nullptr;
     TRecordSender* Sender = nullptr;
     QString RecordServer; // the server's connection text, "" : none
+    // The release gate of every way of flashing (null: none; it says itself whether the
+    // settings ask for released programs).
+    const TReleaseGate* Gate = nullptr;
     // Shows the history window of the records, modally, over owner.
     std::function<void(QWidget* owner)> ShowHistory;
 };

@@ -1,6 +1,7 @@
 // The program image: the record list, the refusals before anything is sent, the parse
-// back and FindOperandName.
+// back, FindOperandName and the program's digest.
 #include "common/TestRegistry.h"
+#include "link/ProgramDigest.h"
 #include "link/ProgramImage.h"
 #include "model/Text.h"
 
@@ -61,6 +62,9 @@ private slots:
     void parseStops_data();
     void parseStops();
     void findOperandName();
+    void digestOfKnownBytes();
+    void digestFollowsWhatIsWritten_data();
+    void digestFollowsWhatIsWritten();
 };
 
 void ImageTest::recordsOfEmptyProgram()
@@ -250,3 +254,55 @@ void ImageTest::findOperandName()
 
 ZIV_TEST(ImageTest)
 #include "ImageTest.moc"
+
+void ImageTest::digestOfKnownBytes()
+{
+    // The equation's type and codes, then K00..K11: 09 05 83, 00 02 00 ... 00.
+    TProgramme p = WithParams("02");
+    p.AddEquation(Eq(9, {"x05", "y83"}));
+    QCOMPARE(ProgramDigest(p, SmallTable()),
+             QStringLiteral("c8d42abffb2494070744cace550b319ea4d3430c5c07fd5fc038848b8b22a2f8"));
+    QCOMPARE(ShortDigest(ProgramDigest(p, SmallTable())), QStringLiteral("c8d42abffb249407"));
+    // A program that cannot be sent has none.
+    p.AddEquation(Eq(9, {"x05", "bad"}));
+    QCOMPARE(ProgramDigest(p, SmallTable()), QString());
+}
+
+void ImageTest::digestFollowsWhatIsWritten_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("an equation's name") << 0 << true;
+    QTest::newRow("the descriptions and the serial number") << 1 << true;
+    QTest::newRow("a parameter written in lower case") << 2 << true;
+    QTest::newRow("an operand") << 3 << false;
+    QTest::newRow("a parameter") << 4 << false;
+    QTest::newRow("two equations swapped") << 5 << false;
+    QTest::newRow("an equation's type") << 6 << false;
+}
+
+void ImageTest::digestFollowsWhatIsWritten()
+{
+    QFETCH(int, change);
+    QFETCH(bool, same);
+    const auto make = [](int c) {
+        TProgramme p = WithParams("03");
+        p.Parametres[5] = c == 2 ? "7e" : "7E";
+        p.Parametres[6] = c == 4 ? "7F" : "7E";
+        p.AddEquation(Eq(9, {"x05", c == 3 ? "ent1p" : "y83"}, c == 0 ? "renamed" : ""));
+        p.AddEquation(Eq(c == 6 ? 3 : 1, {"ent1p", "Bent1p", "V", "pow1"}));
+        if (c == 5)
+            p.ExchangeEquations(0, 1);
+        if (c == 1) {
+            p.Facade[0] = "Marche";
+            p.Mic[0] = "Pompe";
+            p.NoSerie = "12345678";
+            p.Resume = "Pompe de relevage";
+            p.Fonctionnement = {"Demarre au niveau haut"};
+        }
+        return p;
+    };
+    const QString before = ProgramDigest(make(-1), SmallTable());
+    QCOMPARE(before.size(), 64);
+    QCOMPARE(ProgramDigest(make(change), SmallTable()) == before, same);
+}

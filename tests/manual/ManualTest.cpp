@@ -425,7 +425,7 @@ private slots:
         const QStringList listed = ListedCommands(RunProgram(Cli(), {"--settings", settings, "--help"}).out, heading);
         QCOMPARE(listed,
                  QStringList({"records", "flash", "read", "voltage", "bits", "pdf", "test", "compare", "why", "ports",
-                              "history"}));
+                              "history", "release"}));
         QFile roff(kMan + QLatin1Char('/') + page);
         QVERIFY2(roff.open(QIODevice::ReadOnly), qPrintable(roff.fileName()));
         QStringList subsections;

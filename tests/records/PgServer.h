@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVersionNumber>
@@ -85,6 +88,31 @@ public:
         return QStringLiteral("host=127.0.0.1 port=%1 dbname=postgres user=ziv connect_timeout=3").arg(port_);
     }
     QString Error() const { return error_; }
+    // The database emptied of every table, so that each test starts on a server that has none
+    // of the tool's (false, with Error(), when it cannot be). Its schema is made again as a new
+    // database has it: every login may use it.
+    bool Empty()
+    {
+        const QString name = QStringLiteral("pgserver-empty");
+        QString why;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(port_);
+            db.setDatabaseName(QStringLiteral("postgres"));
+            db.setUserName(QStringLiteral("ziv"));
+            QSqlQuery q(db);
+            if (!db.open())
+                why = db.lastError().text();
+            else if (!q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) ||
+                     !q.exec(QStringLiteral("CREATE SCHEMA public")) ||
+                     !q.exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO PUBLIC")))
+                why = q.lastError().text();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return why.isEmpty() || Fail(why);
+    }
     QString Log() const
     {
         QFile f(dir_.path() + "/server.log");

@@ -119,12 +119,7 @@ private slots:
         QVERIFY2(server_->Start(), qPrintable(server_->Error()));
     }
     void cleanupTestCase() { server_.reset(); }
-    void init()
-    {
-        TSqlConnection c;
-        Exec(Server(c),
-             {"DROP TABLE IF EXISTS flash", "DROP TABLE IF EXISTS flash_head", "DROP TABLE IF EXISTS schema_version"});
-    }
+    void init() { QVERIFY2(server_->Empty(), qPrintable(server_->Error())); }
 
     // The records arrive with their numbers, digests and chain values; the head follows the
     // last one, and neither a batch sent again nor a late record moves it back.

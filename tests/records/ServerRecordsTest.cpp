@@ -70,14 +70,7 @@ private slots:
     void init()
     {
         QVERIFY2(server_->Start(), qPrintable(server_->Error()));
-        TSqlConnection c;
-        QString error;
-        QVERIFY2(c.OpenServer(server_->Connection(), &error), qPrintable(error));
-        QSqlDatabase db = c.Db();
-        QSqlQuery q(db);
-        q.exec("DROP TABLE IF EXISTS flash");
-        q.exec("DROP TABLE IF EXISTS flash_head");
-        q.exec("DROP TABLE IF EXISTS schema_version");
+        QVERIFY2(server_->Empty(), qPrintable(server_->Error()));
     }
 
     // Two stations, each a ziv8o5 process flashing 50 in-process virtual blocks (ten at a

@@ -1,21 +1,31 @@
 // The history window over a station's database, through its own controls: the table read
-// a page at a time, the filters, the yield, one block's story and the export.
+// a page at a time, the filters, the yield, one block's story and the export; the released
+// programs, from the station's list or its copy of the server's; the chain's verdict.
 #include "tester/HistoriqueDlg.h"
 #include "common/ScopedLanguage.h"
 #include "common/TestRegistry.h"
 #include "common/TesterFixture.h"
+#include "records/PgServer.h"
 #include "records/RecordQuery.h"
+#include "records/ReleaseList.h"
 #include "records/StationDatabase.h"
+#include "tester/ChainVerdictPanel.h"
 #include "tester/RecordTableModel.h"
+#include "tester/ReleasedProgramsPanel.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimeZone>
 
 using namespace ziv;
@@ -67,6 +77,65 @@ struct HistoryBench : TesterContext {
         QTest::mouseClick(dlg->pbFiltrer(), Qt::LeftButton);
     }
 };
+
+// The settings of station POSTE-1 over its database at path (no server).
+TRecordSettings StationAt(const QString& path)
+{
+    TRecordSettings s;
+    s.DatabasePath = path;
+    s.Station = QStringLiteral("POSTE-1");
+    return s;
+}
+
+const QString PumpDigest = QStringLiteral("4f1c0b7e9a2d5e8f") + QString(48, QLatin1Char('1'));
+const QString ValveDigest = QStringLiteral("a93e55d0c4b17f26") + QString(48, QLatin1Char('2'));
+
+// Releases the pump's program, then the valve's, and revokes the valve's.
+void ReleaseTwoRevokeOne(const TRecordSettings& settings)
+{
+    QString error;
+    TRelease pump;
+    pump.Digest = PumpDigest;
+    pump.Name = QStringLiteral("POMPE.KRV");
+    pump.ProgramNumber = 7;
+    pump.Note = QString::fromUtf8("série 2027, validée au banc");
+    pump.ReleasedBy = QStringLiteral("qualite.anne");
+    QVERIFY2(ReleaseProgram(settings, pump, &error), qPrintable(error));
+    TRelease valve = pump;
+    valve.Digest = ValveDigest;
+    valve.Name = QStringLiteral("VANNE.KRV");
+    valve.ProgramNumber = 9;
+    valve.Note = QStringLiteral("essai client");
+    QVERIFY2(ReleaseProgram(settings, valve, &error), qPrintable(error));
+    QVERIFY2(RevokeProgram(settings, ValveDigest.left(16), QStringLiteral("qualite.paul"),
+                           QString::fromUtf8("fuite au joint, programme retiré"), &error),
+             qPrintable(error));
+}
+
+// The tab "Programmes libérés" chosen as a user does, once its list is shown.
+QTableWidget* ShowReleases(THistoriqueDlg& dlg)
+{
+    QTabWidget* tabs = dlg.Onglets();
+    const int tab = tabs->indexOf(Control<QWidget>(&dlg, "pnLiberes"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+    if (tabs->currentIndex() != tab || !QTest::qWaitFor([&] { return !dlg.pnLiberes()->Reading(); }, 20000))
+        return nullptr;
+    return Control<QTableWidget>(&dlg, "dgLiberes");
+}
+
+// A record's field changed behind the tool's back, in the SQLite file itself.
+void EditInFile(const QString& path, const QString& sql)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hand"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(sql));
+        QCOMPARE(q.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hand"));
+}
 
 } // namespace
 
@@ -289,6 +358,166 @@ private slots:
         QVERIFY2(dlg.lbTotal()->text().contains("endommagée"), qPrintable(dlg.lbTotal()->text()));
         QTest::mouseClick(dlg.pbFiltrer(), Qt::LeftButton);
         QCOMPARE(dlg.Model()->rowCount(), 0);
+        // The chain cannot be told intact: it says so, not in green.
+        QTRY_COMPARE(dlg.pnChaine()->LastExitCode(), 2);
+        auto* verdict = Control<QLabel>(&dlg, "lbChaine");
+        QVERIFY2(verdict->text().startsWith(QString::fromUtf8("Historique non vérifié : ")),
+                 qPrintable(verdict->text()));
+        QVERIFY(!verdict->styleSheet().contains("#006000"));
+    }
+
+    // The released programs of a station without server, newest first; the revoked one says
+    // so in words; the digest shown short, whole in its tooltip and copied whole.
+    void releasedPrograms_data()
+    {
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("revoked");
+        QTest::addColumn<QString>("released");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("French") << 0 << QString::fromUtf8("Programmes libérés") << QString::fromUtf8("Révoqué")
+                                << QString::fromUtf8("Libéré")
+                                << QString::fromUtf8("Liste du poste (pas de serveur de l'usine) : 1 programme(s) "
+                                                     "libéré(s), 1 révoqué(s). Ce poste ne flashe que les programmes "
+                                                     "libérés.");
+        QTest::newRow("English") << 1 << QStringLiteral("Released programs") << QStringLiteral("Revoked")
+                                 << QStringLiteral("Released")
+                                 << QStringLiteral("The station's list (no factory server): 1 program(s) released, "
+                                                   "1 revoked. This station flashes released programs only.");
+    }
+    void releasedPrograms()
+    {
+        QFETCH(int, langue);
+        const TScopedLanguage language(langue);
+        TesterContext c;
+        TRecordSettings settings = StationAt(c.Path("poste.sqlite"));
+        settings.ReleaseRequired = true;
+        ReleaseTwoRevokeOne(settings);
+        if (QTest::currentTestFailed())
+            return;
+        THistoriqueDlg dlg(c.ctx, settings);
+        dlg.show();
+        QTEST(dlg.Onglets()->tabText(dlg.Onglets()->indexOf(dlg.pnLiberes())), "tab");
+        QTableWidget* table = ShowReleases(dlg);
+        QVERIFY(table);
+        QTEST(Control<QLabel>(&dlg, "lbLiberes")->text(), "source");
+        QCOMPARE(table->rowCount(), 2);
+        using P = TReleasedProgramsPanel;
+        QTEST(table->item(0, P::State)->text(), "revoked");
+        QCOMPARE(table->item(0, P::Digest)->text(), ValveDigest.left(16));
+        QCOMPARE(table->item(0, P::Digest)->toolTip(), ValveDigest);
+        QCOMPARE(table->item(0, P::Name)->text(), QStringLiteral("VANNE.KRV"));
+        QCOMPARE(table->item(0, P::Number)->text(), QStringLiteral("9"));
+        QCOMPARE(table->item(0, P::RevokedBy)->text(), QStringLiteral("qualite.paul"));
+        QCOMPARE(table->item(0, P::RevokeNote)->text(), QString::fromUtf8("fuite au joint, programme retiré"));
+        QVERIFY(!table->item(0, P::RevokedAt)->text().isEmpty());
+        QTEST(table->item(1, P::State)->text(), "released");
+        QCOMPARE(table->item(1, P::Digest)->text(), PumpDigest.left(16));
+        QCOMPARE(table->item(1, P::ReleasedBy)->text(), QStringLiteral("qualite.anne"));
+        QCOMPARE(table->item(1, P::Note)->text(), QString::fromUtf8("série 2027, validée au banc"));
+        QVERIFY(table->item(1, P::RevokedBy)->text().isEmpty() && table->item(1, P::RevokedAt)->text().isEmpty());
+        for (int col = 0; col < P::Count - 1; ++col)
+            QVERIFY2(table->columnWidth(col) >= static_cast<QAbstractItemView*>(table)->sizeHintForColumn(col) ||
+                         col == P::Note || col == P::Name,
+                     qPrintable(QString::number(col)));
+        Screenshot(&dlg, langue ? "liberes-en" : "liberes-fr");
+
+        table->selectRow(0);
+        Control<QAction>(&dlg, "miCopierEmpreinte")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), ValveDigest);
+    }
+
+    // The server away: the station's copy of its list, said to be one, with its age.
+    void releasedProgramsFromTheCopy()
+    {
+        PgServer server;
+        QVERIFY2(server.Create(), qPrintable(server.Error()));
+        TesterContext c;
+        TRecordSettings settings = StationAt(c.Path("poste.sqlite"));
+        settings.Server = server.Connection();
+        ReleaseTwoRevokeOne(settings);
+        if (QTest::currentTestFailed())
+            return;
+        TReleaseList list;
+        QString error;
+        QVERIFY2(ReadReleaseList(settings, &list, &error), qPrintable(error)); // the station keeps its copy
+        QCOMPARE(list.Source, TReleaseList::TSource::Server);
+        QVERIFY(server.Stop());
+
+        THistoriqueDlg dlg(c.ctx, settings);
+        dlg.show();
+        QTableWidget* table = ShowReleases(dlg);
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 2);
+        const QString line = Control<QLabel>(&dlg, "lbLiberes")->text();
+        QVERIFY2(line.startsWith(QString::fromUtf8("Copie de la liste du serveur gardée par le poste, reçue il y a "
+                                                   "moins d'une minute (le ")) &&
+                     line.contains(QString::fromUtf8(") : 1 programme(s) libéré(s), 1 révoqué(s). Le serveur de "
+                                                     "l'usine n'a pas donné sa liste : ")),
+                 qPrintable(line));
+        Screenshot(&dlg, "liberes-copie-fr");
+    }
+
+    // The verdict of the window's check: intact, then, after a record was edited in the
+    // file, changed from its number; the check runs again on request, beside the window.
+    void chainVerdict_data()
+    {
+        QTest::addColumn<int>("langue");
+        QTest::addColumn<QString>("intact");
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("French") << 0 << QString::fromUtf8("Historique intact : 5 enregistrement(s), jusqu'au n° 5")
+                                << QString::fromUtf8("Historique modifié à partir du n° 3 : ");
+        QTest::newRow("English") << 1 << QStringLiteral("History intact: 5 record(s), up to no. 5")
+                                 << QStringLiteral("History ");
+    }
+    void chainVerdict()
+    {
+        QFETCH(int, langue);
+        const TScopedLanguage language(langue);
+        TesterContext c;
+        const TRecordSettings settings = StationAt(c.Path("poste.sqlite"));
+        {
+            TStationRecords records(settings.DatabasePath, settings.Station);
+            QVERIFY(records.Open());
+            for (int i = 0; i < 5; ++i) {
+                TFlashRecord r;
+                r.Operator = QStringLiteral("Anne");
+                r.Port = QStringLiteral("/dev/ttyUSB0");
+                r.Serial = QStringLiteral("1000470%1").arg(i);
+                r.Program = QStringLiteral("POMPE.KRV");
+                r.Digest = PumpDigest;
+                r.Result = QStringLiteral("ok");
+                r.Start = r.End = QDateTime(QDate(2026, 12, 13), QTime(9, i), QTimeZone(3600));
+                QString error;
+                QVERIFY2(records.Append(r, &error), qPrintable(error));
+            }
+        }
+        THistoriqueDlg dlg(c.ctx, settings);
+        dlg.show();
+        auto* verdict = Control<QLabel>(&dlg, "lbChaine");
+        auto* check = Control<QPushButton>(&dlg, "pbVerifierChaine");
+        QTRY_COMPARE(dlg.pnChaine()->LastExitCode(), 0);
+        QTEST(verdict->text(), "intact");
+        QVERIFY(check->isEnabled());
+        Screenshot(&dlg, langue ? "chaine-intacte-en" : "chaine-intacte-fr");
+
+        EditInFile(settings.DatabasePath, QStringLiteral("UPDATE flash SET serial = '10004799' WHERE seq = 3"));
+        QTest::mouseClick(check, Qt::LeftButton);
+        // The check runs beside the window: the window goes on, and shows the verdict once told.
+        QVERIFY(dlg.pnChaine()->Checking());
+        QVERIFY(!check->isEnabled());
+        QTest::mouseClick(dlg.pbFiltrer(), Qt::LeftButton);
+        QCOMPARE(dlg.Model()->rowCount(), 5);
+        QTRY_COMPARE(dlg.pnChaine()->LastExitCode(), 1);
+        QFETCH(QString, changed);
+        QVERIFY2(verdict->text().startsWith(changed) && verdict->text().contains(QLatin1String(" 3")),
+                 qPrintable(verdict->text()));
+        QVERIFY(check->isEnabled());
+        Screenshot(&dlg, langue ? "chaine-modifiee-en" : "chaine-modifiee-fr");
+
+        // A window closed while its check runs: the check ends unheard.
+        delete new THistoriqueDlg(c.ctx, settings);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
     }
 };
 
