@@ -34,7 +34,8 @@ QString ChainSqlError(const QString& database, const QString& why)
     return DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", database, why);
 }
 
-void WalkChain(const TNextRow& next, bool anchored, TChainWalk* walk, TWalkRange range, qint64 watchSeq, QByteArray* watched)
+void WalkChain(const TNextRow& next, bool anchored, TChainWalk* walk, TWalkRange range, qint64 watchSeq,
+               QByteArray* watched)
 {
     walk->Checked = true;
     qint64 expected = range.From;

@@ -100,7 +100,8 @@ bool FirstBrokenOnServer(QSqlDatabase& db, const QString& station, qint64 from, 
 // The server's copy of a station's chain: checked by the server, a long one in parts at once
 // on connections of their own (the server computes on as many processors), and only from
 // the first record that does not chain, walked here to tell what was found.
-void WalkServerChain(QSqlDatabase& db, const QString& serverText, const QString& station, TChainWalk* walk, int partsWanted)
+void WalkServerChain(QSqlDatabase& db, const QString& serverText, const QString& station, TChainWalk* walk,
+                     int partsWanted)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT count(*), coalesce(min(seq), 0), coalesce(max(seq), 0) FROM flash WHERE "
@@ -114,9 +115,9 @@ void WalkServerChain(QSqlDatabase& db, const QString& serverText, const QString&
     const qint64 first = q.value(1).toLongLong();
     const qint64 head = q.value(2).toLongLong();
     const qint64 span = head - first + 1;
-    int parts = partsWanted > 0  ? partsWanted
-        : span < ChainPartSize ? 1
-                                 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    int parts = partsWanted > 0 ? partsWanted
+        : span < ChainPartSize  ? 1
+                                : std::clamp(QThread::idealThreadCount(), 1, 4);
     parts = static_cast<int>(std::clamp<qint64>(span, 1, parts));
     std::vector<TServerBreak> found(static_cast<size_t>(parts));
     std::vector<QString> errors(static_cast<size_t>(parts));
