@@ -103,23 +103,32 @@ QByteArray ChainOfFields(QByteArrayView previous, const QByteArrayView* fields)
     thread_local std::vector<char> bytes;
     size_t size = static_cast<size_t>(previous.size());
     for (int i = 0; i < ChainedColumnCount; ++i)
-        size += 4 + static_cast<size_t>(fields[i].size());
+        size += 12 + static_cast<size_t>(fields[i].size());
     if (bytes.size() < size)
         bytes.resize(size);
     char* at = bytes.data();
     std::memcpy(at, previous.data(), static_cast<size_t>(previous.size()));
     at += previous.size();
     for (int i = 0; i < ChainedColumnCount; ++i) {
-        const auto n = static_cast<quint32>(fields[i].size());
-        *at++ = static_cast<char>(n >> 24);
-        *at++ = static_cast<char>(n >> 16);
-        *at++ = static_cast<char>(n >> 8);
-        *at++ = static_cast<char>(n);
-        if (n > 0)
-            std::memcpy(at, fields[i].data(), n);
-        at += n;
+        const QByteArrayView f = fields[i];
+        // Its length in characters: the bytes that do not continue a character.
+        qsizetype characters = 0;
+        for (const char c : f)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        char digits[20];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + characters % 10);
+            characters /= 10;
+        } while (characters > 0);
+        while (n > 0)
+            *at++ = digits[--n];
+        *at++ = ':';
+        if (!f.isEmpty())
+            std::memcpy(at, f.data(), static_cast<size_t>(f.size()));
+        at += f.size();
     }
-    return sha.Hex(bytes.data(), size);
+    return sha.Hex(bytes.data(), static_cast<size_t>(at - bytes.data()));
 }
 
 QString ChainValue(const QString& previous, const TFlashRecord& record)

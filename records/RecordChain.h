@@ -12,8 +12,9 @@
 // started, ended, utc_offset, result, reason, reason_code, fault, mismatches,
 // ms_identification, ms_sending, ms_verification, ms_copy, copy_path. Each field is its
 // text as the database holds it (numbers in decimal, times as RecordTimeText writes them),
-// in UTF-8, preceded by its length in bytes on four bytes, most significant first, so that
-// no two different records give the same bytes. The first record follows ChainStart().
+// preceded by its length in characters in decimal and a colon ("5:00042"), so that no two
+// different records give the same text; the whole in UTF-8. The first record follows
+// ChainStart().
 #include "records/FlashRecord.h"
 #include "records/RecordSettings.h"
 
@@ -83,8 +84,9 @@ struct TChainCheck {
 
 // Walks the station's chain in the station's database, and the server's copy when the
 // settings name a server, and compares the station's head with the server's. station ""
-// is the settings' own. parts: how many parts of the station's chain are walked at once,
-// each on a thread of its own (0: one for a short chain, else one per processor, up to 4).
+// is the settings' own. parts: how many parts of the station's chain, and of the server's
+// copy, are checked at once, each on a thread and connection of its own (0: one for a short
+// chain, else one per processor, up to 4).
 TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& station = {}, int parts = 0);
 
 } // namespace ziv

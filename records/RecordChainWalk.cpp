@@ -1,8 +1,8 @@
-// The walks of VerifyRecordChain: the station's records read with SQLite's own interface
-// (a million values through QVariant would take most of the time), the server's copy with
-// a forward-only query, both through one walk.
+// VerifyRecordChain and the station's side of it: the station's records read with SQLite's
+// own interface (a million values through QVariant would take most of the time), a long
+// chain in parts at once.
 #include "model/Dictionary.h"
-#include "records/RecordChain.h"
+#include "records/ChainWalk.h"
 #include "records/RecordSchema.h"
 #include "records/StationDatabase.h"
 
@@ -14,8 +14,6 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <limits>
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
@@ -23,83 +21,6 @@
 namespace ziv {
 
 namespace {
-
-// How many of the records after a broken one are looked at for the record that belongs
-// there (records out of order rather than changed).
-constexpr int OrderLookAhead = 1000;
-// Below this many records, the station's chain is walked in one part.
-constexpr qint64 StationPartSize = 100000;
-
-// One record as a walk reads it.
-struct TChainRow {
-    qint64 Seq = 0;
-    std::array<QByteArrayView, ChainedColumnCount> Fields; // valid until the next row
-    QByteArrayView Chain;
-};
-using TNextRow = std::function<bool(TChainRow*)>;
-
-QString SelectChained() { return ChainedColumns().join(QStringLiteral(", ")) + QStringLiteral(", chain"); }
-
-// Whether a record further on, numbered expected, would chain after previous to its own
-// chain value or to brokenChain (the chain value found where it should be).
-bool FoundFurtherOn(const TNextRow& next, QByteArrayView previous, qint64 expected, const QByteArray& brokenChain)
-{
-    const QByteArray seq = QByteArray::number(expected);
-    TChainRow row;
-    for (int i = 0; i < OrderLookAhead && next(&row); ++i) {
-        row.Fields[0] = seq;
-        const QByteArray value = ChainOfFields(previous, row.Fields.data());
-        if (value == row.Chain || value == brokenChain)
-            return true;
-    }
-    return false;
-}
-
-// Where a walk starts and ends: the first number, the chain value before it, and the last
-// number (the rows after it belong to another walk).
-struct TWalkRange {
-    qint64 From = 1;
-    QByteArray Previous = ChainStart().toLatin1();
-    qint64 To = std::numeric_limits<qint64>::max();
-};
-
-// Walks rows in the order of their numbers. anchored: the first record may come after
-// number 1 (the server's copy starts at the first record sent with its chain value); it is
-// taken as it stands. watchSeq's chain value goes to *watched.
-void Walk(const TNextRow& next, bool anchored, TChainWalk* walk, TWalkRange range = {}, qint64 watchSeq = 0,
-          QByteArray* watched = nullptr)
-{
-    walk->Checked = true;
-    qint64 expected = range.From;
-    QByteArray previous = range.Previous;
-    TChainRow row;
-    bool first = true;
-    while (next(&row)) {
-        if (row.Seq == expected && expected > range.To)
-            break;
-        if (first && anchored && row.Seq > 1) {
-            expected = row.Seq;
-        } else if (row.Seq != expected) {
-            walk->Break = row.Seq > expected ? TChainBreak::Missing : TChainBreak::OutOfOrder;
-            walk->FirstBroken = expected;
-            return;
-        } else if (ChainOfFields(previous, row.Fields.data()) != row.Chain) {
-            const QByteArray broken = row.Chain.toByteArray();
-            walk->Break =
-                FoundFurtherOn(next, previous, expected, broken) ? TChainBreak::OutOfOrder : TChainBreak::Changed;
-            walk->FirstBroken = expected;
-            return;
-        }
-        first = false;
-        previous = row.Chain.toByteArray();
-        if (watched && row.Seq == watchSeq)
-            *watched = previous;
-        ++walk->Records;
-        walk->HeadSeq = row.Seq;
-        ++expected;
-    }
-    walk->HeadChain = QString::fromLatin1(previous);
-}
 
 sqlite3* HandleOf(const QSqlDatabase& db)
 {
@@ -134,16 +55,11 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-QString SqlError(const QString& database, const QString& why)
-{
-    return DicoText("BaseErreurSql", "La base %1 refuse une opération : %2", database, why);
-}
-
 // One part of the station's chain, from range.From on, on a connection of the calling thread.
 void WalkStationPart(sqlite3* db, const TWalkRange& range, TChainWalk* walk, qint64 watchSeq, QByteArray* watched)
 {
     TStatement stmt(db,
-                    QStringLiteral("SELECT ") + SelectChained() +
+                    QStringLiteral("SELECT ") + ChainSelectColumns() +
                         QStringLiteral(" FROM flash WHERE seq >= %1 ORDER BY seq").arg(range.From));
     if (!stmt.get()) {
         walk->Error = stmt.Error();
@@ -160,7 +76,7 @@ void WalkStationPart(sqlite3* db, const TWalkRange& range, TChainWalk* walk, qin
         row->Chain = stmt.Text(ChainedColumnCount);
         return true;
     };
-    Walk(next, false, walk, range, watchSeq, watched);
+    WalkChain(next, false, walk, range, watchSeq, watched);
     if (status != SQLITE_DONE && status != SQLITE_ROW) {
         *walk = TChainWalk();
         walk->Error = stmt.Error();
@@ -179,9 +95,9 @@ void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray
         if (q.get() && sqlite3_step(q.get()) == SQLITE_ROW)
             last = sqlite3_column_int64(q.get(), 0);
     }
-    int parts = partsWanted > 0  ? partsWanted
-        : last < StationPartSize ? 1
-                                 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    int parts = partsWanted > 0 ? partsWanted
+        : last < ChainPartSize  ? 1
+                                : std::clamp(QThread::idealThreadCount(), 1, 4);
     parts = static_cast<int>(std::clamp<qint64>(last, 1, parts));
     std::vector<TWalkRange> ranges(static_cast<size_t>(parts));
     for (int p = 1; p < parts; ++p) {
@@ -219,7 +135,7 @@ void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray
         const TChainWalk& w = walks[p];
         if (!w.Checked) {
             *walk = TChainWalk();
-            walk->Error = SqlError(db.databaseName(), w.Error);
+            walk->Error = ChainSqlError(db.databaseName(), w.Error);
             return;
         }
         walk->Records += w.Records;
@@ -236,108 +152,6 @@ void WalkStation(QSqlDatabase& db, TChainWalk* walk, qint64 watchSeq, QByteArray
         }
     }
 }
-
-// The server's copy of a station's chain, from number from on (the first record found
-// taken as it stands when it is not number 1).
-void WalkServerRows(QSqlDatabase& db, const QString& station, qint64 from, TChainWalk* walk)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ") + SelectChained() +
-              QStringLiteral(" FROM flash WHERE station = ? AND seq >= ? ORDER BY seq"));
-    q.addBindValue(station);
-    q.addBindValue(from);
-    if (!q.exec()) {
-        walk->Error = SqlError(db.databaseName(), q.lastError().text());
-        return;
-    }
-    std::array<QByteArray, ChainedColumnCount + 1> texts;
-    const TNextRow next = [&](TChainRow* row) {
-        if (!q.next())
-            return false;
-        row->Seq = q.value(0).toLongLong();
-        for (int i = 0; i <= ChainedColumnCount; ++i)
-            texts[static_cast<size_t>(i)] = q.value(i).toString().toUtf8();
-        for (int i = 0; i < ChainedColumnCount; ++i)
-            row->Fields[static_cast<size_t>(i)] = texts[static_cast<size_t>(i)];
-        row->Chain = texts[ChainedColumnCount];
-        return true;
-    };
-    Walk(next, true, walk);
-    if (q.lastError().isValid()) {
-        *walk = TChainWalk();
-        walk->Error = SqlError(db.databaseName(), q.lastError().text());
-    }
-}
-
-// The server's chain value of each record, computed by the server itself as ChainOfFields
-// does: the first record (after the first one sent, or number 1) whose number does not
-// follow the one before it or whose chain value is not the one its fields give, with the
-// number of the record before it (0: none). A million records never cross the network.
-QString FirstBrokenOnServerSql()
-{
-    QStringList fields;
-    for (const QString& c : ChainedColumns())
-        fields << QStringLiteral("int4send(octet_length(convert_to(%1::text, 'UTF8'))) || convert_to(%1::text, 'UTF8')")
-                      .arg(c);
-    const QString computed =
-        QStringLiteral("encode(sha256(convert_to(coalesce(prev_chain, '%1'), 'UTF8') || %2), 'hex')")
-            .arg(ChainStart(), fields.join(QStringLiteral(" || ")));
-    return QStringLiteral("SELECT seq, coalesce(prev_seq, 0) FROM (SELECT *, lag(seq) OVER (ORDER BY seq) AS prev_seq, "
-                          "lag(chain) OVER (ORDER BY seq) AS prev_chain FROM flash WHERE station = ? AND seq IS NOT "
-                          "NULL) r WHERE (prev_seq IS NOT NULL OR seq = 1) AND (seq <> coalesce(prev_seq + 1, 1) OR ") +
-        computed + QStringLiteral(" <> chain) ORDER BY seq LIMIT 1");
-}
-
-// The server's copy of a station's chain: checked by the server, and only from the first
-// record that does not chain, walked here to tell what was found.
-void WalkServer(QSqlDatabase& db, const QString& station, TChainWalk* walk)
-{
-    QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("SELECT count(*), coalesce(max(seq), 0) FROM flash WHERE station = ? AND seq IS NOT NULL"));
-    q.addBindValue(station);
-    QSqlQuery broken(db);
-    broken.prepare(FirstBrokenOnServerSql());
-    broken.addBindValue(station);
-    if (!q.exec() || !q.next() || !broken.exec()) {
-        walk->Error =
-            SqlError(db.databaseName(), (q.lastError().isValid() ? q.lastError() : broken.lastError()).text());
-        return;
-    }
-    const qint64 records = q.value(0).toLongLong();
-    const qint64 head = q.value(1).toLongLong();
-    if (broken.next()) {
-        const qint64 before = broken.value(1).toLongLong();
-        WalkServerRows(db, station, before > 0 ? before : broken.value(0).toLongLong(), walk);
-        if (!walk->Checked)
-            return;
-        if (walk->Break == TChainBreak::None) { // the server's and this tool's values differ
-            walk->Break = TChainBreak::Changed;
-            walk->FirstBroken = broken.value(0).toLongLong();
-        }
-    }
-    walk->Checked = true;
-    walk->Records = records;
-    walk->HeadSeq = head;
-}
-
-bool ReadServerHead(QSqlDatabase& db, TChainCheck* check)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT seq, chain FROM flash_head WHERE station = ?"));
-    q.addBindValue(check->Station);
-    if (!q.exec()) {
-        check->Server.Error = SqlError(db.databaseName(), q.lastError().text());
-        return false;
-    }
-    if (q.next()) {
-        check->ServerHeadSeq = q.value(0).toLongLong();
-        check->ServerHeadChain = q.value(1).toString();
-    }
-    return true;
-}
-
 // The first number, up to the server's head, whose chain value on the station differs from
 // the one the server received (the station's records rewritten with chain values made
 // again); the head's number when none does.
@@ -375,7 +189,7 @@ bool ChainStationRecords(QSqlDatabase& db, QString* error)
     TStatement write(handle, QStringLiteral("UPDATE flash SET chain = ? WHERE seq = ?"));
     if (!read.get() || !write.get()) {
         if (error)
-            *error = SqlError(db.databaseName(), read.get() ? write.Error() : read.Error());
+            *error = ChainSqlError(db.databaseName(), read.get() ? write.Error() : read.Error());
         return false;
     }
     QByteArray previous = ChainStart().toLatin1();
@@ -394,7 +208,7 @@ bool ChainStationRecords(QSqlDatabase& db, QString* error)
     if (status == SQLITE_DONE)
         return true;
     if (error)
-        *error = SqlError(db.databaseName(), read.Error());
+        *error = ChainSqlError(db.databaseName(), read.Error());
     return false;
 }
 
@@ -444,7 +258,7 @@ TChainCheck VerifyRecordChain(const TRecordSettings& settings, const QString& st
     }
 
     if (server.IsOpen()) {
-        WalkServer(serverDb, check.Station, &check.Server);
+        WalkServerChain(serverDb, settings.Server, check.Station, &check.Server, parts);
         // The server's head: the records it was sent last are still on the station, and the
         // station's chain still leads to them.
         if (check.Server.Checked && check.ServerHeadSeq > check.Server.HeadSeq &&

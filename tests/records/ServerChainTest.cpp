@@ -26,8 +26,13 @@ void Fill(const QString& path, int n)
     TStationRecords records(path, QStringLiteral("P"));
     QString error;
     QVERIFY2(records.Open(&error), qPrintable(error));
-    for (int i = 0; i < n; ++i)
-        QVERIFY2(records.Append(SampleRecord(QString::number(10000001 + i)), &error), qPrintable(error));
+    for (int i = 0; i < n; ++i) {
+        // Characters of several bytes: the server counts a field's length as the station does.
+        TFlashRecord r = SampleRecord(QString::number(10000001 + i));
+        r.Operator = QStringLiteral("Hélène Øster");
+        r.Reason = QStringLiteral("Numéro de série refusé « 00004711 »");
+        QVERIFY2(records.Append(r, &error), qPrintable(error));
+    }
 }
 
 QVector<TFlashRecord> StationRecords(const QString& path)
@@ -182,6 +187,12 @@ private slots:
         QTest::newRow("a record deleted on the server")
             << 0 << QStringList{} << QStringList{"DELETE FROM flash WHERE seq = 6"} << 0 << TChainBreak::Missing << 6
             << "copie du serveur";
+        QTest::newRow("the first of a part deleted on the server")
+            << 0 << QStringList{} << QStringList{"DELETE FROM flash WHERE seq = 7"} << 0 << TChainBreak::Missing << 7
+            << "copie du serveur";
+        QTest::newRow("the first of a part edited on the server")
+            << 0 << QStringList{} << QStringList{"UPDATE flash SET serial = '1' WHERE seq = 4"} << 0
+            << TChainBreak::Changed << 4 << "copie du serveur";
         // What the chain cannot show: records deleted before they reached the server.
         QTest::newRow("records not yet sent, deleted") << 3 << QStringList{"DELETE FROM flash WHERE seq > 10"}
                                                        << QStringList{} << 0 << TChainBreak::None << -1 << "intact";
@@ -211,16 +222,20 @@ private slots:
             TSqlConnection c;
             Exec(Server(c), onServer);
         }
-        const TChainCheck check = VerifyRecordChain(Settings(path));
-        QVERIFY2(check.Local.Checked && check.Server.Checked, qPrintable(check.Local.Error + check.Server.Error));
-        QCOMPARE(check.FirstBreak(), found);
-        QCOMPARE(check.FirstBroken(), first);
-        QCOMPARE(check.ExitCode(), found == TChainBreak::None ? 0 : 1);
-        QCOMPARE(check.ServerHeadSeq, 10);
-        QVERIFY2(check.Verdict().contains(said), qPrintable(check.Verdict()));
-        if (found != TChainBreak::None)
-            QVERIFY2(check.Verdict().startsWith(QStringLiteral("modifié à partir du n° %1 ").arg(first)),
-                     qPrintable(check.Verdict()));
+        // In one part, and in three checked at once (1-3, 4-6, 7-10), as a long chain is.
+        for (const int parts : {1, 3}) {
+            const TChainCheck check = VerifyRecordChain(Settings(path), {}, parts);
+            QVERIFY2(check.Local.Checked && check.Server.Checked, qPrintable(check.Local.Error + check.Server.Error));
+            QCOMPARE(check.FirstBreak(), found);
+            QCOMPARE(check.FirstBroken(), first);
+            QCOMPARE(check.ExitCode(), found == TChainBreak::None ? 0 : 1);
+            QCOMPARE(check.ServerHeadSeq, 10);
+            QCOMPARE(check.Server.Records, found == TChainBreak::Missing ? 9 : 10);
+            QVERIFY2(check.Verdict().contains(said), qPrintable(check.Verdict()));
+            if (found != TChainBreak::None)
+                QVERIFY2(check.Verdict().startsWith(QStringLiteral("modifié à partir du n° %1 ").arg(first)),
+                         qPrintable(check.Verdict()));
+        }
     }
 
     // A server that does not answer: the station's own chain is walked, but whether it
