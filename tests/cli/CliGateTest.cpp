@@ -8,6 +8,7 @@
 #include "common/RecordsFixture.h"
 #include "common/TestRegistry.h"
 #include "model/AcceptanceRun.h"
+#include "records/PgServer.h"
 
 using namespace ziv;
 using namespace ziv::test;
@@ -18,14 +19,15 @@ namespace {
 struct GateCli : Station {
     TBlockProcess block{QStringList{"--serial", "51000001"}};
 
-    GateCli()
-        : Station(QStringLiteral("POSTE-Q"))
+    explicit GateCli(const QString& server = {})
+        : Station(QStringLiteral("POSTE-Q"), server)
     {
         QFile f(Path("settings.INI"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray s = f.readAll();
         f.close();
-        s.replace("\r\nSERVEUR=\r\n", "\r\nSERVEUR=\r\nLIBERATION=obligatoire\r\n");
+        s.replace("\r\nSERVEUR=" + server.toLocal8Bit() + "\r\n",
+                  "\r\nSERVEUR=" + server.toLocal8Bit() + "\r\nLIBERATION=obligatoire\r\n");
         s.replace("BITSDONNEES=7", "BITSDONNEES=8"); // a pseudo-terminal takes no 7 bits with parity
         s.replace("PARITE=Paire", "PARITE=Aucune");
         Write(QStringLiteral("settings.INI"), s);
@@ -95,6 +97,32 @@ private slots:
         }
         // What the block holds now: the program only when it was released.
         QCOMPARE(s.Compare(), released ? 0 : 1);
+    }
+
+    // With a server, the command fetches the list before it flashes. The server away, the
+    // station's copy is used and its age said; a station that never received a list refuses,
+    // and nothing reaches the block.
+    void serverAway()
+    {
+        PgServer server;
+        QVERIFY2(server.Create() && server.Start(), qPrintable(server.Error()));
+        GateCli fetched(server.Connection());
+        GateCli never(server.Connection());
+        const Station::Run release = fetched.Cli({"release", fetched.Path("p.KRV"), "--note", "lot 1"});
+        QVERIFY2(release.Code == 0, release.Err.constData());
+        QVERIFY2(server.Stop(), qPrintable(server.Error()));
+
+        const Station::Run copy = fetched.Flash();
+        QVERIFY2(copy.Code == 0, copy.Err.constData());
+        QVERIFY2(copy.Err.contains("il y a"), copy.Err.constData());
+        QCOMPARE(fetched.Compare(), 0);
+
+        const Station::Run none = never.Flash();
+        QVERIFY2(none.Code == 1, none.Err.constData());
+        QCOMPARE(never.Compare(), 1);
+        const QVector<TFlashRecord> records = never.Records();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Result, QStringLiteral("non-libere"));
     }
 
     void operatorWithoutName()
