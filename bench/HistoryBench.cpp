@@ -2,6 +2,7 @@
 // serial number, the history window shown, and the sending to a PostgreSQL server started
 // for the run (as the tests start it). build/bin/ziv_bench_history [RECORDS]
 #include "../tests/records/PgServer.h"
+#include "bench/BenchHome.h"
 #include "bench/BenchProgram.h"
 #include "link/ProgramDigest.h"
 #include "records/RecordChain.h"
@@ -215,6 +216,7 @@ bool BenchReleaseGate()
 
 int main(int argc, char** argv)
 {
+    const bench::TTemporaryHome home;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
