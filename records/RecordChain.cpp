@@ -7,50 +7,33 @@
 #include <QVariantList>
 #include <array>
 #include <cstring>
-#include <openssl/evp.h>
+// The low-level SHA-256 functions, deprecated in OpenSSL 3 in favour of EVP but kept.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #include <vector>
 
 namespace ziv {
 
 namespace {
 
-// One hashing context per thread, the digest's implementation fetched once: a walk hashes a
-// million records.
-class TSha256 {
-public:
-    TSha256()
-        : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr))
-        , ctx_(EVP_MD_CTX_new())
-    {
+// The lower-case hexadecimal SHA-256 of bytes. OpenSSL's own SHA-256 functions, not its EVP
+// interface: they allocate nothing, where EVP keeps a state per thread that a thread ending
+// at the wrong moment leaves behind, and they are as fast (a walk hashes a million records).
+QByteArray HexSha256(const char* bytes, size_t size)
+{
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256_CTX ctx;
+    SHA256_Init(&ctx);
+    SHA256_Update(&ctx, bytes, size);
+    SHA256_Final(digest, &ctx);
+    static const char digits[] = "0123456789abcdef";
+    QByteArray hex(SHA256_DIGEST_LENGTH * 2, Qt::Uninitialized);
+    for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
+        hex[2 * i] = digits[digest[i] >> 4];
+        hex[2 * i + 1] = digits[digest[i] & 15];
     }
-    ~TSha256()
-    {
-        EVP_MD_CTX_free(ctx_);
-        EVP_MD_free(md_);
-    }
-    TSha256(const TSha256&) = delete;
-    TSha256& operator=(const TSha256&) = delete;
-    // The lower-case hexadecimal digest of bytes.
-    QByteArray Hex(const char* bytes, size_t size)
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestInit_ex(ctx_, md_, nullptr);
-        EVP_DigestUpdate(ctx_, bytes, size);
-        EVP_DigestFinal_ex(ctx_, digest, &length);
-        static const char digits[] = "0123456789abcdef";
-        QByteArray hex(static_cast<qsizetype>(length) * 2, Qt::Uninitialized);
-        for (unsigned int i = 0; i < length; ++i) {
-            hex[2 * i] = digits[digest[i] >> 4];
-            hex[2 * i + 1] = digits[digest[i] & 15];
-        }
-        return hex;
-    }
-
-private:
-    EVP_MD* md_;
-    EVP_MD_CTX* ctx_;
-};
+    return hex;
+}
 
 // Where each chained column sits among RecordColumns().
 const std::array<int, ChainedColumnCount>& ChainedPositions()
@@ -99,7 +82,6 @@ const QStringList& ChainedColumns()
 QByteArray ChainOfFields(QByteArrayView previous, const QByteArrayView* fields)
 {
     // The bytes hashed, laid out in one buffer kept from one record to the next.
-    thread_local TSha256 sha;
     thread_local std::vector<char> bytes;
     size_t size = static_cast<size_t>(previous.size());
     for (int i = 0; i < ChainedColumnCount; ++i)
@@ -128,7 +110,7 @@ QByteArray ChainOfFields(QByteArrayView previous, const QByteArrayView* fields)
             std::memcpy(at, f.data(), static_cast<size_t>(f.size()));
         at += f.size();
     }
-    return sha.Hex(bytes.data(), static_cast<size_t>(at - bytes.data()));
+    return HexSha256(bytes.data(), static_cast<size_t>(at - bytes.data()));
 }
 
 QString ChainValue(const QString& previous, const TFlashRecord& record)
