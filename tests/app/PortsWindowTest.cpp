@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest/QtTest>
+#include <atomic>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -184,6 +185,12 @@ private slots:
         TTransferOptions transfer;
         transfer.LogPath = inst.dir.filePath("EnvoiKRV.txt");
         transfer.ResetPauseMs = transfer.WritePauseMs = 0;
+        // The block has been reset and takes the records: its program is now incomplete.
+        std::atomic<bool> writing{false};
+        transfer.OnProgress = [&](const TDownloadReport& sofar) {
+            if (sofar.Started && sofar.RecordsAcked > 0)
+                writing = true;
+        };
         TJobStatus result;
         bool ended = false;
         QVERIFY(w.Host().Link()->Start(
@@ -193,8 +200,7 @@ private slots:
                 result = r;
                 ended = true;
             }));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            Control<QStatusBar>(&w, "StatusBar")->currentMessage().startsWith(QStringLiteral("Ecriture")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(writing, 20000);
         // The adapter is pulled out: its terminal goes, and the list no longer holds it.
         block.Kill();
         ports.Unplug(ToCp1252(block.Path()));
