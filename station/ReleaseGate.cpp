@@ -88,8 +88,14 @@ bool TReleaseGate::FetchNow(QString* error)
 TReleaseVerdict TReleaseGate::Check(const TProgramme& programme, const TAdressage& adressage,
                                     const QString& programName) const
 {
+    return Check(programme, adressage, programName, ProgramDigest(programme, adressage));
+}
+
+TReleaseVerdict TReleaseGate::Check(const TProgramme& programme, const TAdressage& adressage,
+                                    const QString& programName, const QString& digest) const
+{
     TReleaseVerdict v;
-    v.Digest = ProgramDigest(programme, adressage);
+    v.Digest = digest;
     if (!Required())
         return v;
     v.Allowed = false;
@@ -108,7 +114,7 @@ TReleaseVerdict TReleaseGate::Check(const TProgramme& programme, const TAdressag
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString warning = CopyWarning(*s, now);
-    const QString digest = ShortDigest(v.Digest);
+    const QString shown = ShortDigest(v.Digest);
     const TRelease* r = s->List.Find(v.Digest);
     if (r && !r->Revoked()) {
         v.Allowed = true;
@@ -119,18 +125,18 @@ TReleaseVerdict TReleaseGate::Check(const TProgramme& programme, const TAdressag
         v.Refusal = DicoText("LiberationRevoque",
                              "ce programme n'est plus libéré : %1 (%2) a été révoqué par %3 le %4 (« %5 ») ; à faire "
                              "libérer par le service qualité",
-                             name, digest, r->RevokedBy, LocalTime(r->RevokedAt), r->RevokeNote);
+                             name, shown, r->RevokedBy, LocalTime(r->RevokedAt), r->RevokeNote);
     } else {
         const int number = HexToInt(programme.Parametres[0]);
         const TRelease* same = s->List.LastOfNumber(number);
-        v.Refusal = same ? DicoText("LiberationFichierChange",
-                                    "ce programme n'est pas libéré : %1 (%2) ; le programme libéré sous le numéro %3 "
-                                    "(K00) a l'empreinte %4 (%5) : le fichier a changé depuis sa libération ; à faire "
-                                    "libérer par le service qualité",
-                                    name, digest, number, ShortDigest(same->Digest), same->Name)
-                         : DicoText("LiberationAbsente",
-                                    "ce programme n'est pas libéré : %1 (%2) ; à faire libérer par le service qualité",
-                                    name, digest);
+        v.Refusal = same
+            ? DicoText("LiberationFichierChange",
+                       "ce programme n'est pas libéré : %1 (%2) ; le programme libéré sous le numéro %3 "
+                       "(K00) a l'empreinte %4 (%5) : le fichier a changé depuis sa libération ; à faire "
+                       "libérer par le service qualité",
+                       name, shown, number, ShortDigest(same->Digest), same->Name)
+            : DicoText("LiberationAbsente",
+                       "ce programme n'est pas libéré : %1 (%2) ; à faire libérer par le service qualité", name, shown);
     }
     // A list that may lack a recent release says so.
     if (!warning.isEmpty())

@@ -45,6 +45,10 @@ public:
     // Whether programme (file name programName) may be flashed now. From any thread; reads
     // the station's list or copy, in well under a millisecond.
     TReleaseVerdict Check(const TProgramme& programme, const TAdressage& adressage, const QString& programName) const;
+    // The same, with the program's digest already made (ProgramDigest of programme and
+    // adressage): a station makes it once for all its blocks.
+    TReleaseVerdict Check(const TProgramme& programme, const TAdressage& adressage, const QString& programName,
+                          const QString& digest) const;
 
     // The copy of the server's list is said old (a Warning) past this age, even when its
     // last fetch did not fail.

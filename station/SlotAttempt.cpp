@@ -165,7 +165,7 @@ TJobOf<TFlashStation::TAttemptEnd> TFlashStation::AttemptJob(TSlot& slot, bool a
             if (!options_.Gate || !options_.Gate->Required())
                 return true;
             const TReleaseVerdict verdict =
-                options_.Gate->Check(programme_, adressage_, QFileInfo(source_.Path).fileName());
+                options_.Gate->Check(programme_, adressage_, QFileInfo(source_.Path).fileName(), source_.Digest);
             *warning = verdict.Warning;
             if (verdict.Allowed)
                 return true;
