@@ -5,6 +5,7 @@
 #include "station/FlashStation.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
+#include "common/SlotBlocks.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "link/Jobs.h"
@@ -22,11 +23,9 @@ using namespace ziv::test;
 namespace {
 
 // A program file in a folder of its own, and blocks with their clocks.
-struct TStationFixture {
+struct TStationFixture : TSlotBlocks {
     QTemporaryDir dir;
     TFlashSource source;
-    std::vector<std::shared_ptr<sim::TVirtualBlock>> blocks;
-    std::vector<std::unique_ptr<TTestClock>> clocks;
     std::vector<TSlotEvent> events;
 
     TStationFixture()
@@ -44,23 +43,6 @@ struct TStationFixture {
         o.Transfer.LogPath = dir.filePath("EnvoiKRV.txt");
         o.Line.Parity = "Paire"; // the blocks' line below
         return o;
-    }
-    // A block on a line at 9600 baud 7E1, so that every exchange waits on its clock.
-    sim::TVirtualBlock& AddBlock(TFlashStation& station, const std::string& serial)
-    {
-        auto block = std::make_shared<sim::TVirtualBlock>();
-        block->NoSerie = serial;
-        block->Line = {9600, 7, true, 1};
-        blocks.push_back(block);
-        clocks.push_back(std::make_unique<TTestClock>());
-        TTestClock* clock = clocks.back().get();
-        const std::string port = LineVirtualPortName(static_cast<int>(blocks.size()));
-        QString refusal;
-        if (!station.AddSlot(
-                port, &refusal, [block, clock](QString*) { return std::make_unique<TVirtualBlockPort>(block, clock); },
-                clock))
-            qFatal("%s", qPrintable(refusal));
-        return *block;
     }
     void Record(TFlashStation& station)
     {

@@ -4,6 +4,7 @@
 #include "common/GateFixture.h"
 #include "common/LinkDoubles.h"
 #include "common/Programs.h"
+#include "common/SlotBlocks.h"
 #include "common/TestClock.h"
 #include "common/TestRegistry.h"
 #include "sim/port/VirtualPort.h"
@@ -19,13 +20,11 @@ using namespace ziv::test;
 namespace {
 
 // A station over the gate, its program file, and blocks with their clocks.
-struct GateBench {
+struct GateBench : TSlotBlocks {
     GateStation station;
     TStationRecords records{station.Database(), QStringLiteral("POSTE-Q")};
     TReleaseGate gate{station.Settings()};
     TFlashSource source;
-    std::vector<std::shared_ptr<sim::TVirtualBlock>> blocks;
-    std::vector<std::unique_ptr<TTestClock>> clocks;
     std::vector<TSlotEvent> finals;
 
     GateBench()
@@ -54,23 +53,13 @@ struct GateBench {
     }
     sim::TVirtualBlock& AddBlock(TFlashStation& flash, const std::string& serial)
     {
-        auto block = std::make_shared<sim::TVirtualBlock>();
-        block->NoSerie = serial;
-        block->Line = {9600, 7, true, 1};
-        blocks.push_back(block);
-        clocks.push_back(std::make_unique<TTestClock>());
-        TTestClock* clock = clocks.back().get();
-        QString refusal;
-        if (!flash.AddSlot(
-                LineVirtualPortName(static_cast<int>(blocks.size())), &refusal,
-                [block, clock](QString*) { return std::make_unique<TVirtualBlockPort>(block, clock); }, clock))
-            qFatal("%s", qPrintable(refusal));
+        sim::TVirtualBlock& block = TSlotBlocks::AddBlock(flash, serial);
         if (blocks.size() == 1) // every slot's events, once
             QObject::connect(&flash, &TFlashStation::SlotChanged, &flash, [this](const TSlotEvent& e) {
                 if (e.Final)
                     finals.push_back(e);
             });
-        return *block;
+        return block;
     }
 };
 
